@@ -1,4 +1,5 @@
 #include "engine/pipeline/Pipeline.h"
+#include "engine/pipeline/RunSlots.h"
 #include "engine/pipeline/SegmentConcurrency.h"
 #include "engine/pipeline/SegmentReports.h"
 #include "engine/process/ProcessRunner.h"
@@ -18,10 +19,13 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <atomic>
 #include <chrono>
 #include <future>
 #include <mutex>
 #include <optional>
+#include <thread>
+#include <vector>
 
 using namespace kinoloom;
 using namespace std::chrono_literals;
@@ -41,9 +45,9 @@ struct Reports
     Pipeline pipeline()
     {
         Pipeline result{ToolPaths(), std::make_shared<ProcessRunner>()};
-        // Each still in one run, so that a segment is one run of FFmpeg; pieces have tests of
+        // Each segment in one run, so that a segment is one run of FFmpeg; pieces have tests of
         // their own.
-        result.stillPiecesAtOnce = 1;
+        result.piecesAtOnce = 1;
         result.update = [this](const QString &stage, std::optional<double>) {
             const std::lock_guard guard(lock);
             if (stages.isEmpty() || stages.last() != stage)
@@ -192,7 +196,10 @@ private slots:
     void theFilmIsTheSameWhicheverWayItRenders();
     void cancelStopsEverySegmentAndAResumeReusesTheCommittedOnes();
     void aFailingSegmentFailsTheRenderAndStopsTheOthers();
-    void aStillInPiecesIsTheSameSegmentAsInOneRun();
+    void runSlotsHoldTheRunsAtTheirCount();
+    void aWaitForARunSlotEndsWithTheCancellation();
+    void aSegmentInPiecesIsTheSameAsInOneRun_data();
+    void aSegmentInPiecesIsTheSameAsInOneRun();
     void cancelWhileAStillsPiecesRenderLeavesNothing();
 
 private:
@@ -236,57 +243,62 @@ StudioProject tst_ConcurrentSegments::stills(int count, double seconds) const
 void tst_ConcurrentSegments::planFillsTheMachine_data()
 {
     QTest::addColumn<int>("segments");
-    QTest::addColumn<int>("stills");
     QTest::addColumn<QSize>("frame");
     QTest::addColumn<int>("processors");
     QTest::addColumn<qint64>("memory");
     QTest::addColumn<int>("atMost");
     QTest::addColumn<int>("atOnce");
     QTest::addColumn<int>("threads");
-    QTest::addColumn<int>("stillPieces");
+    QTest::addColumn<int>("pieces");
+    QTest::addColumn<int>("runs");
+    QTest::addColumn<int>("piecesAsked");
     const QSize hd(1920, 1080);
     const QSize uhd(3840, 2160);
-    QTest::newRow("one segment keeps FFmpeg's threads") << 1 << 1 << hd << 8 << 16 * gibibyte << 0 << 1 << 0 << 4;
-    QTest::newRow("eight segments, eight processors") << 8 << 8 << hd << 8 << 16 * gibibyte << 0 << 8 << 1 << 1;
-    QTest::newRow("three segments share eight processors") << 3 << 3 << hd << 8 << 16 * gibibyte << 0 << 3 << 3 << 2;
-    QTest::newRow("more segments than processors") << 12 << 12 << hd << 2 << 16 * gibibyte << 0 << 2 << 1 << 1;
-    QTest::newRow("4K segments within half the free memory") << 8 << 8 << uhd << 8 << 16 * gibibyte << 0 << 4 << 2 << 1;
-    QTest::newRow("a 4K still's pieces within half the free memory")
-        << 1 << 1 << uhd << 8 << 16 * gibibyte << 0 << 1 << 0 << 4;
-    QTest::newRow("two 4K stills share the memory with their pieces")
-        << 2 << 2 << uhd << 8 << 16 * gibibyte << 0 << 2 << 4 << 2;
-    QTest::newRow("a 4K still beside three clips takes the runs left over")
-        << 4 << 1 << uhd << 8 << 24 * gibibyte << 0 << 4 << 2 << 3;
-    QTest::newRow("two stills among eight segments share the runs left over")
-        << 8 << 2 << hd << 12 << 64 * gibibyte << 0 << 8 << 2 << 3;
-    QTest::newRow("a still beside seven clips, no processor left over")
-        << 8 << 1 << hd << 8 << 16 * gibibyte << 0 << 8 << 1 << 1;
-    QTest::newRow("no still among the segments") << 3 << 0 << hd << 8 << 16 * gibibyte << 0 << 3 << 3 << 1;
-    QTest::newRow("too little memory for two") << 8 << 8 << uhd << 8 << 2 * gibibyte << 0 << 1 << 0 << 1;
-    QTest::newRow("unknown memory") << 8 << 8 << uhd << 8 << qint64(0) << 0 << 8 << 1 << 1;
-    QTest::newRow("one at a time asked for") << 8 << 8 << hd << 8 << 16 * gibibyte << 1 << 1 << 0 << 1;
-    QTest::newRow("two at a time asked for") << 8 << 8 << hd << 8 << 16 * gibibyte << 2 << 2 << 4 << 4;
-    QTest::newRow("no processor count") << 8 << 8 << hd << 0 << 16 * gibibyte << 0 << 1 << 0 << 1;
+    QTest::newRow("a lone segment in pieces that share the machine")
+        << 1 << hd << 8 << 16 * gibibyte << 0 << 1 << 2 << 4 << 8 << 0;
+    QTest::newRow("eight segments, eight processors") << 8 << hd << 8 << 16 * gibibyte << 0 << 8 << 1 << 1 << 8 << 0;
+    QTest::newRow("three segments share eight processors in pieces")
+        << 3 << hd << 8 << 16 * gibibyte << 0 << 3 << 1 << 4 << 8 << 0;
+    QTest::newRow("more segments than processors") << 12 << hd << 2 << 16 * gibibyte << 0 << 2 << 1 << 1 << 2 << 0;
+    QTest::newRow("4K segments within half the free memory")
+        << 8 << uhd << 8 << 16 * gibibyte << 0 << 4 << 2 << 1 << 4 << 0;
+    QTest::newRow("a lone 4K segment's pieces within half the free memory")
+        << 1 << uhd << 8 << 16 * gibibyte << 0 << 1 << 2 << 4 << 4 << 0;
+    QTest::newRow("four 4K segments in pieces fill the runs the memory allows")
+        << 4 << uhd << 8 << 24 * gibibyte << 0 << 4 << 2 << 4 << 6 << 0;
+    QTest::newRow("eight segments on twelve processors in pieces")
+        << 8 << hd << 12 << 64 * gibibyte << 0 << 8 << 1 << 4 << 12 << 0;
+    QTest::newRow("too little memory for two") << 8 << uhd << 8 << 2 * gibibyte << 0 << 1 << 0 << 1 << 1 << 0;
+    QTest::newRow("unknown memory") << 8 << uhd << 8 << qint64(0) << 0 << 8 << 1 << 1 << 8 << 0;
+    QTest::newRow("one at a time asked for") << 8 << hd << 8 << 16 * gibibyte << 1 << 1 << 0 << 1 << 1 << 0;
+    QTest::newRow("two at a time asked for, in pieces") << 8 << hd << 8 << 16 * gibibyte << 2 << 2 << 1 << 4 << 8 << 0;
+    QTest::newRow("one piece asked for keeps FFmpeg's threads")
+        << 1 << hd << 8 << 16 * gibibyte << 0 << 1 << 0 << 1 << 8 << 1;
+    QTest::newRow("two pieces asked for") << 2 << hd << 8 << 16 * gibibyte << 0 << 2 << 2 << 2 << 8 << 2;
+    QTest::newRow("no processor count") << 8 << hd << 0 << 16 * gibibyte << 0 << 1 << 0 << 1 << 1 << 0;
 }
 
 void tst_ConcurrentSegments::planFillsTheMachine()
 {
     QFETCH(int, segments);
-    QFETCH(int, stills);
     QFETCH(QSize, frame);
     QFETCH(int, processors);
     QFETCH(qint64, memory);
     QFETCH(int, atMost);
     QFETCH(int, atOnce);
     QFETCH(int, threads);
-    QFETCH(int, stillPieces);
-    const SegmentConcurrency plan = SegmentConcurrency::plan(segments, stills, frame, processors, memory, atMost);
+    QFETCH(int, pieces);
+    QFETCH(int, runs);
+    QFETCH(int, piecesAsked);
+    const SegmentConcurrency plan = SegmentConcurrency::plan(segments, frame, processors, memory, atMost, piecesAsked);
     QCOMPARE(plan.segmentsAtOnce, atOnce);
     QCOMPARE(plan.threadsPerRun, threads);
-    QCOMPARE(plan.stillPieces, stillPieces);
-    const SegmentConcurrency here = SegmentConcurrency::forMachine(segments, stills, frame, atMost);
+    QCOMPARE(plan.pieces, pieces);
+    QCOMPARE(plan.runsAtOnce, runs);
+    const SegmentConcurrency here = SegmentConcurrency::forMachine(segments, frame, atMost, piecesAsked);
     QVERIFY(here.segmentsAtOnce >= 1 && here.segmentsAtOnce <= std::max(segments, 1));
-    QVERIFY(here.stillPieces >= 1 && here.stillPieces <= 4);
+    QVERIFY(here.segmentsAtOnce <= here.runsAtOnce);
+    QVERIFY(here.pieces >= 1 && here.pieces <= 4);
 }
 
 void tst_ConcurrentSegments::reportsPassInSegmentOrder()
@@ -552,15 +564,71 @@ QStringList pieceFiles(const QString &job)
     return QDir(job).entryList({QStringLiteral("*piece*")}, QDir::Files);
 }
 
-void tst_ConcurrentSegments::aStillInPiecesIsTheSameSegmentAsInOneRun()
+void tst_ConcurrentSegments::runSlotsHoldTheRunsAtTheirCount()
 {
-    // A zooming, graded still with a look: every frame differs from the one before.
+    RunSlots pool(3);
+    const auto runner = std::make_shared<ProcessRunner>();
+    std::atomic<int> running = 0;
+    std::atomic<int> most = 0;
+    std::vector<std::thread> pieces;
+    for (int k = 0; k < 12; ++k) {
+        pieces.emplace_back([&] {
+            const RunSlots::Held slot = pool.take(*runner);
+            const int now = ++running;
+            for (int seen = most; now > seen && !most.compare_exchange_weak(seen, now);) {
+            }
+            std::this_thread::sleep_for(5ms);
+            --running;
+        });
+    }
+    for (std::thread &piece : pieces)
+        piece.join();
+    QCOMPARE(most.load(), 3);
+    QCOMPARE(pool.free(), 3);
+}
+
+void tst_ConcurrentSegments::aWaitForARunSlotEndsWithTheCancellation()
+{
+    RunSlots pool(1);
+    const auto runner = std::make_shared<ProcessRunner>();
+    const std::shared_ptr<ProcessRunner> piece = runner->linked();
+    std::optional<RunSlots::Held> held;
+    held.emplace(pool.take(*runner));
+    auto waiting = std::async(std::launch::async, [&] { return pool.take(*piece); });
+    QVERIFY(waiting.wait_for(200ms) == std::future_status::timeout);
+    runner->cancel();
+    QVERIFY(waiting.wait_for(10s) == std::future_status::ready);
+    QVERIFY_THROWS_EXCEPTION(CancellationError, waiting.get());
+    held.reset();
+    QCOMPARE(pool.free(), 1);
+}
+
+void tst_ConcurrentSegments::aSegmentInPiecesIsTheSameAsInOneRun_data()
+{
+    QTest::addColumn<bool>("movie");
+    QTest::newRow("a zooming still") << false;
+    // From half a second into its source, so that every piece and the sound seek there.
+    QTest::newRow("a movie with its sound") << true;
+}
+
+void tst_ConcurrentSegments::aSegmentInPiecesIsTheSameAsInOneRun()
+{
+    QFETCH(bool, movie);
+    // Graded, with a look: every frame differs from the one before.
     StudioProject project = stills(1, 2.0);
+    if (movie) {
+        MediaAsset clip = MediaAsset::create(m_clip, QStringLiteral("clip.mp4"), 2.0, 320, 180, 30, true, false);
+        clip.role = ClipRole::main;
+        clip.clipStart = 0.5;
+        clip.clipEnd = 2.0;
+        project.assets = {clip};
+    }
     project.settings.stillZoom = true;
     project.settings.stylishLUT = m_lut;
     project.settings.lutStrength = 40;
     project.settings.contrast = 1.1;
     project.settings.setGradeToAll(true);
+    const int frames = movie ? 45 : 60;
     const auto segment = [](const QTemporaryDir &root) {
         const QDir segments(Pipeline::cacheRoot(root.path()) + QStringLiteral("/Segments"));
         const QStringList found = segments.entryList({QStringLiteral("*.mkv")});
@@ -574,7 +642,7 @@ void tst_ConcurrentSegments::aStillInPiecesIsTheSameSegmentAsInOneRun()
     QTemporaryDir inPieces;
     Reports pieces;
     Pipeline split = pieces.pipeline();
-    split.stillPiecesAtOnce = 3;
+    split.piecesAtOnce = 3;
     WrappedFFmpeg ffmpeg("");
     test::explained([&] { return split.render(project, inPieces.path(), false, false, QSize(320, 180)); });
     ffmpeg.unwrap();
@@ -584,10 +652,10 @@ void tst_ConcurrentSegments::aStillInPiecesIsTheSameSegmentAsInOneRun()
     QVERIFY(!QFileInfo::exists(ffmpeg.mark(QStringLiteral("started-0p3"))));
     // The same frames at the same times, the same sound, and one stage for the user.
     const QByteArray hashes = decodedHashes(segment(whole));
-    QCOMPARE(hashes.count("\n0,"), 60);
+    QCOMPARE(hashes.count("\n0,"), frames);
     QCOMPARE(decodedHashes(segment(inPieces)), hashes);
     const QByteArray times = pictureTimes(segment(whole));
-    QCOMPARE(times.count('\n'), 60);
+    QCOMPARE(times.count('\n'), frames);
     QCOMPARE(pictureTimes(segment(inPieces)), times);
     QCOMPARE(pieces.segmentStages(), oneRun.segmentStages());
     QVERIFY(pieces.overallNeverGoesBack());
@@ -600,7 +668,7 @@ void tst_ConcurrentSegments::cancelWhileAStillsPiecesRenderLeavesNothing()
     project.settings.stillZoom = true;
     Reports interrupted;
     Pipeline pipeline = interrupted.pipeline();
-    pipeline.stillPiecesAtOnce = 3;
+    pipeline.piecesAtOnce = 3;
     WrappedFFmpeg ffmpeg(slowSegments("0p0 0p1 0p2"));
     auto running = std::async(std::launch::async,
                               [&] { return pipeline.render(project, root.path(), false, false, QSize(320, 180)); });

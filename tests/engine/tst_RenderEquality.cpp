@@ -181,8 +181,8 @@ void tst_RenderEquality::theFilmIsTheSameAsBefore()
     Pipeline legacy{ToolPaths(), std::make_shared<ProcessRunner>()};
     legacy.legacyRendering = true;
     Pipeline current{ToolPaths(), std::make_shared<ProcessRunner>()};
-    // The still in pieces whatever the machine, so that their joins are compared too.
-    current.stillPiecesAtOnce = 3;
+    // Every segment in pieces whatever the machine, so that their joins are compared too.
+    current.piecesAtOnce = 3;
     const bool prepared = film == Film::prepared;
     const ExportRecord old = test::explained([&] {
         const StudioProject made = prepared ? legacy.prepare(project, before.path()) : project;

@@ -42,9 +42,11 @@ private slots:
     void audioComesFromTheSourceOnlyForMoviesWithSound();
     void tinyStartTimesAreWrittenWithoutExponent();
     void sourcePictureHoldsTheLastPictureOnlyPastTheDeclaredPicture();
-    void stillPieces_data();
-    void stillPieces();
+    void pieces_data();
+    void pieces();
     void aPieceZoomsOnFromItsFirstFrameAndTheJoinRetimesIt();
+    void aMoviesLaterPiecePicksItsFramesBeforeScalingThem();
+    void aMoviesJoinTakesTheSoundFromTheSegmentsStart();
 };
 
 void tst_SegmentArguments::stillWithZoomMatchesTheWorkedExample()
@@ -351,7 +353,7 @@ void tst_SegmentArguments::sourcePictureHoldsTheLastPictureOnlyPastTheDeclaredPi
     QVERIFY(chain.startsWith(picture.conversion + QStringLiteral(",scale=320:180:")));
 }
 
-void tst_SegmentArguments::stillPieces_data()
+void tst_SegmentArguments::pieces_data()
 {
     QTest::addColumn<qint64>("frames");
     QTest::addColumn<int>("fps");
@@ -366,16 +368,16 @@ void tst_SegmentArguments::stillPieces_data()
     QTest::newRow("one frame a second") << qint64(3) << 1 << 4 << QList<qint64>{1, 1, 1};
 }
 
-void tst_SegmentArguments::stillPieces()
+void tst_SegmentArguments::pieces()
 {
     QFETCH(qint64, frames);
     QFETCH(int, fps);
     QFETCH(int, atMost);
     QFETCH(QList<qint64>, lengths);
-    const QList<SegmentArguments::StillPiece> pieces = SegmentArguments::stillPieces(frames, fps, atMost);
+    const QList<SegmentArguments::Piece> pieces = SegmentArguments::pieces(frames, fps, atMost);
     QList<qint64> found;
     qint64 next = 0;
-    for (const SegmentArguments::StillPiece &piece : pieces) {
+    for (const SegmentArguments::Piece &piece : pieces) {
         QCOMPARE(piece.firstFrame, next); // in order, none missing, none twice
         next += piece.frames;
         found.append(piece.frames);
@@ -403,13 +405,63 @@ void tst_SegmentArguments::aPieceZoomsOnFromItsFirstFrameAndTheJoinRetimesIt()
     QVERIFY(piece.contains(QStringLiteral("-an")));
     QCOMPARE(piece.at(piece.indexOf(QStringLiteral("-pix_fmt")) + 1), QStringLiteral("bgr0"));
 
-    const QStringList join = SegmentArguments::joinArguments(QStringLiteral("/r/pieces.txt"), 25, 125, 5.0,
+    const QStringList join = SegmentArguments::joinArguments(QStringLiteral("/r/pieces.txt"), input, 25, 125, 5.0,
                                                              QStringLiteral("/r/segment-0.partial.mkv"));
+    QVERIFY(join.contains(QStringLiteral("anullsrc=channel_layout=stereo:sample_rate=48000")));
     QCOMPARE(join.at(join.indexOf(QStringLiteral("-frames:v")) + 1), QStringLiteral("125"));
     QCOMPARE(join.at(join.indexOf(QStringLiteral("-c:v")) + 1), QStringLiteral("copy"));
     QCOMPARE(join.at(join.indexOf(QStringLiteral("-bsf:v")) + 1), QStringLiteral("setts=ts=round(N/(TB*25))"));
     QCOMPARE(join.at(join.indexOf(QStringLiteral("-t")) + 1), QStringLiteral("5.0"));
     QCOMPARE(join.constLast(), QStringLiteral("/r/segment-0.partial.mkv"));
+}
+
+void tst_SegmentArguments::aMoviesLaterPiecePicksItsFramesBeforeScalingThem()
+{
+    const ProcessingSettings settings;
+    const MediaAsset clip = movie();
+    const QString whole = SegmentArguments::videoFilter(clip, settings, 1920, 1080, 4.0, std::nullopt, QString());
+    const QString first = SegmentArguments::videoFilter(clip, settings, 1920, 1080, 4.0, std::nullopt, QString(), {},
+                                                        0);
+    const QString later = SegmentArguments::videoFilter(clip, settings, 1920, 1080, 4.0, std::nullopt, QString(), {},
+                                                        40);
+    QCOMPARE(first, whole);
+    QVERIFY2(later.startsWith(QStringLiteral("fps=30,settb=AVTB,setpts=PTS-STARTPTS,tpad=stop_mode=clone:stop=1,"
+                                             "trim=start_frame=40,setpts=PTS-STARTPTS,scale=1920:1080:")),
+             qPrintable(later));
+    // Everything after the timing and framing is the same chain.
+    const QString tail = whole.mid(whole.indexOf(QStringLiteral(",format=")));
+    QVERIFY2(later.endsWith(tail), qPrintable(later));
+}
+
+void tst_SegmentArguments::aMoviesJoinTakesTheSoundFromTheSegmentsStart()
+{
+    SegmentArguments::Input input;
+    input.source = QStringLiteral("/m/clip.mov");
+    input.start = 2.5;
+    input.sourceHasAudio = true;
+    const QStringList piece = SegmentArguments::pieceArguments(
+        input, 30, QStringLiteral("null"), 40, QStringLiteral("/r/p.mkv"), SegmentArguments::eightBitPixelFormat);
+    QCOMPARE(piece.mid(0, 4), (QStringList{"-ss", "2.5", "-i", "/m/clip.mov"}));
+    QVERIFY(piece.contains(QStringLiteral("-an")));
+
+    const QStringList join = SegmentArguments::joinArguments(QStringLiteral("/r/pieces.txt"), input, 30, 120, 4.0,
+                                                             QStringLiteral("/r/segment-1.partial.mkv"));
+    const QStringList whole = SegmentArguments::arguments(input, 30, QStringLiteral("null"), 4.0,
+                                                          QStringLiteral("/r/segment-1.partial.mkv"));
+    // The sound the same input and the same filters give a segment made in one run.
+    const qsizetype second = join.indexOf(QStringLiteral("-ss"));
+    QVERIFY(second > 0);
+    QCOMPARE(join.mid(second, 4), whole.mid(0, 4));
+    QCOMPARE(join.at(join.indexOf(QStringLiteral("-map"), join.indexOf(QStringLiteral("-map")) + 1) + 1),
+             QStringLiteral("1:a:0"));
+    QCOMPARE(join.at(join.indexOf(QStringLiteral("-af")) + 1), whole.at(whole.indexOf(QStringLiteral("-af")) + 1));
+    QVERIFY(!join.contains(QStringLiteral("anullsrc=channel_layout=stereo:sample_rate=48000")));
+
+    input.sourceHasAudio = false;
+    const QStringList silent = SegmentArguments::joinArguments(QStringLiteral("/r/pieces.txt"), input, 30, 120, 4.0,
+                                                               QStringLiteral("/r/segment-1.partial.mkv"));
+    QVERIFY(silent.contains(QStringLiteral("anullsrc=channel_layout=stereo:sample_rate=48000")));
+    QVERIFY(!silent.contains(QStringLiteral("-ss")));
 }
 
 QTEST_GUILESS_MAIN(tst_SegmentArguments)

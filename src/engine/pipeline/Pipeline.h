@@ -9,6 +9,7 @@
 
 #include "engine/disk/DiskSpaceCheck.h"
 #include "engine/pipeline/MainVideoCodec.h"
+#include "engine/pipeline/RunSlots.h"
 #include "model/ExportRecord.h"
 #include "model/ExportResolution.h"
 #include "model/MediaAsset.h"
@@ -33,7 +34,7 @@ struct ProcessingSettings;
 struct StudioProject;
 namespace SegmentArguments {
 struct Input;
-struct StillPiece;
+struct Piece;
 } // namespace SegmentArguments
 
 struct Pipeline
@@ -67,10 +68,13 @@ struct Pipeline
     // The film's frame, where it is larger than the segments' working size: 8-bit segments are
     // scaled up to it at the end of their own chain (SegmentArguments::SourcePicture::delivered).
     std::optional<QSize> segmentDeliveredSize = std::nullopt;
-    // How many pieces a still's segment may be made in, side by side (renderStillInPieces); 0:
-    // a render makes it in as many as the machine allows (SegmentConcurrency), while a segment
-    // rendered on its own is made in one run, as it is with 1.
-    int stillPiecesAtOnce = 0;
+    // How many pieces a segment may be made in, side by side (renderInPieces); 0: a render makes
+    // it in as many as the machine allows (SegmentConcurrency), while a segment rendered on its
+    // own is made in one run, as it is with 1.
+    int piecesAtOnce = 0;
+    // The runs that the segments of a render and their pieces share (RunSlots); none: each run
+    // starts at once.
+    std::shared_ptr<RunSlots> runSlots = nullptr;
 
     // --- FFmpeg runs (FFmpegRun.cpp) -------------------------------------------------------------------------
 
@@ -91,13 +95,16 @@ struct Pipeline
     // in `args` is absolute already. Progress reports are not logged, every other line is.
     void ffmpeg(const QStringList &args, const QString &directory, const QString &stage, double duration,
                 const std::function<void(double)> &progress = {}) const;
-    // Renders a still's segment into `output` as `pieces` (SegmentArguments::stillPieces), all at
-    // once, each with `filter` of its first frame, then joins them; one stage for the user, as
-    // `ffmpeg` announces it. In StillPieces.cpp.
-    void renderStillInPieces(const SegmentArguments::Input &input, const QList<SegmentArguments::StillPiece> &pieces,
-                             const std::function<QString(qint64 firstFrame)> &filter, int fps, double duration,
-                             const QString &pixelFormat, const QString &output, const QString &directory,
-                             const QString &stage, const std::function<void(double)> &progress) const;
+    // Renders a segment into `output` as `pieces` (SegmentArguments::pieces), side by side as run
+    // slots allow, each with `filter` of its first frame, then joins them; one stage for the user,
+    // as `ffmpeg` announces it. In SegmentPieces.cpp.
+    void renderInPieces(const SegmentArguments::Input &input, const QList<SegmentArguments::Piece> &pieces,
+                        const std::function<QString(qint64 firstFrame)> &filter, int fps, double duration,
+                        const QString &pixelFormat, const QString &output, const QString &directory,
+                        const QString &stage, const std::function<void(double)> &progress) const;
+    // A slot of `runSlots` for one run of `runner`, once one is free; nothing to wait for without
+    // them.
+    RunSlots::Held takeRunSlot(const ProcessRunner &runner) const;
     // The handler that `ffmpeg` gives the runner for each line of output.
     std::function<void(const QString &line)> ffmpegLineHandler(const QString &stage, double duration,
                                                                const std::function<void(double)> &progress) const;

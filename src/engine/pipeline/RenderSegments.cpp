@@ -3,6 +3,7 @@
 #include "engine/pipeline/ConcurrentRuns.h"
 #include "engine/pipeline/Pipeline.h"
 #include "engine/pipeline/RenderJob.h"
+#include "engine/pipeline/RunSlots.h"
 #include "engine/pipeline/SegmentConcurrency.h"
 #include "engine/pipeline/SegmentReports.h"
 #include "engine/process/ProcessRunner.h"
@@ -57,13 +58,14 @@ RenderedSegments renderSegments(const Pipeline &pipeline, const RenderPlan &plan
     const std::shared_ptr<ProcessRunner> group = pipeline.runner->linked();
 
     std::vector<QString> rendered(work.size());
+    std::shared_ptr<RunSlots> shared;
     const auto renderOne = [&](int position, bool onlyReuse, const SegmentConcurrency &share) {
         const SegmentWork &segment = work[size_t(position)];
         Pipeline own = pipeline;
         own.runner = group;
         own.threadsPerRun = share.threadsPerRun;
-        if (own.stillPiecesAtOnce <= 0)
-            own.stillPiecesAtOnce = share.stillPieces;
+        own.piecesAtOnce = share.pieces;
+        own.runSlots = shared;
         own.onlyReuseSegments = onlyReuse;
         own.update = reports.update(position);
         own.log = reports.log(position);
@@ -102,19 +104,16 @@ RenderedSegments renderSegments(const Pipeline &pipeline, const RenderPlan &plan
         all[size_t(n)] = n;
     // 8-bit segments of a film larger than their working size are kept at the film's frame.
     const QSize kept = pipeline.segmentDeliveredSize.value_or(plan.working);
-    const SegmentConcurrency lookups = SegmentConcurrency::forMachine(count, 0, kept, pipeline.segmentsAtOnce);
-    runAll(all, {lookups.segmentsAtOnce, 0, 1}, true);
+    const SegmentConcurrency lookups = SegmentConcurrency::forMachine(count, kept, pipeline.segmentsAtOnce);
+    runAll(all, {lookups.segmentsAtOnce, 0, 1, 1}, true);
     std::vector<int> missing;
-    int stills = 0;
     for (int n = 0; n < count; ++n) {
-        if (!rendered[size_t(n)].isEmpty())
-            continue;
-        missing.push_back(n);
-        if (work[size_t(n)].clip->isImage)
-            ++stills;
+        if (rendered[size_t(n)].isEmpty())
+            missing.push_back(n);
     }
-    const SegmentConcurrency concurrency = SegmentConcurrency::forMachine(int(missing.size()), stills, kept,
-                                                                          pipeline.segmentsAtOnce);
+    const SegmentConcurrency concurrency = SegmentConcurrency::forMachine(
+        int(missing.size()), kept, pipeline.segmentsAtOnce, pipeline.piecesAtOnce);
+    shared = std::make_shared<RunSlots>(concurrency.runsAtOnce);
     runAll(missing, concurrency, false);
 
     RenderedSegments segments;

@@ -86,23 +86,36 @@ QString videoFilter(const MediaAsset &clip, const ProcessingSettings &settings, 
     const QString fps = ffmpegInteger(settings.fps);
     // Fields are woven back together, and HDR brought to SDR, before anything scales the picture.
     QString chain = source.conversion.isEmpty() ? QString() : source.conversion + QLatin1Char(',');
-    chain += QStringLiteral("scale=%1:%2:force_original_aspect_ratio=increase,crop=%3:%4,setsar=1")
-                 .arg(ffmpegInteger(zoomedDimension(cropScale, width)),
-                      ffmpegInteger(zoomedDimension(cropScale, height)), ffmpegInteger(width), ffmpegInteger(height));
-    if (clip.isImage && settings.stillZoom) {
-        const double frames = std::floor(duration * settings.fps);
-        const qint64 n = std::isfinite(frames) && frames >= 1 ? static_cast<qint64>(frames) : 1;
-        const QString frame = firstFrame > 0 ? QStringLiteral("(on+%1)").arg(ffmpegInteger(firstFrame))
-                                             : QStringLiteral("on");
-        chain += QStringLiteral(",zoompan=z='min(1+0.1*%1/%2,1.1)':d=1:s=%3x%4:fps=%5")
-                     .arg(frame, ffmpegInteger(n), ffmpegInteger(width), ffmpegInteger(height), fps);
-    }
-    chain += QStringLiteral(",fps=%1,settb=AVTB,setpts=PTS-STARTPTS").arg(fps);
+    const QString framing = QStringLiteral("scale=%1:%2:force_original_aspect_ratio=increase,crop=%3:%4,setsar=1")
+                                .arg(ffmpegInteger(zoomedDimension(cropScale, width)),
+                                     ffmpegInteger(zoomedDimension(cropScale, height)), ffmpegInteger(width),
+                                     ffmpegInteger(height));
+    QString timing = QStringLiteral("fps=%1,settb=AVTB,setpts=PTS-STARTPTS").arg(fps);
     if (!clip.isImage) {
         // A movie can end up to a frame before the frame-snapped length asked of it; holding its
         // last picture keeps the segment exactly as long as its sound. A file cut short ends far
         // earlier: its segment stays short, so that the render can tell (see heldFrames).
-        chain += QStringLiteral(",tpad=stop_mode=clone:stop=") + ffmpegInteger(source.heldFrames);
+        timing += QStringLiteral(",tpad=stop_mode=clone:stop=") + ffmpegInteger(source.heldFrames);
+    }
+    if (clip.isImage) {
+        chain += framing;
+        if (settings.stillZoom) {
+            const double frames = std::floor(duration * settings.fps);
+            const qint64 n = std::isfinite(frames) && frames >= 1 ? static_cast<qint64>(frames) : 1;
+            const QString frame = firstFrame > 0 ? QStringLiteral("(on+%1)").arg(ffmpegInteger(firstFrame))
+                                                 : QStringLiteral("on");
+            chain += QStringLiteral(",zoompan=z='min(1+0.1*%1/%2,1.1)':d=1:s=%3x%4:fps=%5")
+                         .arg(frame, ffmpegInteger(n), ffmpegInteger(width), ffmpegInteger(height), fps);
+        }
+        chain += QLatin1Char(',') + timing;
+    } else if (firstFrame > 0) {
+        // A later piece picks its frames out before they are scaled up, which would otherwise be
+        // done for every frame ahead of it. Scaling and cropping take each frame alone, and the
+        // timing only picks, holds and retimes frames, so either order gives the same pictures.
+        chain += timing + QStringLiteral(",trim=start_frame=%1,setpts=PTS-STARTPTS,").arg(ffmpegInteger(firstFrame))
+            + framing;
+    } else {
+        chain += framing + QLatin1Char(',') + timing;
     }
     chain += QStringLiteral(",format=") + deepPixelFormat;
     if (grade)
@@ -140,16 +153,20 @@ QStringList soundArguments(double duration)
             QStringLiteral("-t"),  ffmpegNumber(duration)};
 }
 
+// The segment's source: a still looped at `fps`, or a movie from the segment's start.
+QStringList pictureInput(const Input &input, int fps)
+{
+    if (input.still)
+        return loopedPictureInput(input.source, fps, input.decoder);
+    return {QStringLiteral("-ss"), ffmpegNumber(input.start), QStringLiteral("-i"), input.source};
+}
+
 } // namespace
 
 QStringList arguments(const Input &input, int fps, const QString &videoFilter, double duration, const QString &output,
                       const QString &pixelFormat)
 {
-    QStringList args;
-    if (input.still)
-        args << loopedPictureInput(input.source, fps, input.decoder);
-    else
-        args << QStringLiteral("-ss") << ffmpegNumber(input.start) << QStringLiteral("-i") << input.source;
+    QStringList args = pictureInput(input, fps);
     // "0:V:0" is the first real picture: "0:v:0" may be a cover picture stored ahead of it.
     args << silenceInput() << QStringLiteral("-vf") << videoFilter << QStringLiteral("-map") << QStringLiteral("0:V:0")
          << QStringLiteral("-map")
@@ -165,11 +182,11 @@ qint64 frameCount(double duration, int fps)
     return std::isfinite(frames) && frames >= 1 ? static_cast<qint64>(std::min(frames, 1e9)) : 1;
 }
 
-QList<StillPiece> stillPieces(qint64 frames, int fps, int atMost)
+QList<Piece> pieces(qint64 frames, int fps, int atMost)
 {
     const qint64 shortest = std::max<qint64>(1, fps / 2);
     const qint64 count = std::clamp<qint64>(std::min<qint64>(atMost, frames / shortest), 1, std::max(1, atMost));
-    QList<StillPiece> pieces;
+    QList<Piece> pieces;
     qint64 start = 0;
     for (qint64 k = 0; k < count; ++k) {
         const qint64 end = frames * (k + 1) / count;
@@ -182,21 +199,27 @@ QList<StillPiece> stillPieces(qint64 frames, int fps, int atMost)
 QStringList pieceArguments(const Input &input, int fps, const QString &videoFilter, qint64 frames,
                            const QString &output, const QString &pixelFormat)
 {
-    QStringList args = loopedPictureInput(input.source, fps, input.decoder);
+    QStringList args = pictureInput(input, fps);
     args << QStringLiteral("-vf") << videoFilter << QStringLiteral("-map") << QStringLiteral("0:V:0")
          << QStringLiteral("-an") << QStringLiteral("-frames:v") << ffmpegInteger(frames);
     args << Pipeline::losslessVideoArguments(pixelFormat) << output;
     return args;
 }
 
-QStringList joinArguments(const QString &list, int fps, qint64 frames, double duration, const QString &output)
+QStringList joinArguments(const QString &list, const Input &input, int fps, qint64 frames, double duration,
+                          const QString &output)
 {
     QStringList args = Pipeline::concatInput(list);
+    const bool ownSound = !input.still && input.sourceHasAudio;
+    if (ownSound)
+        args << pictureInput(input, fps);
+    else
+        args << silenceInput();
     // The frame count, not only the length, ends the picture: the joined pieces' times are
     // rounded until they are timed again.
-    args << silenceInput() << QStringLiteral("-map") << QStringLiteral("0:v:0") << QStringLiteral("-map")
-         << QStringLiteral("1:a:0") << soundArguments(duration) << QStringLiteral("-frames:v") << ffmpegInteger(frames)
-         << QStringLiteral("-c:v") << QStringLiteral("copy") << QStringLiteral("-bsf:v")
+    args << QStringLiteral("-map") << QStringLiteral("0:v:0") << QStringLiteral("-map") << QStringLiteral("1:a:0")
+         << soundArguments(duration) << QStringLiteral("-frames:v") << ffmpegInteger(frames) << QStringLiteral("-c:v")
+         << QStringLiteral("copy") << QStringLiteral("-bsf:v")
          << QStringLiteral("setts=ts=round(N/(TB*%1))").arg(ffmpegInteger(fps));
     args << Pipeline::losslessAudioArguments() << output;
     return args;

@@ -66,8 +66,8 @@ struct SourcePicture
 SourcePicture sourcePicture(const ProbeResult &probe, double end, int fps);
 
 // The whole -vf chain of a segment. `lookPath` is the absolute path of the look copy, empty
-// when no look is blended. A still's segment may be made in pieces (stillPieces): the chain of
-// the piece that starts at the segment's frame `firstFrame` zooms on from there.
+// when no look is blended. A segment may be made in pieces (pieces): the chain of the piece that
+// starts at the segment's frame `firstFrame` begins there, a still's zooming on from there.
 QString videoFilter(const MediaAsset &clip, const ProcessingSettings &settings, int width, int height, double duration,
                     const std::optional<ClipGrade> &grade, const QString &lookPath, const SourcePicture &source = {},
                     qint64 firstFrame = 0);
@@ -89,29 +89,30 @@ struct Input
 QStringList arguments(const Input &input, int fps, const QString &videoFilter, double duration, const QString &output,
                       const QString &pixelFormat = deepPixelFormat);
 
-// A still's segment is the same picture frame after frame, only zoomed further, so its frames
-// can be made apart and side by side: the zoom and the grade of one frame run on a single
-// thread, which leaves most of the machine idle while a long still renders alone.
-struct StillPiece
+// A segment's frames can be made apart and side by side: a still is the same picture frame after
+// frame, only zoomed further, and every filter of a movie's chain after its timing works on one
+// frame at a time. The conversions and the zoom of one frame run on a single thread, which
+// leaves most of the machine idle while a long segment renders alone.
+struct Piece
 {
     qint64 firstFrame = 0;
     qint64 frames = 0;
 };
-// The pieces a still's segment of `frames` frames is made in: at most `atMost`, none shorter
-// than half a second at `fps`, in order and together every frame. One piece where it is too
-// short to share.
-QList<StillPiece> stillPieces(qint64 frames, int fps, int atMost);
+// The pieces a segment of `frames` frames is made in: at most `atMost`, none shorter than half a
+// second at `fps`, in order and together every frame. One piece where it is too short to share.
+QList<Piece> pieces(qint64 frames, int fps, int atMost);
 // How many frames a segment of `duration` seconds at `fps` holds: those that start before its end.
 qint64 frameCount(double duration, int fps);
-// The FFmpeg arguments (without the common prefix) that render one piece of a still's segment,
-// its picture only, into `output`.
+// The FFmpeg arguments (without the common prefix) that render one piece of a segment, its
+// picture only, into `output`.
 QStringList pieceArguments(const Input &input, int fps, const QString &videoFilter, qint64 frames,
                            const QString &output, const QString &pixelFormat);
 // The FFmpeg arguments (without the common prefix) that join the pieces listed in the concat list
-// `list`, `frames` frames in all, into the segment `output`, with the silence every still's
-// segment carries. Each piece's frames are timed from its own start, in whole milliseconds; they
-// are timed again from the segment's start, so that every frame keeps the time it has in a
-// segment made in one run.
-QStringList joinArguments(const QString &list, int fps, qint64 frames, double duration, const QString &output);
+// `list`, `frames` frames in all, into the segment `output`, with the sound the segment of
+// `input` carries, taken from its source as a segment made in one run takes it. Each piece's
+// frames are timed from its own start, in whole milliseconds; they are timed again from the
+// segment's start, so that every frame keeps the time it has in a segment made in one run.
+QStringList joinArguments(const QString &list, const Input &input, int fps, qint64 frames, double duration,
+                          const QString &output);
 
 } // namespace kinoloom::SegmentArguments

@@ -51,33 +51,29 @@ qint64 SegmentConcurrency::memoryPerRun(QSize frame)
     return baseBytes + framesInFlight * bytesPerPixel * pixels;
 }
 
-SegmentConcurrency SegmentConcurrency::plan(int segments, int stills, QSize frame, int processors,
-                                            qint64 availableMemory, int atMost)
+SegmentConcurrency SegmentConcurrency::plan(int segments, QSize frame, int processors, qint64 availableMemory,
+                                            int atMost, int piecesAsked)
 {
+    constexpr int mostPieces = 4;
     processors = std::max(processors, 1);
-    int atOnce = std::min(segments, processors);
-    if (atMost > 0)
-        atOnce = std::min(atOnce, atMost);
     const qint64 runsInMemory = availableMemory > 0 ? availableMemory / 2 / memoryPerRun(frame)
                                                     : std::numeric_limits<int>::max();
-    atOnce = int(std::min<qint64>(atOnce, runsInMemory));
-    atOnce = std::max(atOnce, 1);
-    // The stills that may run at once share the runs left over by one a segment. A still is
-    // heavier than a clip of its length, and with no more than its share of threads it would
-    // finish alone, long after the clips beside it, with most of the machine idle.
-    const qint64 stillsAtOnce = std::clamp(stills, 1, atOnce);
-    const qint64 spareRuns = std::min<qint64>(processors - atOnce, runsInMemory - atOnce);
-    const int stillPieces = atMost == 1 || stills <= 0 ? 1
-                                                       : int(std::clamp<qint64>(1 + spareRuns / stillsAtOnce, 1, 4));
-    if (atOnce == 1)
-        return {1, 0, stillPieces};
+    const int runs = atMost == 1 ? 1
+                                 : int(std::clamp<qint64>(std::min<qint64>(processors, runsInMemory), 1, processors));
+    int atOnce = std::min(std::max(segments, 1), runs);
+    if (atMost > 0)
+        atOnce = std::min(atOnce, atMost);
+    const int pieces = runs == 1 ? 1 : piecesAsked > 0 ? piecesAsked : runs > atOnce ? mostPieces : 1;
+    const int running = std::min(runs, atOnce * pieces);
+    if (running == 1)
+        return {1, 0, pieces, runs};
     // Rounded up: a run that finishes early leaves its processors to those still running.
-    return {atOnce, (processors + atOnce - 1) / atOnce, stillPieces};
+    return {atOnce, (processors + running - 1) / running, pieces, runs};
 }
 
-SegmentConcurrency SegmentConcurrency::forMachine(int segments, int stills, QSize frame, int atMost)
+SegmentConcurrency SegmentConcurrency::forMachine(int segments, QSize frame, int atMost, int piecesAsked)
 {
-    return plan(segments, stills, frame, processors(), availableMemory(), atMost);
+    return plan(segments, frame, processors(), availableMemory(), atMost, piecesAsked);
 }
 
 } // namespace kinoloom

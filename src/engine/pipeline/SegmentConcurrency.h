@@ -12,23 +12,26 @@ struct SegmentConcurrency
 {
     int segmentsAtOnce = 1;
     int threadsPerRun = 0; // 0: FFmpeg's own choice, for a segment that has the machine to itself
-    // How many runs a still's segment may be made in at once (Pipeline::renderStillInPieces): its
-    // zoom and grade keep about one processor busy whatever the threads, so a long still would be
-    // the one segment the others wait for.
-    int stillPieces = 1;
+    // How many pieces each segment may be made in (Pipeline::renderInPieces). The conversions and
+    // the zoom of a segment's chain keep about one processor busy whatever the threads, so where
+    // the segments are fewer than the runs the machine allows, the last of them would otherwise
+    // finish alone with most of the machine idle.
+    int pieces = 1;
+    // How many FFmpeg runs the segments and their pieces may have going at once (RunSlots).
+    int runsAtOnce = 1;
 
-    // For `segments` segments, `stills` of them stills, of `frame` pixels on a machine with
-    // `processors` processors and `availableMemory` bytes free (0: unknown). A lone segment keeps
-    // FFmpeg's choice of threads; runs at once are at most one a processor and take no more than
-    // half the free memory, and no more than `atMost` when that is above 0. A still is made in up
-    // to four pieces, as many as the processors and memory left over by one run a segment allow
-    // when as many stills as may run at once all take their pieces; in one where `atMost` is 1 or
-    // no segment is a still.
-    static SegmentConcurrency plan(int segments, int stills, QSize frame, int processors, qint64 availableMemory,
-                                   int atMost = 0);
+    // For `segments` segments of `frame` pixels on a machine with `processors` processors and
+    // `availableMemory` bytes free (0: unknown). Runs at once are at most one a processor and take
+    // no more than half the free memory; segments at once are no more than those, and no more
+    // than `atMost` when that is above 0. Where runs are left over, every segment is made in four
+    // pieces, which fill the runs as they come free; with `atMost` 1, one run at a time and no
+    // pieces; with `piecesAsked` above 0, that many. A lone run keeps FFmpeg's choice of threads;
+    // runs side by side share the processors.
+    static SegmentConcurrency plan(int segments, QSize frame, int processors, qint64 availableMemory, int atMost = 0,
+                                   int piecesAsked = 0);
     // The same for this machine as it is now: the processors this process may run on and the
     // memory the system reports available.
-    static SegmentConcurrency forMachine(int segments, int stills, QSize frame, int atMost = 0);
+    static SegmentConcurrency forMachine(int segments, QSize frame, int atMost = 0, int piecesAsked = 0);
     // What one segment run may hold at its peak: FFmpeg itself, and the frames of the lossless
     // intermediate queued in its decoder, filter graph and encoder.
     static qint64 memoryPerRun(QSize frame);

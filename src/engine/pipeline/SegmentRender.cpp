@@ -116,18 +116,18 @@ QString Pipeline::renderSegment(const MediaAsset &clip, const ProcessingSettings
     auto removePartial = qScopeGuard([&] { QFile::remove(partial); });
     const QString number = QString::number(index + 1);
     const QString stage = QStringLiteral("Rendering clip ") + number + QStringLiteral(" \u00B7 ") + clip.name;
-    const QList<SegmentArguments::StillPiece> pieces = clip.isImage && !legacyRendering
-        ? SegmentArguments::stillPieces(SegmentArguments::frameCount(duration, settings.fps), settings.fps,
-                                        stillPiecesAtOnce)
-        : QList<SegmentArguments::StillPiece>();
+    const QList<SegmentArguments::Piece> pieces = legacyRendering
+        ? QList<SegmentArguments::Piece>()
+        : SegmentArguments::pieces(SegmentArguments::frameCount(duration, settings.fps), settings.fps, piecesAtOnce);
     if (pieces.size() > 1) {
         const auto pieceFilter = [&](qint64 firstFrame) {
             return SegmentArguments::videoFilter(clip, settings, width, height, duration, grade, look, picture,
                                                  firstFrame);
         };
-        renderStillInPieces(input, pieces, pieceFilter, settings.fps, duration, picture.pixelFormat, partial, directory,
-                            stage, progress);
+        renderInPieces(input, pieces, pieceFilter, settings.fps, duration, picture.pixelFormat, partial, directory,
+                       stage, progress);
     } else {
+        const RunSlots::Held slot = takeRunSlot(*runner);
         ffmpeg(SegmentArguments::arguments(input, settings.fps, filter, duration, partial, picture.pixelFormat),
                directory, stage, duration, progress);
     }

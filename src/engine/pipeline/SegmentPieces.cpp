@@ -1,6 +1,7 @@
 #include "engine/pipeline/Pipeline.h"
 
 #include "engine/pipeline/ConcurrentRuns.h"
+#include "engine/pipeline/RunSlots.h"
 #include "engine/pipeline/SegmentArguments.h"
 #include "engine/process/ProcessRunner.h"
 
@@ -15,11 +16,10 @@
 
 namespace kinoloom {
 
-void Pipeline::renderStillInPieces(const SegmentArguments::Input &input,
-                                   const QList<SegmentArguments::StillPiece> &pieces,
-                                   const std::function<QString(qint64 firstFrame)> &filter, int fps, double duration,
-                                   const QString &pixelFormat, const QString &output, const QString &directory,
-                                   const QString &stage, const std::function<void(double)> &progress) const
+void Pipeline::renderInPieces(const SegmentArguments::Input &input, const QList<SegmentArguments::Piece> &pieces,
+                              const std::function<QString(qint64 firstFrame)> &filter, int fps, double duration,
+                              const QString &pixelFormat, const QString &output, const QString &directory,
+                              const QString &stage, const std::function<void(double)> &progress) const
 {
     update(stage, std::nullopt);
     if (progress)
@@ -42,7 +42,7 @@ void Pipeline::renderStillInPieces(const SegmentArguments::Input &input,
     std::mutex lock;
     std::vector<double> framesDone(size_t(pieces.size()), 0.0);
     qint64 total = 0;
-    for (const SegmentArguments::StillPiece &piece : pieces)
+    for (const SegmentArguments::Piece &piece : pieces)
         total += piece.frames;
     const double frames = double(std::max<qint64>(total, 1));
     Pipeline quiet = *this;
@@ -60,20 +60,26 @@ void Pipeline::renderStillInPieces(const SegmentArguments::Input &input,
     };
 
     runSideBySide(*runner, int(pieces.size()), int(pieces.size()), [&](ProcessRunner &group, int k) {
-        const SegmentArguments::StillPiece &piece = pieces.at(k);
+        const SegmentArguments::Piece &piece = pieces.at(k);
+        const RunSlots::Held slot = takeRunSlot(group);
         const QStringList arguments = SegmentArguments::pieceArguments(input, fps, filter(piece.firstFrame),
                                                                        piece.frames, files.at(k), pixelFormat);
         group.runFFmpeg(withThreadCount(commonFFmpegArguments() + arguments, threadsPerRun),
                         quiet.ffmpegLineHandler(stage, double(piece.frames) / fps, pieceProgress(k)), directory);
     });
 
-    runner->runFFmpeg(
-        withThreadCount(commonFFmpegArguments() + SegmentArguments::joinArguments(list, fps, total, duration, output),
-                        threadsPerRun),
-        quiet.ffmpegLineHandler(stage, duration, {}), directory);
+    runner->runFFmpeg(withThreadCount(commonFFmpegArguments()
+                                          + SegmentArguments::joinArguments(list, input, fps, total, duration, output),
+                                      threadsPerRun),
+                      quiet.ffmpegLineHandler(stage, duration, {}), directory);
     update(stage, 1.0);
     if (progress)
         progress(1);
+}
+
+RunSlots::Held Pipeline::takeRunSlot(const ProcessRunner &runner) const
+{
+    return runSlots ? runSlots->take(runner) : RunSlots::Held();
 }
 
 } // namespace kinoloom
