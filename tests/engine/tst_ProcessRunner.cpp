@@ -1,4 +1,5 @@
 #include "engine/process/ChildProcess.h"
+#include "engine/process/FFmpegEnvironment.h"
 #include "engine/process/ProcessFailure.h"
 #include "engine/process/ProcessRunner.h"
 #include "model/CancellationError.h"
@@ -14,6 +15,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
@@ -285,6 +287,58 @@ private Q_SLOTS:
         const QString inherited = inheriting.run(QStringLiteral("/usr/bin/env"), {});
         qunsetenv("KINOLOOM_INHERITED");
         QVERIFY(inherited.contains(QLatin1String("KINOLOOM_INHERITED=yes")));
+    }
+
+    void ffmpegEnvironmentAsksForHugePagesAndKeepsTheUsersSettings_data()
+    {
+        QTest::addColumn<QStringList>("environment");
+        QTest::addColumn<QStringList>("expected");
+        const QString home = QStringLiteral("HOME=/home/ada");
+        QTest::newRow("none set") << QStringList{home}
+                                  << QStringList{home, QStringLiteral("GLIBC_TUNABLES=glibc.malloc.hugetlb=1")};
+        QTest::newRow("others set")
+            << QStringList{QStringLiteral("GLIBC_TUNABLES=glibc.malloc.arena_max=2"), home}
+            << QStringList{QStringLiteral("GLIBC_TUNABLES=glibc.malloc.arena_max=2:glibc.malloc.hugetlb=1"), home};
+        QTest::newRow("set empty") << QStringList{QStringLiteral("GLIBC_TUNABLES=")}
+                                   << QStringList{QStringLiteral("GLIBC_TUNABLES=glibc.malloc.hugetlb=1")};
+        QTest::newRow("user turned it off") << QStringList{QStringLiteral("GLIBC_TUNABLES=glibc.malloc.hugetlb=0")}
+                                            << QStringList{QStringLiteral("GLIBC_TUNABLES=glibc.malloc.hugetlb=0")};
+        QTest::newRow("similar name untouched") << QStringList{QStringLiteral("MY_GLIBC_TUNABLES=x")}
+                                                << QStringList{QStringLiteral("MY_GLIBC_TUNABLES=x"),
+                                                               QStringLiteral("GLIBC_TUNABLES=glibc.malloc.hugetlb=1")};
+    }
+    void ffmpegEnvironmentAsksForHugePagesAndKeepsTheUsersSettings()
+    {
+        QFETCH(QStringList, environment);
+        QFETCH(QStringList, expected);
+        QCOMPARE(ffmpegEnvironment(environment), expected);
+    }
+
+    void ffmpegGetsTheRunnersEnvironmentWithHugePages()
+    {
+        // An "ffmpeg" found first on PATH that prints the environment it was given.
+        const QString bin = m_dir.filePath(QStringLiteral("bin"));
+        QVERIFY(QDir().mkpath(bin));
+        QFile fake(bin + QStringLiteral("/ffmpeg"));
+        QVERIFY(fake.open(QIODevice::WriteOnly));
+        fake.write("#!/bin/sh\nexec /usr/bin/env\n");
+        fake.close();
+        QVERIFY(fake.setPermissions(QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+        const QByteArray path = qgetenv("PATH");
+        qputenv("PATH", bin.toUtf8() + ':' + path);
+        const auto restore = qScopeGuard([&path] { qputenv("PATH", path); });
+
+        ProcessRunner given(QStringList{QStringLiteral("TMPDIR=/projects/Trip/Cache/Temp")});
+        // The shell adds its own PWD and lists the variables in its own order.
+        QStringList seen = given.runFFmpeg({}).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        seen.removeIf([](const QString &variable) { return variable.startsWith(QLatin1String("PWD=")); });
+        seen.sort();
+        QCOMPARE(seen,
+                 QStringList({QStringLiteral("GLIBC_TUNABLES=glibc.malloc.hugetlb=1"),
+                              QStringLiteral("TMPDIR=/projects/Trip/Cache/Temp")}));
+        // Other tools see the environment as given.
+        QCOMPARE(given.run(QStringLiteral("/usr/bin/env"), {}).split(QLatin1Char('\n'), Qt::SkipEmptyParts),
+                 QStringList({QStringLiteral("TMPDIR=/projects/Trip/Cache/Temp")}));
     }
 
     void cancelStopsRunningChild_data()

@@ -1,12 +1,14 @@
 #include "engine/process/ProcessRunner.h"
 
 #include "engine/process/ChildProcess.h"
+#include "engine/process/FFmpegEnvironment.h"
 #include "engine/process/ProcessFailure.h"
 #include "model/CancellationError.h"
 #include "model/FileError.h"
 #include "model/PathText.h"
 
 #include <QFileInfo>
+#include <QProcessEnvironment>
 #include <QScopeGuard>
 #include <QStandardPaths>
 #include <QStringDecoder>
@@ -80,6 +82,8 @@ QString text(const QByteArray &bytes)
 
 ProcessRunner::ProcessRunner(std::optional<QStringList> environment)
     : m_environment(std::move(environment))
+    , m_ffmpegEnvironment(
+          ffmpegEnvironment(m_environment.value_or(QProcessEnvironment::systemEnvironment().toStringList())))
 {
 }
 
@@ -92,7 +96,7 @@ QString ProcessRunner::runFFmpeg(const QStringList &arguments, const LineHandler
     const QString program = QStandardPaths::findExecutable(QStringLiteral("ffmpeg"));
     if (program.isEmpty())
         throw StudioError(failure);
-    const Outcome outcome = execute(program, arguments, workingDirectory, false, 0, line, failure);
+    const Outcome outcome = execute(program, arguments, workingDirectory, false, 0, line, failure, m_ffmpegEnvironment);
     const QString output = text(outcome.output);
     if (outcome.status != 0)
         throw ProcessFailure(QStringLiteral("FFmpeg library"), outcome.status, output);
@@ -106,7 +110,7 @@ QString ProcessRunner::runFFprobe(const QStringList &arguments)
     const QString program = QStandardPaths::findExecutable(QStringLiteral("ffprobe"));
     if (program.isEmpty())
         throw StudioError(failure);
-    const Outcome outcome = execute(program, arguments, {}, false, probeOutputLimit, {}, failure);
+    const Outcome outcome = execute(program, arguments, {}, false, probeOutputLimit, {}, failure, m_environment);
     if (outcome.standardOutputTooLarge) {
         const QString file = arguments.isEmpty() ? QString() : path::lastComponent(arguments.last());
         throw StudioError(QStringLiteral("The details of “%1” are too large to read: ffprobe describes it in "
@@ -128,7 +132,7 @@ QString ProcessRunner::run(const QString &executable, const QStringList &argumen
                           + QStringLiteral(". Set its location in Settings."));
     // Absolute, so that a working directory does not change which file runs.
     const Outcome outcome = execute(QFileInfo(executable).absoluteFilePath(), arguments, workingDirectory, true, 0,
-                                    line, {});
+                                    line, {}, m_environment);
     const QString output = text(outcome.output);
     if (outcome.status != 0)
         throw ProcessFailure(executable, outcome.status, output.right(failureCharacters));
@@ -138,7 +142,8 @@ QString ProcessRunner::run(const QString &executable, const QStringList &argumen
 ProcessRunner::Outcome ProcessRunner::execute(const QString &program, const QStringList &arguments,
                                               const QString &workingDirectory, bool mergeError,
                                               qsizetype standardOutputLimit, const LineHandler &line,
-                                              const QString &startFailure)
+                                              const QString &startFailure,
+                                              const std::optional<QStringList> &environment)
 {
     std::shared_ptr<ChildProcess> child;
     {
@@ -149,7 +154,7 @@ ProcessRunner::Outcome ProcessRunner::execute(const QString &program, const QStr
             throw CancellationError();
         try {
             child = std::make_shared<ChildProcess>(
-                ChildProcess::Launch{program, arguments, workingDirectory, mergeError, m_environment});
+                ChildProcess::Launch{program, arguments, workingDirectory, mergeError, environment});
         } catch (const FileError &) {
             if (startFailure.isEmpty())
                 throw;

@@ -44,6 +44,7 @@ public:
     // Every child of this runner gets `environment` ("NAME=value" entries) as its whole
     // environment; without one it inherits this process's. A job gives its runner a snapshot taken
     // on the main thread, so a variable changed there later never races a launch on a worker.
+    // FFmpeg children get it with huge-page frame buffers asked for (see FFmpegEnvironment.h).
     explicit ProcessRunner(std::optional<QStringList> environment = std::nullopt);
     ~ProcessRunner();
     ProcessRunner(const ProcessRunner &) = delete;
@@ -92,9 +93,12 @@ private:
     // the executable.
     Outcome execute(const QString &program, const QStringList &arguments, const QString &workingDirectory,
                     bool mergeError, qsizetype standardOutputLimit, const LineHandler &line,
-                    const QString &startFailure);
+                    const QString &startFailure, const std::optional<QStringList> &environment);
 
     const std::optional<QStringList> m_environment;
+    // Taken when the runner is made, like `m_environment`, so no launch reads this process's
+    // environment while another thread may change it.
+    const QStringList m_ffmpegEnvironment;
     mutable std::mutex m_lock; // guards the three below
     std::vector<std::shared_ptr<ChildProcess>> m_running;
     std::vector<std::weak_ptr<ProcessRunner>> m_linked;
