@@ -14,6 +14,7 @@
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QTemporaryDir>
 
 #include <cstdio>
@@ -108,18 +109,21 @@ struct Counter
 
 // As the engine rendered before: one segment at a time, 16-bit segments for every film, converted
 // to R'G'B' by the final graph, the look mixed by blend's expression, the thumbnails one after
-// another.
-void renderAsBefore(Pipeline &pipeline)
+// another, FFmpeg's frame buffers in ordinary pages.
+Pipeline pipelineAsBefore()
 {
+    QStringList environment = QProcessEnvironment::systemEnvironment().toStringList();
+    environment.removeIf([](const QString &variable) { return variable.startsWith(QLatin1String("GLIBC_TUNABLES=")); });
+    environment += QStringLiteral("GLIBC_TUNABLES=glibc.malloc.hugetlb=0");
+    Pipeline pipeline{ToolPaths(), std::make_shared<ProcessRunner>(environment)};
     pipeline.segmentsAtOnce = 1;
     pipeline.legacyRendering = true;
+    return pipeline;
 }
 
 double timedRender(const StudioProject &project, const QString &root, Counter *counter, bool before = false)
 {
-    Pipeline pipeline{ToolPaths(), std::make_shared<ProcessRunner>()};
-    if (before)
-        renderAsBefore(pipeline);
+    Pipeline pipeline = before ? pipelineAsBefore() : Pipeline{ToolPaths(), std::make_shared<ProcessRunner>()};
     pipeline.update = [counter](const QString &stage, std::optional<double> fraction) {
         if (counter && !fraction && stage.startsWith(QStringLiteral("Rendering clip "))) {
             const std::lock_guard guard(counter->lock);
