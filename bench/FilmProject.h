@@ -7,8 +7,8 @@
 #include "model/ExportResolution.h"
 #include "model/ProjectStore.h"
 #include "model/SoftwareSettingsStore.h"
-#include "session/LivePipeline.h"
 #include "session/StudioModel.h"
+#include "session/platform/LivePipeline.h"
 
 #include <QDir>
 

@@ -10,8 +10,8 @@
 #include "ui/media/MediaBrowser.h"
 #include "ui/media/MediaTile.h"
 #include "ui/media/TileGrid.h"
-#include "ui/shell/StudioPalette.h"
-#include "ui/shell/StudioProxyStyle.h"
+#include "ui/style/StudioPalette.h"
+#include "ui/style/StudioProxyStyle.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

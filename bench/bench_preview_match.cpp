@@ -9,7 +9,7 @@
 #include "fixture/DecodedFrames.h"
 #include "model/MediaAsset.h"
 #include "model/ProcessingSettings.h"
-#include "session/LiveGrade.h"
+#include "session/preview/LiveGrade.h"
 
 #include <QDir>
 #include <QElapsedTimer>

@@ -1,5 +1,5 @@
 #include "ui/shell/KinoloomApp.h"
-#include "ui/shell/StudioProxyStyle.h"
+#include "ui/style/StudioProxyStyle.h"
 
 #include <QApplication>
 

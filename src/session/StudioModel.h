@@ -36,8 +36,8 @@
 #include "model/WorkflowLibrary.h"
 #include "model/Workspace.h"
 #include "services/GoogleCredential.h"
-#include "session/Job.h"
-#include "session/StudioEnvironment.h"
+#include "session/jobs/Job.h"
+#include "session/platform/StudioEnvironment.h"
 
 #include <QList>
 #include <QObject>
@@ -73,7 +73,7 @@ public:
     // Start-up: picks the software-settings folder, rebuilds the recent list, reads the tool
     // paths, loads the software settings and the workflow library. Never fails: a file that
     // cannot be loaded leaves its message in `error`. Opens no project, creates no folder.
-    explicit StudioModel(StudioEnvironment environment = StudioEnvironment::live(), QObject *parent = nullptr);
+    explicit StudioModel(StudioEnvironment environment, QObject *parent = nullptr);
     // Cancels the running job and any proxy build, waits until their engine calls (and so their
     // children) have ended, then releases the project lock. No job resumes on this session
     // afterwards. The project is not saved here.

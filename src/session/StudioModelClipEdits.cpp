@@ -1,6 +1,6 @@
 #include "session/StudioModel.h"
 
-#include "session/PreviewPlayer.h"
+#include "session/preview/PreviewPlayer.h"
 
 #include <algorithm>
 #include <cmath>

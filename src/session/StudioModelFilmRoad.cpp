@@ -3,7 +3,7 @@
 #include "engine/process/ProcessRunner.h"
 #include "model/Fingerprint.h"
 #include "model/RenderResumeState.h"
-#include "session/FailureDescription.h"
+#include "session/jobs/FailureDescription.h"
 
 #include <QDir>
 #include <QFileInfo>

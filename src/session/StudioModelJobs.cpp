@@ -5,8 +5,8 @@
 #include "engine/process/ProcessRunner.h"
 #include "model/CancellationError.h"
 #include "services/HTTPTransport.h"
-#include "session/FailureDescription.h"
-#include "session/JobLog.h"
+#include "session/jobs/FailureDescription.h"
+#include "session/jobs/JobLog.h"
 
 #include <algorithm>
 

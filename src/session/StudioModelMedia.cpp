@@ -6,7 +6,7 @@
 #include "model/ExportResolution.h"
 #include "model/PathText.h"
 #include "model/StudioError.h"
-#include "session/FailureDescription.h"
+#include "session/jobs/FailureDescription.h"
 
 #include <QFileInfo>
 

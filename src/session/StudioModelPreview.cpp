@@ -2,11 +2,11 @@
 
 #include "engine/media/PictureConversion.h"
 #include "engine/process/ProcessRunner.h"
-#include "session/CancellationToken.h"
-#include "session/EngineCall.h"
-#include "session/FailureDescription.h"
-#include "session/PlaybackProxy.h"
-#include "session/PreviewPlayer.h"
+#include "session/jobs/CancellationToken.h"
+#include "session/jobs/EngineCall.h"
+#include "session/jobs/FailureDescription.h"
+#include "session/preview/PlaybackProxy.h"
+#include "session/preview/PreviewPlayer.h"
 
 #include <QDir>
 #include <QFile>

@@ -3,8 +3,8 @@
 #include "model/FileOperations.h"
 #include "model/ProjectStore.h"
 #include "model/RecentProjects.h"
-#include "session/FailureDescription.h"
 #include "session/ProjectLock.h"
+#include "session/jobs/FailureDescription.h"
 
 #include <QDir>
 #include <QFile>

@@ -5,8 +5,8 @@
 #include "services/GoogleCredential.h"
 #include "services/LoopbackLogin.h"
 #include "services/YouTubeService.h"
-#include "session/FailureDescription.h"
 #include "session/OAuthClientFile.h"
+#include "session/jobs/FailureDescription.h"
 
 #include <QStringDecoder>
 

@@ -3,8 +3,8 @@
 #include "model/RecentProjects.h"
 #include "model/SoftwareSettingsStore.h"
 #include "model/WorkflowStore.h"
-#include "session/FailureDescription.h"
 #include "session/ProjectLock.h"
+#include "session/jobs/FailureDescription.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -2,8 +2,8 @@
 
 #include "model/SoftwareSettingsStore.h"
 #include "model/WorkflowStore.h"
-#include "session/FailureDescription.h"
 #include "session/UnreadableFile.h"
+#include "session/jobs/FailureDescription.h"
 
 #include <QCollator>
 #include <QLocale>

@@ -1,5 +1,5 @@
 #include "fixture/OpenProject.h"
-#include "session/PreviewPlayer.h"
+#include "session/preview/PreviewPlayer.h"
 #include "support/MediaFixtures.h"
 
 #include <QSignalSpy>

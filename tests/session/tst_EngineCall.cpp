@@ -2,7 +2,7 @@
 #include "model/CancellationError.h"
 #include "model/FileError.h"
 #include "model/StudioError.h"
-#include "session/EngineCall.h"
+#include "session/jobs/EngineCall.h"
 #include "support/Await.h"
 
 #include <QTest>

@@ -1,4 +1,4 @@
-#include "session/GradeStages.h"
+#include "session/preview/GradeStages.h"
 
 #include <QProcess>
 #include <QTest>

@@ -6,8 +6,8 @@
 #include "model/ProjectStore.h"
 #include "model/StudioError.h"
 #include "services/HTTPTransport.h"
-#include "session/JobLog.h"
 #include "session/StudioModel.h"
+#include "session/jobs/JobLog.h"
 #include "support/FakeTools.h"
 
 #include <QDir>

@@ -1,7 +1,7 @@
 #include "engine/pipeline/Pipeline.h"
 #include "engine/process/ProcessRunner.h"
 #include "fixture/DecodedFrames.h"
-#include "session/LiveGrade.h"
+#include "session/preview/LiveGrade.h"
 #include "support/MediaFixtures.h"
 
 #include <QDir>

@@ -1,7 +1,7 @@
 #include "fixture/DecodedFrames.h"
 #include "fixture/OpenProject.h"
-#include "session/PreviewPlayer.h"
 #include "session/ProjectReactions.h"
+#include "session/preview/PreviewPlayer.h"
 #include "support/FakeFFmpegOnPath.h"
 #include "support/MediaFacts.h"
 #include "support/MediaFixtures.h"

@@ -1,5 +1,5 @@
 #include "fixture/DecodedFrames.h"
-#include "session/PreviewPlayer.h"
+#include "session/preview/PreviewPlayer.h"
 #include "support/MediaFixtures.h"
 
 #include <QFile>

@@ -3,8 +3,8 @@
 #include "model/ProjectStore.h"
 #include "model/StudioError.h"
 #include "services/Vault.h"
-#include "session/SecretStore.h"
 #include "session/StudioModel.h"
+#include "session/platform/SecretStore.h"
 #include "support/PlatformServer.h"
 #include "support/TestSupport.h"
 

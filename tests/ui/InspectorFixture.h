@@ -4,8 +4,8 @@
 #include "UiTestSupport.h"
 #include "fixture/StudioFixture.h"
 #include "support/MediaFixtures.h"
+#include "ui/components/ValueSlider.h"
 #include "ui/inspector/InspectorView.h"
-#include "ui/shell/ValueSlider.h"
 
 #include <QAbstractButton>
 #include <QComboBox>

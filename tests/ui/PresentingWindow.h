@@ -3,12 +3,12 @@
 #include "fixture/StudioHome.h"
 #include "session/StudioModel.h"
 #include "ui/settings/StudioSettings.h"
-#include "ui/shell/Appearance.h"
 #include "ui/shell/AttentionAlert.h"
 #include "ui/shell/MainWindow.h"
 #include "ui/shell/SheetPresenter.h"
 #include "ui/shell/StudioCommands.h"
 #include "ui/shell/WorkspaceView.h"
+#include "ui/style/Appearance.h"
 
 #include <QMessageBox>
 #include <QVBoxLayout>

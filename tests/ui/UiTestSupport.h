@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ui/shell/StudioPalette.h"
-#include "ui/shell/StudioProxyStyle.h"
+#include "ui/style/StudioPalette.h"
+#include "ui/style/StudioProxyStyle.h"
 
 #include <QApplication>
 #include <QDir>

@@ -2,8 +2,8 @@
 #include "UiTestSupport.h"
 #include "fixture/PublishingFixture.h"
 #include "fixture/StudioFixture.h"
+#include "ui/components/ClampedLabel.h"
 #include "ui/settings/AutomationView.h"
-#include "ui/shell/ClampedLabel.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,11 +1,11 @@
 #include "InspectorFixture.h"
-#include "session/PreviewPlayer.h"
+#include "session/preview/PreviewPlayer.h"
+#include "ui/components/MediaThumbnail.h"
+#include "ui/components/StatusLabel.h"
 #include "ui/inspector/ClipFacts.h"
 #include "ui/inspector/ClipInspector.h"
 #include "ui/inspector/SymbolLabel.h"
 #include "ui/preview/VideoView.h"
-#include "ui/shell/MediaThumbnail.h"
-#include "ui/shell/StatusLabel.h"
 
 #include <QComboBox>
 #include <QFileInfo>

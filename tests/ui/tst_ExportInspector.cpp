@@ -1,9 +1,9 @@
 #include "InspectorFixture.h"
 #include "engine/pipeline/Pipeline.h"
+#include "ui/components/ClampedLabel.h"
 #include "ui/inspector/ExportInspector.h"
 #include "ui/inspector/ExportTexts.h"
 #include "ui/inspector/SymbolLabel.h"
-#include "ui/shell/ClampedLabel.h"
 
 #include <QCheckBox>
 #include <QComboBox>

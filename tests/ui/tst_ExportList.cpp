@@ -2,9 +2,9 @@
 #include "UiTestSupport.h"
 #include "fixture/StudioFixture.h"
 #include "support/MediaFixtures.h"
+#include "ui/components/SymbolView.h"
 #include "ui/publish/ExportList.h"
 #include "ui/publish/ExportRow.h"
-#include "ui/shell/SymbolView.h"
 
 #include <QFileInfo>
 #include <QLabel>

@@ -1,7 +1,7 @@
 #include "UiTestSupport.h"
 #include "engine/media/FrameAnalysisData.h"
 #include "fixture/OpenProject.h"
-#include "session/PreviewPlayer.h"
+#include "session/preview/PreviewPlayer.h"
 #include "support/MediaFixtures.h"
 #include "ui/preview/AnalysisGeometry.h"
 #include "ui/preview/AnalysisGraph.h"

@@ -1,10 +1,10 @@
 #include "UiTestSupport.h"
-#include "ui/shell/PrimitiveShowcase.h"
-#include "ui/shell/ResourcePicker.h"
-#include "ui/shell/StudioPanel.h"
-#include "ui/shell/StudioStyle.h"
-#include "ui/shell/SymbolButton.h"
-#include "ui/shell/ValueSlider.h"
+#include "ui/components/ResourcePicker.h"
+#include "ui/components/StudioPanel.h"
+#include "ui/components/SymbolButton.h"
+#include "ui/components/ValueSlider.h"
+#include "ui/help/PrimitiveShowcase.h"
+#include "ui/style/StudioStyle.h"
 
 #include <QProgressBar>
 #include <QPushButton>

@@ -1,7 +1,7 @@
 #include "UiTestSupport.h"
-#include "ui/shell/HelpSearch.h"
-#include "ui/shell/HelpView.h"
-#include "ui/shell/StudioHelpCommands.h"
+#include "ui/help/HelpSearch.h"
+#include "ui/help/HelpView.h"
+#include "ui/help/StudioHelpCommands.h"
 
 #include <QAction>
 #include <QLabel>

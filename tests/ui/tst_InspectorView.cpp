@@ -1,13 +1,13 @@
 #include "InspectorFixture.h"
 #include "model/ClipGrade.h"
-#include "session/PreviewPlayer.h"
+#include "session/preview/PreviewPlayer.h"
+#include "ui/components/ResourcePicker.h"
+#include "ui/components/SymbolButton.h"
 #include "ui/inspector/ClipFacts.h"
 #include "ui/inspector/EditInspector.h"
 #include "ui/inspector/InspectorSection.h"
 #include "ui/inspector/PrepareInspector.h"
 #include "ui/shell/PaneSlot.h"
-#include "ui/shell/ResourcePicker.h"
-#include "ui/shell/SymbolButton.h"
 
 #include <QCheckBox>
 #include <QLineEdit>

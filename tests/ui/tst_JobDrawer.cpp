@@ -1,8 +1,8 @@
 #include "fixture/StudioFixture.h"
 #include "model/StudioError.h"
-#include "ui/shell/ClampedLabel.h"
-#include "ui/shell/StudioStyle.h"
-#include "ui/shell/SymbolView.h"
+#include "ui/components/ClampedLabel.h"
+#include "ui/components/SymbolView.h"
+#include "ui/style/StudioStyle.h"
 #include "ui/workspace/JobDrawer.h"
 #include "ui/workspace/JobProgressText.h"
 

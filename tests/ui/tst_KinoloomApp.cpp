@@ -2,15 +2,15 @@
 #include "UiTestSupport.h"
 #include "fixture/StudioFixture.h"
 #include "model/ProjectStore.h"
-#include "ui/shell/Appearance.h"
+#include "ui/components/ToolbarActionButton.h"
 #include "ui/shell/AutomaticSave.h"
 #include "ui/shell/KinoloomApp.h"
 #include "ui/shell/PaneSlot.h"
 #include "ui/shell/StudioCommands.h"
-#include "ui/shell/StudioPalette.h"
-#include "ui/shell/ToolbarActionButton.h"
 #include "ui/shell/WorkspaceHeader.h"
 #include "ui/shell/WorkspaceView.h"
+#include "ui/style/Appearance.h"
+#include "ui/style/StudioPalette.h"
 
 #include <QAction>
 #include <QApplication>

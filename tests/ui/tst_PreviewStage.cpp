@@ -2,7 +2,7 @@
 #include "UiTestSupport.h"
 #include "fixture/OpenProject.h"
 #include "fixture/StudioFixture.h"
-#include "session/PreviewPlayer.h"
+#include "session/preview/PreviewPlayer.h"
 #include "support/MediaFixtures.h"
 #include "ui/preview/ClipRangeSelector.h"
 #include "ui/preview/ComparisonPanel.h"

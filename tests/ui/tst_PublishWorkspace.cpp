@@ -4,6 +4,9 @@
 #include "fixture/StudioFixture.h"
 #include "support/MediaFixtures.h"
 #include "support/PlatformServer.h"
+#include "ui/components/ClampedLabel.h"
+#include "ui/components/LinkLabel.h"
+#include "ui/components/StudioPanel.h"
 #include "ui/inspector/InspectorView.h"
 #include "ui/publish/ExportList.h"
 #include "ui/publish/ExportPicker.h"
@@ -13,12 +16,9 @@
 #include "ui/publish/ThumbnailStrip.h"
 #include "ui/publish/ThumbnailTile.h"
 #include "ui/publish/UploadReview.h"
-#include "ui/shell/ClampedLabel.h"
-#include "ui/shell/LinkLabel.h"
 #include "ui/shell/MainWindow.h"
 #include "ui/shell/SheetPresenter.h"
 #include "ui/shell/StudioCommands.h"
-#include "ui/shell/StudioPanel.h"
 #include "ui/shell/WorkspaceView.h"
 
 #include <QButtonGroup>

@@ -1,7 +1,7 @@
+#include "ui/components/TimeLabel.h"
 #include "ui/shell/AlertMessage.h"
-#include "ui/shell/Appearance.h"
 #include "ui/shell/ProjectArgument.h"
-#include "ui/shell/TimeLabel.h"
+#include "ui/style/Appearance.h"
 
 #include <QTest>
 

@@ -1,8 +1,8 @@
 #include "RecordingDesktop.h"
 #include "fixture/StudioFixture.h"
-#include "ui/shell/ClampedLabel.h"
-#include "ui/shell/LinkLabel.h"
-#include "ui/shell/SymbolView.h"
+#include "ui/components/ClampedLabel.h"
+#include "ui/components/LinkLabel.h"
+#include "ui/components/SymbolView.h"
 #include "ui/workspace/StageSidebar.h"
 
 #include <QLabel>

@@ -5,13 +5,13 @@
 #include "fixture/StudioFixture.h"
 #include "model/StudioError.h"
 #include "services/Vault.h"
-#include "session/SecretStore.h"
+#include "session/platform/SecretStore.h"
+#include "ui/components/ClampedLabel.h"
 #include "ui/settings/AccountSettingsTab.h"
 #include "ui/settings/StudioSettings.h"
-#include "ui/shell/ClampedLabel.h"
 #include "ui/shell/KinoloomApp.h"
 #include "ui/shell/PaneSlot.h"
-#include "ui/shell/StudioPalette.h"
+#include "ui/style/StudioPalette.h"
 
 #include <QComboBox>
 #include <QLabel>

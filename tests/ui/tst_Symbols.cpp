@@ -1,5 +1,5 @@
 #include "UiTestSupport.h"
-#include "ui/shell/Symbol.h"
+#include "ui/style/Symbol.h"
 
 #include <QtTest>
 

@@ -1,9 +1,9 @@
 #include "UiTestSupport.h"
-#include "session/PreviewPlayer.h"
+#include "session/preview/PreviewPlayer.h"
 #include "support/MediaFixtures.h"
+#include "ui/components/SymbolButton.h"
 #include "ui/preview/PlayerControlBar.h"
 #include "ui/preview/VideoView.h"
-#include "ui/shell/SymbolButton.h"
 
 #include <QEnterEvent>
 #include <QSignalSpy>

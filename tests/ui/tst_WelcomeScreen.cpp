@@ -1,6 +1,6 @@
 #include "RecordingDesktop.h"
 #include "fixture/StudioFixture.h"
-#include "ui/shell/ClampedLabel.h"
+#include "ui/components/ClampedLabel.h"
 #include "ui/workspace/RecentProjectRow.h"
 #include "ui/workspace/WelcomeScreen.h"
 

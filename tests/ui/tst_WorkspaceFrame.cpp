@@ -1,11 +1,11 @@
 #include "fixture/StudioFixture.h"
 #include "model/ProjectStore.h"
 #include "model/RenderResumeState.h"
+#include "ui/components/ClampedLabel.h"
+#include "ui/components/ToolbarActionButton.h"
 #include "ui/shell/AttentionAlert.h"
-#include "ui/shell/ClampedLabel.h"
 #include "ui/shell/ConfirmationPresenter.h"
 #include "ui/shell/PaneSlot.h"
-#include "ui/shell/ToolbarActionButton.h"
 #include "ui/shell/WorkspaceHeader.h"
 #include "ui/shell/WorkspaceView.h"
 

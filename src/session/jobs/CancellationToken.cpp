@@ -1,4 +1,4 @@
-#include "session/CancellationToken.h"
+#include "session/jobs/CancellationToken.h"
 
 #include "model/CancellationError.h"
 

@@ -1,4 +1,4 @@
-#include "session/FailureDescription.h"
+#include "session/jobs/FailureDescription.h"
 
 #include "engine/process/ProcessFailure.h"
 #include "model/StudioError.h"

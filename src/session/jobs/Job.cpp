@@ -1,4 +1,4 @@
-#include "session/Job.h"
+#include "session/jobs/Job.h"
 
 #include "engine/process/ProcessRunner.h"
 #include "session/StudioModel.h"

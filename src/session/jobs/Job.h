@@ -1,10 +1,10 @@
 #pragma once
 
 #include "model/ToolPaths.h"
-#include "session/CancellationToken.h"
-#include "session/EngineCall.h"
-#include "session/MediaEngine.h"
-#include "session/RenderPipeline.h"
+#include "session/jobs/CancellationToken.h"
+#include "session/jobs/EngineCall.h"
+#include "session/platform/MediaEngine.h"
+#include "session/platform/RenderPipeline.h"
 
 #include <QString>
 

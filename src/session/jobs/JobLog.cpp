@@ -1,4 +1,4 @@
-#include "session/JobLog.h"
+#include "session/jobs/JobLog.h"
 
 #include <QTextBoundaryFinder>
 

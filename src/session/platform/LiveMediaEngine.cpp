@@ -1,4 +1,4 @@
-#include "session/LiveMediaEngine.h"
+#include "session/platform/LiveMediaEngine.h"
 
 namespace kinoloom {
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "engine/media/MediaService.h"
-#include "session/MediaEngine.h"
+#include "session/platform/MediaEngine.h"
 
 namespace kinoloom {
 

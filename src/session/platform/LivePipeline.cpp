@@ -1,4 +1,4 @@
-#include "session/LivePipeline.h"
+#include "session/platform/LivePipeline.h"
 
 #include "engine/disk/DiskSpaceCheck.h"
 #include "engine/pipeline/Pipeline.h"

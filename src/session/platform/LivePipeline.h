@@ -1,6 +1,6 @@
 #pragma once
 
-#include "session/RenderPipeline.h"
+#include "session/platform/RenderPipeline.h"
 
 namespace kinoloom {
 

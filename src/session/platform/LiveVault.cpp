@@ -1,4 +1,4 @@
-#include "session/LiveVault.h"
+#include "session/platform/LiveVault.h"
 
 #include "services/Vault.h"
 

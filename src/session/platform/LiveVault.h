@@ -1,6 +1,6 @@
 #pragma once
 
-#include "session/SecretStore.h"
+#include "session/platform/SecretStore.h"
 
 namespace kinoloom {
 

@@ -1,13 +1,12 @@
-#include "session/StudioEnvironment.h"
+#include "session/platform/StudioEnvironment.h"
 
 #include "engine/pipeline/HardwareEncoder.h"
 #include "engine/process/ProcessRunner.h"
 #include "model/WorkflowStore.h"
 #include "services/LiveHTTP.h"
-#include "session/LiveFilePanels.h"
-#include "session/LiveMediaEngine.h"
-#include "session/LivePipeline.h"
-#include "session/LiveVault.h"
+#include "session/platform/LiveMediaEngine.h"
+#include "session/platform/LivePipeline.h"
+#include "session/platform/LiveVault.h"
 
 #include <QProcessEnvironment>
 
@@ -30,7 +29,6 @@ StudioEnvironment StudioEnvironment::live()
             return std::nullopt;
         return hardwareEncoder::renderNode();
     };
-    environment.panels = std::make_shared<LiveFilePanels>();
     environment.vault = std::make_shared<LiveVault>();
     environment.openBrowser = LoopbackLogin::systemBrowser();
     return environment;

@@ -3,10 +3,10 @@
 #include "services/HTTPTransport.h"
 #include "services/LoopbackLogin.h"
 #include "services/ServiceEndpoints.h"
-#include "session/FilePanels.h"
-#include "session/MediaEngine.h"
-#include "session/RenderPipeline.h"
-#include "session/SecretStore.h"
+#include "session/platform/FilePanels.h"
+#include "session/platform/MediaEngine.h"
+#include "session/platform/RenderPipeline.h"
+#include "session/platform/SecretStore.h"
 
 #include <QDateTime>
 #include <QSettings>
@@ -44,13 +44,14 @@ struct StudioEnvironment
     // Its first call may block for seconds (a test encode): never called on the main thread.
     std::function<std::optional<QString>()> hardwareH264Device;
 
+    // The desktop's file panels are widgets, so the views bring them: `live()` leaves this empty.
     std::shared_ptr<FilePanels> panels;
     std::shared_ptr<SecretStore> vault;
     ServiceEndpoints endpoints;
     BrowserOpener openBrowser;
 
     // The user's own defaults (organisation and application "Kinoloom"), the data folder under
-    // ~/.local/share, file dialogs, the keyring, the network and the real engine. A runner's
+    // ~/.local/share, the keyring, the network and the real engine. A runner's
     // children get the process environment as it is when the runner is made (TMPDIR included).
     static StudioEnvironment live();
 };

@@ -1,8 +1,8 @@
-#include "session/LiveGrade.h"
+#include "session/preview/LiveGrade.h"
 
 #include "engine/pipeline/SegmentArguments.h"
-#include "session/GradeStages.h"
-#include "session/RowBands.h"
+#include "session/preview/GradeStages.h"
+#include "session/preview/RowBands.h"
 
 #include <QRectF>
 

@@ -3,7 +3,7 @@
 #include "engine/pipeline/GradePlan.h"
 #include "model/MediaAsset.h"
 #include "model/ProcessingSettings.h"
-#include "session/YCbCr.h"
+#include "session/preview/YCbCr.h"
 
 #include <QImage>
 

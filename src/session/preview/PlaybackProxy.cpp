@@ -1,4 +1,4 @@
-#include "session/PlaybackProxy.h"
+#include "session/preview/PlaybackProxy.h"
 
 #include "engine/pipeline/HardwareEncoder.h"
 #include "engine/process/ProcessRunner.h"

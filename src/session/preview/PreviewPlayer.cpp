@@ -1,6 +1,6 @@
-#include "session/PreviewPlayer.h"
+#include "session/preview/PreviewPlayer.h"
 
-#include "session/VideoFrameImage.h"
+#include "session/preview/VideoFrameImage.h"
 
 #include <QAudioDevice>
 #include <QAudioOutput>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "session/LiveGrade.h"
+#include "session/preview/LiveGrade.h"
 
 #include <QImage>
 #include <QObject>

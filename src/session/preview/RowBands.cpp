@@ -1,4 +1,4 @@
-#include "session/RowBands.h"
+#include "session/preview/RowBands.h"
 
 #include <QList>
 #include <QThread>

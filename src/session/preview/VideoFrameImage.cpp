@@ -1,6 +1,6 @@
-#include "session/VideoFrameImage.h"
+#include "session/preview/VideoFrameImage.h"
 
-#include "session/YCbCrPicture.h"
+#include "session/preview/YCbCrPicture.h"
 
 #include <QTransform>
 #include <QVideoFrame>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "session/YCbCr.h"
+#include "session/preview/YCbCr.h"
 
 #include <QImage>
 

@@ -1,6 +1,6 @@
-#include "session/YCbCrPicture.h"
+#include "session/preview/YCbCrPicture.h"
 
-#include "session/RowBands.h"
+#include "session/preview/RowBands.h"
 
 #include <QList>
 #include <QPoint>

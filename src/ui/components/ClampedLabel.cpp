@@ -1,4 +1,4 @@
-#include "ui/shell/ClampedLabel.h"
+#include "ui/components/ClampedLabel.h"
 
 #include <QEvent>
 #include <QPainter>

@@ -1,4 +1,4 @@
-#include "ui/shell/CoalescedRefresh.h"
+#include "ui/components/CoalescedRefresh.h"
 
 namespace kinoloom {
 

@@ -1,5 +1,5 @@
-#include "ui/shell/Divider.h"
-#include "ui/shell/StudioStyle.h"
+#include "ui/components/Divider.h"
+#include "ui/style/StudioStyle.h"
 
 #include <QPainter>
 

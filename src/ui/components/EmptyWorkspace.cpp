@@ -1,7 +1,7 @@
-#include "ui/shell/EmptyWorkspace.h"
-#include "ui/shell/ClampedLabel.h"
-#include "ui/shell/StudioStyle.h"
-#include "ui/shell/SymbolView.h"
+#include "ui/components/EmptyWorkspace.h"
+#include "ui/components/ClampedLabel.h"
+#include "ui/components/SymbolView.h"
+#include "ui/style/StudioStyle.h"
 
 #include <QVBoxLayout>
 

@@ -1,4 +1,4 @@
-#include "ui/shell/LinkLabel.h"
+#include "ui/components/LinkLabel.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>

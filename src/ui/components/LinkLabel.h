@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/shell/ClampedLabel.h"
+#include "ui/components/ClampedLabel.h"
 
 namespace kinoloom {
 

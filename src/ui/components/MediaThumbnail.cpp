@@ -1,5 +1,5 @@
-#include "ui/shell/MediaThumbnail.h"
-#include "ui/shell/Symbol.h"
+#include "ui/components/MediaThumbnail.h"
+#include "ui/style/Symbol.h"
 
 #include <QImageReader>
 #include <QPainter>

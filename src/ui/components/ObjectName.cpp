@@ -1,4 +1,4 @@
-#include "ui/shell/ObjectName.h"
+#include "ui/components/ObjectName.h"
 
 namespace kinoloom {
 

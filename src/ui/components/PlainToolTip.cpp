@@ -1,4 +1,4 @@
-#include "ui/shell/PlainToolTip.h"
+#include "ui/components/PlainToolTip.h"
 
 #include <QTextDocument>
 

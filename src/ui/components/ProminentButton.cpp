@@ -1,5 +1,5 @@
-#include "ui/shell/ProminentButton.h"
-#include "ui/shell/StudioStyle.h"
+#include "ui/components/ProminentButton.h"
+#include "ui/style/StudioStyle.h"
 
 #include <QPainter>
 

@@ -1,8 +1,8 @@
-#include "ui/shell/ResourcePicker.h"
+#include "ui/components/ResourcePicker.h"
 #include "model/PathText.h"
-#include "ui/shell/ClampedLabel.h"
-#include "ui/shell/StudioStyle.h"
-#include "ui/shell/SymbolButton.h"
+#include "ui/components/ClampedLabel.h"
+#include "ui/components/SymbolButton.h"
+#include "ui/style/StudioStyle.h"
 
 #include <QHBoxLayout>
 #include <QPushButton>

@@ -1,7 +1,7 @@
-#include "ui/shell/SectionHeading.h"
-#include "ui/shell/ClampedLabel.h"
-#include "ui/shell/StudioStyle.h"
-#include "ui/shell/SymbolView.h"
+#include "ui/components/SectionHeading.h"
+#include "ui/components/ClampedLabel.h"
+#include "ui/components/SymbolView.h"
+#include "ui/style/StudioStyle.h"
 
 #include <QHBoxLayout>
 #include <QPainter>

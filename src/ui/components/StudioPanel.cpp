@@ -1,5 +1,5 @@
-#include "ui/shell/StudioPanel.h"
-#include "ui/shell/StudioStyle.h"
+#include "ui/components/StudioPanel.h"
+#include "ui/style/StudioStyle.h"
 
 #include <QPainter>
 #include <QVBoxLayout>

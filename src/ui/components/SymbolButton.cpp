@@ -1,6 +1,6 @@
-#include "ui/shell/SymbolButton.h"
-#include "ui/shell/StudioStyle.h"
-#include "ui/shell/Symbol.h"
+#include "ui/components/SymbolButton.h"
+#include "ui/style/StudioStyle.h"
+#include "ui/style/Symbol.h"
 
 #include <QPainter>
 

@@ -1,4 +1,4 @@
-#include "ui/shell/SymbolView.h"
+#include "ui/components/SymbolView.h"
 
 #include <QPainter>
 

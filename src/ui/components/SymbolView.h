@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/shell/Symbol.h"
+#include "ui/style/Symbol.h"
 
 #include <QPalette>
 #include <QWidget>

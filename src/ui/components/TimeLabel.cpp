@@ -1,4 +1,4 @@
-#include "ui/shell/TimeLabel.h"
+#include "ui/components/TimeLabel.h"
 
 #include <cmath>
 

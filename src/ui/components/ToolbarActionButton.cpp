@@ -1,5 +1,5 @@
-#include "ui/shell/ToolbarActionButton.h"
-#include "ui/shell/Symbol.h"
+#include "ui/components/ToolbarActionButton.h"
+#include "ui/style/Symbol.h"
 
 #include <QPainter>
 

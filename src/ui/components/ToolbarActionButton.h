@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/shell/StudioStyle.h"
+#include "ui/style/StudioStyle.h"
 
 #include <QAbstractButton>
 

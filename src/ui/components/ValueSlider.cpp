@@ -1,6 +1,6 @@
-#include "ui/shell/ValueSlider.h"
-#include "ui/shell/ClampedLabel.h"
-#include "ui/shell/StudioStyle.h"
+#include "ui/components/ValueSlider.h"
+#include "ui/components/ClampedLabel.h"
+#include "ui/style/StudioStyle.h"
 
 #include <QHBoxLayout>
 #include <QSlider>

@@ -1,4 +1,4 @@
-#include "ui/shell/HelpSearch.h"
+#include "ui/help/HelpSearch.h"
 
 #include <QStringList>
 

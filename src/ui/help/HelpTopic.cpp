@@ -1,4 +1,4 @@
-#include "ui/shell/HelpTopic.h"
+#include "ui/help/HelpTopic.h"
 
 namespace kinoloom {
 

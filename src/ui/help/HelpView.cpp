@@ -1,9 +1,9 @@
-#include "ui/shell/HelpView.h"
-#include "ui/shell/Divider.h"
-#include "ui/shell/EmptyWorkspace.h"
-#include "ui/shell/HelpSearch.h"
-#include "ui/shell/StudioStyle.h"
-#include "ui/shell/SymbolView.h"
+#include "ui/help/HelpView.h"
+#include "ui/components/Divider.h"
+#include "ui/components/EmptyWorkspace.h"
+#include "ui/components/SymbolView.h"
+#include "ui/help/HelpSearch.h"
+#include "ui/style/StudioStyle.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/shell/HelpTopic.h"
+#include "ui/help/HelpTopic.h"
 
 #include <QWidget>
 

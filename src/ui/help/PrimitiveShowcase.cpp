@@ -1,12 +1,12 @@
-#include "ui/shell/PrimitiveShowcase.h"
-#include "ui/shell/EmptyWorkspace.h"
-#include "ui/shell/ProminentButton.h"
-#include "ui/shell/ResourcePicker.h"
-#include "ui/shell/SectionHeading.h"
-#include "ui/shell/StatusLabel.h"
-#include "ui/shell/StudioPanel.h"
-#include "ui/shell/StudioStyle.h"
-#include "ui/shell/ValueSlider.h"
+#include "ui/help/PrimitiveShowcase.h"
+#include "ui/components/EmptyWorkspace.h"
+#include "ui/components/ProminentButton.h"
+#include "ui/components/ResourcePicker.h"
+#include "ui/components/SectionHeading.h"
+#include "ui/components/StatusLabel.h"
+#include "ui/components/StudioPanel.h"
+#include "ui/components/ValueSlider.h"
+#include "ui/style/StudioStyle.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,4 +1,4 @@
-#include "ui/shell/StudioHelpCommands.h"
+#include "ui/help/StudioHelpCommands.h"
 
 #include <QAction>
 

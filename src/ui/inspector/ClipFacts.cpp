@@ -1,7 +1,7 @@
 #include "ui/inspector/ClipFacts.h"
 
-#include "ui/shell/StudioStyle.h"
-#include "ui/shell/TimeLabel.h"
+#include "ui/components/TimeLabel.h"
+#include "ui/style/StudioStyle.h"
 
 #include <QGridLayout>
 #include <QLabel>

@@ -1,15 +1,15 @@
 #include "ui/inspector/ClipInspector.h"
 
 #include "session/StudioModel.h"
+#include "ui/components/ClampedLabel.h"
+#include "ui/components/MediaThumbnail.h"
+#include "ui/components/StatusLabel.h"
 #include "ui/inspector/ClipFacts.h"
 #include "ui/inspector/SymbolLabel.h"
 #include "ui/inspector/Tones.h"
 #include "ui/preview/VideoView.h"
-#include "ui/shell/ClampedLabel.h"
-#include "ui/shell/MediaThumbnail.h"
-#include "ui/shell/StatusLabel.h"
-#include "ui/shell/StudioStyle.h"
-#include "ui/shell/Symbol.h"
+#include "ui/style/StudioStyle.h"
+#include "ui/style/Symbol.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>

@@ -1,12 +1,12 @@
 #include "ui/inspector/EditInspector.h"
 
 #include "session/StudioModel.h"
+#include "ui/components/ResourcePicker.h"
+#include "ui/components/StudioPanel.h"
 #include "ui/inspector/GradeControls.h"
 #include "ui/inspector/InspectorCard.h"
 #include "ui/inspector/SettingsBindings.h"
-#include "ui/shell/ResourcePicker.h"
-#include "ui/shell/StudioPanel.h"
-#include "ui/shell/StudioStyle.h"
+#include "ui/style/StudioStyle.h"
 
 #include <QCheckBox>
 #include <QGridLayout>

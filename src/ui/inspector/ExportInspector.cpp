@@ -2,18 +2,18 @@
 
 #include "model/ExportResolution.h"
 #include "session/StudioModel.h"
+#include "ui/components/ClampedLabel.h"
+#include "ui/components/Divider.h"
+#include "ui/components/SectionHeading.h"
+#include "ui/components/StudioPanel.h"
 #include "ui/inspector/ExportTexts.h"
 #include "ui/inspector/HardwareEncoderCheck.h"
 #include "ui/inspector/SettingsBindings.h"
 #include "ui/inspector/SymbolLabel.h"
 #include "ui/inspector/Tones.h"
-#include "ui/shell/ClampedLabel.h"
 #include "ui/shell/DesktopServices.h"
-#include "ui/shell/Divider.h"
-#include "ui/shell/SectionHeading.h"
-#include "ui/shell/StudioPanel.h"
-#include "ui/shell/StudioStyle.h"
-#include "ui/shell/Symbol.h"
+#include "ui/style/StudioStyle.h"
+#include "ui/style/Symbol.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,8 +1,8 @@
 #include "ui/inspector/InspectorCard.h"
 
-#include "ui/shell/SectionHeading.h"
-#include "ui/shell/StudioPanel.h"
-#include "ui/shell/StudioStyle.h"
+#include "ui/components/SectionHeading.h"
+#include "ui/components/StudioPanel.h"
+#include "ui/style/StudioStyle.h"
 
 namespace kinoloom {
 

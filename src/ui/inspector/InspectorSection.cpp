@@ -1,8 +1,8 @@
 #include "ui/inspector/InspectorSection.h"
 
-#include "ui/shell/ObjectName.h"
-#include "ui/shell/ResourcePicker.h"
-#include "ui/shell/StudioStyle.h"
+#include "ui/components/ObjectName.h"
+#include "ui/components/ResourcePicker.h"
+#include "ui/style/StudioStyle.h"
 
 #include <QCheckBox>
 #include <QComboBox>

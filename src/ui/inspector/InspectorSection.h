@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ui/shell/Binding.h"
-#include "ui/shell/ValueSlider.h"
+#include "ui/components/Binding.h"
+#include "ui/components/ValueSlider.h"
 
 #include <QList>
 #include <QString>

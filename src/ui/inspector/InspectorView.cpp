@@ -1,16 +1,16 @@
 #include "ui/inspector/InspectorView.h"
 
 #include "session/StudioModel.h"
+#include "ui/components/CoalescedRefresh.h"
+#include "ui/components/SectionHeading.h"
 #include "ui/inspector/ClipInspector.h"
 #include "ui/inspector/EditInspector.h"
 #include "ui/inspector/ExportInspector.h"
 #include "ui/inspector/HardwareEncoderCheck.h"
 #include "ui/inspector/PrepareInspector.h"
-#include "ui/shell/CoalescedRefresh.h"
 #include "ui/shell/DesktopServices.h"
 #include "ui/shell/PaneSlot.h"
-#include "ui/shell/SectionHeading.h"
-#include "ui/shell/StudioStyle.h"
+#include "ui/style/StudioStyle.h"
 
 #include <QScrollArea>
 #include <QStackedLayout>

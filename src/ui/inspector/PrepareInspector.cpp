@@ -1,15 +1,15 @@
 #include "ui/inspector/PrepareInspector.h"
 
 #include "session/StudioModel.h"
+#include "ui/components/ClampedLabel.h"
+#include "ui/components/Divider.h"
+#include "ui/components/ResourcePicker.h"
+#include "ui/components/SectionHeading.h"
+#include "ui/components/StudioPanel.h"
 #include "ui/inspector/ClipFacts.h"
 #include "ui/inspector/InspectorCard.h"
 #include "ui/inspector/SettingsBindings.h"
-#include "ui/shell/ClampedLabel.h"
-#include "ui/shell/Divider.h"
-#include "ui/shell/ResourcePicker.h"
-#include "ui/shell/SectionHeading.h"
-#include "ui/shell/StudioPanel.h"
-#include "ui/shell/StudioStyle.h"
+#include "ui/style/StudioStyle.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>

@@ -2,7 +2,7 @@
 
 #include "model/GradeField.h"
 #include "model/ProcessingSettings.h"
-#include "ui/shell/Binding.h"
+#include "ui/components/Binding.h"
 
 #include <QString>
 

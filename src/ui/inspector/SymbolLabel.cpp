@@ -1,9 +1,9 @@
 #include "ui/inspector/SymbolLabel.h"
 
+#include "ui/components/ClampedLabel.h"
+#include "ui/components/SymbolView.h"
 #include "ui/inspector/Tones.h"
-#include "ui/shell/ClampedLabel.h"
-#include "ui/shell/StudioStyle.h"
-#include "ui/shell/SymbolView.h"
+#include "ui/style/StudioStyle.h"
 
 #include <QEvent>
 #include <QHBoxLayout>

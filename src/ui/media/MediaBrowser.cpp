@@ -1,16 +1,16 @@
 #include "ui/media/MediaBrowser.h"
 
 #include "session/StudioModel.h"
+#include "ui/components/CoalescedRefresh.h"
+#include "ui/components/EmptyWorkspace.h"
+#include "ui/components/ProminentButton.h"
 #include "ui/media/DroppedURLs.h"
 #include "ui/media/MediaTile.h"
 #include "ui/media/MediaTileSet.h"
 #include "ui/media/NextTurn.h"
 #include "ui/media/TileGrid.h"
-#include "ui/shell/CoalescedRefresh.h"
-#include "ui/shell/EmptyWorkspace.h"
-#include "ui/shell/ProminentButton.h"
-#include "ui/shell/StudioStyle.h"
-#include "ui/shell/Symbol.h"
+#include "ui/style/StudioStyle.h"
+#include "ui/style/Symbol.h"
 
 #include <QCheckBox>
 #include <QDragEnterEvent>

@@ -1,10 +1,10 @@
 #include "ui/media/MediaTile.h"
 
+#include "ui/components/MediaThumbnail.h"
+#include "ui/components/TimeLabel.h"
 #include "ui/media/AssetDrag.h"
-#include "ui/shell/MediaThumbnail.h"
-#include "ui/shell/StudioStyle.h"
-#include "ui/shell/Symbol.h"
-#include "ui/shell/TimeLabel.h"
+#include "ui/style/StudioStyle.h"
+#include "ui/style/Symbol.h"
 
 #include <QDragEnterEvent>
 #include <QMimeData>

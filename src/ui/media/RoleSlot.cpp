@@ -2,8 +2,8 @@
 
 #include "ui/media/AssetDrag.h"
 #include "ui/media/RoleSlotClip.h"
-#include "ui/shell/StudioStyle.h"
-#include "ui/shell/Symbol.h"
+#include "ui/style/StudioStyle.h"
+#include "ui/style/Symbol.h"
 
 #include <QDragEnterEvent>
 #include <QLabel>

@@ -1,7 +1,7 @@
 #include "ui/media/RoleSlotClip.h"
 
-#include "ui/shell/MediaThumbnail.h"
-#include "ui/shell/StudioStyle.h"
+#include "ui/components/MediaThumbnail.h"
+#include "ui/style/StudioStyle.h"
 
 #include <QPainter>
 #include <QPainterPath>

@@ -1,12 +1,12 @@
 #include "ui/media/RoleSlots.h"
 
 #include "session/StudioModel.h"
+#include "ui/components/CoalescedRefresh.h"
 #include "ui/media/AssetDrag.h"
 #include "ui/media/NextTurn.h"
 #include "ui/media/RoleSlot.h"
 #include "ui/media/RoleSlotClip.h"
-#include "ui/shell/CoalescedRefresh.h"
-#include "ui/shell/StudioStyle.h"
+#include "ui/style/StudioStyle.h"
 
 #include <QHBoxLayout>
 

@@ -1,11 +1,11 @@
 #include "ui/media/SessionTile.h"
 
 #include "model/ClipRole.h"
+#include "ui/components/ObjectName.h"
 #include "ui/media/MediaTile.h"
 #include "ui/media/NextTurn.h"
 #include "ui/media/ReorderDrop.h"
-#include "ui/shell/ObjectName.h"
-#include "ui/shell/Symbol.h"
+#include "ui/style/Symbol.h"
 
 #include <QMenu>
 

@@ -1,11 +1,11 @@
 #include "ui/media/StoryboardStrip.h"
 
 #include "session/StudioModel.h"
+#include "ui/components/CoalescedRefresh.h"
 #include "ui/media/MediaTile.h"
 #include "ui/media/MediaTileSet.h"
-#include "ui/shell/CoalescedRefresh.h"
-#include "ui/shell/StudioStyle.h"
-#include "ui/shell/Symbol.h"
+#include "ui/style/StudioStyle.h"
+#include "ui/style/Symbol.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,6 +1,6 @@
 #include "ui/media/ThumbnailFile.h"
 
-#include "ui/shell/MediaThumbnail.h"
+#include "ui/components/MediaThumbnail.h"
 
 #include <QFileInfo>
 

@@ -1,11 +1,11 @@
 #include "ui/preview/ClipRangeSelector.h"
 
 #include "session/StudioModel.h"
+#include "ui/components/CoalescedRefresh.h"
+#include "ui/components/SymbolView.h"
 #include "ui/preview/RangeHandle.h"
 #include "ui/preview/RangeTrack.h"
-#include "ui/shell/CoalescedRefresh.h"
-#include "ui/shell/StudioStyle.h"
-#include "ui/shell/SymbolView.h"
+#include "ui/style/StudioStyle.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,8 +1,8 @@
 #include "ui/preview/ComparisonPanel.h"
 
 #include "ui/preview/VideoView.h"
-#include "ui/shell/StudioStyle.h"
-#include "ui/shell/Symbol.h"
+#include "ui/style/StudioStyle.h"
+#include "ui/style/Symbol.h"
 
 #include <QPainter>
 #include <QPainterPath>

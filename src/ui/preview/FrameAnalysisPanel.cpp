@@ -1,10 +1,10 @@
 #include "ui/preview/FrameAnalysisPanel.h"
 
 #include "engine/media/FrameAnalysisData.h"
-#include "session/PreviewPlayer.h"
 #include "session/StudioModel.h"
+#include "session/preview/PreviewPlayer.h"
 #include "ui/preview/AnalysisGraph.h"
-#include "ui/shell/StudioStyle.h"
+#include "ui/style/StudioStyle.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,9 +1,9 @@
 #include "ui/preview/PlayerControlBar.h"
 
-#include "ui/shell/StudioPalette.h"
-#include "ui/shell/StudioStyle.h"
-#include "ui/shell/SymbolButton.h"
-#include "ui/shell/TimeLabel.h"
+#include "ui/components/SymbolButton.h"
+#include "ui/components/TimeLabel.h"
+#include "ui/style/StudioPalette.h"
+#include "ui/style/StudioStyle.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,8 +1,8 @@
 #include "ui/preview/PreviewInfoBar.h"
 
-#include "ui/shell/ClampedLabel.h"
-#include "ui/shell/StudioStyle.h"
-#include "ui/shell/SymbolView.h"
+#include "ui/components/ClampedLabel.h"
+#include "ui/components/SymbolView.h"
+#include "ui/style/StudioStyle.h"
 
 #include <QHBoxLayout>
 #include <QPainter>

@@ -1,6 +1,6 @@
 #include "ui/preview/PreviewLayout.h"
 
-#include "ui/shell/StudioStyle.h"
+#include "ui/style/StudioStyle.h"
 
 #include <QFileInfo>
 

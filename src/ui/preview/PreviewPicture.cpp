@@ -1,8 +1,8 @@
 #include "ui/preview/PreviewPicture.h"
 
+#include "ui/components/SymbolView.h"
 #include "ui/preview/VideoView.h"
-#include "ui/shell/StudioStyle.h"
-#include "ui/shell/SymbolView.h"
+#include "ui/style/StudioStyle.h"
 
 #include <QFileInfo>
 #include <QImageReader>

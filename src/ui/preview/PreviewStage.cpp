@@ -1,14 +1,14 @@
 #include "ui/preview/PreviewStage.h"
 
-#include "session/PreviewPlayer.h"
 #include "session/StudioModel.h"
+#include "session/preview/PreviewPlayer.h"
+#include "ui/components/CoalescedRefresh.h"
+#include "ui/components/TimeLabel.h"
 #include "ui/preview/ComparisonPanel.h"
 #include "ui/preview/FrameAnalysisPanel.h"
 #include "ui/preview/PreviewInfoBar.h"
 #include "ui/preview/PreviewPicture.h"
-#include "ui/shell/CoalescedRefresh.h"
-#include "ui/shell/StudioStyle.h"
-#include "ui/shell/TimeLabel.h"
+#include "ui/style/StudioStyle.h"
 
 #include <QFileInfo>
 

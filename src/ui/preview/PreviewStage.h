@@ -1,7 +1,7 @@
 #pragma once
 
 #include "model/Workspace.h"
-#include "session/PreviewPlayer.h"
+#include "session/preview/PreviewPlayer.h"
 #include "ui/preview/PreviewLayout.h"
 
 #include <QPointer>

@@ -1,7 +1,7 @@
 #include "ui/preview/RangeHandle.h"
 
-#include "ui/shell/StudioStyle.h"
-#include "ui/shell/Symbol.h"
+#include "ui/style/StudioStyle.h"
+#include "ui/style/Symbol.h"
 
 #include <QAccessibleWidget>
 #include <QKeyEvent>

@@ -1,7 +1,7 @@
 #include "ui/preview/RangeTrack.h"
 
 #include "ui/preview/RangeHandle.h"
-#include "ui/shell/StudioStyle.h"
+#include "ui/style/StudioStyle.h"
 
 #include <QPainter>
 #include <QPainterPath>

@@ -1,8 +1,8 @@
 #include "ui/preview/VideoView.h"
 
-#include "session/PreviewPlayer.h"
+#include "session/preview/PreviewPlayer.h"
 #include "ui/preview/PlayerControlBar.h"
-#include "ui/shell/StudioStyle.h"
+#include "ui/style/StudioStyle.h"
 
 #include <QPainter>
 #include <QPainterPath>

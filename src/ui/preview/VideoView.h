@@ -1,6 +1,6 @@
 #pragma once
 
-#include "session/PreviewPlayer.h"
+#include "session/preview/PreviewPlayer.h"
 #include <QList>
 #include <QMetaObject>
 #include <QPointer>

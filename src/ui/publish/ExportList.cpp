@@ -1,14 +1,14 @@
 #include "ui/publish/ExportList.h"
 
 #include "session/StudioModel.h"
+#include "ui/components/CoalescedRefresh.h"
+#include "ui/components/SectionHeading.h"
+#include "ui/components/StudioPanel.h"
+#include "ui/components/SymbolView.h"
 #include "ui/publish/ExportRow.h"
-#include "ui/shell/CoalescedRefresh.h"
 #include "ui/shell/DesktopServices.h"
-#include "ui/shell/SectionHeading.h"
-#include "ui/shell/StudioPanel.h"
-#include "ui/shell/StudioStyle.h"
-#include "ui/shell/Symbol.h"
-#include "ui/shell/SymbolView.h"
+#include "ui/style/StudioStyle.h"
+#include "ui/style/Symbol.h"
 
 #include <QEvent>
 #include <QHBoxLayout>

@@ -1,8 +1,8 @@
 #include "ui/publish/ExportRow.h"
 
-#include "ui/shell/StudioStyle.h"
-#include "ui/shell/SymbolView.h"
-#include "ui/shell/TimeLabel.h"
+#include "ui/components/SymbolView.h"
+#include "ui/components/TimeLabel.h"
+#include "ui/style/StudioStyle.h"
 
 #include <QFontMetrics>
 #include <QHBoxLayout>

@@ -1,10 +1,10 @@
 #include "ui/publish/MetadataDraftReview.h"
 
 #include "session/StudioModel.h"
-#include "ui/shell/CoalescedRefresh.h"
-#include "ui/shell/ProminentButton.h"
-#include "ui/shell/SectionHeading.h"
-#include "ui/shell/StudioStyle.h"
+#include "ui/components/CoalescedRefresh.h"
+#include "ui/components/ProminentButton.h"
+#include "ui/components/SectionHeading.h"
+#include "ui/style/StudioStyle.h"
 
 #include <QDialog>
 #include <QHBoxLayout>

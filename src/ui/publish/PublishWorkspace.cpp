@@ -1,9 +1,9 @@
 #include "ui/publish/PublishWorkspace.h"
 
 #include "session/StudioModel.h"
+#include "ui/components/CoalescedRefresh.h"
 #include "ui/publish/PublishChoices.h"
 #include "ui/publish/PublishForm.h"
-#include "ui/shell/CoalescedRefresh.h"
 
 #include <QScrollArea>
 #include <QShowEvent>

@@ -1,7 +1,7 @@
 #include "ui/publish/ThumbnailStrip.h"
 
 #include "ui/publish/ThumbnailTile.h"
-#include "ui/shell/StudioStyle.h"
+#include "ui/style/StudioStyle.h"
 
 #include <QHBoxLayout>
 

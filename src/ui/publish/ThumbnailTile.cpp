@@ -1,8 +1,8 @@
 #include "ui/publish/ThumbnailTile.h"
 
-#include "ui/shell/MediaThumbnail.h"
-#include "ui/shell/StudioStyle.h"
-#include "ui/shell/Symbol.h"
+#include "ui/components/MediaThumbnail.h"
+#include "ui/style/StudioStyle.h"
+#include "ui/style/Symbol.h"
 
 #include <QFileInfo>
 #include <QPainter>

@@ -1,11 +1,11 @@
 #include "ui/publish/UploadReview.h"
 
 #include "session/StudioModel.h"
-#include "ui/shell/CoalescedRefresh.h"
-#include "ui/shell/ProminentButton.h"
-#include "ui/shell/StudioPanel.h"
-#include "ui/shell/StudioStyle.h"
-#include "ui/shell/SymbolView.h"
+#include "ui/components/CoalescedRefresh.h"
+#include "ui/components/ProminentButton.h"
+#include "ui/components/StudioPanel.h"
+#include "ui/components/SymbolView.h"
+#include "ui/style/StudioStyle.h"
 
 #include <QDialog>
 #include <QFileInfo>

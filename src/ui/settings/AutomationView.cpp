@@ -1,13 +1,13 @@
 #include "ui/settings/AutomationView.h"
 
 #include "session/StudioModel.h"
+#include "ui/components/ClampedLabel.h"
+#include "ui/components/CoalescedRefresh.h"
+#include "ui/components/Divider.h"
+#include "ui/components/ProminentButton.h"
+#include "ui/components/SymbolView.h"
 #include "ui/settings/Note.h"
-#include "ui/shell/ClampedLabel.h"
-#include "ui/shell/CoalescedRefresh.h"
-#include "ui/shell/Divider.h"
-#include "ui/shell/ProminentButton.h"
-#include "ui/shell/StudioStyle.h"
-#include "ui/shell/SymbolView.h"
+#include "ui/style/StudioStyle.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,10 +1,10 @@
 #include "ui/settings/GeneralSettingsTab.h"
 
+#include "ui/components/ClampedLabel.h"
 #include "ui/settings/Note.h"
 #include "ui/settings/SettingsForm.h"
-#include "ui/shell/Appearance.h"
-#include "ui/shell/ClampedLabel.h"
-#include "ui/shell/StudioStyle.h"
+#include "ui/style/Appearance.h"
+#include "ui/style/StudioStyle.h"
 
 #include <QComboBox>
 #include <QFormLayout>

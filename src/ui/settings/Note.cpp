@@ -1,7 +1,7 @@
 #include "ui/settings/Note.h"
 
-#include "ui/shell/ClampedLabel.h"
-#include "ui/shell/StudioStyle.h"
+#include "ui/components/ClampedLabel.h"
+#include "ui/style/StudioStyle.h"
 
 #include <QFontMetrics>
 

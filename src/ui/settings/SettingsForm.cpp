@@ -1,7 +1,7 @@
 #include "ui/settings/SettingsForm.h"
 
-#include "ui/shell/ObjectName.h"
-#include "ui/shell/StudioStyle.h"
+#include "ui/components/ObjectName.h"
+#include "ui/style/StudioStyle.h"
 
 #include <QFormLayout>
 #include <QGroupBox>

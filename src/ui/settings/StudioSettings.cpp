@@ -1,6 +1,7 @@
 #include "ui/settings/StudioSettings.h"
 
 #include "session/StudioModel.h"
+#include "ui/components/CoalescedRefresh.h"
 #include "ui/settings/AccountSettingsTab.h"
 #include "ui/settings/AutomationView.h"
 #include "ui/settings/GeneralSettingsTab.h"
@@ -8,9 +9,8 @@
 #include "ui/settings/WorkflowRenameSheet.h"
 #include "ui/settings/WorkflowSettingsTab.h"
 #include "ui/shell/AttentionAlert.h"
-#include "ui/shell/CoalescedRefresh.h"
 #include "ui/shell/SheetPresenter.h"
-#include "ui/shell/Symbol.h"
+#include "ui/style/Symbol.h"
 
 #include <QDialog>
 #include <QMessageBox>

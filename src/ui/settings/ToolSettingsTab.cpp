@@ -1,12 +1,12 @@
 #include "ui/settings/ToolSettingsTab.h"
 
 #include "session/StudioModel.h"
+#include "ui/components/ClampedLabel.h"
+#include "ui/components/CoalescedRefresh.h"
+#include "ui/components/ObjectName.h"
 #include "ui/settings/Note.h"
 #include "ui/settings/SettingsForm.h"
-#include "ui/shell/ClampedLabel.h"
-#include "ui/shell/CoalescedRefresh.h"
-#include "ui/shell/ObjectName.h"
-#include "ui/shell/StudioStyle.h"
+#include "ui/style/StudioStyle.h"
 
 #include <QFormLayout>
 #include <QHBoxLayout>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/shell/Binding.h"
+#include "ui/components/Binding.h"
 
 #include <QList>
 #include <QString>

@@ -1,9 +1,9 @@
 #include "ui/settings/WorkflowRenameSheet.h"
 
 #include "session/StudioModel.h"
-#include "ui/shell/ProminentButton.h"
-#include "ui/shell/SectionHeading.h"
-#include "ui/shell/StudioStyle.h"
+#include "ui/components/ProminentButton.h"
+#include "ui/components/SectionHeading.h"
+#include "ui/style/StudioStyle.h"
 
 #include <QDialog>
 #include <QHBoxLayout>

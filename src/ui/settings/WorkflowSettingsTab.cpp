@@ -1,11 +1,11 @@
 #include "ui/settings/WorkflowSettingsTab.h"
 
 #include "session/StudioModel.h"
+#include "ui/components/ClampedLabel.h"
+#include "ui/components/CoalescedRefresh.h"
 #include "ui/settings/Note.h"
 #include "ui/settings/SettingsForm.h"
-#include "ui/shell/ClampedLabel.h"
-#include "ui/shell/CoalescedRefresh.h"
-#include "ui/shell/StudioStyle.h"
+#include "ui/style/StudioStyle.h"
 
 #include <QComboBox>
 #include <QFormLayout>

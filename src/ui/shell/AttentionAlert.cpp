@@ -1,10 +1,10 @@
 #include "ui/shell/AttentionAlert.h"
 
 #include "session/StudioModel.h"
+#include "ui/components/ClampedLabel.h"
+#include "ui/components/CoalescedRefresh.h"
 #include "ui/shell/AlertMessage.h"
-#include "ui/shell/ClampedLabel.h"
-#include "ui/shell/CoalescedRefresh.h"
-#include "ui/shell/MessageBoxStyle.h"
+#include "ui/style/MessageBoxStyle.h"
 
 #include <QLoggingCategory>
 #include <QMessageBox>

@@ -1,8 +1,8 @@
 #include "ui/shell/ConfirmationPresenter.h"
 
 #include "session/StudioModel.h"
-#include "ui/shell/CoalescedRefresh.h"
-#include "ui/shell/MessageBoxStyle.h"
+#include "ui/components/CoalescedRefresh.h"
+#include "ui/style/MessageBoxStyle.h"
 
 #include <QPushButton>
 

@@ -1,20 +1,21 @@
 #include "ui/shell/KinoloomApp.h"
 
 #include "model/ProjectStore.h"
-#include "session/FailureDescription.h"
 #include "session/StudioModel.h"
+#include "session/jobs/FailureDescription.h"
+#include "ui/help/HelpView.h"
+#include "ui/help/PrimitiveShowcase.h"
 #include "ui/settings/StudioSettings.h"
-#include "ui/shell/Appearance.h"
 #include "ui/shell/AutomaticSave.h"
-#include "ui/shell/HelpView.h"
+#include "ui/shell/LiveFilePanels.h"
 #include "ui/shell/MainWindow.h"
 #include "ui/shell/PaneSlot.h"
-#include "ui/shell/PrimitiveShowcase.h"
 #include "ui/shell/ProjectArgument.h"
 #include "ui/shell/ShortcutPriority.h"
 #include "ui/shell/SingleInstance.h"
 #include "ui/shell/StudioCommands.h"
 #include "ui/shell/WindowSnapshot.h"
+#include "ui/style/Appearance.h"
 
 #include <QAction>
 #include <QApplication>
@@ -38,7 +39,11 @@ KinoloomOptions KinoloomOptions::live()
     options.arguments = QCoreApplication::arguments();
     options.currentDirectory = QDir::currentPath();
     options.defaults = std::make_shared<QSettings>(QStringLiteral("Kinoloom"), QStringLiteral("Kinoloom"));
-    options.environment = [] { return StudioEnvironment::live(); };
+    options.environment = [] {
+        StudioEnvironment environment = StudioEnvironment::live();
+        environment.panels = std::make_shared<LiveFilePanels>();
+        return environment;
+    };
     options.evidenceFolder = WindowSnapshot::defaultFolder();
     return options;
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "session/StudioEnvironment.h"
+#include "session/platform/StudioEnvironment.h"
 #include "ui/shell/MainWindow.h"
 #include "ui/shell/PaneSlot.h"
 

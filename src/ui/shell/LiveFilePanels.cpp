@@ -1,4 +1,4 @@
-#include "session/LiveFilePanels.h"
+#include "ui/shell/LiveFilePanels.h"
 
 #include <QFileDialog>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "session/FilePanels.h"
+#include "session/platform/FilePanels.h"
 
 #include <QPointer>
 #include <QWidget>

@@ -1,7 +1,7 @@
 #include "ui/shell/SheetPresenter.h"
 
 #include "session/StudioModel.h"
-#include "ui/shell/CoalescedRefresh.h"
+#include "ui/components/CoalescedRefresh.h"
 
 #include <QDialog>
 #include <QVBoxLayout>

@@ -3,9 +3,9 @@
 #include "model/ClipRole.h"
 #include "model/Workspace.h"
 #include "session/StudioModel.h"
-#include "ui/shell/CoalescedRefresh.h"
-#include "ui/shell/ObjectName.h"
-#include "ui/shell/StudioHelpCommands.h"
+#include "ui/components/CoalescedRefresh.h"
+#include "ui/components/ObjectName.h"
+#include "ui/help/StudioHelpCommands.h"
 
 #include <QAction>
 #include <QMenu>

@@ -3,8 +3,8 @@
 #include "model/FileError.h"
 #include "model/FileOperations.h"
 #include "model/Workspace.h"
-#include "session/FailureDescription.h"
 #include "session/StudioModel.h"
+#include "session/jobs/FailureDescription.h"
 
 #include <QBuffer>
 #include <QDir>

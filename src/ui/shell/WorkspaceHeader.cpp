@@ -2,11 +2,11 @@
 
 #include "model/Workspace.h"
 #include "session/StudioModel.h"
-#include "ui/shell/ClampedLabel.h"
-#include "ui/shell/CoalescedRefresh.h"
-#include "ui/shell/ObjectName.h"
-#include "ui/shell/StudioStyle.h"
-#include "ui/shell/ToolbarActionButton.h"
+#include "ui/components/ClampedLabel.h"
+#include "ui/components/CoalescedRefresh.h"
+#include "ui/components/ObjectName.h"
+#include "ui/components/ToolbarActionButton.h"
+#include "ui/style/StudioStyle.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -2,10 +2,10 @@
 
 #include "session/ProjectReactions.h"
 #include "session/StudioModel.h"
+#include "ui/components/CoalescedRefresh.h"
+#include "ui/components/Divider.h"
 #include "ui/shell/AttentionAlert.h"
-#include "ui/shell/CoalescedRefresh.h"
 #include "ui/shell/ConfirmationPresenter.h"
-#include "ui/shell/Divider.h"
 #include "ui/shell/PaneSlot.h"
 #include "ui/shell/WorkspaceHeader.h"
 

@@ -1,6 +1,6 @@
-#include "ui/shell/Appearance.h"
+#include "ui/style/Appearance.h"
 
-#include "ui/shell/StudioPalette.h"
+#include "ui/style/StudioPalette.h"
 
 #include <QApplication>
 #include <QSettings>

@@ -1,4 +1,4 @@
-#include "ui/shell/MessageBoxStyle.h"
+#include "ui/style/MessageBoxStyle.h"
 
 #include <QLabel>
 #include <QMessageBox>

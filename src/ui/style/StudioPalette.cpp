@@ -1,4 +1,4 @@
-#include "ui/shell/StudioPalette.h"
+#include "ui/style/StudioPalette.h"
 
 namespace kinoloom::StudioPalette {
 

@@ -1,5 +1,5 @@
-#include "ui/shell/StudioProxyStyle.h"
-#include "ui/shell/StudioStyle.h"
+#include "ui/style/StudioProxyStyle.h"
+#include "ui/style/StudioStyle.h"
 
 #include <QPainter>
 #include <QStyleFactory>

@@ -1,4 +1,4 @@
-#include "ui/shell/StudioStyle.h"
+#include "ui/style/StudioStyle.h"
 
 #include <QApplication>
 

@@ -1,5 +1,5 @@
-#include "ui/shell/Symbol.h"
-#include "ui/shell/SymbolIconEngine.h"
+#include "ui/style/Symbol.h"
+#include "ui/style/SymbolIconEngine.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "ui/shell/SymbolIconEngine.h"
+#include "ui/style/SymbolIconEngine.h"
 
 #include <QGuiApplication>
 #include <QPainter>

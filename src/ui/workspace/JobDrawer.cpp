@@ -1,13 +1,13 @@
 #include "ui/workspace/JobDrawer.h"
 
 #include "session/StudioModel.h"
-#include "ui/shell/ClampedLabel.h"
-#include "ui/shell/CoalescedRefresh.h"
-#include "ui/shell/ObjectName.h"
-#include "ui/shell/PlainToolTip.h"
-#include "ui/shell/StudioStyle.h"
-#include "ui/shell/Symbol.h"
-#include "ui/shell/SymbolView.h"
+#include "ui/components/ClampedLabel.h"
+#include "ui/components/CoalescedRefresh.h"
+#include "ui/components/ObjectName.h"
+#include "ui/components/PlainToolTip.h"
+#include "ui/components/SymbolView.h"
+#include "ui/style/StudioStyle.h"
+#include "ui/style/Symbol.h"
 #include "ui/workspace/JobProgressText.h"
 
 #include <QFontDatabase>

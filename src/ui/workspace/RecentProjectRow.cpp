@@ -1,9 +1,9 @@
 #include "ui/workspace/RecentProjectRow.h"
 
-#include "ui/shell/ClampedLabel.h"
-#include "ui/shell/PlainToolTip.h"
-#include "ui/shell/StudioStyle.h"
-#include "ui/shell/SymbolView.h"
+#include "ui/components/ClampedLabel.h"
+#include "ui/components/PlainToolTip.h"
+#include "ui/components/SymbolView.h"
+#include "ui/style/StudioStyle.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

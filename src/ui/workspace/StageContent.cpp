@@ -1,10 +1,10 @@
 #include "ui/workspace/StageContent.h"
 
 #include "session/StudioModel.h"
+#include "ui/components/CoalescedRefresh.h"
 #include "ui/preview/PreviewLayout.h"
-#include "ui/shell/CoalescedRefresh.h"
 #include "ui/shell/PaneSlot.h"
-#include "ui/shell/StudioStyle.h"
+#include "ui/style/StudioStyle.h"
 
 #include <QScrollArea>
 #include <QScrollBar>

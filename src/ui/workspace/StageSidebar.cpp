@@ -1,12 +1,12 @@
 #include "ui/workspace/StageSidebar.h"
 
 #include "session/StudioModel.h"
-#include "ui/shell/ClampedLabel.h"
-#include "ui/shell/CoalescedRefresh.h"
+#include "ui/components/ClampedLabel.h"
+#include "ui/components/CoalescedRefresh.h"
+#include "ui/components/LinkLabel.h"
+#include "ui/components/SymbolView.h"
 #include "ui/shell/DesktopServices.h"
-#include "ui/shell/LinkLabel.h"
-#include "ui/shell/StudioStyle.h"
-#include "ui/shell/SymbolView.h"
+#include "ui/style/StudioStyle.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,15 +1,15 @@
 #include "ui/workspace/WelcomeScreen.h"
 
 #include "session/StudioModel.h"
-#include "ui/shell/ClampedLabel.h"
-#include "ui/shell/CoalescedRefresh.h"
+#include "ui/components/ClampedLabel.h"
+#include "ui/components/CoalescedRefresh.h"
+#include "ui/components/ProminentButton.h"
+#include "ui/components/StatusLabel.h"
+#include "ui/components/StudioPanel.h"
+#include "ui/components/SymbolView.h"
 #include "ui/shell/DesktopServices.h"
-#include "ui/shell/ProminentButton.h"
-#include "ui/shell/StatusLabel.h"
-#include "ui/shell/StudioPanel.h"
-#include "ui/shell/StudioStyle.h"
-#include "ui/shell/Symbol.h"
-#include "ui/shell/SymbolView.h"
+#include "ui/style/StudioStyle.h"
+#include "ui/style/Symbol.h"
 #include "ui/workspace/RecentProjectRow.h"
 
 #include <QHBoxLayout>

@@ -14,8 +14,8 @@
 #include "fixture/StudioHome.h"
 #include "model/ProjectStore.h"
 #include "model/StudioError.h"
-#include "session/LivePipeline.h"
 #include "session/StudioModel.h"
+#include "session/platform/LivePipeline.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
