@@ -1,3 +1,4 @@
+#include "ui/shell/CommandLine.h"
 #include "ui/shell/KinoloomApp.h"
 #include "ui/style/StudioProxyStyle.h"
 
@@ -8,6 +9,10 @@ int main(int argc, char *argv[])
     QApplication application(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("Kinoloom"));
     QApplication::setApplicationName(QStringLiteral("Kinoloom"));
+    QApplication::setApplicationVersion(QStringLiteral(KINOLOOM_VERSION));
+    // --help, --version and unknown options end here, before any window or single-instance claim.
+    kinoloom::answerCommandLine(QCoreApplication::arguments());
+
     QApplication::setStyle(new kinoloom::StudioProxyStyle);
 
     kinoloom::KinoloomApp kinoloom(kinoloom::KinoloomOptions::live());

@@ -25,6 +25,18 @@ bool waitUntilListening(const KinoloomHome &home, QProcess &process)
     return false;
 }
 
+// Starts `kinoloom` again in `home`: it must end at once with status 0, and `first` log that it
+// was asked to come forward. `firstErrors` keeps what `first` wrote to standard error.
+bool anotherStartBringsForward(const KinoloomHome &home, QProcess &first, QString &firstErrors)
+{
+    std::unique_ptr<QProcess> another = home.start();
+    if (!another->waitForFinished(patience) || another->exitStatus() != QProcess::NormalExit
+        || another->exitCode() != 0)
+        return false;
+    return QTest::qWaitFor(
+        [&] { return test::errorText(first, firstErrors).contains(QStringLiteral("Activation requested")); }, patience);
+}
+
 QString project(const KinoloomHome &home, const QString &name)
 {
     const QString folder = home.path(name);
@@ -76,12 +88,8 @@ private slots:
         std::unique_ptr<QProcess> next = home.start();
         QTest::qWait(1000);
         QCOMPARE(next->state(), QProcess::Running);
-        std::unique_ptr<QProcess> later = home.start();
-        QVERIFY(later->waitForFinished(patience));
-        QCOMPARE(later->exitCode(), 0);
         QString errors;
-        QTRY_VERIFY_WITH_TIMEOUT(test::errorText(*next, errors).contains(QStringLiteral("Activation requested")),
-                                 patience);
+        QVERIFY(anotherStartBringsForward(home, *next, errors));
         test::stop(*next);
     }
 
@@ -130,6 +138,85 @@ private slots:
                      || opened == QLatin1String("none"),
                  qPrintable(errors));
         test::stop(*process);
+    }
+
+    void theCommandLineIsAnsweredWithoutAWindow_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QStringList>("output"); // each must stand in standard output
+        QTest::addColumn<QStringList>("errors"); // each must stand in standard error; none: it stays empty
+        const QString version = QStringLiteral("Kinoloom " KINOLOOM_VERSION "\n");
+        // The usage names Kinoloom's own options; the help, Qt's too.
+        const QStringList usage{QStringLiteral("Usage: "), QStringLiteral("--project <path>"),
+                                QStringLiteral("--version")};
+        const QStringList help = usage + QStringList{QStringLiteral("--platform <platformName[:options]>")};
+        QTest::newRow("help") << QStringList{QStringLiteral("--help")} << 0 << help << QStringList{};
+        QTest::newRow("help, short") << QStringList{QStringLiteral("-h")} << 0 << help << QStringList{};
+        QTest::newRow("help beside a project")
+            << QStringList{QStringLiteral("--project"), QStringLiteral("Named"), QStringLiteral("--help")} << 0 << help
+            << QStringList{};
+        QTest::newRow("version") << QStringList{QStringLiteral("--version")} << 0 << QStringList{version}
+                                 << QStringList{};
+        QTest::newRow("version, short") << QStringList{QStringLiteral("-v")} << 0 << QStringList{version}
+                                        << QStringList{};
+        QTest::newRow("version after one of Qt's options")
+            << QStringList{QStringLiteral("-platform"), QStringLiteral("offscreen"), QStringLiteral("--version")} << 0
+            << QStringList{version} << QStringList{};
+        QTest::newRow("unknown option") << QStringList{QStringLiteral("--fullscreen")} << 1 << QStringList{}
+                                        << (QStringList{QStringLiteral("Unknown option 'fullscreen'.")} + usage);
+        QTest::newRow("unknown option beside a project")
+            << QStringList{QStringLiteral("--project"), QStringLiteral("Named"), QStringLiteral("--fullscreen")} << 1
+            << QStringList{} << (QStringList{QStringLiteral("Unknown option 'fullscreen'.")} + usage);
+        QTest::newRow("single dash is no project")
+            << QStringList{QStringLiteral("-project"), QStringLiteral("Named")} << 1 << QStringList{} << usage;
+    }
+    void theCommandLineIsAnsweredWithoutAWindow()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(int, status);
+        QFETCH(QStringList, output);
+        QFETCH(QStringList, errors);
+        KinoloomHome home;
+        project(home, QStringLiteral("home/Named"));
+
+        // A window would keep the process running.
+        std::unique_ptr<QProcess> process = home.start(arguments);
+        QVERIFY(process->waitForFinished(patience));
+        QCOMPARE(process->exitStatus(), QProcess::NormalExit);
+        const QString printed = QString::fromLocal8Bit(process->readAllStandardOutput());
+        const QString complained = QString::fromLocal8Bit(process->readAllStandardError());
+        QCOMPARE(process->exitCode(), status);
+        for (const QString &text : std::as_const(output))
+            QVERIFY2(printed.contains(text), qPrintable(printed));
+        QCOMPARE(printed.isEmpty(), output.isEmpty());
+        for (const QString &text : std::as_const(errors))
+            QVERIFY2(complained.contains(text), qPrintable(complained));
+        QCOMPARE(complained.isEmpty(), errors.isEmpty());
+        // No single-instance lock or socket was made, and the project stays free.
+        QCOMPARE(QDir(home.path(QStringLiteral("runtime"))).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+                 QStringList{});
+        QVERIFY(!test::projectLocked(home.path(QStringLiteral("home/Named"))));
+    }
+
+    void anAnswerLeavesTheRunningKinoloomAlone()
+    {
+        KinoloomHome home;
+        std::unique_ptr<QProcess> first = home.start();
+        QVERIFY(waitUntilListening(home, *first));
+
+        for (const QString &option : {QStringLiteral("--version"), QStringLiteral("--help")}) {
+            std::unique_ptr<QProcess> answer = home.start({option});
+            QVERIFY(answer->waitForFinished(patience));
+            QCOMPARE(answer->exitCode(), 0);
+            QVERIFY(!answer->readAllStandardOutput().isEmpty());
+        }
+        // A start without options asks the first to come forward: the only request it gets.
+        QString errors;
+        QVERIFY(anotherStartBringsForward(home, *first, errors));
+        QCOMPARE(errors.count(QStringLiteral("Activation requested")), 1);
+        QCOMPARE(first->state(), QProcess::Running);
+        test::stop(*first);
     }
 };
 
