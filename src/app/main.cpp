@@ -3,6 +3,7 @@
 #include "ui/style/StudioProxyStyle.h"
 
 #include <QApplication>
+#include <QIcon>
 
 int main(int argc, char *argv[])
 {
@@ -10,9 +11,13 @@ int main(int argc, char *argv[])
     QApplication::setOrganizationName(QStringLiteral("Kinoloom"));
     QApplication::setApplicationName(QStringLiteral("Kinoloom"));
     QApplication::setApplicationVersion(QStringLiteral(KINOLOOM_VERSION));
+    // The name of the installed desktop entry: by it a Wayland compositor's task switcher and the
+    // desktop portals find Kinoloom's name and icon.
+    QGuiApplication::setDesktopFileName(QStringLiteral(KINOLOOM_APPLICATION_ID));
     // --help, --version and unknown options end here, before any window or single-instance claim.
     kinoloom::answerCommandLine(QCoreApplication::arguments());
 
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/application/" KINOLOOM_APPLICATION_ID ".svg")));
     QApplication::setStyle(new kinoloom::StudioProxyStyle);
 
     kinoloom::KinoloomApp kinoloom(kinoloom::KinoloomOptions::live());

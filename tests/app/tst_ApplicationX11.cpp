@@ -1,3 +1,4 @@
+#include "DesktopEntry.h"
 #include "KinoloomProcess.h"
 #include "fixture/StudioFixture.h"
 #include "model/MediaAsset.h"
@@ -165,6 +166,42 @@ private slots:
                  qPrintable(errors));
         QCOMPARE(withoutProject->state(), QProcess::Running);
         test::stop(*withoutProject);
+    }
+
+    void theWindowCarriesTheIconAndTheClassOfTheDesktopEntry()
+    {
+        KinoloomHome home;
+        std::unique_ptr<QProcess> kinoloom = home.start({}, QStringLiteral("xcb"));
+        const QString window = mainWindowOf(*kinoloom);
+        QVERIFY(!window.isEmpty());
+
+        // A desktop ties the window to its entry, and so to the entry's name and icon, by the
+        // window's class.
+        const QString entryClass =
+            test::desktopEntry(QStringLiteral(KINOLOOM_DESKTOP_ENTRY)).value(QStringLiteral("StartupWMClass"));
+        QVERIFY(!entryClass.isEmpty());
+        const QString windowClass = run(
+            QStringLiteral("xprop"),
+            {QStringLiteral("-id"), window, QStringLiteral("-notype"), QStringLiteral("WM_CLASS")});
+        QVERIFY2(windowClass.endsWith(QStringLiteral(", \"%1\"").arg(entryClass)), qPrintable(windowClass));
+
+        // The icon's first picture, as numbers: width, height, then its pixels as ARGB. The tile
+        // is blue above the clapperboard: the icon is Kinoloom's own and not a blank one.
+        const int side = 16;
+        const QString icon = run(QStringLiteral("xprop"),
+                                 {QStringLiteral("-id"), window, QStringLiteral("-notype"), QStringLiteral("-f"),
+                                  QStringLiteral("_NET_WM_ICON"), QStringLiteral("32c"), QStringLiteral("-len"),
+                                  QString::number(16 * (2 + side * side)), QStringLiteral("_NET_WM_ICON")});
+        QList<quint32> numbers;
+        for (const QString &number : icon.section(QLatin1Char('='), 1).split(QLatin1Char(','), Qt::SkipEmptyParts))
+            numbers.append(number.trimmed().toUInt());
+        // xprop's limit counts the bytes of Xlib's longs, which may be wider than the numbers.
+        QVERIFY2(numbers.size() >= 2 + side * side, qPrintable(icon));
+        QCOMPARE(numbers.at(0), quint32(side));
+        QCOMPARE(numbers.at(1), quint32(side));
+        const QRgb tile = numbers.at(2 + side * (side / 8) + side / 2);
+        QVERIFY2(qAlpha(tile) == 255 && qBlue(tile) > qRed(tile), qPrintable(QString::number(tile, 16)));
+        test::stop(*kinoloom);
     }
 
     void quitDuringAnExportLeavesNoChildAndOffersResume()
