@@ -7,6 +7,9 @@
 
 int main(int argc, char *argv[])
 {
+    // Help and the version show no window: Qt then needs no display to start, as over ssh.
+    if (kinoloom::asksOnlyForText(argc, argv) && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("Kinoloom"));
     QApplication::setApplicationName(QStringLiteral("Kinoloom"));

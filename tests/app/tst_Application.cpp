@@ -199,6 +199,26 @@ private slots:
         QVERIFY(!test::projectLocked(home.path(QStringLiteral("home/Named"))));
     }
 
+    // In a terminal without a display (over ssh, say) help and the version still answer.
+    void helpAndTheVersionNeedNoDisplay()
+    {
+        KinoloomHome home;
+        QProcessEnvironment bare = home.environment();
+        for (const QString &name :
+             {QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("DISPLAY"), QStringLiteral("WAYLAND_DISPLAY")})
+            bare.remove(name);
+        for (const QString &option : {QStringLiteral("--version"), QStringLiteral("--help")}) {
+            QProcess answer;
+            answer.setProcessEnvironment(bare);
+            answer.start(QStringLiteral(KINOLOOM_EXECUTABLE), {option});
+            QVERIFY(answer.waitForFinished(patience));
+            QCOMPARE(answer.exitStatus(), QProcess::NormalExit);
+            QCOMPARE(answer.exitCode(), 0);
+            QVERIFY(
+                answer.readAllStandardOutput().startsWith(option == QLatin1String("--version") ? "Kinoloom" : "Usage"));
+        }
+    }
+
     void anAnswerLeavesTheRunningKinoloomAlone()
     {
         KinoloomHome home;

@@ -37,4 +37,15 @@ void answerCommandLine(const QStringList &arguments)
         parser.process(QStringList{arguments.value(0), QStringLiteral("--help-all")});
 }
 
+bool asksOnlyForText(int argc, char **argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        const QByteArray argument(argv[i]);
+        if (argument == "--help" || argument == "-h" || argument == "--help-all" || argument == "--version"
+            || argument == "-v")
+            return true;
+    }
+    return false;
+}
+
 } // namespace kinoloom

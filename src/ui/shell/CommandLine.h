@@ -15,4 +15,9 @@ namespace kinoloom {
 // projectArgument(), so a "--project" with nothing after it is no error here.
 void answerCommandLine(const QStringList &arguments);
 
+// Whether the command line asks only for text ("--help", "--version"), read before the
+// application object exists: such a start needs no window system, so it answers in a terminal
+// without a display too.
+bool asksOnlyForText(int argc, char **argv);
+
 } // namespace kinoloom
