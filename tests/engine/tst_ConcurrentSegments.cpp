@@ -48,6 +48,9 @@ struct Reports
         // Each segment in one run, so that a segment is one run of FFmpeg; pieces have tests of
         // their own.
         result.piecesAtOnce = 1;
+        // Four processors on any machine, so that runs go side by side where the tests look for
+        // them, on two cores as on thirty-two.
+        result.processors = 4;
         result.update = [this](const QString &stage, std::optional<double>) {
             const std::lock_guard guard(lock);
             if (stages.isEmpty() || stages.last() != stage)
@@ -135,7 +138,8 @@ QByteArray waitForStarted(int count)
 {
     return "  i=0\n"
            "  while [ $(ls \"$MARKS\" | grep -c '^started-') -lt "
-        + QByteArray::number(count) + " ] && [ $i -lt 600 ]; do sleep 0.1; i=$((i+1)); done\n";
+        + QByteArray::number(count) + " ] && [ $i -lt " + QByteArray::number(kinoloom::test::patience(600))
+        + " ]; do sleep 0.1; i=$((i+1)); done\n";
 }
 
 // Segments `numbers` (blank-separated) read their input at a twentieth of its rate, so they are
@@ -148,7 +152,7 @@ QByteArray slowSegments(const QByteArray &numbers)
 
 bool waitForFiles(const QStringList &paths, std::chrono::seconds limit = 120s)
 {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
+    const auto deadline = std::chrono::steady_clock::now() + kinoloom::test::patience(limit);
     for (;;) {
         bool all = true;
         for (const QString &path : paths)
@@ -175,7 +179,7 @@ QByteArray decodedHashes(const QString &path)
     ffmpeg.start(QStringLiteral("ffmpeg"),
                  {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"), path, QStringLiteral("-map"),
                   QStringLiteral("0"), QStringLiteral("-f"), QStringLiteral("framemd5"), QStringLiteral("-")});
-    ffmpeg.waitForFinished(120000);
+    ffmpeg.waitForFinished(kinoloom::test::patience(120000));
     return ffmpeg.readAllStandardOutput();
 }
 
@@ -488,7 +492,7 @@ void tst_ConcurrentSegments::cancelStopsEverySegmentAndAResumeReusesTheCommitted
         QVERIFY(waitForFiles({Pipeline::jobSegmentKeyFile(job(), 0)}));
         QTRY_COMPARE_WITH_TIMEOUT(test::ffmpegChildren(QCoreApplication::applicationPid()).size(), 2, 60000);
         pipeline.runner->cancel();
-        QVERIFY(running.wait_for(60s) == std::future_status::ready);
+        QVERIFY(running.wait_for(kinoloom::test::patience(60s)) == std::future_status::ready);
         QVERIFY_THROWS_EXCEPTION(CancellationError, running.get());
     }
     QVERIFY(test::ffmpegChildren(QCoreApplication::applicationPid()).isEmpty());
@@ -554,7 +558,7 @@ QByteArray pictureTimes(const QString &path)
                   {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-select_streams"),
                    QStringLiteral("v"), QStringLiteral("-show_entries"), QStringLiteral("packet=pts"),
                    QStringLiteral("-of"), QStringLiteral("csv=p=0"), path});
-    ffprobe.waitForFinished(60000);
+    ffprobe.waitForFinished(kinoloom::test::patience(60000));
     return ffprobe.readAllStandardOutput();
 }
 
@@ -597,7 +601,7 @@ void tst_ConcurrentSegments::aWaitForARunSlotEndsWithTheCancellation()
     auto waiting = std::async(std::launch::async, [&] { return pool.take(*piece); });
     QVERIFY(waiting.wait_for(200ms) == std::future_status::timeout);
     runner->cancel();
-    QVERIFY(waiting.wait_for(10s) == std::future_status::ready);
+    QVERIFY(waiting.wait_for(kinoloom::test::patience(10s)) == std::future_status::ready);
     QVERIFY_THROWS_EXCEPTION(CancellationError, waiting.get());
     held.reset();
     QCOMPARE(pool.free(), 1);
@@ -678,7 +682,7 @@ void tst_ConcurrentSegments::cancelWhileAStillsPiecesRenderLeavesNothing()
     const QString job = onlyJobFolder(root.path());
     QTRY_VERIFY(!pieceFiles(job).isEmpty());
     pipeline.runner->cancel();
-    QVERIFY(running.wait_for(60s) == std::future_status::ready);
+    QVERIFY(running.wait_for(kinoloom::test::patience(60s)) == std::future_status::ready);
     QVERIFY_THROWS_EXCEPTION(CancellationError, running.get());
 
     QVERIFY(test::ffmpegChildren(QCoreApplication::applicationPid()).isEmpty());

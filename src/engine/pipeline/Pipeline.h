@@ -72,6 +72,9 @@ struct Pipeline
     // it in as many as the machine allows (SegmentConcurrency), while a segment rendered on its
     // own is made in one run, as it is with 1.
     int piecesAtOnce = 0;
+    // The processors a render shares among its runs; 0: those this process may run on. A test that
+    // must see runs side by side sets it, so that it does not depend on the machine it runs on.
+    int processors = 0;
     // The runs that the segments of a render and their pieces share (RunSlots); none: each run
     // starts at once.
     std::shared_ptr<RunSlots> runSlots = nullptr;

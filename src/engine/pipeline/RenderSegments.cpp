@@ -104,7 +104,8 @@ RenderedSegments renderSegments(const Pipeline &pipeline, const RenderPlan &plan
         all[size_t(n)] = n;
     // 8-bit segments of a film larger than their working size are kept at the film's frame.
     const QSize kept = pipeline.segmentDeliveredSize.value_or(plan.working);
-    const SegmentConcurrency lookups = SegmentConcurrency::forMachine(count, kept, pipeline.segmentsAtOnce);
+    const SegmentConcurrency lookups = SegmentConcurrency::forMachine(count, kept, pipeline.segmentsAtOnce, 0,
+                                                                      pipeline.processors);
     runAll(all, {lookups.segmentsAtOnce, 0, 1, 1}, true);
     std::vector<int> missing;
     for (int n = 0; n < count; ++n) {
@@ -112,7 +113,7 @@ RenderedSegments renderSegments(const Pipeline &pipeline, const RenderPlan &plan
             missing.push_back(n);
     }
     const SegmentConcurrency concurrency = SegmentConcurrency::forMachine(
-        int(missing.size()), kept, pipeline.segmentsAtOnce, pipeline.piecesAtOnce);
+        int(missing.size()), kept, pipeline.segmentsAtOnce, pipeline.piecesAtOnce, pipeline.processors);
     shared = std::make_shared<RunSlots>(concurrency.runsAtOnce);
     runAll(missing, concurrency, false);
 

@@ -71,9 +71,11 @@ SegmentConcurrency SegmentConcurrency::plan(int segments, QSize frame, int proce
     return {atOnce, (processors + running - 1) / running, pieces, runs};
 }
 
-SegmentConcurrency SegmentConcurrency::forMachine(int segments, QSize frame, int atMost, int piecesAsked)
+SegmentConcurrency SegmentConcurrency::forMachine(int segments, QSize frame, int atMost, int piecesAsked,
+                                                  int processorsGiven)
 {
-    return plan(segments, frame, processors(), availableMemory(), atMost, piecesAsked);
+    return plan(segments, frame, processorsGiven > 0 ? processorsGiven : processors(), availableMemory(), atMost,
+                piecesAsked);
 }
 
 } // namespace kinoloom

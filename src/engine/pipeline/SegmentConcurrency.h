@@ -29,9 +29,10 @@ struct SegmentConcurrency
     // runs side by side share the processors.
     static SegmentConcurrency plan(int segments, QSize frame, int processors, qint64 availableMemory, int atMost = 0,
                                    int piecesAsked = 0);
-    // The same for this machine as it is now: the processors this process may run on and the
-    // memory the system reports available.
-    static SegmentConcurrency forMachine(int segments, QSize frame, int atMost = 0, int piecesAsked = 0);
+    // The same for this machine as it is now: the processors this process may run on (or
+    // `processorsGiven`, when above 0) and the memory the system reports available.
+    static SegmentConcurrency forMachine(int segments, QSize frame, int atMost = 0, int piecesAsked = 0,
+                                         int processorsGiven = 0);
     // What one segment run may hold at its peak: FFmpeg itself, and the frames of the lossless
     // intermediate queued in its decoder, filter graph and encoder.
     static qint64 memoryPerRun(QSize frame);

@@ -75,7 +75,7 @@ QStringList takeThumbnails(const Pipeline &pipeline, const RenderPlan &plan, con
     // decoder threads: the seeks are of unequal length, and those that go on longest then have
     // the processors the others left.
     const int count = int(moments.size());
-    const SegmentConcurrency share = SegmentConcurrency::forMachine(count, plan.frame);
+    const SegmentConcurrency share = SegmentConcurrency::forMachine(count, plan.frame, 0, 0, pipeline.processors);
     runSideBySide(*pipeline.runner, count, share.segmentsAtOnce, [&](ProcessRunner &group, int n) {
         const auto &moment = moments.at(n);
         group.runFFmpeg(thumbnailCommand(movie, moment.second, moment.first, 1280, quality), [](const QString &) {});
