@@ -6,7 +6,7 @@
 #include "ui/workspace/JobDrawer.h"
 #include "ui/workspace/JobProgressText.h"
 
-#include <QFontInfo>
+#include <QFontMetricsF>
 #include <QLabel>
 #include <QLayout>
 #include <QPlainTextEdit>
@@ -356,7 +356,10 @@ private slots:
         QVERIFY(log->isReadOnly());
         QVERIFY(log->textInteractionFlags() & Qt::TextSelectableByMouse);
         QCOMPARE(log->font().pixelSize(), 11);
-        QVERIFY(QFontInfo(log->font()).fixedPitch());
+        // Monospaced as the user sees it: QFontInfo::fixedPitch() says no for Noto Sans Mono, the
+        // "monospace" of many desktops, although each of its glyphs has the same advance.
+        const QFontMetricsF metrics(log->font());
+        QCOMPARE(metrics.horizontalAdvance(QLatin1Char('i')), metrics.horizontalAdvance(QLatin1Char('W')));
         QScrollBar *bar = log->verticalScrollBar();
         // It opens at the top.
         QCOMPARE(bar->value(), 0);
