@@ -6,6 +6,7 @@
 
 #include "FilmProject.h"
 #include "fixture/JobWait.h"
+#include "fixture/SessionHelper.h"
 #include "support/MediaFixtures.h"
 
 #include <QDir>
@@ -91,8 +92,7 @@ int main(int argc, char *argv[])
     QProcess helper;
     QElapsedTimer timer;
     timer.start();
-    helper.start(QStringLiteral(KINOLOOM_SESSION_HELPER),
-                 {QStringLiteral("export"), killedHome.path(QString()), killedFolder});
+    helper.start(test::sessionHelper(), {QStringLiteral("export"), killedHome.path(QString()), killedFolder});
     if (!helper.waitForReadyRead(60000) || helper.readLine().trimmed() != "exporting")
         return 1;
     while (!firstSegmentWritten(killedHome.path(QStringLiteral("Out"))) && helper.state() == QProcess::Running)

@@ -88,9 +88,9 @@ inline void stop(QProcess &process)
     if (process.state() == QProcess::NotRunning)
         return;
     process.terminate();
-    if (!process.waitForFinished(10000)) {
+    if (!process.waitForFinished(kinoloom::test::patience(10000))) {
         process.kill();
-        process.waitForFinished(5000);
+        process.waitForFinished(kinoloom::test::patience(5000));
     }
 }
 

@@ -11,12 +11,13 @@ using test::KinoloomHome;
 
 namespace {
 
+// On an idle machine; every wait stretches it for a slow one (Patience.h).
 constexpr int patience = 20000;
 
 // Runs until `kinoloom` listens for later starts.
 bool waitUntilListening(const KinoloomHome &home, QProcess &process)
 {
-    QDeadlineTimer deadline(patience);
+    QDeadlineTimer deadline(kinoloom::test::patience(patience));
     while (!deadline.hasExpired() && process.state() != QProcess::NotRunning) {
         if (QFileInfo(home.socketPath()).exists())
             return true;
@@ -30,7 +31,7 @@ bool waitUntilListening(const KinoloomHome &home, QProcess &process)
 bool anotherStartBringsForward(const KinoloomHome &home, QProcess &first, QString &firstErrors)
 {
     std::unique_ptr<QProcess> another = home.start();
-    if (!another->waitForFinished(patience) || another->exitStatus() != QProcess::NormalExit
+    if (!another->waitForFinished(kinoloom::test::patience(patience)) || another->exitStatus() != QProcess::NormalExit
         || another->exitCode() != 0)
         return false;
     return QTest::qWaitFor(
@@ -64,7 +65,7 @@ private slots:
         QVERIFY(waitUntilListening(home, *first));
 
         std::unique_ptr<QProcess> second = home.start();
-        QVERIFY(second->waitForFinished(patience));
+        QVERIFY(second->waitForFinished(kinoloom::test::patience(patience)));
         QCOMPARE(second->exitStatus(), QProcess::NormalExit);
         QCOMPARE(second->exitCode(), 0);
         QVERIFY(QString::fromLocal8Bit(second->readAllStandardError()).contains(QStringLiteral("already running")));
@@ -82,7 +83,7 @@ private slots:
         std::unique_ptr<QProcess> crashed = home.start();
         QVERIFY(waitUntilListening(home, *crashed));
         ::kill(pid_t(crashed->processId()), SIGKILL);
-        QVERIFY(crashed->waitForFinished(patience));
+        QVERIFY(crashed->waitForFinished(kinoloom::test::patience(patience)));
         QVERIFY(QFileInfo(home.socketPath()).exists());
 
         std::unique_ptr<QProcess> next = home.start();
@@ -182,7 +183,7 @@ private slots:
 
         // A window would keep the process running.
         std::unique_ptr<QProcess> process = home.start(arguments);
-        QVERIFY(process->waitForFinished(patience));
+        QVERIFY(process->waitForFinished(kinoloom::test::patience(patience)));
         QCOMPARE(process->exitStatus(), QProcess::NormalExit);
         const QString printed = QString::fromLocal8Bit(process->readAllStandardOutput());
         const QString complained = QString::fromLocal8Bit(process->readAllStandardError());
@@ -211,7 +212,7 @@ private slots:
             QProcess answer;
             answer.setProcessEnvironment(bare);
             answer.start(QStringLiteral(KINOLOOM_EXECUTABLE), {option});
-            QVERIFY(answer.waitForFinished(patience));
+            QVERIFY(answer.waitForFinished(kinoloom::test::patience(patience)));
             QCOMPARE(answer.exitStatus(), QProcess::NormalExit);
             QCOMPARE(answer.exitCode(), 0);
             QVERIFY(
@@ -227,7 +228,7 @@ private slots:
 
         for (const QString &option : {QStringLiteral("--version"), QStringLiteral("--help")}) {
             std::unique_ptr<QProcess> answer = home.start({option});
-            QVERIFY(answer->waitForFinished(patience));
+            QVERIFY(answer->waitForFinished(kinoloom::test::patience(patience)));
             QCOMPARE(answer->exitCode(), 0);
             QVERIFY(!answer->readAllStandardOutput().isEmpty());
         }

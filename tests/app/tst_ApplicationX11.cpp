@@ -27,13 +27,14 @@ using test::KinoloomHome;
 // focus go through a real X server, as on a desktop.
 namespace {
 
+// On an idle machine; every wait stretches it for a slow one (Patience.h).
 constexpr int patience = 20000;
 
 QString run(const QString &program, const QStringList &arguments)
 {
     QProcess process;
     process.start(program, arguments);
-    process.waitForFinished(patience);
+    process.waitForFinished(kinoloom::test::patience(patience));
     return QString::fromLocal8Bit(process.readAllStandardOutput()).trimmed();
 }
 
@@ -56,7 +57,7 @@ void focusThereAndBack(const QString &window, QWidget &ours)
     QTest::qWait(500);
     run(QStringLiteral("xdotool"),
         {QStringLiteral("windowfocus"), QStringLiteral("--sync"), QString::number(ours.winId())});
-    QVERIFY(QTest::qWaitForWindowActive(&ours));
+    QVERIFY(QTest::qWaitForWindowActive(&ours, kinoloom::test::patience(5000)));
     QTest::qWait(1000);
 }
 
@@ -74,7 +75,7 @@ QString exportableProject(const KinoloomHome &home)
                   QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
                   QStringLiteral("sine=frequency=440:duration=20"), QStringLiteral("-c:v"), QStringLiteral("libx264"),
                   QStringLiteral("-c:a"), QStringLiteral("aac"), QStringLiteral("-shortest"), clip});
-    if (!ffmpeg.waitForFinished(60000) || ffmpeg.exitCode() != 0)
+    if (!ffmpeg.waitForFinished(kinoloom::test::patience(60000)) || ffmpeg.exitCode() != 0)
         return {};
     project.assets.append(MediaAsset::create(clip, QStringLiteral("long.mp4"), 20, 320, 180, 30, true, false));
     ProjectStore::save(project, folder);
@@ -109,7 +110,7 @@ private slots:
         MainWindow window(fixture.model.get(), &commands);
         window.show();
         window.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QVERIFY(QTest::qWaitForWindowActive(&window, kinoloom::test::patience(5000)));
         test::StudioFixture::settle();
         QAction *exportFilm = commands.action(QStringLiteral("Export Film"));
         QVERIFY(exportFilm->isEnabled());
@@ -220,10 +221,11 @@ private slots:
         QList<qint64> children;
         QElapsedTimer waited;
         waited.start();
-        while (children.isEmpty() && waited.elapsed() < 60000) {
+        while (children.isEmpty() && waited.elapsed() < kinoloom::test::patience(60000)) {
             QTest::qWait(100);
             children = test::ffmpegChildren(kinoloom->processId()).keys();
-            if (children.isEmpty() && waited.elapsed() > 10000 && !ProjectStore::open(folder).resumeState) {
+            if (children.isEmpty() && waited.elapsed() > kinoloom::test::patience(10000)
+                && !ProjectStore::open(folder).resumeState) {
                 test::stop(*kinoloom);
                 QFAIL("Export Film started no render");
             }
@@ -232,7 +234,7 @@ private slots:
 
         run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("ctrl+q")});
         // Quitting waits for the cancelled child; a keyring or encoder test call may add seconds.
-        QVERIFY(kinoloom->waitForFinished(30000));
+        QVERIFY(kinoloom->waitForFinished(kinoloom::test::patience(30000)));
         QCOMPARE(kinoloom->exitStatus(), QProcess::NormalExit);
         for (const qint64 child : std::as_const(children))
             QVERIFY2(!test::processRunning(child), qPrintable(QStringLiteral("ffmpeg %1 still runs").arg(child)));

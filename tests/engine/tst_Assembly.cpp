@@ -31,7 +31,7 @@ Probe probe(const QString &path)
                   {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-show_entries"),
                    QStringLiteral("stream=codec_type,codec_name,width,height:format=duration"), QStringLiteral("-of"),
                    QStringLiteral("json"), path});
-    ffprobe.waitForFinished(30000);
+    ffprobe.waitForFinished(kinoloom::test::patience(30000));
     const QJsonObject report = QJsonDocument::fromJson(ffprobe.readAllStandardOutput()).object();
     Probe result;
     for (const QJsonValue &value : report.value(QStringLiteral("streams")).toArray()) {

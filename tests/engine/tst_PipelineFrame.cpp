@@ -74,7 +74,7 @@ private slots:
                          QStringList{QStringLiteral("-nostdin"), QStringLiteral("-loglevel"), QStringLiteral("error")}
                              + input + lossless
                              + QStringList{QStringLiteral("-f"), QStringLiteral("matroska"), QStringLiteral("pipe:1")});
-        QVERIFY(unfinished.waitForFinished(60000));
+        QVERIFY(unfinished.waitForFinished(kinoloom::test::patience(60000)));
         QCOMPARE(unfinished.exitCode(), 0);
 
         const QByteArray movie = test::readFile(folder + QStringLiteral("/prepared.mkv"));

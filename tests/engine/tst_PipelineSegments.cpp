@@ -285,7 +285,7 @@ void tst_PipelineSegments::colourStagesKeepTheSourcesMatrix()
                   QStringLiteral("-vf"), QStringLiteral("scale=out_color_matrix=%1,format=yuv420p").arg(matrix),
                   QStringLiteral("-colorspace"), colourSpace, QStringLiteral("-c:v"), QStringLiteral("libx264"),
                   QStringLiteral("-qp"), QStringLiteral("0"), source});
-    QVERIFY(ffmpeg.waitForFinished(60000) && ffmpeg.exitCode() == 0);
+    QVERIFY(ffmpeg.waitForFinished(kinoloom::test::patience(60000)) && ffmpeg.exitCode() == 0);
     const QByteArray original = test::firstFrameLuma(source);
     QVERIFY(!original.isEmpty());
 
@@ -314,7 +314,7 @@ void tst_PipelineSegments::colourStagesKeepTheSourcesMatrix()
                       QStringLiteral("-frames:v"), QStringLiteral("1"), QStringLiteral("-f"),
                       QStringLiteral("rawvideo"), QStringLiteral("-pix_fmt"), QStringLiteral("rgb24"),
                       QStringLiteral("-")});
-        QVERIFY(decode.waitForFinished(60000) && decode.exitCode() == 0);
+        QVERIFY(decode.waitForFinished(kinoloom::test::patience(60000)) && decode.exitCode() == 0);
         const QByteArray rgb = decode.readAllStandardOutput();
         QCOMPARE(rgb.size(), 320 * 180 * 3);
         const qsizetype middle = (90 * 320 + 160) * 3;

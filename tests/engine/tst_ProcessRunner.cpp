@@ -359,7 +359,7 @@ private Q_SLOTS:
         QVERIFY(lines.waitFor(QStringLiteral("ready")));
         runner.cancel();
         // The bound only catches a run that hangs.
-        QVERIFY(running.wait_for(10s) == std::future_status::ready);
+        QVERIFY(running.wait_for(kinoloom::test::patience(10s)) == std::future_status::ready);
         QVERIFY_THROWS_EXCEPTION(CancellationError, running.get());
     }
 
@@ -379,7 +379,7 @@ private Q_SLOTS:
         QVERIFY(cancelledLines.waitFor(QStringLiteral("ready")));
         QVERIFY(otherLines.waitFor(QStringLiteral("ready")));
         cancelled.cancel();
-        QVERIFY(stopped.wait_for(10s) == std::future_status::ready);
+        QVERIFY(stopped.wait_for(kinoloom::test::patience(10s)) == std::future_status::ready);
         QVERIFY_THROWS_EXCEPTION(CancellationError, stopped.get());
         QCOMPARE(finishing.get(), QStringLiteral("ready\ndone\n"));
         QVERIFY(!other.isCancelled());
@@ -400,8 +400,8 @@ private Q_SLOTS:
         QVERIFY(first.waitFor(QStringLiteral("ready")));
         QVERIFY(second.waitFor(QStringLiteral("ready")));
         runner.cancel();
-        QVERIFY(ignoring.wait_for(10s) == std::future_status::ready);
-        QVERIFY(exiting.wait_for(10s) == std::future_status::ready);
+        QVERIFY(ignoring.wait_for(kinoloom::test::patience(10s)) == std::future_status::ready);
+        QVERIFY(exiting.wait_for(kinoloom::test::patience(10s)) == std::future_status::ready);
         QVERIFY_THROWS_EXCEPTION(CancellationError, ignoring.get());
         QVERIFY_THROWS_EXCEPTION(CancellationError, exiting.get());
     }
@@ -422,7 +422,7 @@ private Q_SLOTS:
         QVERIFY(groupLines.waitFor(QStringLiteral("ready")));
         QVERIFY(ownLines.waitFor(QStringLiteral("ready")));
         group->cancel();
-        QVERIFY(stopped.wait_for(10s) == std::future_status::ready);
+        QVERIFY(stopped.wait_for(kinoloom::test::patience(10s)) == std::future_status::ready);
         QVERIFY_THROWS_EXCEPTION(CancellationError, stopped.get());
         QCOMPARE(finishing.get(), QStringLiteral("ready\ndone\n"));
         QVERIFY(!runner.isCancelled());
@@ -439,7 +439,7 @@ private Q_SLOTS:
         });
         QVERIFY(lines.waitFor(QStringLiteral("ready")));
         runner.cancel();
-        QVERIFY(stopped.wait_for(10s) == std::future_status::ready);
+        QVERIFY(stopped.wait_for(kinoloom::test::patience(10s)) == std::future_status::ready);
         QVERIFY_THROWS_EXCEPTION(CancellationError, stopped.get());
         QVERIFY(group->isCancelled());
         // One linked after the cancel starts cancelled.
@@ -454,14 +454,14 @@ private Q_SLOTS:
         QProcess helper;
         helper.start(QCoreApplication::applicationFilePath(),
                      {QStringLiteral("--hold-child"), test::fakeTool(QStringLiteral("prints-pid-and-sleeps"))});
-        QVERIFY(helper.waitForStarted());
-        QVERIFY(helper.waitForReadyRead(10000));
+        QVERIFY(helper.waitForStarted(kinoloom::test::patience(30000)));
+        QVERIFY(helper.waitForReadyRead(kinoloom::test::patience(10000)));
         bool number = false;
         const qint64 child = helper.readLine().trimmed().toLongLong(&number);
         QVERIFY(number && child > 0);
         QVERIFY(alive(child));
         ::kill(pid_t(helper.processId()), SIGKILL);
-        QVERIFY(helper.waitForFinished(10000));
+        QVERIFY(helper.waitForFinished(kinoloom::test::patience(10000)));
         const bool gone = goneWithin(child, 10s);
         if (!gone)
             ::kill(pid_t(child), SIGKILL);
@@ -554,7 +554,7 @@ private Q_SLOTS:
                                   [&] { return runner.runFFmpeg(endlessFFmpeg(), lines.handler()); });
         QVERIFY(lines.waitFor(QStringLiteral("out_time_us=")));
         runner.cancel();
-        QVERIFY(running.wait_for(10s) == std::future_status::ready);
+        QVERIFY(running.wait_for(kinoloom::test::patience(10s)) == std::future_status::ready);
         QVERIFY_THROWS_EXCEPTION(CancellationError, running.get());
     }
 };

@@ -49,7 +49,7 @@ QByteArray samples(const QString &path)
                  {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-nostdin"), QStringLiteral("-i"), path,
                   QStringLiteral("-f"), QStringLiteral("rawvideo"), QStringLiteral("-pix_fmt"),
                   QStringLiteral("yuv444p16le"), QStringLiteral("-")});
-    if (!ffmpeg.waitForFinished(120000))
+    if (!ffmpeg.waitForFinished(kinoloom::test::patience(120000)))
         return {};
     return ffmpeg.readAllStandardOutput();
 }

@@ -1,5 +1,9 @@
-// libsecret's GLib headers use the word "signals"; include them before Qt.
+// libsecret's GLib headers use the word "signals", which Qt (already read: every test starts with
+// support/Patience.h) defines as a keyword: hide it while they are read.
+#pragma push_macro("signals")
+#undef signals
 #include <libsecret/secret.h>
+#pragma pop_macro("signals")
 
 #include "model/JsonError.h"
 #include "model/StudioError.h"
@@ -72,9 +76,9 @@ QStringList runChild(const QString &role, const QProcessEnvironment &environment
     QProcess child;
     child.setProcessEnvironment(env);
     child.start(program, arguments);
-    if (!child.waitForFinished(60000)) {
+    if (!child.waitForFinished(kinoloom::test::patience(60000))) {
         child.kill();
-        child.waitForFinished();
+        child.waitForFinished(kinoloom::test::patience(30000));
         return {QStringLiteral("child did not finish")};
     }
     return QString::fromUtf8(child.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);

@@ -52,7 +52,8 @@ private:
     bool checkChannel()
     {
         model().checkAutomationChannel();
-        return QTest::qWaitFor([this] { return !model().busy(); }, 30000) && model().job().phase == JobPhase::completed;
+        return QTest::qWaitFor([this] { return !model().busy(); }, kinoloom::test::patience(30000))
+            && model().job().phase == JobPhase::completed;
     }
 
 private Q_SLOTS:

@@ -1,4 +1,5 @@
 #include "fixture/OpenProject.h"
+#include "fixture/SessionHelper.h"
 #include "model/ProjectStore.h"
 #include "model/RenderResumeState.h"
 #include "model/SoftwareSettingsStore.h"
@@ -72,7 +73,7 @@ QString decodingErrors(const QString &path)
     ffmpeg.start(QStringLiteral("ffmpeg"),
                  {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"), path, QStringLiteral("-f"),
                   QStringLiteral("null"), QStringLiteral("-")});
-    if (!ffmpeg.waitForFinished(120000) || ffmpeg.exitCode() != 0)
+    if (!ffmpeg.waitForFinished(kinoloom::test::patience(120000)) || ffmpeg.exitCode() != 0)
         return QStringLiteral("ffmpeg failed: ") + QString::fromLocal8Bit(ffmpeg.readAllStandardError());
     return QString::fromLocal8Bit(ffmpeg.readAllStandardError()).trimmed();
 }
@@ -158,8 +159,8 @@ private Q_SLOTS:
         SoftwareSettingsStore::save(software, home.dataFolder());
 
         QProcess helper;
-        helper.start(QStringLiteral(KINOLOOM_SESSION_HELPER), {QStringLiteral("export"), home.path(QString()), folder});
-        QVERIFY(helper.waitForReadyRead(60000));
+        helper.start(test::sessionHelper(), {QStringLiteral("export"), home.path(QString()), folder});
+        QVERIFY(helper.waitForReadyRead(kinoloom::test::patience(60000)));
         QCOMPARE(helper.readLine().trimmed(), QByteArray("exporting"));
         // Killed once the render wrote its first segment, or while vid.stab reads a clip. The wait
         // evaluates its condition more than once, and vid.stab's child is briefly gone between its
@@ -178,7 +179,7 @@ private Q_SLOTS:
         };
         QTRY_VERIFY_WITH_TIMEOUT(reached || (reached = reachedNow()), renderTimeout);
         ::kill(pid_t(helper.processId()), SIGKILL);
-        QVERIFY(helper.waitForFinished(10000));
+        QVERIFY(helper.waitForFinished(kinoloom::test::patience(10000)));
         for (auto child = children.cbegin(); child != children.cend(); ++child)
             QTRY_VERIFY2(!processRunning(child.key()), qPrintable(child.value()));
         QTRY_VERIFY(lockFree(folder));

@@ -20,11 +20,11 @@ QByteArray filtered(const QByteArray &pixels, const QString &format, int width, 
                   QStringLiteral("%1x%2").arg(width).arg(height), QStringLiteral("-i"), QStringLiteral("pipe:0"),
                   QStringLiteral("-vf"), filter, QStringLiteral("-f"), QStringLiteral("rawvideo"),
                   QStringLiteral("-pix_fmt"), format, QStringLiteral("pipe:1")});
-    if (!ffmpeg.waitForStarted())
+    if (!ffmpeg.waitForStarted(kinoloom::test::patience(30000)))
         return {};
     ffmpeg.write(pixels);
     ffmpeg.closeWriteChannel();
-    if (!ffmpeg.waitForFinished(60000) || ffmpeg.exitCode() != 0) {
+    if (!ffmpeg.waitForFinished(kinoloom::test::patience(60000)) || ffmpeg.exitCode() != 0) {
         qWarning().noquote() << ffmpeg.readAllStandardError();
         return {};
     }

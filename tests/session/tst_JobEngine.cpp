@@ -544,7 +544,7 @@ private Q_SLOTS:
         const QByteArray lockPath = QFile::encodeName(QDir(folder).filePath(QStringLiteral(".kinoloom.lock")));
         std::atomic<int> childAliveAtRelease = -1;
         std::thread watcher([&lockPath, &childAliveAtRelease, pid] {
-            const QDeadlineTimer deadline(30000);
+            const QDeadlineTimer deadline(kinoloom::test::patience(30000));
             while (!deadline.hasExpired()) {
                 const int descriptor = ::open(lockPath.constData(), O_RDWR | O_CLOEXEC);
                 const bool free = descriptor >= 0 && ::flock(descriptor, LOCK_EX | LOCK_NB) == 0;

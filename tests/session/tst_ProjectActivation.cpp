@@ -1,4 +1,5 @@
 #include "engine/process/ProcessRunner.h"
+#include "fixture/SessionHelper.h"
 #include "fixture/StudioHome.h"
 #include "model/ProjectStore.h"
 #include "model/RecentProjects.h"
@@ -49,25 +50,25 @@ public:
     explicit Helper(const QStringList &arguments)
     {
         m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_process.start(QStringLiteral(KINOLOOM_SESSION_HELPER), arguments);
+        m_process.start(test::sessionHelper(), arguments);
     }
     ~Helper()
     {
         m_process.closeWriteChannel();
-        if (!m_process.waitForFinished(10000))
+        if (!m_process.waitForFinished(kinoloom::test::patience(10000)))
             m_process.kill();
     }
 
     QString line()
     {
-        while (!m_process.canReadLine() && m_process.waitForReadyRead(10000)) {
+        while (!m_process.canReadLine() && m_process.waitForReadyRead(kinoloom::test::patience(10000))) {
         }
         return QString::fromUtf8(m_process.readLine()).trimmed();
     }
     void finish()
     {
         m_process.closeWriteChannel();
-        m_process.waitForFinished(10000);
+        m_process.waitForFinished(kinoloom::test::patience(10000));
     }
 
 private:
@@ -196,7 +197,7 @@ private Q_SLOTS:
         QVERIFY(leaky >= 0);
         QProcess child;
         child.start(QStringLiteral("ls"), {QStringLiteral("-l"), QStringLiteral("/proc/self/fd/")});
-        QVERIFY(child.waitForFinished(10000));
+        QVERIFY(child.waitForFinished(kinoloom::test::patience(10000)));
         ::close(leaky);
         const QString descriptors = QString::fromUtf8(child.readAllStandardOutput());
         QVERIFY2(descriptors.contains(QStringLiteral("control-descriptor")), qPrintable(descriptors));

@@ -1,4 +1,5 @@
 #include "fixture/PublishingFixture.h"
+#include "fixture/SessionHelper.h"
 #include "fixture/StudioHome.h"
 #include "model/ProjectStore.h"
 #include "model/SoftwareSettingsStore.h"
@@ -272,14 +273,14 @@ private Q_SLOTS:
         m_server->delayNext(uploadPath, 300000, 3); // the second chunk is read but never answered
         QProcess helper;
         helper.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        helper.start(QStringLiteral(KINOLOOM_SESSION_HELPER),
+        helper.start(test::sessionHelper(),
                      {QStringLiteral("upload"), m_home->path(QString()), m_folder, m_server->base().toString()});
-        QVERIFY(helper.waitForStarted());
+        QVERIFY(helper.waitForStarted(kinoloom::test::patience(30000)));
         QTRY_VERIFY_WITH_TIMEOUT(m_server->chunkBytesReceived() == 2 * chunk || helper.state() == QProcess::NotRunning,
                                  60000);
         QVERIFY2(helper.state() == QProcess::Running, helper.readAllStandardOutput().constData());
         ::kill(pid_t(helper.processId()), SIGKILL);
-        QVERIFY(helper.waitForFinished());
+        QVERIFY(helper.waitForFinished(kinoloom::test::patience(30000)));
         QCOMPARE(helper.exitStatus(), QProcess::CrashExit);
 
         const ExportRecord saved = storedExport(m_folder, m_film.id).value();

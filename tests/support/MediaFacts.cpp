@@ -16,7 +16,7 @@ QByteArray runTool(const QString &program, const QStringList &arguments)
     QProcess process;
     process.setProcessChannelMode(QProcess::SeparateChannels);
     process.start(program, arguments);
-    if (!process.waitForFinished(120000))
+    if (!process.waitForFinished(kinoloom::test::patience(120000)))
         return {};
     return process.readAllStandardOutput();
 }

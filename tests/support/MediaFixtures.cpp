@@ -53,8 +53,8 @@ QString MediaFixtures::generate(const QString &name, const QStringList &argument
     QProcess ffmpeg;
     ffmpeg.setProcessChannelMode(QProcess::MergedChannels);
     ffmpeg.start(QStringLiteral("ffmpeg"), all);
-    if (!ffmpeg.waitForFinished(60000) || ffmpeg.exitStatus() != QProcess::NormalExit || ffmpeg.exitCode() != 0
-        || !QFile::rename(partial, path)) {
+    if (!ffmpeg.waitForFinished(kinoloom::test::patience(60000)) || ffmpeg.exitStatus() != QProcess::NormalExit
+        || ffmpeg.exitCode() != 0 || !QFile::rename(partial, path)) {
         qWarning().noquote() << "Could not generate" << name << ":" << ffmpeg.errorString() << ffmpeg.readAll();
         QFile::remove(partial);
         return {};

@@ -92,7 +92,7 @@ private Q_SLOTS:
                      {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-f"), QStringLiteral("lavfi"),
                       QStringLiteral("-i"), QStringLiteral("testsrc2=s=64x36:r=30:d=10"), QStringLiteral("-pix_fmt"),
                       QStringLiteral("yuv420p"), m_clip});
-        QVERIFY(ffmpeg.waitForFinished(60000));
+        QVERIFY(ffmpeg.waitForFinished(kinoloom::test::patience(60000)));
         QCOMPARE(ffmpeg.exitCode(), 0);
     }
 

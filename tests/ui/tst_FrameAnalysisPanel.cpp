@@ -47,7 +47,7 @@ bool nextMeasurement(FrameAnalysisPanel &panel, const std::function<bool()> &acc
 {
     QSignalSpy measured(&panel, &FrameAnalysisPanel::measured);
     for (int tick = 0; tick < ticks; ++tick) {
-        if (!measured.wait(5000))
+        if (!measured.wait(kinoloom::test::patience(5000)))
             return false;
         if (accept())
             return true;
@@ -102,7 +102,7 @@ private Q_SLOTS:
                      {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-f"), QStringLiteral("lavfi"),
                       QStringLiteral("-i"), QStringLiteral("color=black:s=320x180:r=30:d=2"),
                       QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p"), m_black});
-        QVERIFY(ffmpeg.waitForFinished(60000));
+        QVERIFY(ffmpeg.waitForFinished(kinoloom::test::patience(60000)));
         QCOMPARE(ffmpeg.exitCode(), 0);
     }
 
@@ -235,7 +235,7 @@ private Q_SLOTS:
 
         QSignalSpy regraded(measured.open.model->player(), &PreviewPlayer::frameChanged);
         measured.open.model->setSelectedGrade(0.3, GradeField::brightness);
-        QVERIFY(regraded.wait(10000));
+        QVERIFY(regraded.wait(kinoloom::test::patience(10000)));
         QVERIFY(nextMeasurement(
             panel, [&panel, before] { return meanLumaBin(panel.channels()) > before + 5; }, 3));
     }

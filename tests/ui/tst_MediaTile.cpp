@@ -140,7 +140,7 @@ private slots:
         MediaTile tile(m_files.asset(QStringLiteral("Clip")));
         tile.resize(tileSize);
         tile.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&tile));
+        QVERIFY(QTest::qWaitForWindowExposed(&tile, kinoloom::test::patience(5000)));
         QSignalSpy clicks(&tile, &MediaTile::clicked);
 
         QTest::mouseClick(&tile, Qt::LeftButton, Qt::NoModifier, tile.rect().center());

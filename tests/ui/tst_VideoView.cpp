@@ -21,7 +21,8 @@ namespace {
 std::unique_ptr<PreviewPlayer> primedPlayer(const QString &path)
 {
     auto player = std::make_unique<PreviewPlayer>(QUrl::fromLocalFile(path), PreviewPlayer::Sound::silent);
-    if (!QTest::qWaitFor([&player] { return !player->frame().isNull() && !player->playing(); }, 30000))
+    if (!QTest::qWaitFor([&player] { return !player->frame().isNull() && !player->playing(); },
+                         kinoloom::test::patience(30000)))
         return nullptr;
     return player;
 }
