@@ -43,7 +43,8 @@ Finished run(const QString &program, const QStringList &arguments)
     process.setProcessEnvironment(environment);
     process.start(program, arguments);
     Finished finished;
-    finished.ended = process.waitForFinished(kinoloom::test::patience(patience)) && process.exitStatus() == QProcess::NormalExit;
+    finished.ended = process.waitForFinished(kinoloom::test::patience(patience))
+        && process.exitStatus() == QProcess::NormalExit;
     finished.status = process.exitCode();
     finished.output = QString::fromLocal8Bit(process.readAllStandardOutput());
     finished.errors = QString::fromLocal8Bit(process.readAllStandardError());

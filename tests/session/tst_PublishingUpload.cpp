@@ -72,7 +72,8 @@ class tst_PublishingUpload : public QObject
     bool reviewAndConfirm(StudioModel &model)
     {
         model.reviewUpload();
-        if (!QTest::qWaitFor([&model] { return !model.busy(); }, 30000) || !model.showUploadReview())
+        if (!QTest::qWaitFor([&model] { return !model.busy(); }, kinoloom::test::patience(30000))
+            || !model.showUploadReview())
             return false;
         model.confirmUpload();
         return model.busy();
