@@ -35,6 +35,15 @@ function(kinoloom_library name)
   endif()
 endfunction()
 
+# Gives the tests named after `seconds` `seconds` each: ctest's limit, and Qt Test's own watchdog
+# of a test function (five minutes unless told, however long ctest allows), so that on a loaded
+# machine a function that renders whole films stops only where its test does.
+function(kinoloom_test_timeout seconds)
+  math(EXPR milliseconds "${seconds} * 1000")
+  set_tests_properties(${ARGN} PROPERTIES TIMEOUT ${seconds})
+  set_property(TEST ${ARGN} APPEND PROPERTY ENVIRONMENT_MODIFICATION "QTEST_FUNCTION_TIMEOUT=set:${milliseconds}")
+endfunction()
+
 # Every tests/<folder>/tst_<Family>.cpp becomes one Qt Test executable registered with ctest.
 # PLAYERS: the tests may make media players (see below).
 function(kinoloom_tests folder)
@@ -50,16 +59,14 @@ function(kinoloom_tests folder)
     add_executable(${target} ${test_source})
     target_link_libraries(${target} PRIVATE ${ARG_LINK} Qt6::Test)
     add_test(NAME ${folder}/${test_name} COMMAND ${target})
-    # Qt Test's own watchdog (five minutes a function) gets the family's time too: on a loaded
-    # machine a function that renders every codec can outlast it while the family is in time.
-    math(EXPR function_timeout "${ARG_TIMEOUT} * 1000")
-    set_tests_properties(${folder}/${test_name} PROPERTIES TIMEOUT ${ARG_TIMEOUT}
-      ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_MEDIA_BACKEND=gstreamer;KINOLOOM_TEST_SUPPORT=${CMAKE_CURRENT_SOURCE_DIR}/support;QTEST_FUNCTION_TIMEOUT=${function_timeout}")
+    set_tests_properties(${folder}/${test_name} PROPERTIES
+      ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_MEDIA_BACKEND=gstreamer;KINOLOOM_TEST_SUPPORT=${CMAKE_CURRENT_SOURCE_DIR}/support")
+    kinoloom_test_timeout(${ARG_TIMEOUT} ${folder}/${test_name})
     if(ARG_PLAYERS)
       # Media players load GStreamer, whose plugins keep memory until exit; the leak suppressions
       # name those by function, which the sanitizer's fast unwinder cannot see through system
       # libraries built without frame pointers. Appended: the sanitizer run's options stay.
-      set_tests_properties(${folder}/${test_name} PROPERTIES
+      set_property(TEST ${folder}/${test_name} APPEND PROPERTY
         ENVIRONMENT_MODIFICATION "ASAN_OPTIONS=string_append::fast_unwind_on_malloc=0")
     endif()
   endforeach()
