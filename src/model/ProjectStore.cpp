@@ -3,6 +3,7 @@
 #include "model/FileOperations.h"
 #include "model/Json.h"
 #include "model/JsonFile.h"
+#include "model/ProjectSpecifics.h"
 #include "model/StudioError.h"
 
 #include <QDir>
@@ -27,10 +28,16 @@ StudioProject decodeProjectFile(const QJsonObject &o)
                      .value_or(ProcessingSettings());
     p.publish =
         decodeOptionalObject(o, QStringLiteral("publish"), PublishSettings::fromJson).value_or(PublishSettings());
+    const std::optional<ProjectSpecifics> specifics = decodeOptionalObject(o, QStringLiteral("specifics"),
+                                                                           ProjectSpecifics::fromJson);
+    if (specifics)
+        specifics->applyTo(p.settings, p.publish);
+    p.inheritsSpecifics = !specifics;
     return p;
 }
 
-// The working settings and publish metadata live in the application settings, never here.
+// The working settings and publish metadata live in the application settings, never here; only
+// the film's own few values do.
 QJsonObject encodeProjectFile(const StudioProject &p)
 {
     QJsonObject o;
@@ -41,6 +48,8 @@ QJsonObject encodeProjectFile(const StudioProject &p)
     putArray(o, QStringLiteral("exports"), p.exports, [](const ExportRecord &r) { return r.toJson(); });
     if (p.resumeState)
         o.insert(QStringLiteral("resumeState"), p.resumeState->toJson());
+    if (!p.inheritsSpecifics)
+        o.insert(QStringLiteral("specifics"), ProjectSpecifics::of(p.settings, p.publish).toJson());
     return o;
 }
 

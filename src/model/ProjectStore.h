@@ -15,13 +15,16 @@ QString filePath(const QString &folder);
 // project of that name there. Refuses a folder that already holds a project file.
 StudioProject create(const QString &folder, const QString &name);
 
-// Reads the project file of `folder`. The file holds no settings and no publish metadata;
-// when a hand-written file carries them they are read, otherwise they are the defaults.
+// Reads the project file of `folder`. The file holds no settings and no publish metadata but
+// the film's own values (ProjectSpecifics, member "specifics"); when a hand-written file
+// carries settings or publish metadata they are read, otherwise they are the defaults, and the
+// film's own values go over them. A file without its own values is marked `inheritsSpecifics`.
 // Does not validate the project.
 StudioProject open(const QString &folder);
 
-// Writes the project file atomically, without settings and publish metadata. An encoding
-// failure (a NaN, say) or a write failure leaves the previous file as it was.
+// Writes the project file atomically, without settings and publish metadata but with the film's
+// own values (left out while the project `inheritsSpecifics`). An encoding failure (a NaN, say)
+// or a write failure leaves the previous file as it was.
 void save(const StudioProject &project, const QString &folder);
 
 } // namespace kinoloom::ProjectStore

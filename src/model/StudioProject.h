@@ -26,6 +26,11 @@ struct StudioProject
     PublishSettings publish;
     QList<ExportRecord> exports;
     std::optional<RenderResumeState> resumeState;
+    // Read from a project file written before each project kept its own title, music, output and
+    // video details (ProjectSpecifics): activation takes them from the application-wide settings,
+    // once, and clears this. While it is set the project store saves the file without them, as
+    // it was. Never part of the file itself.
+    bool inheritsSpecifics = false;
 
     bool operator==(const StudioProject &) const = default;
 
@@ -38,7 +43,8 @@ struct StudioProject
     // Throws StudioError with the first failing check; never changes the project.
     void validate() const;
 
-    // The whole value, settings and publish metadata included (the project file leaves them out).
+    // The whole value, settings and publish metadata included (the project file leaves them out),
+    // `inheritsSpecifics` aside.
     static StudioProject fromJson(const QJsonObject &object);
     QJsonObject toJson() const;
 };

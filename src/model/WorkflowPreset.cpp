@@ -1,6 +1,7 @@
 #include "model/WorkflowPreset.h"
 
 #include "model/Json.h"
+#include "model/ProjectSpecifics.h"
 #include "model/StudioProject.h"
 
 namespace kinoloom {
@@ -13,23 +14,15 @@ WorkflowPreset::WorkflowPreset(const QUuid &id, const QString &name, const Studi
     , settings(project.settings)
     , publish(project.publish)
 {
-    settings.title.clear();
-    settings.subtitle.clear();
-    settings.music.clear();
-    publish.title.clear();
-    publish.thumbnail.clear();
+    ProjectSpecifics().applyTo(settings, publish);
 }
 
 StudioProject WorkflowPreset::applying(const StudioProject &project) const
 {
     StudioProject result = project;
     result.settings = settings;
-    result.settings.title = project.settings.title;
-    result.settings.subtitle = project.settings.subtitle;
-    result.settings.music = project.settings.music;
     result.publish = publish;
-    result.publish.title = project.publish.title;
-    result.publish.thumbnail = project.publish.thumbnail;
+    ProjectSpecifics::of(project.settings, project.publish).applyTo(result.settings, result.publish);
     return result;
 }
 

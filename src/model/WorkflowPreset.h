@@ -12,7 +12,8 @@ namespace kinoloom {
 struct StudioProject;
 
 // A named, reusable set of processing and publishing choices. What makes one project unique
-// (its title, subtitle, music, video title and thumbnail) never travels with a workflow.
+// (ProjectSpecifics: its title, subtitle, music, output path, video title and thumbnail) never
+// travels with a workflow.
 struct WorkflowPreset
 {
     QUuid id;
@@ -21,13 +22,12 @@ struct WorkflowPreset
     PublishSettings publish;
 
     WorkflowPreset() = default;
-    // Captures the project's settings and publish metadata with the five project-specific texts emptied.
+    // Captures the project's settings and publish metadata with its own values emptied.
     WorkflowPreset(const QUuid &id, const QString &name, const StudioProject &project);
 
     bool operator==(const WorkflowPreset &) const = default;
 
-    // The project with this workflow's settings and publish metadata, keeping its own five
-    // project-specific texts.
+    // The project with this workflow's settings and publish metadata, keeping its own values.
     StudioProject applying(const StudioProject &project) const;
 
     static WorkflowPreset fromJson(const QJsonObject &object);

@@ -228,7 +228,9 @@ public:
     void chooseProject(bool create);
     // Makes `project` the open project of `folder`: takes the folder's lock (before releasing
     // the one held), points TMPDIR into the project, remembers the folder, applies the selected
-    // workflow, exchanges settings with the software settings and restores a resume offer.
+    // workflow, exchanges settings with the software settings (the film's own values stay with
+    // the project; a file from before it kept them adopts the application-wide ones once) and
+    // restores a resume offer.
     // Throws StudioError when the folder cannot be locked; nothing has changed then.
     void activate(const StudioProject &project, const QString &folder);
     void openRecent(const RecentProject &entry);
@@ -248,7 +250,8 @@ public:
     void saveSelectedWorkflow();
     void beginRenameWorkflow();
     void renameSelectedWorkflow();
-    // Copies the project's settings into the software settings and writes them.
+    // Copies the project's settings into the software settings and writes them; the film's own
+    // values (ProjectSpecifics) are never copied, so no other project starts with them.
     void saveSoftwareSettings();
     // Writes the tool paths into the user defaults.
     void saveTools();

@@ -1,6 +1,7 @@
 #include "session/StudioModel.h"
 
 #include "model/FileOperations.h"
+#include "model/ProjectSpecifics.h"
 #include "model/ProjectStore.h"
 #include "model/RecentProjects.h"
 #include "session/ProjectLock.h"
@@ -53,9 +54,19 @@ void StudioModel::activate(const StudioProject &project, const QString &folder)
     ProjectLock::release(m_lockFD);
     m_lockFD = descriptor;
 
-    const std::optional<QUuid> preferred = preferredAssetID(project);
+    // A file from before projects kept their own title, music, output and video details takes
+    // the application-wide ones, as it always did, and keeps them from here on.
+    StudioProject opened = project;
+    if (opened.inheritsSpecifics) {
+        if (m_hasSoftwareSettings)
+            ProjectSpecifics::of(m_softwareSettings.processing, m_softwareSettings.publish)
+                .applyTo(opened.settings, opened.publish);
+        opened.inheritsSpecifics = false;
+    }
+
+    const std::optional<QUuid> preferred = preferredAssetID(opened);
     setRoot(root);
-    setProject(project);
+    setProject(opened);
     setSelection(preferred);
     setExportSelection(project.exports.isEmpty() ? std::nullopt : std::optional(project.exports.constLast().id));
     configureTemporaryDirectory(root);
@@ -66,19 +77,17 @@ void StudioModel::activate(const StudioProject &project, const QString &folder)
     selectAsset(preferred);
     restoreWorkflow();
 
-    // A project file keeps no settings: the application-wide ones are the open project's.
+    // A project file keeps no settings but its film's own: the application-wide ones are the
+    // open project's.
     if (m_hasSoftwareSettings) {
         editProject([this](StudioProject &open) {
+            const ProjectSpecifics own = ProjectSpecifics::of(open.settings, open.publish);
             open.settings = m_softwareSettings.processing;
             open.publish = m_softwareSettings.publish;
+            own.applyTo(open.settings, open.publish);
         });
     } else {
-        editSoftwareSettings([this](SoftwareSettings &settings) {
-            settings.processing = m_project.settings;
-            settings.publish = m_project.publish;
-        });
-        persistSoftwareSettings();
-        m_hasSoftwareSettings = true;
+        saveSoftwareSettings();
     }
     restoreResumeActions();
 }

@@ -1,5 +1,6 @@
 #include "session/StudioModel.h"
 
+#include "model/ProjectSpecifics.h"
 #include "model/SoftwareSettingsStore.h"
 #include "model/WorkflowStore.h"
 #include "session/UnreadableFile.h"
@@ -133,9 +134,12 @@ void StudioModel::persistWorkflows()
 
 void StudioModel::saveSoftwareSettings()
 {
+    // The film's own values stay with its project: the next project must not start with them.
     editSoftwareSettings([this](SoftwareSettings &settings) {
+        const ProjectSpecifics kept = ProjectSpecifics::of(settings.processing, settings.publish);
         settings.processing = m_project.settings;
         settings.publish = m_project.publish;
+        kept.applyTo(settings.processing, settings.publish);
     });
     persistSoftwareSettings();
     m_hasSoftwareSettings = true;

@@ -3,7 +3,6 @@
 #include "fixture/StudioFixture.h"
 #include "model/MediaAsset.h"
 #include "model/ProjectStore.h"
-#include "model/SoftwareSettingsStore.h"
 #include "session/StudioModel.h"
 #include "support/ChildProcesses.h"
 #include "ui/shell/MainWindow.h"
@@ -78,13 +77,10 @@ QString exportableProject(const KinoloomHome &home)
     if (!ffmpeg.waitForFinished(kinoloom::test::patience(60000)) || ffmpeg.exitCode() != 0)
         return {};
     project.assets.append(MediaAsset::create(clip, QStringLiteral("long.mp4"), 20, 320, 180, 30, true, false));
+    project.settings.title = QStringLiteral("Film");
+    project.settings.subtitle = QStringLiteral("A test");
+    project.settings.finalOutputPath = home.path(QStringLiteral("Film.mp4"));
     ProjectStore::save(project, folder);
-
-    SoftwareSettings settings;
-    settings.processing.title = QStringLiteral("Film");
-    settings.processing.subtitle = QStringLiteral("A test");
-    settings.processing.finalOutputPath = home.path(QStringLiteral("Film.mp4"));
-    SoftwareSettingsStore::save(settings, home.path(QStringLiteral("data/Kinoloom")));
     return folder;
 }
 

@@ -107,33 +107,82 @@ private Q_SLOTS:
         QCOMPARE(entriesOf(dir.path()), QStringList{ProjectStore::filename});
     }
 
-    void roundTripKeepsEverythingButSettingsAndPublish()
+    void roundTripKeepsEverythingButTheSharedSettings()
     {
         QTemporaryDir dir;
         StudioProject project = fullProject();
-        project.settings.title = "Not stored here";
+        project.settings.title = "Sommer in Köln";
+        project.settings.subtitle = "August";
+        project.settings.music = "/music/song.m4a";
+        project.settings.finalOutputPath = "/films/Sommer.mp4";
         project.settings.saturation = 1.5;
+        project.publish.title = "Ein Sommer";
+        project.publish.thumbnail = "/p/Exports/a/t1.jpg";
         project.publish.privacy = "public";
         ProjectStore::save(project, dir.path());
 
         const QByteArray text = test::readFile(dir.filePath(ProjectStore::filename));
         const QJsonObject top = QJsonDocument::fromJson(text).object();
-        QCOMPARE(top.keys(), (QStringList{"assets", "exports", "id", "name", "resumeState", "schemaVersion"}));
+        QCOMPARE(top.keys(),
+                 (QStringList{"assets", "exports", "id", "name", "resumeState", "schemaVersion", "specifics"}));
+        QCOMPARE(top.value("specifics").toObject().keys(),
+                 (QStringList{"finalOutputPath", "music", "subtitle", "thumbnail", "title", "videoTitle"}));
         QVERIFY(!text.contains("\"settings\""));
         QVERIFY(!text.contains("\"publish\""));
+        QVERIFY(!text.contains("audioPercent"));
+        QVERIFY(!text.contains("privacy"));
         // Sorted members as written, not only as read: "assets" comes first in the text.
         QVERIFY(text.indexOf("\"assets\"") < text.indexOf("\"exports\""));
         QVERIFY(text.indexOf("\"name\"") < text.indexOf("\"schemaVersion\""));
         QVERIFY(text.contains(json::uuidText(project.id).toUtf8()));
 
+        // The film's own six come back; every other choice is the default.
         const StudioProject opened = ProjectStore::open(dir.path());
+        ProcessingSettings settings;
+        settings.title = project.settings.title;
+        settings.subtitle = project.settings.subtitle;
+        settings.music = project.settings.music;
+        settings.finalOutputPath = project.settings.finalOutputPath;
+        PublishSettings publish;
+        publish.title = project.publish.title;
+        publish.thumbnail = project.publish.thumbnail;
+        QCOMPARE(opened.settings, settings);
+        QCOMPARE(opened.publish, publish);
+        QVERIFY(!opened.inheritsSpecifics);
+        project.settings = settings;
+        project.publish = publish;
+        QCOMPARE(opened, project);
+
+        // No output path stays none, not an empty one.
+        project.settings.finalOutputPath.reset();
+        ProjectStore::save(project, dir.path());
+        QCOMPARE(ProjectStore::open(dir.path()).settings.finalOutputPath, std::nullopt);
+    }
+
+    // Every project made before the film's own values were kept: it opens as it did and is saved
+    // as it was until the session has given it those values.
+    void aFileWithoutTheFilmsOwnValuesInheritsThem()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(ProjectStore::filename);
+        QVERIFY(test::writeFile(path, validFile));
+        StudioProject opened = ProjectStore::open(dir.path());
+        QVERIFY(opened.inheritsSpecifics);
         QCOMPARE(opened.settings, ProcessingSettings());
         QCOMPARE(opened.publish, PublishSettings());
-        project.settings = ProcessingSettings();
-        project.publish = PublishSettings();
-        QCOMPARE(opened.assets, project.assets);
-        QCOMPARE(opened.exports, project.exports);
-        QCOMPARE(opened, project);
+
+        ProjectStore::save(opened, dir.path());
+        const QByteArray old = test::readFile(path);
+        QVERIFY(!old.contains("specifics"));
+        QCOMPARE(ProjectStore::open(dir.path()), opened);
+
+        opened.inheritsSpecifics = false;
+        opened.settings.title = "Sommer in Köln";
+        ProjectStore::save(opened, dir.path());
+        QJsonObject saved = QJsonDocument::fromJson(test::readFile(path)).object();
+        QCOMPARE(saved.value("specifics").toObject().value("title"), QJsonValue("Sommer in Köln"));
+        saved.remove("specifics");
+        QCOMPARE(json::prettyText(saved), old);
     }
 
     void handWrittenSettingsAndPublishAreRead()
@@ -144,15 +193,35 @@ private Q_SLOTS:
         settings.fps = 25;
         PublishSettings publish;
         publish.tags = "a, b";
+        publish.title = "Hand made too";
         QVERIFY(test::writeFile(dir.filePath(ProjectStore::filename), variantOf([&](QJsonObject &o) {
                                     o.insert("settings", settings.toJson());
                                     o.insert("publish", publish.toJson());
                                     o.insert("resumeState", QJsonValue::Null);
                                 })));
-        const StudioProject opened = ProjectStore::open(dir.path());
+        StudioProject opened = ProjectStore::open(dir.path());
         QCOMPARE(opened.settings, settings);
         QCOMPARE(opened.publish, publish);
         QVERIFY(!opened.resumeState);
+        QVERIFY(opened.inheritsSpecifics);
+
+        // The film's own member goes over what the settings say of it.
+        QVERIFY(test::writeFile(dir.filePath(ProjectStore::filename), variantOf([&](QJsonObject &o) {
+                                    o.insert("settings", settings.toJson());
+                                    o.insert("publish", publish.toJson());
+                                    o.insert("specifics",
+                                             QJsonObject{{"title", "Own title"},
+                                                         {"subtitle", ""},
+                                                         {"music", ""},
+                                                         {"videoTitle", ""},
+                                                         {"thumbnail", ""}});
+                                })));
+        opened = ProjectStore::open(dir.path());
+        QVERIFY(!opened.inheritsSpecifics);
+        QCOMPARE(opened.settings.title, "Own title");
+        QCOMPARE(opened.settings.fps, 25);
+        QCOMPARE(opened.publish.title, QString());
+        QCOMPARE(opened.publish.tags, "a, b");
     }
 
     void brokenFilesFailAndStayAsTheyWere_data()
@@ -182,6 +251,18 @@ private Q_SLOTS:
         QTest::newRow("resume state incomplete") << variantOf([](QJsonObject &o) {
             o.insert("resumeState", QJsonObject{{"preview", true}, {"prepareOnly", false}});
         }) << "The member “resumeState.resumeFromRender” is missing.";
+        QTest::newRow("film's own values incomplete") << variantOf([](QJsonObject &o) {
+            o.insert("specifics", QJsonObject{{"title", "T"}, {"subtitle", ""}, {"music", ""}, {"thumbnail", ""}});
+        }) << "The member “specifics.videoTitle” is missing.";
+        QTest::newRow("film's output path of wrong type") << variantOf([](QJsonObject &o) {
+            o.insert("specifics",
+                     QJsonObject{{"title", ""},
+                                 {"subtitle", ""},
+                                 {"music", ""},
+                                 {"videoTitle", ""},
+                                 {"thumbnail", ""},
+                                 {"finalOutputPath", 3}});
+        }) << "The member “specifics.finalOutputPath” should be a string";
         QTest::newRow("schema version 2")
             << variantOf([](QJsonObject &o) { o.insert("schemaVersion", 2); }) << "Unsupported project version 2.";
         QTest::newRow("schema version 0")

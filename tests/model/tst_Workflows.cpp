@@ -41,7 +41,7 @@ class tst_Workflows : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void captureEmptiesTheProjectSpecificTexts()
+    void captureEmptiesTheProjectsOwnValues()
     {
         const StudioProject project = projectWithEverythingSet();
         const QUuid id = QUuid::createUuid();
@@ -53,11 +53,13 @@ private Q_SLOTS:
         QVERIFY(preset.settings.music.isEmpty());
         QVERIFY(preset.publish.title.isEmpty());
         QVERIFY(preset.publish.thumbnail.isEmpty());
+        QCOMPARE(preset.settings.finalOutputPath, std::nullopt);
 
         ProcessingSettings expectedSettings = project.settings;
         expectedSettings.title.clear();
         expectedSettings.subtitle.clear();
         expectedSettings.music.clear();
+        expectedSettings.finalOutputPath.reset();
         QCOMPARE(preset.settings, expectedSettings);
         PublishSettings expectedPublish = project.publish;
         expectedPublish.title.clear();
@@ -65,13 +67,14 @@ private Q_SLOTS:
         QCOMPARE(preset.publish, expectedPublish);
     }
 
-    void applyingKeepsTheTargetsOwnTexts()
+    void applyingKeepsTheTargetsOwnValues()
     {
         const WorkflowPreset preset(QUuid::createUuid(), "Hills", projectWithEverythingSet());
         StudioProject target;
         target.name = "Other";
         target.settings.title = "Other title";
         target.publish.thumbnail = "/thumbs/other.jpg";
+        target.settings.finalOutputPath = "/films/other.mp4";
         const StudioProject applied = preset.applying(target);
 
         QCOMPARE(applied.id, target.id);
@@ -81,7 +84,9 @@ private Q_SLOTS:
         QVERIFY(applied.settings.music.isEmpty());
         QVERIFY(applied.publish.title.isEmpty());
         QCOMPARE(applied.publish.thumbnail, "/thumbs/other.jpg");
-        QCOMPARE(applied.settings.finalOutputPath, std::optional<QString>("/films/trip.mov"));
+        // Where one film goes is no place for the next one.
+        QCOMPARE(applied.settings.finalOutputPath, std::optional<QString>("/films/other.mp4"));
+        QCOMPARE(applied.settings.exportCodec, std::optional(ExportCodec::prores));
         QCOMPARE(applied.settings.saturation, 1.3);
         QCOMPARE(applied.publish.privacy, "unlisted");
         QVERIFY(applied.publish.madeForKids);

@@ -153,6 +153,8 @@ private Q_SLOTS:
         const QString output = home.path(QStringLiteral("Out/Film.mp4"));
         StudioProject project = ProjectStore::open(folder);
         project.assets = clips(m_media.clip(), home.path(QString()), 4);
+        // The film's title and output are the project's own; the rest is the application's.
+        project.settings = filmSettings(output, false, vidstab);
         ProjectStore::save(project, folder);
         SoftwareSettings software;
         software.processing = filmSettings(output, false, vidstab);

@@ -1,10 +1,13 @@
 #include "engine/process/ProcessRunner.h"
 #include "fixture/SessionHelper.h"
 #include "fixture/StudioHome.h"
+#include "model/Json.h"
+#include "model/ProjectSpecifics.h"
 #include "model/ProjectStore.h"
 #include "model/RecentProjects.h"
 #include "model/SoftwareSettingsStore.h"
 #include "model/StudioError.h"
+#include "model/WorkflowStore.h"
 #include "session/ProjectLock.h"
 #include "session/ProjectReactions.h"
 #include "session/StudioModel.h"
@@ -13,6 +16,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QJsonDocument>
 #include <QProcess>
 #include <QTest>
 
@@ -81,6 +85,11 @@ void setAssets(const QString &folder, const QList<MediaAsset> &assets)
     StudioProject project = ProjectStore::open(folder);
     project.assets = assets;
     ProjectStore::save(project, folder);
+}
+
+ProjectSpecifics specificsOf(const StudioProject &project)
+{
+    return ProjectSpecifics::of(project.settings, project.publish);
 }
 
 MediaAsset clip(const QString &path, ClipRole role)
@@ -332,38 +341,132 @@ private Q_SLOTS:
             QVERIFY(entry.path != folders.at(7));
     }
 
-    void theNextProjectInheritsTheFirstOnesSettings()
+    // Two films side by side: what makes each its own stays with it, through switching back and
+    // forth and through a restart; every other choice is shared.
+    void eachProjectKeepsItsOwnFilm()
     {
         StudioHome home;
-        const QString harbour = home.createProject(QStringLiteral("Harbour"));
-        const QString forest = home.createProject(QStringLiteral("Forest"));
-        const QString settingsFile = home.dataFolder() + QStringLiteral("/SoftwareSettings.json");
-        StudioModel model(home.environment());
-        const ProjectReactions reactions(&model);
-        QCOMPARE(activation(model, harbour), QString());
-        // No settings existed: the project's became the application-wide ones, written.
-        QVERIFY(QFileInfo::exists(settingsFile));
-        model.editProject([](StudioProject &project) {
-            project.settings.title = QStringLiteral("Harbour");
-            project.settings.subtitle = QStringLiteral("At dawn");
-            project.settings.finalOutputPath = QStringLiteral("/films/harbour.mp4");
-            project.publish.title = QStringLiteral("Harbour at dawn");
-        });
-        QTRY_COMPARE(SoftwareSettingsStore::open(home.dataFolder()).processing.title, QStringLiteral("Harbour"));
+        const QString sommer = home.createProject(QStringLiteral("Sommer"));
+        const QString winter = home.createProject(QStringLiteral("Winter"));
+        const ProjectSpecifics sommerFilm{
+            QStringLiteral("Sommer in Köln"),        QStringLiteral("August"),
+            home.path(QStringLiteral("sommer.m4a")), home.path(QStringLiteral("Out/Sommer.mp4")),
+            QStringLiteral("Ein Sommer in Köln"),    home.path(QStringLiteral("sommer.jpg"))};
+        const ProjectSpecifics winterFilm{QStringLiteral("Winter"),
+                                          QStringLiteral("Januar"),
+                                          home.path(QStringLiteral("winter.m4a")),
+                                          std::nullopt,
+                                          QStringLiteral("Ein Winter"),
+                                          QString()};
+        {
+            StudioModel model(home.environment());
+            const ProjectReactions reactions(&model);
+            QCOMPARE(activation(model, sommer), QString());
+            model.editProject([&sommerFilm](StudioProject &project) {
+                sommerFilm.applyTo(project.settings, project.publish);
+                project.settings.fps = 25;
+            });
+            QTRY_COMPARE(specificsOf(ProjectStore::open(sommer)), sommerFilm);
+            QTRY_COMPARE(SoftwareSettingsStore::open(home.dataFolder()).processing.fps, 25);
 
-        QCOMPARE(activation(model, forest), QString());
-        QCOMPARE(model.project().name, QStringLiteral("Forest"));
-        QCOMPARE(model.project().settings.title, QStringLiteral("Harbour"));
-        QCOMPARE(model.project().settings.subtitle, QStringLiteral("At dawn"));
-        QCOMPARE(model.project().settings.finalOutputPath,
-                 std::optional<QString>(QStringLiteral("/films/harbour.mp4")));
-        QCOMPARE(model.project().publish.title, QStringLiteral("Harbour at dawn"));
+            QCOMPARE(activation(model, winter), QString());
+            QCOMPARE(specificsOf(model.project()), ProjectSpecifics());
+            QCOMPARE(model.project().settings.fps, 25);
+            model.editProject([&winterFilm](StudioProject &project) {
+                winterFilm.applyTo(project.settings, project.publish);
+                project.settings.fps = 50;
+            });
+            QTRY_COMPARE(specificsOf(ProjectStore::open(winter)), winterFilm);
+            QTRY_COMPARE(SoftwareSettingsStore::open(home.dataFolder()).processing.fps, 50);
 
-        // A later session reads them back for its first project.
+            QCOMPARE(activation(model, sommer), QString());
+            QCOMPARE(specificsOf(model.project()), sommerFilm);
+            QCOMPARE(model.project().settings.fps, 50);
+            QTRY_COMPARE(model.saveStatus(), QStringLiteral("Saved"));
+        }
+
+        // The application started again.
         StudioModel later(home.environment());
-        QCOMPARE(activation(later, harbour), QString()); // the first session moved on to Forest
-        QCOMPARE(later.project().settings.finalOutputPath,
-                 std::optional<QString>(QStringLiteral("/films/harbour.mp4")));
+        later.restoreLastProject();
+        QCOMPARE(later.root(), std::optional(sommer));
+        QCOMPARE(specificsOf(later.project()), sommerFilm);
+        QCOMPARE(activation(later, winter), QString());
+        QCOMPARE(specificsOf(later.project()), winterFilm);
+        QCOMPARE(later.project().settings.fps, 50);
+
+        // Neither the application-wide settings nor a workflow ever held one film's values.
+        const SoftwareSettings shared = SoftwareSettingsStore::open(home.dataFolder());
+        QCOMPARE(ProjectSpecifics::of(shared.processing, shared.publish), ProjectSpecifics());
+        for (const WorkflowPreset &workflow : WorkflowStore::open(home.dataFolder()).workflows)
+            QCOMPARE(ProjectSpecifics::of(workflow.settings, workflow.publish), ProjectSpecifics());
+    }
+
+    // A project made before each film kept its own values opens as it did, with the values the
+    // application held, and keeps them whatever the application holds later.
+    void anOlderProjectFileTakesTheApplicationsValuesOnce_data()
+    {
+        QTest::addColumn<bool>("applicationSettings");
+        QTest::newRow("application-wide settings saved") << true;
+        QTest::newRow("none saved yet: the file's own") << false;
+    }
+    void anOlderProjectFileTakesTheApplicationsValuesOnce()
+    {
+        QFETCH(bool, applicationSettings);
+        StudioHome home;
+        const ProjectSpecifics sommerFilm{
+            QStringLiteral("Sommer in Köln"),        QStringLiteral("August"),
+            home.path(QStringLiteral("sommer.m4a")), home.path(QStringLiteral("Out/Sommer.mp4")),
+            QStringLiteral("Ein Sommer in Köln"),    home.path(QStringLiteral("sommer.jpg"))};
+        if (applicationSettings) {
+            SoftwareSettings settings;
+            sommerFilm.applyTo(settings.processing, settings.publish);
+            settings.processing.fps = 25;
+            SoftwareSettingsStore::save(settings, home.dataFolder());
+        }
+        const QString folder = home.createProject(QStringLiteral("Sommer"));
+        QVERIFY(writeFile(home.path(QStringLiteral("footage/a.mov")), "movie"));
+        StudioProject older = ProjectStore::open(folder);
+        older.assets = {clip(home.path(QStringLiteral("footage/a.mov")), ClipRole::main)};
+        older.exports = {ExportRecord::create(QStringLiteral("Preview"), folder + "/Exports/p.mp4", 5)};
+        older.inheritsSpecifics = true;
+        ProjectStore::save(older, folder);
+        QJsonObject file = QJsonDocument::fromJson(readFile(ProjectStore::filePath(folder))).object();
+        QVERIFY(!file.contains(QStringLiteral("specifics")));
+        if (!applicationSettings) {
+            // A hand-written file may carry settings: without application-wide ones they are its own.
+            QJsonObject settings = ProcessingSettings().toJson();
+            settings.insert(QStringLiteral("title"), sommerFilm.title);
+            file.insert(QStringLiteral("settings"), settings);
+            QVERIFY(writeFile(ProjectStore::filePath(folder), json::prettyText(file)));
+        }
+        const QByteArray before = readFile(ProjectStore::filePath(folder));
+
+        ProjectSpecifics expected;
+        expected.title = sommerFilm.title;
+        if (applicationSettings)
+            expected = sommerFilm;
+        {
+            StudioModel model(home.environment());
+            QCOMPARE(activation(model, folder), QString());
+            QCOMPARE(specificsOf(model.project()), expected);
+            QCOMPARE(model.project().settings.fps, applicationSettings ? 25 : ProcessingSettings().fps);
+            // In the file at once, every other member as it was, to the byte.
+            QJsonObject saved = QJsonDocument::fromJson(readFile(ProjectStore::filePath(folder))).object();
+            QCOMPARE(ProjectSpecifics::fromJson(saved.value(QStringLiteral("specifics")).toObject()), expected);
+            saved.remove(QStringLiteral("specifics"));
+            file.remove(QStringLiteral("settings"));
+            QCOMPARE(json::prettyText(saved), applicationSettings ? before : json::prettyText(file));
+        }
+
+        // Another film changes what the application holds; this one keeps its own.
+        SoftwareSettings other = SoftwareSettingsStore::open(home.dataFolder());
+        ProjectSpecifics{
+            QStringLiteral("Winter"), QStringLiteral("Januar"), QString(), std::nullopt, QString(), QString()}
+            .applyTo(other.processing, other.publish);
+        SoftwareSettingsStore::save(other, home.dataFolder());
+        StudioModel later(home.environment());
+        QCOMPARE(activation(later, folder), QString());
+        QCOMPARE(specificsOf(later.project()), expected);
     }
 
     void lastProjectIsReopened()

@@ -105,6 +105,8 @@ private Q_SLOTS:
         m_film = ExportRecord::create(QStringLiteral("4K movie"), m_moviePath, 60);
         StudioProject project = ProjectStore::open(m_folder);
         project.exports = {m_preview, m_short, m_film};
+        // The video title is the project's own.
+        project.publish.title = QStringLiteral("Walk in the city");
         ProjectStore::save(project, m_folder);
         // As every session reads them back.
         project = ProjectStore::open(m_folder);
@@ -112,7 +114,7 @@ private Q_SLOTS:
         m_short = project.exports.at(1);
         m_film = project.exports.at(2);
 
-        // The publish settings are application-wide: every session that opens the project has them.
+        // The other publish settings are application-wide: every session that opens the project has them.
         SoftwareSettings settings;
         settings.publish.title = QStringLiteral("Walk in the city");
         settings.publish.tags = QStringLiteral("walk, city");

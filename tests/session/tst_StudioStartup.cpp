@@ -192,12 +192,12 @@ private Q_SLOTS:
         const ProjectReactions reactions(&model);
         const QString folder = home.createProject(QStringLiteral("Trip"));
         model.activate(ProjectStore::open(folder), folder);
-        model.editProject([](StudioProject &project) { project.settings.title = QStringLiteral("Harbour"); });
+        model.editProject([](StudioProject &project) { project.settings.fps = 25; });
         QTRY_VERIFY(QFileInfo::exists(settingsFile + QStringLiteral(".unreadable-20260102-030405")));
 
         QCOMPARE(readFile(settingsFile + QStringLiteral(".unreadable-20260102-030405")), corrupt);
         QCOMPARE(readFile(workflowsFile + QStringLiteral(".unreadable-20260102-030405")), corrupt + "workflows");
-        QCOMPARE(SoftwareSettingsStore::open(home.dataFolder()).processing.title, QStringLiteral("Harbour"));
+        QCOMPARE(SoftwareSettingsStore::open(home.dataFolder()).processing.fps, 25);
         QCOMPARE(WorkflowStore::open(home.dataFolder()).workflows.constFirst().name, QStringLiteral("Workflow 1"));
 
         // Moved aside once: the next write replaces the new file only.

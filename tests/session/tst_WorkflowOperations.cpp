@@ -1,4 +1,5 @@
 #include "fixture/StudioHome.h"
+#include "model/ProjectSpecifics.h"
 #include "model/ProjectStore.h"
 #include "model/SoftwareSettingsStore.h"
 #include "model/StudioError.h"
@@ -229,6 +230,7 @@ private Q_SLOTS:
                 project.settings.title = QStringLiteral("Harbour");
                 project.settings.subtitle = QStringLiteral("At dawn");
                 project.settings.music = QStringLiteral("/music/tide.m4a");
+                project.settings.finalOutputPath = QStringLiteral("/films/harbour.mp4");
             } else if (edited == QLatin1String("publish")) {
                 project.publish.title = QStringLiteral("Harbour at dawn");
                 project.publish.thumbnail = QStringLiteral("/stills/harbour.jpg");
@@ -249,16 +251,17 @@ private Q_SLOTS:
 
         const WorkflowPreset stored = WorkflowStore::open(home.dataFolder()).workflows.constFirst();
         const SoftwareSettings settings = SoftwareSettingsStore::open(home.dataFolder());
-        QCOMPARE(settings.processing, model->project().settings);
-        QCOMPARE(settings.publish, model->project().publish);
         QCOMPARE(stored.settings.fps, model->project().settings.fps);
         QCOMPARE(stored.publish.tags, model->project().publish.tags);
-        // The five fields that make one project unique never travel with a workflow.
-        QCOMPARE(stored.settings.title, QString());
-        QCOMPARE(stored.settings.subtitle, QString());
-        QCOMPARE(stored.settings.music, QString());
-        QCOMPARE(stored.publish.title, QString());
-        QCOMPARE(stored.publish.thumbnail, QString());
+        // What makes one project unique travels neither with a workflow nor into the
+        // application-wide settings, from where the next project would take it.
+        ProcessingSettings shared = model->project().settings;
+        PublishSettings sharedPublish = model->project().publish;
+        ProjectSpecifics().applyTo(shared, sharedPublish);
+        QCOMPARE(stored.settings, shared);
+        QCOMPARE(stored.publish, sharedPublish);
+        QCOMPARE(settings.processing, shared);
+        QCOMPARE(settings.publish, sharedPublish);
     }
 
     void workflowsThatCannotBeWrittenAreReported()
