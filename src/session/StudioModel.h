@@ -211,7 +211,8 @@ public:
     std::optional<MediaAsset> asset() const;
     // The first export record whose identifier is `exportSelection`.
     std::optional<ExportRecord> selectedExport() const;
-    // "title", "subtitle" and "final output path", those of them that are still blank.
+    // "title" and "subtitle", those of them that are still blank. No output path means the
+    // project's "Exports".
     QStringList missingExportRequirements() const;
     bool canExportFilm() const;
     QList<WorkflowPreset> workflows() const;

@@ -1,6 +1,7 @@
 #include "session/StudioModel.h"
 
 #include "engine/process/ProcessRunner.h"
+#include "model/EnglishList.h"
 #include "model/Fingerprint.h"
 #include "model/RenderResumeState.h"
 #include "session/jobs/FailureDescription.h"
@@ -42,7 +43,8 @@ void StudioModel::process(bool preview, bool prepareOnly, bool skipSpaceCheck, b
     const QString root = *m_root;
     if (!prepareOnly) {
         if (!preview && !missingExportRequirements().isEmpty()) {
-            setError(QStringLiteral("Set a title, subtitle, and final output path before exporting the film."));
+            setError(
+                QStringLiteral("Set a %1 before exporting the film.").arg(englishList(missingExportRequirements())));
             return;
         }
         if (!resumeFromRender && reuseCompletedRender(preview))

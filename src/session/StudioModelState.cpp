@@ -130,8 +130,6 @@ QStringList StudioModel::missingExportRequirements() const
         missing.append(QStringLiteral("title"));
     if (blank(settings.subtitle))
         missing.append(QStringLiteral("subtitle"));
-    if (!settings.finalOutputPath || blank(*settings.finalOutputPath))
-        missing.append(QStringLiteral("final output path"));
     return missing;
 }
 

@@ -143,30 +143,61 @@ private Q_SLOTS:
         }
     }
 
-    void aFilmNeedsTitleSubtitleAndOutputPath_data()
+    void aFilmNeedsTitleAndSubtitle_data()
     {
         QTest::addColumn<bool>("preview");
         QTest::addColumn<bool>("prepareOnly");
-        QTest::addColumn<bool>("starts");
-        QTest::newRow("Export Film") << false << false << false;
-        QTest::newRow("Render Preview") << true << false << true;
-        QTest::newRow("Prepare Clips") << false << true << true;
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("subtitle");
+        QTest::addColumn<QString>("refusal"); // empty: the run starts
+        QTest::newRow("Export Film without a subtitle") << false << false << "Title"
+                                                        << "  "
+                                                        << "Set a subtitle before exporting the film.";
+        QTest::newRow("Export Film without a title") << false << false << ""
+                                                     << "Subtitle"
+                                                     << "Set a title before exporting the film.";
+        QTest::newRow("Export Film without either") << false << false << "\n"
+                                                    << ""
+                                                    << "Set a title and subtitle before exporting the film.";
+        QTest::newRow("Render Preview") << true << false << ""
+                                        << ""
+                                        << "";
+        QTest::newRow("Prepare Clips") << false << true << ""
+                                       << ""
+                                       << "";
     }
-    void aFilmNeedsTitleSubtitleAndOutputPath()
+    void aFilmNeedsTitleAndSubtitle()
     {
         QFETCH(bool, preview);
         QFETCH(bool, prepareOnly);
-        QFETCH(bool, starts);
+        QFETCH(QString, title);
+        QFETCH(QString, subtitle);
+        QFETCH(QString, refusal);
         Road road;
-        road.model().editProject([](StudioProject &project) { project.settings.subtitle = QStringLiteral("  "); });
+        road.model().editProject([&title, &subtitle](StudioProject &project) {
+            project.settings.title = title;
+            project.settings.subtitle = subtitle;
+        });
         road.model().process(preview, prepareOnly, false, false);
+        const bool starts = refusal.isEmpty();
         QCOMPARE(road.model().busy(), starts);
-        QCOMPARE(
-            road.model().error(),
-            starts ? std::nullopt
-                   : std::optional<QString>("Set a title, subtitle, and final output path before exporting the film."));
+        QCOMPARE(road.model().error(), starts ? std::nullopt : std::optional(refusal));
         QCOMPARE(ProjectStore::open(road.open.folder).resumeState.has_value(), starts);
         QTRY_VERIFY(road.ended());
+    }
+
+    // No output path: the film goes into a new folder under the project's "Exports".
+    void aFilmWithoutAnOutputPathGoesToTheProjectsExports()
+    {
+        Road road;
+        StudioModel &model = road.model();
+        model.editProject([](StudioProject &project) { project.settings.finalOutputPath.reset(); });
+        QVERIFY(model.canExportFilm());
+        model.process(false, false, false, false);
+        QTRY_VERIFY(road.ended());
+        QCOMPARE(model.job().phase, JobPhase::completed);
+        QCOMPARE(road.script().callNames(), (QStringList{"prepare", "render film"}));
+        QCOMPARE(road.script().calls().constLast().project.settings.finalOutputPath, std::nullopt);
     }
 
     void anUnchangedRenderIsReused_data()

@@ -301,14 +301,15 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("missing");
         const std::optional<QString> output(QStringLiteral("/films/harbour.mp4"));
         QTest::newRow("nothing set") << ""
-                                     << "" << std::optional<QString>()
-                                     << QStringList{"title", "subtitle", "final output path"};
-        QTest::newRow("blanks and line breaks")
-            << " \n\t"
-            << "\r\n"
-            << std::optional<QString>(" \n ") << QStringList{"title", "subtitle", "final output path"};
+                                     << "" << std::optional<QString>() << QStringList{"title", "subtitle"};
+        QTest::newRow("blanks and line breaks") << " \n\t"
+                                                << "\r\n"
+                                                << std::optional<QString>(" \n ") << QStringList{"title", "subtitle"};
+        QTest::newRow("no subtitle") << "Harbour"
+                                     << " " << output << QStringList{"subtitle"};
+        // The film then goes into the project's "Exports".
         QTest::newRow("no output path") << "Harbour"
-                                        << "At dawn" << std::optional<QString>() << QStringList{"final output path"};
+                                        << "At dawn" << std::optional<QString>() << QStringList();
         QTest::newRow("inner blanks count") << " Harbour at dawn "
                                             << "a b" << output << QStringList();
     }

@@ -1,5 +1,6 @@
 #include "InspectorFixture.h"
 #include "engine/pipeline/Pipeline.h"
+#include "session/platform/LivePipeline.h"
 #include "ui/components/ClampedLabel.h"
 #include "ui/inspector/ExportInspector.h"
 #include "ui/inspector/ExportTexts.h"
@@ -7,6 +8,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFileInfo>
 #include <QPushButton>
 #include <QSemaphore>
 #include <QTest>
@@ -150,10 +152,14 @@ private slots:
         fixture.stage(Workspace::export_);
         auto *line = fixture.find<SymbolLabel>(QStringLiteral("requirementsLine"));
         QVERIFY(fixture.shown(line));
-        QCOMPARE(line->text(), QStringLiteral("Required before export: title, subtitle, final output path"));
+        QCOMPARE(line->text(), QStringLiteral("Required before export: title, subtitle"));
         fixture.model->editProject([](StudioProject &project) { project.settings.subtitle = QStringLiteral("Two"); });
         fixture.settle();
-        QCOMPARE(line->text(), QStringLiteral("Required before export: title, final output path"));
+        QCOMPARE(line->text(), QStringLiteral("Required before export: title"));
+        // No output path is needed: the film then goes into the project's "Exports".
+        fixture.model->editProject([](StudioProject &project) { project.settings.title = QStringLiteral("One"); });
+        fixture.settle();
+        QVERIFY(!fixture.shown(line));
         fixture.meetExportRequirements();
         fixture.settle();
         QVERIFY(!fixture.shown(line));
@@ -238,8 +244,7 @@ private slots:
         QVERIFY(!fixture.settings().finalOutputPath);
         QVERIFY(!fixture.shown(useExports));
         QCOMPARE(outputBox(fixture), QStringLiteral("Project Exports folder"));
-        // The film needs a path of its own again.
-        QVERIFY(!fixture.model->canExportFilm());
+        QVERIFY(fixture.model->canExportFilm());
 
         fixture.home.panels->saveAnswers.append(QStringLiteral("/films/Trip.mp4"));
         fixture.click(fixture.find<QPushButton>(QStringLiteral("chooseOutputButton")));
@@ -250,6 +255,37 @@ private slots:
         QCOMPARE(fixture.find<ClampedLabel>(QStringLiteral("exportsFolderLine"))->text(), exports);
         fixture.click(fixture.find<QPushButton>(QStringLiteral("showExportsButton")));
         QCOMPARE(fixture.desktop->calls, QStringList{QStringLiteral("openFolder ") + exports});
+    }
+
+    // The film goes where the section says: with "Use project Exports", into a new folder under
+    // the project's "Exports", rendered by the real engine.
+    void useProjectExportsThenExportFilm()
+    {
+        InspectorFixture fixture;
+        StudioEnvironment environment = fixture.home.environment();
+        environment.makePipeline = LivePipeline::factory();
+        fixture.model = std::make_unique<StudioModel>(environment);
+        fixture.openProject();
+        fixture.add(MediaAsset::create(fixture.media.clip(), QStringLiteral("Beach"), 2, 320, 180, 30, true, false));
+        fixture.meetExportRequirements();
+        fixture.model->editProject([](StudioProject &project) {
+            project.settings.exportResolution = ExportResolution::source;
+            project.settings.softwareEncoding = true;
+        });
+        fixture.makeView();
+        fixture.stage(Workspace::export_);
+        fixture.click(fixture.find<QPushButton>(QStringLiteral("useProjectExportsButton")));
+        QVERIFY(fixture.model->canExportFilm());
+
+        fixture.model->process(false, false, false, false);
+        QVERIFY(fixture.model->busy());
+        QTRY_VERIFY_WITH_TIMEOUT(!fixture.model->busy(), 240000);
+        const JobProgress &job = fixture.model->job();
+        QVERIFY2(job.phase == JobPhase::completed, qPrintable(job.stage + job.log));
+        const QString film = fixture.model->project().exports.constLast().path;
+        const QString exports = *fixture.model->root() + QStringLiteral("/Exports/");
+        QVERIFY2(film.startsWith(exports) && QFileInfo(film).isFile(), qPrintable(film));
+        QVERIFY(!QFileInfo::exists(fixture.home.path(QStringLiteral("Film.mp4"))));
     }
 
     void withoutAProjectFolder()

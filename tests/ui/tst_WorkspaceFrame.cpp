@@ -69,7 +69,7 @@ private slots:
         QTest::addColumn<bool>("busy");
         QTest::addColumn<QString>("exportKind"); // the selected export's kind; empty: none
         QTest::addColumn<QString>("publishTitle");
-        QTest::addColumn<bool>("ready"); // title, subtitle and final output path set
+        QTest::addColumn<bool>("ready"); // title and subtitle set
         QTest::addColumn<QStringList>("shown");
 
         const QString media = QString();
@@ -174,7 +174,7 @@ private slots:
         if (stage == Workspace::export_) {
             QCOMPARE(header.button(QStringLiteral("Export Film"))->toolTip(),
                      ready ? QStringLiteral("Render the full film")
-                           : QStringLiteral("Set the title, subtitle, and final output path first"));
+                           : QStringLiteral("Set the title and subtitle first"));
             QCOMPARE(header.button(QStringLiteral("5-second Preview"))->toolTip(),
                      QStringLiteral("Render a five second preview"));
         }

@@ -102,7 +102,8 @@ QList<HelpTopic> topics()
            QStringLiteral("Kinoloom encodes with the hardware encoder when this system has a working one. If "
                           "hardware encoding fails or is unavailable, turn on Software encoding and export again.")},
           {QStringLiteral("Find your results"),
-           QStringLiteral("Every export goes to a new folder. From Export you can play a render, show it in the "
+           QStringLiteral("Every export goes to a new folder in the project's Exports, unless you chose an output "
+                          "file for the main film in Export. From Export you can play a render, show it in the "
                           "file manager or prepare it for upload. Eight thumbnail candidates are taken from real "
                           "frames; the first two carry the film title when there is one.")},
           {QStringLiteral("Progress and cancellation"),

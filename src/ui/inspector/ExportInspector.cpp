@@ -293,7 +293,7 @@ void ExportInspector::addSummary()
 
     auto *output = new QVBoxLayout;
     output->setSpacing(StudioStyle::compact);
-    auto *heading = new SymbolLabel(QStringLiteral("Final output path (Required)"), QStringLiteral("folder"),
+    auto *heading = new SymbolLabel(QStringLiteral("Final output path"), QStringLiteral("folder"),
                                     StudioStyle::font(StudioStyle::caption().pixelSize(), QFont::DemiBold),
                                     SymbolLabel::Tone::primary, panel);
     output->addWidget(heading);

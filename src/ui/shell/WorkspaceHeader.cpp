@@ -1,5 +1,6 @@
 #include "ui/shell/WorkspaceHeader.h"
 
+#include "model/EnglishList.h"
 #include "model/Workspace.h"
 #include "session/StudioModel.h"
 #include "ui/components/ClampedLabel.h"
@@ -154,8 +155,9 @@ void WorkspaceHeader::update()
     set(QStringLiteral("5-second Preview"), true, idle && sequence);
     set(QStringLiteral("Export Film"), true, idle && sequence && model.canExportFilm());
     button(QStringLiteral("Export Film"))
-        ->setToolTip(model.canExportFilm() ? QStringLiteral("Render the full film")
-                                           : QStringLiteral("Set the title, subtitle, and final output path first"));
+        ->setToolTip(model.canExportFilm()
+                         ? QStringLiteral("Render the full film")
+                         : QStringLiteral("Set the %1 first").arg(englishList(model.missingExportRequirements())));
     const std::optional<ExportRecord> selected = model.selectedExport();
     set(QStringLiteral("Publish"), open && stage == Workspace::publish,
         idle && selected && selected->kind != QLatin1String("Preview") && !project.publish.title.trimmed().isEmpty());
