@@ -41,6 +41,14 @@ bool knownClip(const StudioProject &project, const QString &identity)
     });
 }
 
+// The run's films go into new folders under the project's "Exports", as its sheet says, whatever
+// output path the project holds for its own exports.
+StudioProject intoExports(StudioProject project)
+{
+    project.settings.finalOutputPath.reset();
+    return project;
+}
+
 QCoro::Task<> answered(QFuture<void> answer)
 {
     co_await answer;
@@ -136,18 +144,20 @@ QCoro::Task<> StudioModel::automationJob(Job job, AutomationOptions options, Pub
 
     // Stage texts and log lines only: the run tracks no overall progress.
     const std::shared_ptr<RenderPipeline> pipeline = job.pipeline({0, 1});
-    if (!co_await confirmSpaceForAutomation(job, project, root))
+    StudioProject planned = intoExports(project);
+    if (!co_await confirmSpaceForAutomation(job, std::move(planned), root))
         throw CancellationError();
 
     auto prepare = [pipeline, project, root] { return pipeline->prepare(project, root, {}); };
     project = co_await job.engine(std::move(prepare));
     adoptWorkingCopy(project, root);
+    const StudioProject film = intoExports(project);
 
     QList<ExportRecord> exports;
     const QList<bool> renders = options.makeShort ? QList<bool>{false, true} : QList<bool>{false};
     for (const bool isShort : renders) {
         job.checkCancellation();
-        auto render = [pipeline, project, root, isShort] { return pipeline->render(project, root, isShort, false); };
+        auto render = [pipeline, film, root, isShort] { return pipeline->render(film, root, isShort, false); };
         const ExportRecord record = co_await job.engine(std::move(render));
         exports.append(record);
         editProject([&record](StudioProject &open) { open.exports.append(record); });

@@ -8,6 +8,7 @@
 #include "support/ChildProcesses.h"
 #include "support/MediaFacts.h"
 #include "support/MediaFixtures.h"
+#include "support/TestSupport.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -135,6 +136,44 @@ private Q_SLOTS:
         QVERIFY(!model.busy());
         QCOMPARE(model.job().stage, QStringLiteral("Reused completed render"));
         QCOMPARE(model.project().exports, exports);
+    }
+
+    // A second project that took the first one's output path from the application-wide settings
+    // (made before each project kept its own), with the first one's film standing there: the
+    // automated run writes its film under the project's own "Exports", as its sheet says.
+    void theAutomatedRunWritesIntoTheProjectsExports()
+    {
+        StudioHome home;
+        const QString previous = home.path(QStringLiteral("Out/Sommer.mp4"));
+        QVERIFY(writeFile(previous, "the first project's film"));
+        SoftwareSettings software;
+        software.processing = filmSettings(previous, false, false);
+        SoftwareSettingsStore::save(software, home.dataFolder());
+        const QString folder = home.createProject(QStringLiteral("Winter"));
+        StudioProject older = ProjectStore::open(folder);
+        older.assets = clips(m_media.clip(), home.path(QString()), 1).mid(0, 1);
+        older.inheritsSpecifics = true;
+        ProjectStore::save(older, folder);
+
+        StudioEnvironment environment = home.environment();
+        useLiveEngine(environment);
+        StudioModel model(environment);
+        model.activate(ProjectStore::open(folder), folder);
+        QCOMPARE(model.project().settings.finalOutputPath, std::optional(previous));
+        AutomationOptions options;
+        options.validateClips = false;
+        model.automate(options, PublishSettings());
+        QTRY_VERIFY_WITH_TIMEOUT(!model.busy(), renderTimeout);
+        QVERIFY2(model.job().phase == JobPhase::completed, qPrintable(model.job().stage + model.job().log));
+
+        const StudioProject saved = ProjectStore::open(folder);
+        QCOMPARE(saved.exports.size(), 1);
+        const QString film = saved.exports.constFirst().path;
+        QVERIFY2(film.startsWith(folder + QStringLiteral("/Exports/")), qPrintable(film));
+        QCOMPARE(decodingErrors(film), QString());
+        QCOMPARE(readFile(previous), QByteArray("the first project's film"));
+        // The project's own output path is left as it was, for its own exports.
+        QCOMPARE(saved.settings.finalOutputPath, std::optional(previous));
     }
 
     void aKilledExportResumes_data()
