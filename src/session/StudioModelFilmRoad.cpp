@@ -34,6 +34,24 @@ bool isFilm(const ExportRecord &record)
     return record.kind != previewKind && record.kind != shortKind;
 }
 
+// Why a film export would fail however long it ran, in the render's own words; none when it may
+// start. The render checks the same again. A resumed render may have delivered its film to the
+// output path already, so only a new export is refused for what stands there.
+std::optional<QString> hopelessExport(const StudioProject &project, bool resumeFromRender)
+{
+    const ProcessingSettings &settings = project.settings;
+    if (!resumeFromRender && settings.finalOutputPath && !settings.finalOutputPath->isEmpty()) {
+        const QFileInfo output(QDir::cleanPath(QFileInfo(*settings.finalOutputPath).absoluteFilePath()));
+        if (output.exists() || output.isSymLink())
+            return QStringLiteral("Final output already exists. Choose a different path.");
+    }
+    const bool hasHook = std::any_of(project.assets.cbegin(), project.assets.cend(),
+                                     [](const MediaAsset &asset) { return asset.role == ClipRole::hook; });
+    if (settings.makeShort && !hasHook)
+        return QStringLiteral("Assign at least one hook to create a Short.");
+    return std::nullopt;
+}
+
 } // namespace
 
 void StudioModel::process(bool preview, bool prepareOnly, bool skipSpaceCheck, bool resumeFromRender)
@@ -49,6 +67,12 @@ void StudioModel::process(bool preview, bool prepareOnly, bool skipSpaceCheck, b
         }
         if (!resumeFromRender && reuseCompletedRender(preview))
             return;
+        // Before the resume state and the job: nothing is written, and nothing is offered again.
+        const std::optional<QString> refusal = preview ? std::nullopt : hopelessExport(m_project, resumeFromRender);
+        if (refusal) {
+            setError(*refusal);
+            return;
+        }
         if (!skipSpaceCheck) {
             const std::optional<DiskSpaceCheck> check = renderSpaceCheck(m_project, root, preview);
             if (check && check->isInsufficient()) {

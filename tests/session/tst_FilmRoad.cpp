@@ -27,13 +27,18 @@ QString write(const QString &path)
 
 struct Road
 {
-    // A project with two clips (real files: a render key reads them) and what a film needs.
+    // A project with two clips and a hook (real files: a render key reads them) and what a film
+    // needs.
     Road()
     {
         open.home.pipelines->exportFolder = open.home.path(QStringLiteral("Exports"));
         QList<MediaAsset> assets;
         for (const QString &name : {QStringLiteral("a.mp4"), QStringLiteral("b.mp4")})
             assets.append(MediaAsset::create(write(open.home.path(name)), name, 4, 320, 180, 30, true, false));
+        MediaAsset hook = assets.constLast();
+        hook.id = QUuid::createUuid();
+        hook.role = ClipRole::hook;
+        assets.append(hook);
         open.setAssets(assets);
         model().editProject([this](StudioProject &project) {
             project.settings.title = QStringLiteral("Title");
@@ -198,6 +203,71 @@ private Q_SLOTS:
         QCOMPARE(model.job().phase, JobPhase::completed);
         QCOMPARE(road.script().callNames(), (QStringList{"prepare", "render film"}));
         QCOMPARE(road.script().calls().constLast().project.settings.finalOutputPath, std::nullopt);
+    }
+
+    // What would fail only after the whole film had rendered is refused before anything starts,
+    // in the words the render would use: no job, no Resume, the project file as it was.
+    void hopelessExportsAreRefusedBeforeTheJob_data()
+    {
+        QTest::addColumn<QString>("obstacle");
+        QTest::addColumn<bool>("resumeFromRender");
+        QTest::addColumn<QString>("refusal"); // empty: the run starts
+        const QString taken = QStringLiteral("Final output already exists. Choose a different path.");
+        QTest::newRow("a file at the output path") << "file" << false << taken;
+        QTest::newRow("a folder at the output path") << "folder" << false << taken;
+        QTest::newRow("a broken link at the output path") << "link" << false << taken;
+        QTest::newRow("the output path by another spelling") << "spelling" << false << taken;
+        QTest::newRow("a Short without a hook")
+            << "no hook" << false << QStringLiteral("Assign at least one hook to create a Short.");
+        QTest::newRow("a Short without a hook, resumed")
+            << "no hook" << true << QStringLiteral("Assign at least one hook to create a Short.");
+        // Its film may be the one this very run delivered before it was cut short.
+        QTest::newRow("a resumed render with a film at the output path") << "file" << true << QString();
+        QTest::newRow("a Short with a hook, nothing at the path") << "" << false << QString();
+    }
+    void hopelessExportsAreRefusedBeforeTheJob()
+    {
+        QFETCH(QString, obstacle);
+        QFETCH(bool, resumeFromRender);
+        QFETCH(QString, refusal);
+        Road road;
+        StudioModel &model = road.model();
+        const QString output = road.open.home.path(QStringLiteral("Out/Film.mp4"));
+        QVERIFY(QDir().mkpath(QFileInfo(output).absolutePath()));
+        model.editProject([&output, &obstacle](StudioProject &project) {
+            project.settings.makeShort = true;
+            project.settings.finalOutputPath = output;
+            if (obstacle == QLatin1String("spelling"))
+                project.settings.finalOutputPath = QFileInfo(output).absolutePath()
+                    + QStringLiteral("/../Out/./Film.mp4");
+            if (obstacle == QLatin1String("no hook"))
+                project.assets.removeLast();
+        });
+        if (obstacle == QLatin1String("file") || obstacle == QLatin1String("spelling"))
+            QVERIFY(writeFile(output, "the film before"));
+        if (obstacle == QLatin1String("folder"))
+            QVERIFY(QDir().mkpath(output));
+        if (obstacle == QLatin1String("link"))
+            QVERIFY(QFile::link(road.open.home.path(QStringLiteral("nowhere")), output));
+        model.save();
+        const QByteArray before = road.open.file();
+        const JobProgress job = model.job();
+
+        model.process(false, false, false, resumeFromRender);
+        if (refusal.isEmpty()) {
+            QVERIFY(model.busy());
+            QTRY_VERIFY(road.ended());
+            QCOMPARE(model.job().phase, JobPhase::completed);
+            return;
+        }
+        QCOMPARE(model.error(), std::optional(refusal));
+        QVERIFY(!model.busy());
+        QCOMPARE(model.job(), job);
+        QVERIFY(!model.canRetry());
+        QCOMPARE(road.open.file(), before);
+        QVERIFY(road.script().calls().isEmpty());
+        if (obstacle == QLatin1String("file"))
+            QCOMPARE(readFile(output), QByteArray("the film before"));
     }
 
     void anUnchangedRenderIsReused_data()
