@@ -324,8 +324,8 @@ void tst_RealWorldFootage::interlacedFootageIsDeinterlaced()
     QVERIFY2(thumbnailCombing >= 0 && thumbnailCombing < 0.9, qPrintable(QString::number(thumbnailCombing)));
 }
 
-// An interrupted copy: the header declares 2 s, the pictures stop after about 1.2 s. The part that
-// is there renders; a segment that needs the missing part fails with a sentence, and nothing of
+// An interrupted copy: the header declares 2 s, the pictures stop after about 1.2 s. What is
+// there renders; a segment that needs the missing part fails with a sentence, and nothing of
 // it is kept where a later render would reuse it.
 void tst_RealWorldFootage::aFileCutShortFailsItsSegment()
 {

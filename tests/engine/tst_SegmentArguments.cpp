@@ -330,7 +330,7 @@ void tst_SegmentArguments::tinyStartTimesAreWrittenWithoutExponent()
 }
 
 // A file cut short ends early and its segment stays short; a clip whose length was measured by its
-// sound before (an older import) still holds its last picture over the part past the picture.
+// sound before (an older import) still holds its last picture over the time past the picture.
 void tst_SegmentArguments::sourcePictureHoldsTheLastPictureOnlyPastTheDeclaredPicture()
 {
     ProbeResult probe;

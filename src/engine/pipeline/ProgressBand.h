@@ -18,7 +18,7 @@ struct ProgressBand
         return start + clamped * (end - start);
     }
 
-    // The part of this band from `from` to `to`, both fractions of it.
+    // The stretch of this band from `from` to `to`, both fractions of it.
     ProgressBand part(double from, double to) const { return {at(from), at(to)}; }
 
     // A progress callback of the work that reports into `overall` through this band.

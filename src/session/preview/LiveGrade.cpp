@@ -20,7 +20,7 @@ qint64 rescaled(qint64 a, qint64 b, qint64 c)
     return c > 0 ? (a * b + c / 2) / c : a;
 }
 
-// The part of the frame the render's framing keeps (scale to cover the enlarged size with the
+// The area of the frame the render's framing keeps (scale to cover the enlarged size with the
 // aspect ratio kept, then a centred crop back to the frame's size), in frame coordinates.
 QRectF framedArea(QSize size, double cropScale)
 {

@@ -26,8 +26,8 @@ class WorkspaceHeader;
 // inspector while it is shown and a project is open). It attaches the session's reactions to
 // project changes, the "Needs attention" alert, the three confirmations and the four sheets.
 //
-// Its own state is what the Part calls view-local: the footage search text and the drag
-// highlight of the media browser. Everything else is read from the session.
+// Its own state belongs to the view alone: the footage search text and the drag highlight of
+// the media browser. Everything else is read from the session.
 //
 // Panes are put in their places by the views that make them:
 //   setSidebar, setStageContent, setJobDrawer, setInspector, and setSheetContent for a sheet.

@@ -43,7 +43,7 @@ class StageContent : public QWidget
 public:
     explicit StageContent(StudioModel *model, QWidget *parent = nullptr);
 
-    // Puts `view` in the part's place; what was there before is deleted.
+    // Puts `view` in the place of `part`; what was there before is deleted.
     void setPart(StagePart part, QWidget *view);
     PaneSlot *slot(StagePart part) const { return m_slots.value(part); }
     QScrollArea *scrollArea() const { return m_scroll; }
