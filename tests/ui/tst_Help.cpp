@@ -126,7 +126,7 @@ private Q_SLOTS:
         QTest::newRow("processing") << keys << "Processing"
                                     << "Ctrl+R: render preview\nCtrl+E: export film\nCtrl+period: cancel current job";
         QTest::newRow("workspace") << keys << "Workspace"
-                                   << "Ctrl+Alt+Left Arrow: move clip earlier\nCtrl+Alt+Right Arrow: move clip later\n"
+                                   << "Alt+Left Arrow: move clip earlier\nAlt+Right Arrow: move clip later\n"
                                       "Ctrl+Alt+0: toggle inspector\nCtrl+comma: settings\n"
                                       "Ctrl+Alt+/: open this help window\nCtrl+W: close the current window";
         QTest::newRow("more commands")

@@ -1,4 +1,5 @@
 #include "fixture/StudioFixture.h"
+#include "ui/help/HelpTopic.h"
 #include "ui/shell/StudioCommands.h"
 
 #include <QAction>
@@ -113,8 +114,8 @@ private slots:
             {"Export Film", "Ctrl+E"},
             {"Review Upload…", ""},
             {"Cancel Current Job", "Ctrl+."},
-            {"Move Clip Earlier", "Ctrl+Alt+Left"},
-            {"Move Clip Later", "Ctrl+Alt+Right"},
+            {"Move Clip Earlier", "Alt+Left"},
+            {"Move Clip Later", "Alt+Right"},
             {"Use Selection as Hook", ""},
             {"Toggle Inspector", "Ctrl+Alt+0"},
             {"Toggle Job Details", ""},
@@ -137,6 +138,87 @@ private slots:
         QAction *action = commands.action(title);
         QVERIFY(action);
         QCOMPARE(action->shortcut().toString(QKeySequence::PortableText), shortcut);
+    }
+
+    // Keys the desktops keep for themselves in their first set-up: a command bound to one of
+    // them never hears it, while the menu and the help still advertise it.
+    void noShortcutIsAKeyTheDesktopKeeps_data()
+    {
+        QTest::addColumn<QString>("key");
+        const QList<std::pair<const char *, const char *>> rows = {
+            {"GNOME, Xfce and Openbox: workspace to the left", "Ctrl+Alt+Left"},
+            {"GNOME, Xfce and Openbox: workspace to the right", "Ctrl+Alt+Right"},
+            {"GNOME and Xfce: workspace above", "Ctrl+Alt+Up"},
+            {"GNOME and Xfce: workspace below", "Ctrl+Alt+Down"},
+            {"GNOME and Xfce: window to the workspace on the left", "Ctrl+Alt+Shift+Left"},
+            {"GNOME and Xfce: window to the workspace on the right", "Ctrl+Alt+Shift+Right"},
+            {"KDE Plasma: desktop to the left", "Meta+Ctrl+Left"},
+            {"KDE Plasma: desktop to the right", "Meta+Ctrl+Right"},
+            {"GNOME and KDE Plasma: tile to the left", "Meta+Left"},
+            {"GNOME and KDE Plasma: tile to the right", "Meta+Right"},
+            {"Openbox: window to the desktop on the left", "Alt+Shift+Left"},
+            {"Openbox: window to the desktop on the right", "Alt+Shift+Right"},
+            {"Xfce: workspace 1", "Ctrl+F1"},
+            {"Xfce: first workspace", "Ctrl+Alt+Home"},
+            {"Xfce: last workspace", "Ctrl+Alt+End"},
+            {"Xfce: show the desktop", "Ctrl+Alt+D"},
+            {"GNOME and Xfce: lock the screen", "Ctrl+Alt+L"},
+            {"GNOME and Xfce: terminal", "Ctrl+Alt+T"},
+            {"every desktop: switch windows", "Alt+Tab"},
+            {"every desktop: window menu", "Alt+Space"},
+            {"every desktop: close the window", "Alt+F4"},
+            {"GNOME, KDE Plasma and Xfce: run a command", "Alt+F2"},
+        };
+        for (const auto &[desktop, key] : rows)
+            QTest::newRow(desktop) << QString::fromUtf8(key);
+    }
+    void noShortcutIsAKeyTheDesktopKeeps()
+    {
+        QFETCH(QString, key);
+        test::StudioFixture fixture;
+        StudioCommands commands(fixture.model.get());
+        const QKeySequence kept = QKeySequence::fromString(key, QKeySequence::PortableText);
+        QVERIFY(!kept.isEmpty());
+        for (const QAction *action : commands.actions())
+            QVERIFY2(action->shortcut() != kept, qPrintable(action->text()));
+    }
+
+    // Every key the help's "Keyboard shortcuts" names is the shortcut of a menu command.
+    void theHelpNamesTheMenuShortcuts_data()
+    {
+        QTest::addColumn<QString>("key");
+        for (const HelpTopic &topic : HelpTopic::all()) {
+            if (topic.id != QLatin1String("Keyboard shortcuts"))
+                continue;
+            for (const HelpTopic::Section &section : topic.sections) {
+                for (const QString &line : section.body.split(QLatin1Char('\n'))) {
+                    const qsizetype colon = line.indexOf(QStringLiteral(": "));
+                    const bool key = line.startsWith(QStringLiteral("Ctrl+"))
+                        || line.startsWith(QStringLiteral("Alt+"));
+                    if (colon < 0 || !key)
+                        continue;
+                    QTest::newRow(qPrintable(line)) << line.left(colon);
+                }
+            }
+        }
+    }
+    void theHelpNamesTheMenuShortcuts()
+    {
+        QFETCH(QString, key);
+        test::StudioFixture fixture;
+        StudioCommands commands(fixture.model.get());
+        QString portable = key;
+        portable.replace(QStringLiteral(" Arrow"), QString())
+            .replace(QStringLiteral("comma"), QStringLiteral(","))
+            .replace(QStringLiteral("period"), QStringLiteral("."));
+        const QKeySequence named = QKeySequence::fromString(portable, QKeySequence::PortableText);
+        QVERIFY2(!named.isEmpty(), qPrintable(portable));
+        QStringList bound;
+        for (const QAction *action : commands.actions()) {
+            if (action->shortcut() == named)
+                bound.append(action->text());
+        }
+        QCOMPARE(bound.size(), 1);
     }
 
     void enabledStatesFollowTheSession_data()

@@ -185,7 +185,7 @@ QList<HelpTopic> topics()
           {QStringLiteral("Processing"),
            QStringLiteral("Ctrl+R: render preview\nCtrl+E: export film\nCtrl+period: cancel current job")},
           {QStringLiteral("Workspace"),
-           QStringLiteral("Ctrl+Alt+Left Arrow: move clip earlier\nCtrl+Alt+Right Arrow: move clip later\n"
+           QStringLiteral("Alt+Left Arrow: move clip earlier\nAlt+Right Arrow: move clip later\n"
                           "Ctrl+Alt+0: toggle inspector\nCtrl+comma: settings\nCtrl+Alt+/: open this help window\n"
                           "Ctrl+W: close the current window")},
           {QStringLiteral("More commands"),

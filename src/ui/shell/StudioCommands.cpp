@@ -107,10 +107,14 @@ StudioCommands::StudioCommands(StudioModel *model, QObject *parent)
     item = add(QStringLiteral("Cancel Current Job"), QKeySequence(Qt::CTRL | Qt::Key_Period));
     rule(item, Rule::busy);
     call(item, [](StudioModel &session) { session.cancel(); });
-    item = add(QStringLiteral("Move Clip Earlier"), QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_Left));
+    // Alt and an arrow: GNOME, Xfce and Openbox switch workspaces on Ctrl+Alt and an arrow, and
+    // KDE Plasma on Meta+Ctrl, so those never reach a window; Ctrl and Shift with an arrow move
+    // the cursor and the selection in a text field. Alt and an arrow is left to applications by
+    // all of them, and a focused text field lets it pass to the command.
+    item = add(QStringLiteral("Move Clip Earlier"), QKeySequence(Qt::ALT | Qt::Key_Left));
     rule(item, Rule::idle);
     call(item, [](StudioModel &session) { session.moveSelection(-1); });
-    item = add(QStringLiteral("Move Clip Later"), QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_Right));
+    item = add(QStringLiteral("Move Clip Later"), QKeySequence(Qt::ALT | Qt::Key_Right));
     rule(item, Rule::idle);
     call(item, [](StudioModel &session) { session.moveSelection(1); });
     for (const ClipRole role : allClipRoles()) {

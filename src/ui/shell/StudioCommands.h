@@ -19,7 +19,8 @@ class StudioModel;
 // published state after every change. What belongs to the shell rather than the session
 // (windows, snapshots, quitting) leaves through the signals below.
 //
-// Shortcuts are the Linux forms of the program's own: Ctrl for Command, Alt for Option.
+// Shortcuts are the Linux forms of the program's own: Ctrl for Command, Alt for Option, except
+// where the desktop keeps that key for itself (moving a clip).
 class StudioCommands : public QObject
 {
     Q_OBJECT
