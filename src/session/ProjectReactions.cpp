@@ -10,6 +10,18 @@ ProjectReactions::ProjectReactions(StudioModel *model, QObject *parent)
     , m_seen(model->project())
 {
     connect(model, &StudioModel::projectChanged, this, &ProjectReactions::schedule);
+    connect(model, &StudioModel::projectOpened, this, &ProjectReactions::opened);
+}
+
+void ProjectReactions::opened()
+{
+    if (!m_model)
+        return;
+    StudioModel &model = *m_model;
+    m_seen = model.project();
+    model.saveSelectedWorkflow();
+    // The clip went into the preview before the settings came.
+    model.refreshPreviewGrade();
 }
 
 void ProjectReactions::schedule()

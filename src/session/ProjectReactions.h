@@ -16,6 +16,9 @@ class StudioModel;
 //
 // Changes are compared by value against what the watcher saw last, at most once per event-loop
 // turn however many assignments the turn made, and never for the project it found when attached.
+// Opening a project is no edit of it: the project as it stands once opened is where its edits
+// start, so the settings it takes from the software settings leave a resume offer's steps. The
+// selected workflow and the preview's grade follow those settings all the same.
 class ProjectReactions : public QObject
 {
     Q_OBJECT
@@ -26,6 +29,7 @@ public:
 private:
     void schedule();
     void react();
+    void opened();
 
     QPointer<StudioModel> m_model;
     StudioProject m_seen;

@@ -404,6 +404,8 @@ Q_SIGNALS:
     // Before every assignment to a published property.
     void willChange();
     void projectChanged();
+    // The end of an activation: the project as it stands now is the one opened, before any edit.
+    void projectOpened();
     void softwareSettingsChanged();
     void rootChanged();
     void recentProjectsChanged();

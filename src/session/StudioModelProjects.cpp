@@ -90,6 +90,7 @@ void StudioModel::activate(const StudioProject &project, const QString &folder)
         saveSoftwareSettings();
     }
     restoreResumeActions();
+    Q_EMIT projectOpened();
 }
 
 void StudioModel::openRecent(const RecentProject &entry)

@@ -2,6 +2,8 @@
 #include "UiTestSupport.h"
 #include "fixture/StudioFixture.h"
 #include "model/ProjectStore.h"
+#include "model/RenderResumeState.h"
+#include "model/SoftwareSettingsStore.h"
 #include "ui/components/ToolbarActionButton.h"
 #include "ui/shell/AutomaticSave.h"
 #include "ui/shell/KinoloomApp.h"
@@ -14,6 +16,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QLabel>
 #include <QMenuBar>
 #include <QSettings>
 #include <QTest>
@@ -146,6 +149,42 @@ private slots:
             app.start();
             QCOMPARE(app.model()->root(), std::optional(last));
         }
+    }
+
+    // The project opened at start-up takes the saved software settings; that is no edit of it,
+    // so the offer to resume its interrupted render keeps its steps.
+    void startupProjectKeepsItsResumeOfferSteps()
+    {
+        test::StudioHome home;
+        const QString folder = home.createProject(QStringLiteral("Film"));
+        StudioProject project = ProjectStore::open(folder);
+        project.resumeState = RenderResumeState{false, false, true};
+        ProjectStore::save(project, folder);
+        SoftwareSettings saved;
+        saved.processing.makeShort = true;
+        saved.processing.fps = 25;
+        SoftwareSettingsStore::save(saved, home.dataFolder());
+
+        KinoloomApp app(optionsIn(home, {QStringLiteral("--project"), folder}));
+        app.start();
+        test::StudioFixture::settle();
+        const StudioModel &model = *app.model();
+        QCOMPARE(model.root(), std::optional(folder));
+        QVERIFY(model.showResumePrompt());
+        QCOMPARE(model.job().steps,
+                 (QStringList{QStringLiteral("Prepare clips"), QStringLiteral("Render main film"),
+                              QStringLiteral("Render vertical Short")}));
+        QCOMPARE(model.job().completedSteps, 1);
+        QCOMPARE(test::control<QLabel>(app.mainWindow(), QStringLiteral("progressSteps"))->text(),
+                 QStringLiteral("1/3 steps"));
+        // The selected workflow follows the settings the project took.
+        QCOMPARE(model.selectedWorkflow()->settings.fps, 25);
+
+        // An edit after the opening is one: the steps go.
+        app.model()->editProject([](StudioProject &edited) { edited.settings.fps = 30; });
+        test::StudioFixture::settle();
+        QVERIFY(model.job().steps.isEmpty());
+        QCOMPARE(model.selectedWorkflow()->settings.fps, 30);
     }
 
     void automaticSaveRunsOnlyWithAnOpenProject()
