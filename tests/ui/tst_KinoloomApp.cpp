@@ -18,7 +18,9 @@
 #include <QApplication>
 #include <QLabel>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QSettings>
+#include <QTabWidget>
 #include <QTest>
 
 using namespace kinoloom;
@@ -185,6 +187,30 @@ private slots:
         test::StudioFixture::settle();
         QVERIFY(model.job().steps.isEmpty());
         QCOMPARE(model.selectedWorkflow()->settings.fps, 30);
+    }
+
+    // "Account settings…" on the Publish stage opens the settings window on its Accounts tab,
+    // whichever tab it showed last.
+    void accountSettingsOpenOnTheAccountsTab()
+    {
+        test::StudioHome home;
+        const QString folder = home.createProject(QStringLiteral("Film"));
+        StudioProject project = ProjectStore::open(folder);
+        project.exports.append(
+            ExportRecord::create(QStringLiteral("1080p movie"), home.path(QStringLiteral("Film.mp4")), 12));
+        ProjectStore::save(project, folder);
+        KinoloomApp app(optionsIn(home, {QStringLiteral("--project"), folder}));
+        app.start();
+        auto *tabs = test::control<QTabWidget>(app.settingsWindow(), QStringLiteral("settingsTabs"));
+        tabs->setCurrentIndex(0);
+        app.model()->setWorkspace(Workspace::publish);
+        test::StudioFixture::settle();
+
+        QPushButton *button = test::control(app.mainWindow(), QStringLiteral("accountSettingsButton"));
+        QVERIFY(button->isVisible());
+        button->click();
+        QVERIFY(app.settingsWindow()->isVisible());
+        QCOMPARE(tabs->tabText(tabs->currentIndex()), QStringLiteral("Accounts"));
     }
 
     void automaticSaveRunsOnlyWithAnOpenProject()

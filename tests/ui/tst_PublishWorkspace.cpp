@@ -512,7 +512,8 @@ private slots:
         // Shown, it moved off the preview.
         QCOMPARE(fixture.model->selectedExport()->kind, QStringLiteral("Short"));
 
-        QSignalSpy settings(&commands, &StudioCommands::settingsRequested);
+        // The account is set up on the settings window's Accounts tab.
+        QSignalSpy settings(&commands, &StudioCommands::accountSettingsRequested);
         test::control(publish, QStringLiteral("accountSettingsButton"))->click();
         QCOMPARE(settings.size(), 1);
     }

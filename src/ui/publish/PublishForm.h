@@ -45,7 +45,7 @@ public:
     static constexpr int descriptionHeight = 120;
 
 Q_SIGNALS:
-    // "Account settings…": the shell shows the settings window.
+    // "Account settings…": the shell shows the settings window on its Accounts tab.
     void openSettingsRequested();
 
 protected:

@@ -30,7 +30,7 @@ public:
     void refresh();
 
 Q_SIGNALS:
-    // "Account settings…": the shell shows the settings window.
+    // "Account settings…": the shell shows the settings window on its Accounts tab.
     void openSettingsRequested();
 
 protected:

@@ -45,6 +45,11 @@ StudioSettings::StudioSettings(StudioModel *model, Appearance *appearance, QWidg
     refresh->runNow();
 }
 
+void StudioSettings::showAccounts()
+{
+    m_tabs->setCurrentWidget(m_accounts);
+}
+
 SheetPresenter *StudioSettings::sheet(Sheet sheet) const
 {
     if (!m_presentations)

@@ -26,6 +26,8 @@ public:
     StudioSettings(StudioModel *model, Appearance *appearance, QWidget *parent = nullptr);
 
     QTabWidget *tabs() const { return m_tabs; }
+    // Brings the Accounts tab forward.
+    void showAccounts();
     // This window's presenter of `sheet` and its alert; null while the window is hidden.
     SheetPresenter *sheet(Sheet sheet) const;
     AttentionAlert *alert() const;

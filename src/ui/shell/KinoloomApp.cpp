@@ -86,6 +86,7 @@ void KinoloomApp::start()
     m_automaticSave = new AutomaticSave(m_model.get());
 
     connect(m_commands, &StudioCommands::settingsRequested, this, &KinoloomApp::showSettings);
+    connect(m_commands, &StudioCommands::accountSettingsRequested, this, &KinoloomApp::showAccountSettings);
     connect(m_commands, &StudioCommands::helpRequested, this, &KinoloomApp::showHelp);
     connect(m_commands, &StudioCommands::componentsRequested, this, &KinoloomApp::showComponents);
     connect(m_commands, &StudioCommands::closeWindowRequested, this, &KinoloomApp::closeActiveWindow);
@@ -180,6 +181,13 @@ QWidget *KinoloomApp::componentsWindow()
 void KinoloomApp::showSettings()
 {
     showWindow(settingsWindow());
+}
+
+void KinoloomApp::showAccountSettings()
+{
+    showSettings();
+    if (auto *settings = qobject_cast<StudioSettings *>(settingsContent()->content()))
+        settings->showAccounts();
 }
 
 void KinoloomApp::showHelp()

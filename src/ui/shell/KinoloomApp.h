@@ -78,6 +78,8 @@ public:
     // Where the settings window's content goes.
     PaneSlot *settingsContent();
     void showSettings();
+    // The settings window on its Accounts tab.
+    void showAccountSettings();
     void showHelp();
     void showComponents();
 

@@ -69,7 +69,7 @@ MainWindow::MainWindow(StudioModel *model, StudioCommands *commands, std::shared
     // Export list and the publish workspace.
     m_stageContent->setPart(StagePart::exportList, new ExportList(model, m_desktop));
     auto *publish = new PublishWorkspace(model, m_desktop);
-    connect(publish, &PublishWorkspace::openSettingsRequested, commands, &StudioCommands::settingsRequested);
+    connect(publish, &PublishWorkspace::openSettingsRequested, commands, &StudioCommands::accountSettingsRequested);
     inspector->setPublishWorkspace(publish);
     m_workspace->setSheetContent(Sheet::uploadReview,
                                  [](StudioModel *model, QDialog *sheet) { return new UploadReview(model, sheet); });

@@ -46,6 +46,8 @@ public:
 
 Q_SIGNALS:
     void settingsRequested();
+    // The settings window on its Accounts tab, where the account is imported and connected.
+    void accountSettingsRequested();
     void helpRequested();
     void componentsRequested();
     void closeWindowRequested();
