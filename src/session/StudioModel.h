@@ -322,8 +322,9 @@ public:
     void relink();
     // Removes the selected clip's record and selects the first remaining one.
     void removeSelection();
-    // Asks for one file and stores its path in that processing setting.
-    void chooseResource(QString ProcessingSettings::*setting, const QStringList &nameFilters);
+    // Asks for one file of those types, under `message` (what is chosen), and stores its path in
+    // that processing setting.
+    void chooseResource(QString ProcessingSettings::*setting, const QString &message, const QStringList &nameFilters);
     // Asks where the film is to be written.
     void chooseFinalOutputPath();
 

@@ -1,5 +1,6 @@
 #include "session/StudioModel.h"
 
+#include "session/platform/PanelFilters.h"
 #include "session/preview/PreviewPlayer.h"
 
 #include <algorithm>
@@ -107,8 +108,12 @@ void StudioModel::setSelectedGrade(double value, GradeField field)
 
 void StudioModel::chooseSelectedGradeLUT()
 {
+    const std::optional<MediaAsset> selected = asset();
     OpenPanel panel;
     panel.prompt = QStringLiteral("Choose LUT");
+    panel.message = selected ? QStringLiteral("Choose a creative LUT for “%1”").arg(selected->name)
+                             : QStringLiteral("Choose a creative LUT");
+    panel.nameFilters = panelFilters::luts();
     const QStringList chosen = m_environment.panels->open(panel);
     if (!chosen.isEmpty())
         setSelectedGradeLUT(chosen.constFirst());

@@ -1,12 +1,12 @@
 #include "session/StudioModel.h"
 
-#include "engine/media/MediaFileTypes.h"
 #include "model/CancellationError.h"
 #include "model/ExportCodec.h"
 #include "model/ExportResolution.h"
 #include "model/PathText.h"
 #include "model/StudioError.h"
 #include "session/jobs/FailureDescription.h"
+#include "session/platform/PanelFilters.h"
 
 #include <QFileInfo>
 
@@ -15,24 +15,6 @@
 namespace kinoloom {
 
 namespace {
-
-// "*.mp4 *.MP4 *.mov ...": name filters match case-sensitively on Linux, and cameras write
-// "CLIP0001.MOV" as often as phones write "clip.mp4".
-QString patterns(const QStringList &extensions)
-{
-    QStringList patterns;
-    for (const QString &extension : extensions)
-        patterns << QStringLiteral("*.") + extension << QStringLiteral("*.") + extension.toUpper();
-    return patterns.join(QLatin1Char(' '));
-}
-
-// Movies and stills together first, so that the panel shows both at once, then each alone.
-QStringList mediaNameFilters()
-{
-    return {QStringLiteral("Movies and images (%1)").arg(patterns(MediaFileTypes::importableExtensions())),
-            QStringLiteral("Movies (%1)").arg(patterns(MediaFileTypes::movieExtensions())),
-            QStringLiteral("Images (%1)").arg(patterns(MediaFileTypes::imageExtensions()))};
-}
 
 QString stageText(const QString &action, qsizetype index, qsizetype count, const QString &name)
 {
@@ -50,7 +32,7 @@ void StudioModel::pickFiles()
     panel.prompt = QStringLiteral("Import");
     panel.message = m_copyImports ? QStringLiteral("Files will be copied into the project.")
                                   : QStringLiteral("Files will be referenced at their current locations.");
-    panel.nameFilters = mediaNameFilters();
+    panel.nameFilters = panelFilters::media();
     const QStringList chosen = m_environment.panels->open(panel);
     if (!chosen.isEmpty())
         importURLs(chosen);
@@ -164,7 +146,8 @@ void StudioModel::relink()
         return;
     OpenPanel panel;
     panel.prompt = QStringLiteral("Relink");
-    panel.nameFilters = mediaNameFilters();
+    panel.message = QStringLiteral("Choose the file for “%1”").arg(selected->name);
+    panel.nameFilters = panelFilters::media();
     const QStringList chosen = m_environment.panels->open(panel);
     if (chosen.isEmpty())
         return;
@@ -208,9 +191,12 @@ void StudioModel::removeSelection()
     save();
 }
 
-void StudioModel::chooseResource(QString ProcessingSettings::*setting, const QStringList &nameFilters)
+void StudioModel::chooseResource(QString ProcessingSettings::*setting, const QString &message,
+                                 const QStringList &nameFilters)
 {
     OpenPanel panel;
+    panel.prompt = QStringLiteral("Choose");
+    panel.message = message;
     panel.nameFilters = nameFilters;
     const QStringList chosen = m_environment.panels->open(panel);
     if (chosen.isEmpty())
@@ -229,7 +215,7 @@ void StudioModel::chooseFinalOutputPath()
     SavePanel panel;
     panel.message = QStringLiteral("Choose where the final main film should be saved.");
     panel.defaultSuffix = extension;
-    panel.nameFilters = {QStringLiteral("%1 movie (*.%2)").arg(extension.toUpper(), extension)};
+    panel.nameFilters = panelFilters::movie(extension);
     if (settings.finalOutputPath && !settings.finalOutputPath->isEmpty()) {
         panel.suggestedName = path::lastComponent(*settings.finalOutputPath);
     } else {

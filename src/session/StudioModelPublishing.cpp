@@ -7,6 +7,7 @@
 #include "services/YouTubeService.h"
 #include "session/OAuthClientFile.h"
 #include "session/jobs/FailureDescription.h"
+#include "session/platform/PanelFilters.h"
 
 #include <QStringDecoder>
 
@@ -47,7 +48,7 @@ void StudioModel::importOAuthClient()
     panel.prompt = QStringLiteral("Import");
     panel.message = QStringLiteral(
         "Select the Desktop OAuth client JSON downloaded from Google Cloud. It will be stored in the keyring.");
-    panel.nameFilters = QStringList{QStringLiteral("JSON (*.json)")};
+    panel.nameFilters = panelFilters::json();
     const QStringList chosen = m_environment.panels->open(panel);
     if (chosen.isEmpty())
         return;

@@ -304,11 +304,13 @@ private Q_SLOTS:
         const QString lut = source(QStringLiteral("look.cube"));
         open.home.panels->openAnswers = {{lut}, {}};
         const QStringList filters{QStringLiteral("Look-up tables (*.cube)")};
-        model.chooseResource(&ProcessingSettings::stylishLUT, filters);
+        const QString message = QStringLiteral("Choose a creative LUT for every clip");
+        model.chooseResource(&ProcessingSettings::stylishLUT, message, filters);
         QCOMPARE(model.project().settings.stylishLUT, lut);
         QCOMPARE(open.home.panels->opened.constFirst().nameFilters, filters);
+        QCOMPARE(open.home.panels->opened.constFirst().message, message);
         QVERIFY(!open.home.panels->opened.constFirst().allowsMultipleSelection);
-        model.chooseResource(&ProcessingSettings::stylishLUT, filters);
+        model.chooseResource(&ProcessingSettings::stylishLUT, message, filters);
         QCOMPARE(model.project().settings.stylishLUT, lut);
     }
 
@@ -391,7 +393,8 @@ private Q_SLOTS:
         model.relink();
         const OpenPanel panel = open.home.panels->opened.constFirst();
         QCOMPARE(panel.prompt, QStringLiteral("Relink"));
-        QCOMPARE(panel.message, QString());
+        // The panel names the clip it finds a file for.
+        QCOMPARE(panel.message, QStringLiteral("Choose the file for “moved-away.mp4”"));
         QVERIFY(!panel.allowsMultipleSelection);
         QCOMPARE(model.job().stage, QStringLiteral("Relinking media"));
         QTRY_VERIFY_WITH_TIMEOUT(!model.busy(), jobTimeout);

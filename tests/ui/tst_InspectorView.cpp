@@ -1,5 +1,6 @@
 #include "InspectorFixture.h"
 #include "model/ClipGrade.h"
+#include "session/platform/PanelFilters.h"
 #include "session/preview/PreviewPlayer.h"
 #include "ui/components/ResourcePicker.h"
 #include "ui/components/SymbolButton.h"
@@ -503,7 +504,7 @@ private slots:
         fixture.stage(Workspace::edit);
         fixture.home.panels->openAnswers.append({fixture.media.audioOnly()});
         fixture.click(fixture.find<ResourcePicker>(QStringLiteral("musicRow"))->chooseButton());
-        QCOMPARE(fixture.home.panels->opened.constLast().nameFilters, EditInspector::musicFilters());
+        QCOMPARE(fixture.home.panels->opened.constLast().nameFilters, panelFilters::audio());
         QCOMPARE(fixture.settings().music, fixture.media.audioOnly());
         QCOMPARE(fixture.find<ResourcePicker>(QStringLiteral("musicRow"))->shownName(), QStringLiteral("tone.m4a"));
     }

@@ -4,9 +4,11 @@
 #include "model/ProjectStore.h"
 #include "model/RenderResumeState.h"
 #include "model/SoftwareSettingsStore.h"
+#include "session/platform/PanelFilters.h"
 #include "ui/components/ToolbarActionButton.h"
 #include "ui/shell/AutomaticSave.h"
 #include "ui/shell/KinoloomApp.h"
+#include "ui/shell/LiveFilePanels.h"
 #include "ui/shell/PaneSlot.h"
 #include "ui/shell/StudioCommands.h"
 #include "ui/shell/WorkspaceHeader.h"
@@ -16,16 +18,89 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDialogButtonBox>
+#include <QFileDialog>
 #include <QLabel>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QSettings>
 #include <QTabWidget>
 #include <QTest>
+#include <QTimer>
 
 using namespace kinoloom;
 
 using test::optionsIn;
+
+namespace {
+
+// The push button showing `text` inside `parent`.
+QPushButton *buttonTitled(const QWidget *parent, const QString &text)
+{
+    for (QPushButton *button : parent->findChildren<QPushButton *>()) {
+        if (button->text() == text)
+            return button;
+    }
+    qFatal("no button %s", qPrintable(text));
+}
+
+// Opens the file panel of `chooser` through the application's windows.
+void openPanel(KinoloomApp &app, const QString &chooser)
+{
+    StudioModel &model = *app.model();
+    MainWindow *main = app.mainWindow();
+    auto onStage = [&model](Workspace stage) {
+        model.setWorkspace(stage);
+        test::StudioFixture::settle();
+    };
+    auto row = [main](const QString &name) {
+        return buttonTitled(test::control<QWidget>(main, name), QStringLiteral("Choose…"));
+    };
+    if (QAction *action = app.commands()->action(chooser)) {
+        action->trigger();
+    } else if (chooser == QLatin1String("relink")) {
+        onStage(Workspace::media);
+        test::control(main, QStringLiteral("relinkButton"))->click();
+    } else if (chooser == QLatin1String("conversion LUT")) {
+        onStage(Workspace::prepare);
+        row(QStringLiteral("conversionLUTRow"))->click();
+    } else if (chooser == QLatin1String("Gyroflow preset")) {
+        model.editProject([](StudioProject &project) { project.settings.gyroflow = true; });
+        onStage(Workspace::prepare);
+        row(QStringLiteral("gyroflowPresetRow"))->click();
+    } else if (chooser == QLatin1String("music")) {
+        onStage(Workspace::edit);
+        row(QStringLiteral("musicRow"))->click();
+    } else if (chooser == QLatin1String("creative LUT for every clip")) {
+        model.editProject([](StudioProject &project) { project.settings.setGradeToAll(true); });
+        onStage(Workspace::edit);
+        row(QStringLiteral("projectLUTRow"))->click();
+    } else if (chooser == QLatin1String("creative LUT for the clip")) {
+        onStage(Workspace::edit);
+        row(QStringLiteral("clipLUTRow"))->click();
+    } else if (chooser == QLatin1String("output path")) {
+        onStage(Workspace::export_);
+        test::control(main, QStringLiteral("chooseOutputButton"))->click();
+    } else if (chooser == QLatin1String("thumbnail")) {
+        onStage(Workspace::publish);
+        test::control(main, QStringLiteral("chooseImageButton"))->click();
+    } else if (chooser == QLatin1String("source folder")) {
+        model.setShowAutomation(true);
+        test::StudioFixture::settle();
+        // The sheet is a window of the main window's own.
+        test::control(main, QStringLiteral("chooseFolderButton"))->click();
+    } else if (chooser == QLatin1String("OAuth client")) {
+        app.showSettings();
+        test::control(app.settingsWindow(), QStringLiteral("importOAuthClientButton"))->click();
+    } else if (chooser == QLatin1String("Gyroflow program")) {
+        app.showSettings();
+        test::control(app.settingsWindow(), QStringLiteral("gyroflowChooseButton"))->click();
+    } else {
+        qFatal("no chooser %s", qPrintable(chooser));
+    }
+}
+
+} // namespace
 
 class tst_KinoloomApp : public QObject
 {
@@ -211,6 +286,177 @@ private slots:
         button->click();
         QVERIFY(app.settingsWindow()->isVisible());
         QCOMPARE(tabs->tabText(tabs->currentIndex()), QStringLiteral("Accounts"));
+    }
+
+    // Every file panel says what it chooses, offers the types it takes and labels its button.
+    void everyPanelSaysWhatItChooses_data()
+    {
+        QTest::addColumn<QString>("chooser");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("prompt");
+        QTest::addColumn<QStringList>("filters");
+        const QStringList folders;
+        QTest::newRow("open a project") << "Open Project…"
+                                        << "Choose the folder containing Project.kinoloom.json."
+                                        << "Open project" << folders;
+        QTest::newRow("create a project") << "New Project…"
+                                          << "Choose a new project folder. Source media will remain untouched."
+                                          << "Create project here" << folders;
+        QTest::newRow("import media") << "Import Media…"
+                                      << "Files will be referenced at their current locations."
+                                      << "Import" << panelFilters::media();
+        QTest::newRow("relink") << "relink"
+                                << "Choose the file for “clip.mp4”"
+                                << "Relink" << panelFilters::media();
+        QTest::newRow("conversion LUT") << "conversion LUT"
+                                        << "Choose a conversion LUT"
+                                        << "Choose" << panelFilters::luts();
+        QTest::newRow("Gyroflow preset") << "Gyroflow preset"
+                                         << "Choose a Gyroflow preset"
+                                         << "Choose" << panelFilters::gyroflowPresets();
+        QTest::newRow("music") << "music"
+                               << "Choose the background music"
+                               << "Choose" << panelFilters::audio();
+        QTest::newRow("creative LUT for every clip") << "creative LUT for every clip"
+                                                     << "Choose a creative LUT for every clip"
+                                                     << "Choose" << panelFilters::luts();
+        QTest::newRow("creative LUT for the clip") << "creative LUT for the clip"
+                                                   << "Choose a creative LUT for “clip.mp4”"
+                                                   << "Choose LUT" << panelFilters::luts();
+        QTest::newRow("thumbnail") << "thumbnail"
+                                   << "Choose a thumbnail image"
+                                   << "Choose" << panelFilters::thumbnails();
+        QTest::newRow("source folder") << "source folder"
+                                       << "Choose the source folder"
+                                       << "Use source folder" << folders;
+        QTest::newRow("OAuth client")
+            << "OAuth client"
+            << "Select the Desktop OAuth client JSON downloaded from Google Cloud. It will be stored in the keyring."
+            << "Import" << panelFilters::json();
+        QTest::newRow("Gyroflow program") << "Gyroflow program"
+                                          << "Choose the Gyroflow program"
+                                          << "Choose" << folders;
+    }
+    void everyPanelSaysWhatItChooses()
+    {
+        QFETCH(QString, chooser);
+        QFETCH(QString, message);
+        QFETCH(QString, prompt);
+        QFETCH(QStringList, filters);
+        test::StudioHome home;
+        const QString folder = home.createProject(QStringLiteral("Film"));
+        StudioProject project = ProjectStore::open(folder);
+        project.assets.append(MediaAsset::create(home.path(QStringLiteral("clip.mp4")), QStringLiteral("clip.mp4"), 2,
+                                                 320, 180, 30, true, false));
+        project.exports.append(
+            ExportRecord::create(QStringLiteral("1080p movie"), home.path(QStringLiteral("Film.mp4")), 12));
+        ProjectStore::save(project, folder);
+        KinoloomApp app(optionsIn(home, {QStringLiteral("--project"), folder}));
+        app.start();
+        app.model()->selectAsset(app.model()->project().assets.constFirst().id);
+        test::StudioFixture::settle();
+
+        openPanel(app, chooser);
+        QCOMPARE(home.panels->opened.size(), 1);
+        const OpenPanel &panel = home.panels->opened.constFirst();
+        QCOMPARE(panel.message, message);
+        QCOMPARE(panel.prompt, prompt);
+        QCOMPARE(panel.nameFilters, filters);
+        QCOMPARE(panel.directories, filters.isEmpty() && chooser != QLatin1String("Gyroflow program"));
+        app.model()->setShowAutomation(false);
+        test::StudioFixture::settle();
+    }
+
+    void theOutputPanelSaysWhatItSaves()
+    {
+        test::StudioHome home;
+        const QString folder = home.createProject(QStringLiteral("Film"));
+        KinoloomApp app(optionsIn(home, {QStringLiteral("--project"), folder}));
+        app.start();
+        test::StudioFixture::settle();
+        openPanel(app, QStringLiteral("output path"));
+        QCOMPARE(home.panels->saved.size(), 1);
+        const SavePanel &panel = home.panels->saved.constFirst();
+        QCOMPARE(panel.message, QStringLiteral("Choose where the final main film should be saved."));
+        QCOMPARE(panel.nameFilters, panelFilters::movie(QStringLiteral("mp4")));
+        QCOMPARE(panel.defaultSuffix, QStringLiteral("mp4"));
+    }
+
+    // The desktop's panel shows the message as its title, the types before "All files", and a
+    // label on its accept button, the dialog's own where no prompt is given.
+    void livePanelsShowWhatTheyChoose_data()
+    {
+        QTest::addColumn<bool>("save");
+        QTest::addColumn<bool>("directories");
+        QTest::addColumn<QString>("prompt");
+        QTest::addColumn<QStringList>("filters");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("accept");
+        QTest::addColumn<QStringList>("shownFilters");
+        const QStringList luts = panelFilters::luts();
+        QTest::newRow("open a LUT") << false << false << "Choose LUT" << luts << "Choose a creative LUT"
+                                    << "Choose LUT" << luts + QStringList{LiveFilePanels::allFiles};
+        QTest::newRow("open without a prompt") << false << false << QString() << luts << "Choose a creative LUT"
+                                               << "&Open" << luts + QStringList{LiveFilePanels::allFiles};
+        QTest::newRow("choose a folder") << false << true << "Use source folder" << QStringList()
+                                         << "Choose the source folder"
+                                         << "Use source folder" << QStringList{QStringLiteral("All Files (*)")};
+        const QStringList movie = panelFilters::movie(QStringLiteral("mp4"));
+        QTest::newRow("save the film") << true << false << QString() << movie
+                                       << "Choose where the final main film should be saved."
+                                       << "&Save" << movie + QStringList{LiveFilePanels::allFiles};
+    }
+    void livePanelsShowWhatTheyChoose()
+    {
+        QFETCH(bool, save);
+        QFETCH(bool, directories);
+        QFETCH(QString, prompt);
+        QFETCH(QStringList, filters);
+        QFETCH(QString, title);
+        QFETCH(QString, accept);
+        QFETCH(QStringList, shownFilters);
+        test::StudioHome home;
+        QString shownTitle;
+        QString shownAccept;
+        QStringList offered;
+        bool answered = false;
+        // Read once the panel shows, then cancelled.
+        std::function<void()> look = [&] {
+            auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+            if (!dialog || !dialog->isVisible()) {
+                QTimer::singleShot(20, look);
+                return;
+            }
+            shownTitle = dialog->windowTitle();
+            offered = dialog->nameFilters();
+            for (QAbstractButton *button : dialog->findChild<QDialogButtonBox *>()->buttons()) {
+                if (dialog->findChild<QDialogButtonBox *>()->buttonRole(button) == QDialogButtonBox::AcceptRole)
+                    shownAccept = button->text();
+            }
+            answered = true;
+            dialog->reject();
+        };
+        QTimer::singleShot(0, look);
+        LiveFilePanels panels;
+        if (save) {
+            SavePanel panel;
+            panel.prompt = prompt;
+            panel.message = title;
+            panel.directory = home.path(QString());
+            panel.nameFilters = filters;
+            QCOMPARE(panels.save(panel), std::nullopt);
+        } else {
+            OpenPanel panel;
+            panel.prompt = prompt;
+            panel.message = title;
+            panel.directories = directories;
+            panel.nameFilters = filters;
+            QCOMPARE(panels.open(panel), QStringList());
+        }
+        QVERIFY(answered);
+        QCOMPARE(shownTitle, title);
+        QCOMPARE(shownAccept, accept);
+        QCOMPARE(offered, shownFilters);
     }
 
     void automaticSaveRunsOnlyWithAnOpenProject()

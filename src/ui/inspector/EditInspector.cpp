@@ -1,6 +1,7 @@
 #include "ui/inspector/EditInspector.h"
 
 #include "session/StudioModel.h"
+#include "session/platform/PanelFilters.h"
 #include "ui/components/ResourcePicker.h"
 #include "ui/components/StudioPanel.h"
 #include "ui/inspector/GradeControls.h"
@@ -44,11 +45,6 @@ EditInspector::EditInspector(StudioModel *model, QWidget *parent)
     refresh();
 }
 
-QStringList EditInspector::musicFilters()
-{
-    return {QStringLiteral("Audio (*.aac *.aif *.aiff *.flac *.m4a *.mp3 *.oga *.ogg *.opus *.wav *.wma)")};
-}
-
 void EditInspector::addTitles()
 {
     StudioModel *session = model();
@@ -66,8 +62,10 @@ void EditInspector::addMusic()
     StudioModel *session = model();
     auto *card = inspectorCard(QStringLiteral("Music & audio"), QStringLiteral("waveform"), this);
     card->setObjectName(QStringLiteral("musicCard"));
-    card->addWidget(fileRow(QStringLiteral("Music"), settingsText(session, &ProcessingSettings::music),
-                            [session] { session->chooseResource(&ProcessingSettings::music, musicFilters()); }));
+    card->addWidget(fileRow(QStringLiteral("Music"), settingsText(session, &ProcessingSettings::music), [session] {
+        session->chooseResource(&ProcessingSettings::music, QStringLiteral("Choose the background music"),
+                                panelFilters::audio());
+    }));
     card->addWidget(slider(QStringLiteral("Original audio %"),
                            settingsNumber(session, &ProcessingSettings::audioPercent), {0, 100}));
     column()->addWidget(card);
@@ -104,9 +102,11 @@ void EditInspector::addColour()
     card->addLayout(grid);
 
     // One grade for all clips: the project's LUT.
-    ResourcePicker *projectLUT = fileRow(QStringLiteral("Creative LUT"),
-                                         settingsText(session, &ProcessingSettings::stylishLUT),
-                                         [session] { session->chooseResource(&ProcessingSettings::stylishLUT, {}); });
+    ResourcePicker *projectLUT = fileRow(
+        QStringLiteral("Creative LUT"), settingsText(session, &ProcessingSettings::stylishLUT), [session] {
+            session->chooseResource(&ProcessingSettings::stylishLUT,
+                                    QStringLiteral("Choose a creative LUT for every clip"), panelFilters::luts());
+        });
     projectLUT->setObjectName(QStringLiteral("projectLUTRow"));
     ValueSlider *projectStrength = slider(gradeTitle(GradeField::lutStrength),
                                           settingsNumber(session, &ProcessingSettings::lutStrength),

@@ -14,9 +14,6 @@ class EditInspector : public InspectorSection
 public:
     explicit EditInspector(StudioModel *model, QWidget *parent = nullptr);
 
-    // Audio files the music row offers.
-    static QStringList musicFilters();
-
 private:
     void addTitles();
     void addMusic();

@@ -1,6 +1,7 @@
 #include "ui/inspector/PrepareInspector.h"
 
 #include "session/StudioModel.h"
+#include "session/platform/PanelFilters.h"
 #include "ui/components/ClampedLabel.h"
 #include "ui/components/Divider.h"
 #include "ui/components/ResourcePicker.h"
@@ -47,16 +48,20 @@ PrepareInspector::PrepareInspector(StudioModel *model, QWidget *parent)
         QStringLiteral("No processing unless selected. Necessary intermediates use lossless FFV1; originals are "
                        "untouched."),
         QStringLiteral("lock.shield"), this));
-    column()->addWidget(fileRow(QStringLiteral("Conversion LUT"),
-                                settingsText(model, &ProcessingSettings::conversionLUT),
-                                [model] { model->chooseResource(&ProcessingSettings::conversionLUT, {}); }));
+    column()->addWidget(
+        fileRow(QStringLiteral("Conversion LUT"), settingsText(model, &ProcessingSettings::conversionLUT), [model] {
+            model->chooseResource(&ProcessingSettings::conversionLUT, QStringLiteral("Choose a conversion LUT"),
+                                  panelFilters::luts());
+        }));
     column()->addWidget(new Divider(this));
 
     column()->addWidget(new SectionHeading(QStringLiteral("Stabilization"), {}, QStringLiteral("camera"), this));
     column()->addWidget(toggle(QStringLiteral("Gyroflow"), settingsFlag(model, &ProcessingSettings::gyroflow)));
-    ResourcePicker *preset = fileRow(QStringLiteral("Gyroflow preset"),
-                                     settingsText(model, &ProcessingSettings::gyroPreset),
-                                     [model] { model->chooseResource(&ProcessingSettings::gyroPreset, {}); });
+    ResourcePicker *preset = fileRow(
+        QStringLiteral("Gyroflow preset"), settingsText(model, &ProcessingSettings::gyroPreset), [model] {
+            model->chooseResource(&ProcessingSettings::gyroPreset, QStringLiteral("Choose a Gyroflow preset"),
+                                  panelFilters::gyroflowPresets());
+        });
     column()->addWidget(preset);
     showWhile(preset, [model] { return model->project().settings.gyroflow; });
     column()->addWidget(

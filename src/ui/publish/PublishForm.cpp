@@ -1,10 +1,12 @@
 #include "ui/publish/PublishForm.h"
 
 #include "session/StudioModel.h"
+#include "session/platform/PanelFilters.h"
 #include "ui/components/ClampedLabel.h"
 #include "ui/components/EmptyWorkspace.h"
 #include "ui/components/LinkLabel.h"
 #include "ui/components/ObjectName.h"
+#include "ui/components/PlainToolTip.h"
 #include "ui/components/ProminentButton.h"
 #include "ui/components/SectionHeading.h"
 #include "ui/components/StudioPanel.h"
@@ -465,7 +467,7 @@ void PublishForm::chooseImage()
     OpenPanel panel;
     panel.prompt = QStringLiteral("Choose");
     panel.message = QStringLiteral("Choose a thumbnail image");
-    panel.nameFilters = {QStringLiteral("JPEG or PNG images (*.jpg *.jpeg *.png *.JPG *.JPEG *.PNG)")};
+    panel.nameFilters = panelFilters::thumbnails();
     const QStringList chosen = model()->panels().open(panel);
     if (!chosen.isEmpty())
         setThumbnail(chosen.constFirst());

@@ -339,6 +339,7 @@ void AutomationView::chooseFolder()
 {
     OpenPanel panel;
     panel.prompt = QStringLiteral("Use source folder");
+    panel.message = QStringLiteral("Choose the source folder");
     panel.directories = true;
     const QStringList chosen = m_model->panels().open(panel);
     if (chosen.isEmpty())

@@ -79,8 +79,11 @@ QHBoxLayout *ToolSettingsTab::executable(const QString &name, Binding<QString> v
     row->addWidget(choose);
 
     connect(field, &QLineEdit::textEdited, this, [value](const QString &text) { value.set(text); });
-    connect(choose, &QPushButton::clicked, this, [this, value] {
-        const QStringList chosen = m_model->panels().open(OpenPanel{});
+    connect(choose, &QPushButton::clicked, this, [this, name, value] {
+        OpenPanel panel;
+        panel.prompt = QStringLiteral("Choose");
+        panel.message = QStringLiteral("Choose the %1 program").arg(name);
+        const QStringList chosen = m_model->panels().open(panel);
         if (!chosen.isEmpty())
             value.set(chosen.constFirst());
     });

@@ -8,10 +8,15 @@ namespace {
 
 void present(QFileDialog &dialog, const QString &prompt, const QString &message, const QStringList &nameFilters)
 {
-    dialog.setWindowTitle(message);
-    dialog.setLabelText(QFileDialog::Accept, prompt);
+    // What the panel chooses, as its title; without one it keeps the dialog's own ("Open").
+    if (!message.isEmpty())
+        dialog.setWindowTitle(message);
+    // Without a prompt the accept button keeps the dialog's own label: an empty one is blank.
+    if (!prompt.isEmpty())
+        dialog.setLabelText(QFileDialog::Accept, prompt);
+    // The types first; every file stays in reach.
     if (!nameFilters.isEmpty())
-        dialog.setNameFilters(nameFilters);
+        dialog.setNameFilters(nameFilters + QStringList{LiveFilePanels::allFiles});
 }
 
 } // namespace
