@@ -3,10 +3,13 @@
 #include "fixture/PublishingFixture.h"
 #include "fixture/StudioFixture.h"
 #include "ui/components/ClampedLabel.h"
+#include "ui/components/PathLabel.h"
 #include "ui/settings/AutomationView.h"
 
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -199,11 +202,11 @@ private slots:
         OpenSheet sheet(fixture.model.get(), fixture.home);
         QPushButton *start = sheet.find(QStringLiteral("startButton"));
         auto *today = sheet.find<QCheckBox>(QStringLiteral("todayOnlyToggle"));
-        auto *folder = sheet.find<QLineEdit>(QStringLiteral("sourceFolderText"));
+        auto *folder = sheet.find<PathLabel>(QStringLiteral("sourceFolderText"));
         QVERIFY(!start->isEnabled());
         QVERIFY(!today->isVisible());
         QVERIFY(!sheet.find(QStringLiteral("clearFolderButton"))->isVisible());
-        QCOMPARE(folder->text(), QStringLiteral("Use current project media"));
+        QCOMPARE(folder->path(), QStringLiteral("Use current project media"));
 
         // A cancelled panel changes nothing.
         sheet.find(QStringLiteral("chooseFolderButton"))->click();
@@ -215,7 +218,7 @@ private slots:
         const QString card = fixture.home.path(QStringLiteral("Card"));
         fixture.home.panels->openAnswers.append(QStringList{card});
         sheet.find(QStringLiteral("chooseFolderButton"))->click();
-        QCOMPARE(folder->text(), card);
+        QCOMPARE(folder->path(), card);
         QCOMPARE(folder->toolTip(), card);
         QVERIFY(today->isVisible() && today->isChecked());
         QVERIFY(start->isEnabled());
@@ -227,7 +230,7 @@ private slots:
         QVERIFY(!today->isVisible());
         QVERIFY(!start->isEnabled());
         QVERIFY(!sheet.view->choices().options.todayOnly);
-        QCOMPARE(folder->text(), QStringLiteral("Use current project media"));
+        QCOMPARE(folder->path(), QStringLiteral("Use current project media"));
     }
 
     void theNoteAndTheButtonsFollowTheChoices()
@@ -340,6 +343,46 @@ private slots:
         QVERIFY(!sheet.sheet());
         fixture.model->cancel();
         QTRY_VERIFY(!fixture.model->busy());
+    }
+
+    // A long source folder shows in two lines at most, cut in the middle so that its own name
+    // stays in sight, and can be selected and copied whole.
+    void aLongSourceFolderKeepsItsName_data() { test::lightAndDarkRows(); }
+    void aLongSourceFolderKeepsItsName()
+    {
+        QFETCH(bool, dark);
+        test::useStudioLook(dark);
+        test::StudioFixture fixture;
+        fixture.openProject();
+        OpenSheet sheet(fixture.model.get(), fixture.home);
+        QString card = QStringLiteral("/media/user/CARD");
+        for (int day = 1; card.size() < 180; ++day)
+            card += QStringLiteral("/Summer on the northern coast, day %1").arg(day);
+        card.truncate(180);
+        card += QStringLiteral("/Harbour at dawn");
+        QCOMPARE(card.size(), 196);
+        fixture.home.panels->openAnswers.append(QStringList{card});
+        sheet.find(QStringLiteral("chooseFolderButton"))->click();
+        test::render(*sheet.sheet(), AutomationView::sheetSize);
+        test::StudioFixture::settle();
+        const QImage picture = test::render(*sheet.sheet(), AutomationView::sheetSize);
+        test::useStudioLook(false);
+        test::keepPicture(picture, QStringLiteral("automation-sheet-long-path-%1").arg(dark ? "dark" : "light"));
+
+        auto *folder = sheet.find<PathLabel>(QStringLiteral("sourceFolderText"));
+        const QStringList lines = folder->shownLines(folder->width());
+        QCOMPARE(lines.size(), 2);
+        QVERIFY2(lines.constLast().endsWith(QStringLiteral("/Harbour at dawn")), qPrintable(lines.join(u'|')));
+        QVERIFY(lines.constLast().startsWith(QChar(0x2026)));
+        QVERIFY(card.startsWith(lines.constFirst()));
+        QVERIFY(folder->height() >= 2 * folder->fontMetrics().lineSpacing());
+        folder->setSelection(0, int(folder->text().size()));
+        QGuiApplication::clipboard()->clear();
+        QTest::keyClick(folder, Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(QGuiApplication::clipboard()->text(), card);
+        // The buttons beside it keep their room.
+        QVERIFY(sheet.find(QStringLiteral("chooseFolderButton"))->width()
+                >= sheet.find(QStringLiteral("chooseFolderButton"))->sizeHint().width());
     }
 
     void looksRightInLightAndDark_data() { test::lightAndDarkRows(); }

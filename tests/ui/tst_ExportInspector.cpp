@@ -2,13 +2,16 @@
 #include "engine/pipeline/Pipeline.h"
 #include "session/platform/LivePipeline.h"
 #include "ui/components/ClampedLabel.h"
+#include "ui/components/PathLabel.h"
 #include "ui/inspector/ExportInspector.h"
 #include "ui/inspector/ExportTexts.h"
 #include "ui/inspector/SymbolLabel.h"
 
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QPushButton>
 #include <QSemaphore>
 #include <QTest>
@@ -32,7 +35,26 @@ QString summary(const InspectorFixture &fixture, const QString &title)
 
 QString outputBox(const InspectorFixture &fixture)
 {
-    return fixture.find<QWidget>(QStringLiteral("outputPathBox"))->findChild<ClampedLabel *>()->text();
+    return fixture.find<QWidget>(QStringLiteral("outputPathBox"))->findChild<PathLabel *>()->path();
+}
+
+// An absolute path of `length` characters ending in the folder or file `last`.
+QString pathOfLength(int length, const QString &last)
+{
+    QString path = QStringLiteral("/home/user/Films");
+    for (int folder = 1; path.size() + 1 + last.size() < length; ++folder)
+        path += QStringLiteral("/Summer on the northern coast, part %1").arg(folder);
+    path.truncate(length - 1 - last.size());
+    return path + QLatin1Char('/') + last;
+}
+
+// What `label` copies with `selected` of its shown text selected.
+QString copied(PathLabel *label, qsizetype start, qsizetype length)
+{
+    QGuiApplication::clipboard()->clear();
+    label->setSelection(int(start), int(length));
+    QTest::keyClick(label, Qt::Key_C, Qt::ControlModifier);
+    return QGuiApplication::clipboard()->text();
 }
 
 } // namespace
@@ -252,7 +274,7 @@ private slots:
         QCOMPARE(outputBox(fixture), QStringLiteral("/films/Trip.mp4"));
 
         const QString exports = *fixture.model->root() + QStringLiteral("/Exports/");
-        QCOMPARE(fixture.find<ClampedLabel>(QStringLiteral("exportsFolderLine"))->text(), exports);
+        QCOMPARE(fixture.find<PathLabel>(QStringLiteral("exportsFolderLine"))->path(), exports);
         fixture.click(fixture.find<QPushButton>(QStringLiteral("showExportsButton")));
         QCOMPARE(fixture.desktop->calls, QStringList{QStringLiteral("openFolder ") + exports});
     }
@@ -288,12 +310,57 @@ private slots:
         QVERIFY(!QFileInfo::exists(fixture.home.path(QStringLiteral("Film.mp4"))));
     }
 
+    // A long output path keeps its file name in sight: two lines at most, cut in the middle. The
+    // path and the Exports folder line can be selected, and what is copied is the whole path.
+    void aLongPathKeepsItsFileName_data() { test::lightAndDarkRows(); }
+    void aLongPathKeepsItsFileName()
+    {
+        QFETCH(bool, dark);
+        test::useStudioLook(dark);
+        InspectorFixture fixture;
+        const QString folder = fixture.home.createProject(
+            QStringLiteral("Summer on the northern coast with the family, the festival cut and the archive copy"));
+        fixture.model->activate(ProjectStore::open(folder), folder);
+        const QString name = QStringLiteral("Final cut of the summer trip.mp4");
+        const QString path = pathOfLength(200, name);
+        QCOMPARE(path.size(), 200);
+        fixture.model->editProject([&path](StudioProject &project) { project.settings.finalOutputPath = path; });
+        fixture.makeView();
+        fixture.stage(Workspace::export_);
+        const QImage picture = test::render(*fixture.view, QSize(360, 1500));
+        test::useStudioLook(false);
+        test::keepPicture(picture, QStringLiteral("export-inspector-long-path-%1").arg(dark ? "dark" : "light"));
+
+        auto *shown = fixture.find<QWidget>(QStringLiteral("outputPathBox"))->findChild<PathLabel *>();
+        QVERIFY(shown);
+        const QStringList lines = shown->shownLines(shown->width());
+        QCOMPARE(lines.size(), 2);
+        QVERIFY2(lines.constLast().endsWith(name), qPrintable(lines.join(QLatin1Char('|'))));
+        QVERIFY2(lines.constLast().startsWith(QChar(0x2026)), qPrintable(lines.constLast()));
+        QVERIFY(path.startsWith(lines.constFirst()));
+        QCOMPARE(shown->height(), 2 * shown->fontMetrics().lineSpacing());
+        QCOMPARE(copied(shown, 0, shown->text().size()), path);
+        // The ellipsis stands for the middle it hides.
+        const QString middle = copied(shown, lines.constFirst().size() + 1, 1);
+        QVERIFY(middle.size() > 1);
+        QVERIFY(path.endsWith(middle + lines.constLast().mid(1)));
+
+        auto *exports = fixture.find<PathLabel>(QStringLiteral("exportsFolderLine"));
+        const QString exportsPath = folder + QStringLiteral("/Exports/");
+        const QStringList exportsLines = exports->shownLines(exports->width());
+        QCOMPARE(exportsLines.size(), 1);
+        QVERIFY2(exportsLines.constFirst().endsWith(QStringLiteral("/Exports/")),
+                 qPrintable(exportsLines.constFirst()));
+        QVERIFY(exportsLines.constFirst().contains(QChar(0x2026)));
+        QCOMPARE(copied(exports, 0, exports->text().size()), exportsPath);
+    }
+
     void withoutAProjectFolder()
     {
         InspectorFixture fixture;
         fixture.makeView();
         fixture.stage(Workspace::export_);
-        QCOMPARE(fixture.find<ClampedLabel>(QStringLiteral("exportsFolderLine"))->text(),
+        QCOMPARE(fixture.find<PathLabel>(QStringLiteral("exportsFolderLine"))->path(),
                  QStringLiteral("Project folder unavailable"));
         QVERIFY(!fixture.shown(fixture.find<QWidget>(QStringLiteral("showExportsButton"))));
     }

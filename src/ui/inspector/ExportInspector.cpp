@@ -4,6 +4,8 @@
 #include "session/StudioModel.h"
 #include "ui/components/ClampedLabel.h"
 #include "ui/components/Divider.h"
+#include "ui/components/PathLabel.h"
+#include "ui/components/PlainToolTip.h"
 #include "ui/components/SectionHeading.h"
 #include "ui/components/StudioPanel.h"
 #include "ui/inspector/ExportTexts.h"
@@ -63,8 +65,9 @@ class PathBox : public QWidget
 public:
     explicit PathBox(QWidget *parent)
         : QWidget(parent)
-        , m_text(new ClampedLabel({}, this))
+        , m_text(new PathLabel(this))
     {
+        m_text->setObjectName(QStringLiteral("outputPathText"));
         auto *layout = new QVBoxLayout(this);
         layout->setContentsMargins(StudioStyle::small, StudioStyle::compact, StudioStyle::small, StudioStyle::compact);
         QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
@@ -77,12 +80,12 @@ public:
 
     void setText(const QString &text)
     {
-        if (text == m_text->text())
+        if (text == m_text->path())
             return;
-        m_text->setText(text);
-        setToolTip(text);
+        m_text->setPath(text);
+        setToolTip(plainToolTip(text));
     }
-    QString text() const { return m_text->text(); }
+    QString text() const { return m_text->path(); }
 
 protected:
     void paintEvent(QPaintEvent *) override
@@ -99,7 +102,7 @@ protected:
     }
 
 private:
-    ClampedLabel *m_text;
+    PathLabel *m_text;
 };
 
 std::optional<QString> exportsFolder(const StudioModel &model)
@@ -321,16 +324,15 @@ void ExportInspector::addSummary()
         QStringLiteral("Used for the main film. Preview and Short files stay in the project exports."));
     output->addWidget(used);
 
-    auto *folder = new ClampedLabel({}, panel);
+    auto *folder = new PathLabel(panel);
     folder->setObjectName(QStringLiteral("exportsFolderLine"));
     folder->setFont(StudioStyle::caption());
     folder->setForegroundRole(StudioStyle::secondaryTextRole);
     folder->setMaxLines(1);
-    folder->setElideMode(Qt::ElideMiddle);
     follow([session, folder] {
         const QString text = exportsFolder(*session).value_or(QStringLiteral("Project folder unavailable"));
-        folder->setText(text);
-        folder->setToolTip(text);
+        folder->setPath(text);
+        folder->setToolTip(plainToolTip(text));
     });
     output->addWidget(folder);
 

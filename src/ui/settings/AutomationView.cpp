@@ -4,6 +4,8 @@
 #include "ui/components/ClampedLabel.h"
 #include "ui/components/CoalescedRefresh.h"
 #include "ui/components/Divider.h"
+#include "ui/components/PathLabel.h"
+#include "ui/components/PlainToolTip.h"
 #include "ui/components/ProminentButton.h"
 #include "ui/components/SymbolView.h"
 #include "ui/settings/Note.h"
@@ -161,13 +163,8 @@ QWidget *AutomationView::makeSource()
 
     auto *folderRow = new QHBoxLayout;
     folderRow->setSpacing(StudioStyle::compact);
-    // Read-only and frameless: it reads as text, and the whole path can be selected and copied.
-    m_folder = new QLineEdit(box);
+    m_folder = new PathLabel(box);
     m_folder->setObjectName(QStringLiteral("sourceFolderText"));
-    m_folder->setReadOnly(true);
-    m_folder->setFrame(false);
-    m_folder->setFocusPolicy(Qt::ClickFocus);
-    m_folder->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; }"));
     folderRow->addWidget(m_folder, 1);
     auto *choose = plainButton(new QPushButton(QStringLiteral("Choose folder…"), box),
                                QStringLiteral("chooseFolderButton"));
@@ -367,11 +364,8 @@ void AutomationView::refresh()
     m_assetCount->setText(QStringLiteral("%1 assets").arg(project.assets.size()));
     const bool hasFolder = !options.sourceFolder.isEmpty();
     const QString folderText = hasFolder ? options.sourceFolder : QStringLiteral("Use current project media");
-    if (m_folder->text() != folderText) {
-        m_folder->setText(folderText);
-        m_folder->setCursorPosition(0);
-    }
-    m_folder->setToolTip(options.sourceFolder);
+    m_folder->setPath(folderText);
+    m_folder->setToolTip(plainToolTip(options.sourceFolder));
     m_clearFolder->setVisible(hasFolder);
     m_todayOnlyGroup->setVisible(hasFolder);
     m_todayOnly->setChecked(options.todayOnly);

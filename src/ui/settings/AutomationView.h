@@ -17,6 +17,7 @@ class QPushButton;
 namespace kinoloom {
 
 class ClampedLabel;
+class PathLabel;
 class StudioModel;
 
 // The automated-run sheet: where the media comes from, which checks and extra renders to make,
@@ -59,7 +60,7 @@ private:
 
     QWidget *m_form = nullptr;
     QLabel *m_assetCount = nullptr;
-    QLineEdit *m_folder = nullptr;
+    PathLabel *m_folder = nullptr;
     QPushButton *m_clearFolder = nullptr;
     QWidget *m_todayOnlyGroup = nullptr;
     QCheckBox *m_todayOnly = nullptr;
