@@ -1,6 +1,7 @@
 #include "RecordingDesktop.h"
 #include "UiTestSupport.h"
 #include "fixture/StudioFixture.h"
+#include "model/ProjectStore.h"
 #include "support/MediaFixtures.h"
 #include "ui/preview/PreviewPicture.h"
 #include "ui/shell/MainWindow.h"
@@ -10,9 +11,13 @@
 #include "ui/workspace/JobDrawer.h"
 #include "ui/workspace/StageContent.h"
 
+#include <QAbstractItemView>
+#include <QApplication>
 #include <QLabel>
 #include <QScrollArea>
 #include <QTest>
+#include <QTextDocument>
+#include <QTextEdit>
 
 using namespace kinoloom;
 
@@ -66,6 +71,60 @@ struct StudioWindow
         model.setShowLog(stage == Workspace::export_);
     }
 };
+
+// What a person sees of `text` shown in `format`.
+QString shownText(const QString &text, Qt::TextFormat format)
+{
+    QTextDocument document;
+    if (format == Qt::MarkdownText)
+        document.setMarkdown(text);
+    else if (format == Qt::RichText || (format == Qt::AutoText && Qt::mightBeRichText(text)))
+        document.setHtml(text);
+    else
+        return text;
+    return document.toPlainText();
+}
+
+// The texts of the visible windows that hold `name` (found by `marker`) but show it otherwise
+// than it is written: read as markup, or escaped and shown with its escapes.
+QStringList misread(const QString &name, const QString &marker)
+{
+    QStringList found;
+    auto check = [&](const QObject *owner, const char *what, const QString &raw, Qt::TextFormat format) {
+        if (!raw.contains(marker))
+            return;
+        const QString shown = shownText(raw, format);
+        // Shown as it stands, a plain text may be cut short; what it shows is the name's own.
+        const bool plainAndUnescaped = shown == raw && !raw.contains(name.toHtmlEscaped());
+        if (!shown.contains(name) && !plainAndUnescaped)
+            found.append(QStringLiteral("%1 \"%2\" %3: %4")
+                             .arg(QLatin1String(owner->metaObject()->className()), owner->objectName(),
+                                  QLatin1String(what), raw));
+    };
+    for (QWidget *window : QApplication::topLevelWidgets()) {
+        if (!window->isVisible())
+            continue;
+        QList<QWidget *> widgets = window->findChildren<QWidget *>();
+        widgets.prepend(window);
+        for (const QWidget *widget : std::as_const(widgets)) {
+            if (!widget->isVisible())
+                continue;
+            check(widget, "tooltip", widget->toolTip(), Qt::AutoText);
+            if (const auto *label = qobject_cast<const QLabel *>(widget))
+                check(label, "text", label->text(), label->textFormat());
+            if (const auto *edit = qobject_cast<const QTextEdit *>(widget))
+                check(edit, "text", edit->toPlainText(), Qt::PlainText);
+            if (const auto *view = qobject_cast<const QAbstractItemView *>(widget); view && view->model()) {
+                const QAbstractItemModel &model = *view->model();
+                for (int row = 0; row < model.rowCount(view->rootIndex()); ++row) {
+                    const QModelIndex index = model.index(row, 0, view->rootIndex());
+                    check(view, "row tooltip", index.data(Qt::ToolTipRole).toString(), Qt::AutoText);
+                }
+            }
+        }
+    }
+    return found;
+}
 
 } // namespace
 
@@ -141,6 +200,96 @@ private slots:
             QVERIFY2(preview->height() >= 100, qPrintable(QString::number(preview->height())));
         }
         QCOMPARE(window.workspace()->inspectorSlot()->isVisible(), open);
+    }
+
+    // Names, paths, titles and log lines are plain text everywhere: a name that looks like
+    // markup is shown as written, on the welcome screen and on every stage.
+    void namesAreShownAsWritten_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("markup") << QStringLiteral("<b>bold<img src=x>");
+        QTest::newRow("ampersand") << QStringLiteral("bold & co");
+    }
+    void namesAreShownAsWritten()
+    {
+        QFETCH(QString, name);
+        const QString marker = QStringLiteral("bold");
+        test::useStudioLook(false);
+        test::StudioFixture fixture;
+        StudioModel &model = *fixture.model;
+        const QString folder = fixture.home.createProject(name);
+        const QString clip = folder + QLatin1Char('/') + name + QStringLiteral(".mp4");
+        QVERIFY(QFile::copy(m_media->clip(), clip));
+        model.setRecentProjects({{folder, name, QDateTime(QDate(2026, 1, 8), QTime(9, 0))}});
+        StudioCommands commands(&model);
+        MainWindow window(&model, &commands, std::make_shared<test::RecordingDesktop>());
+        window.resize(1440, 900);
+        window.show();
+        test::StudioFixture::settle();
+        QStringList found = misread(name, marker);
+
+        model.activate(ProjectStore::open(folder), folder);
+        MediaAsset asset = MediaAsset::create(clip, QFileInfo(clip).fileName(), 2, 320, 180, 30, true, false);
+        MediaAsset missing = MediaAsset::create(folder + QStringLiteral("/gone ") + name + QStringLiteral(".mov"),
+                                                QStringLiteral("gone ") + name, 2, 320, 180, 30, true, false);
+        ExportRecord film = ExportRecord::create(
+            QStringLiteral("1080p movie"), folder + QStringLiteral("/Exports/") + name + QStringLiteral(".mp4"), 2);
+        film.thumbnails = {folder + QStringLiteral("/Exports/") + name + QStringLiteral(".jpg")};
+        model.editProject([&](StudioProject &project) {
+            project.assets = {asset, missing};
+            project.exports = {film};
+            const QString file = folder + QLatin1Char('/') + name;
+            project.settings.title = name;
+            project.settings.subtitle = name;
+            project.settings.music = file + QStringLiteral(".m4a");
+            project.settings.conversionLUT = file + QStringLiteral(".cube");
+            project.settings.stylishLUT = file + QStringLiteral(".cube");
+            project.settings.gyroflow = true;
+            project.settings.gyroPreset = file + QStringLiteral(".gyroflow");
+            project.settings.finalOutputPath = file + QStringLiteral(".mp4");
+            project.publish.title = name;
+            project.publish.description = name;
+            project.publish.tags = name;
+            project.publish.thumbnail = file + QStringLiteral(".jpg");
+        });
+        model.selectAsset(asset.id);
+        model.setExportSelection(film.id);
+        model.setAccount(name);
+        JobProgress job;
+        job.phase = JobPhase::failed;
+        job.stage = QStringLiteral("Failed at Rendering ") + name;
+        job.log = QStringLiteral("ffmpeg: ") + name + QLatin1Char('\n');
+        model.setJob(job);
+        model.setShowLog(true);
+        for (const Workspace stage : allWorkspaces()) {
+            model.setWorkspace(stage);
+            test::StudioFixture::settle();
+            found += misread(name, marker);
+        }
+        // The sheets that show the film and what goes with it.
+        model.setReviewedExport(film);
+        model.setReviewedPublish(model.project().publish);
+        model.setReviewToken(QStringLiteral("token"));
+        model.setShowUploadReview(true);
+        test::StudioFixture::settle();
+        found += misread(name, marker);
+        model.setShowUploadReview(false);
+        model.setMetadataDraft(model.project().publish);
+        model.setShowMetadataDraft(true);
+        test::StudioFixture::settle();
+        found += misread(name, marker);
+        model.setShowMetadataDraft(false);
+        model.setShowAutomation(true);
+        test::StudioFixture::settle();
+        found += misread(name, marker);
+        model.setShowAutomation(false);
+        model.setError(QStringLiteral("Selected asset is missing: ") + name);
+        test::StudioFixture::settle();
+        found += misread(name, marker);
+        found.removeDuplicates();
+        QVERIFY2(found.isEmpty(), qPrintable(found.join(QLatin1Char('\n'))));
+        model.setError(std::nullopt);
+        test::StudioFixture::settle();
     }
 
     // On a short window the strips under the preview give up height first, so the picture stays

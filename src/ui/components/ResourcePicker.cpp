@@ -1,6 +1,7 @@
 #include "ui/components/ResourcePicker.h"
 #include "model/PathText.h"
 #include "ui/components/ClampedLabel.h"
+#include "ui/components/PlainToolTip.h"
 #include "ui/components/SymbolButton.h"
 #include "ui/style/StudioStyle.h"
 
@@ -50,7 +51,7 @@ void ResourcePicker::setPath(const QString &path)
 {
     m_path = path;
     m_name->setText(displayName(path));
-    m_name->setToolTip(path);
+    m_name->setToolTip(plainToolTip(path));
     // Hidden, not deleted: the clear callback may pass the empty path while the button is
     // still delivering its click.
     m_clear->setVisible(!path.isEmpty());

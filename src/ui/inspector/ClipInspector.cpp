@@ -98,6 +98,7 @@ ClipInspector::ClipInspector(StudioModel *model, QWidget *parent)
 
     auto *name = new QLabel(m_details);
     name->setObjectName(QStringLiteral("clipName"));
+    name->setTextFormat(Qt::PlainText);
     name->setFont(StudioStyle::section());
     name->setWordWrap(true);
     name->setTextInteractionFlags(Qt::TextSelectableByMouse);

@@ -248,7 +248,7 @@ QWidget *ExportInspector::summaryCell(const QString &title, std::function<QStrin
     follow([shown, value = std::move(value)] {
         const QString text = value();
         shown->setText(text);
-        shown->setToolTip(text);
+        shown->setToolTip(plainToolTip(text));
     });
     return cell;
 }

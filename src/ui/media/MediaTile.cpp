@@ -1,6 +1,7 @@
 #include "ui/media/MediaTile.h"
 
 #include "ui/components/MediaThumbnail.h"
+#include "ui/components/PlainToolTip.h"
 #include "ui/components/TimeLabel.h"
 #include "ui/media/AssetDrag.h"
 #include "ui/style/StudioStyle.h"
@@ -80,7 +81,7 @@ void MediaTile::setTextDrop(std::function<bool(const QString &)> handler)
 
 void MediaTile::describe()
 {
-    setToolTip(m_asset.path.toHtmlEscaped());
+    setToolTip(plainToolTip(m_asset.path));
     setAccessibleName(m_asset.name + QStringLiteral(", ") + displayName(m_asset.role) + QStringLiteral(", ")
                       + timeLabel(m_asset.duration));
     setAccessibleDescription(m_selected ? QStringLiteral("Selected") : QString());

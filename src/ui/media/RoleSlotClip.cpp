@@ -1,6 +1,7 @@
 #include "ui/media/RoleSlotClip.h"
 
 #include "ui/components/MediaThumbnail.h"
+#include "ui/components/PlainToolTip.h"
 #include "ui/style/StudioStyle.h"
 
 #include <QPainter>
@@ -34,7 +35,7 @@ void RoleSlotClip::setClip(const QString &title, const MediaAsset &asset, bool s
 {
     m_asset = asset;
     m_selected = selected;
-    setToolTip(asset.name.toHtmlEscaped());
+    setToolTip(plainToolTip(asset.name));
     setAccessibleName(title + QStringLiteral(": ") + asset.name);
     update();
 }

@@ -395,7 +395,7 @@ StudioPanel *PublishForm::makeExportPanel()
         kind->setText(record->kind);
         duration->setText(timeLabel(record->duration));
         file->setText(QFileInfo(record->path).fileName());
-        file->setToolTip(record->path);
+        file->setToolTip(plainToolTip(record->path));
         state->setText(record->uploadState.value_or(QString()));
         if (record->videoID)
             link->setToolTip(videoLink(*record->videoID).toString());
@@ -456,7 +456,7 @@ StudioPanel *PublishForm::makeThumbnailPanel()
     follow([session, selected] {
         const QString thumbnail = session->project().publish.thumbnail;
         selected->setText(QStringLiteral("Selected: ") + QFileInfo(thumbnail).fileName());
-        selected->setToolTip(thumbnail);
+        selected->setToolTip(plainToolTip(thumbnail));
     });
     showWhile(selected, chosen);
     return panel;

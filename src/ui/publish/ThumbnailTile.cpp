@@ -1,6 +1,7 @@
 #include "ui/publish/ThumbnailTile.h"
 
 #include "ui/components/MediaThumbnail.h"
+#include "ui/components/PlainToolTip.h"
 #include "ui/style/StudioStyle.h"
 #include "ui/style/Symbol.h"
 
@@ -31,7 +32,7 @@ ThumbnailTile::ThumbnailTile(const QString &path, QWidget *parent)
     setFocusPolicy(Qt::TabFocus);
     setFont(StudioStyle::caption());
     setText(QFileInfo(path).completeBaseName());
-    setToolTip(path);
+    setToolTip(plainToolTip(path));
     setAccessibleName(text());
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }

@@ -2,6 +2,7 @@
 
 #include "session/StudioModel.h"
 #include "ui/components/CoalescedRefresh.h"
+#include "ui/components/PlainToolTip.h"
 #include "ui/components/ProminentButton.h"
 #include "ui/components/StudioPanel.h"
 #include "ui/components/SymbolView.h"
@@ -169,7 +170,7 @@ void UploadReview::update()
     };
     for (int index = 0; index < values.size(); ++index) {
         m_values[index].second->setText(values[index]);
-        m_values[index].second->setToolTip(values[index]);
+        m_values[index].second->setToolTip(plainToolTip(values[index]));
     }
     m_description->setText(publish->description);
     m_confirm->setText(record->uploadSession ? QStringLiteral("Resume upload") : QStringLiteral("Upload to YouTube"));
