@@ -1,10 +1,12 @@
 #include "DesktopEntry.h"
 #include "KinoloomProcess.h"
+#include "NestedDesktop.h"
 #include "fixture/StudioFixture.h"
 #include "model/MediaAsset.h"
 #include "model/ProjectStore.h"
 #include "session/StudioModel.h"
 #include "support/ChildProcesses.h"
+#include "support/MediaFixtures.h"
 #include "ui/shell/MainWindow.h"
 #include "ui/shell/ShortcutPriority.h"
 #include "ui/shell/StudioCommands.h"
@@ -21,6 +23,7 @@
 
 using namespace kinoloom;
 using test::KinoloomHome;
+using test::NestedDesktop;
 
 // Runs under Xvfb with the xcb platform (ctest starts it through xvfb-run): the keys and the
 // focus go through a real X server, as on a desktop.
@@ -84,6 +87,28 @@ QString exportableProject(const KinoloomHome &home)
     return folder;
 }
 
+// Starts `kinoloom` on `desktop` in `home`.
+std::unique_ptr<QProcess> startOn(const NestedDesktop &desktop, const KinoloomHome &home, const QStringList &arguments)
+{
+    auto process = std::make_unique<QProcess>();
+    process->setProcessEnvironment(desktop.environment(home.environment(QStringLiteral("xcb"))));
+    process->setWorkingDirectory(home.path(QStringLiteral("home")));
+    process->start(QStringLiteral(KINOLOOM_EXECUTABLE), arguments);
+    return process;
+}
+
+// The shortcut of the menu command `title` in xdotool's notation: "alt+Left".
+QString xdotoolKeys(const QString &title)
+{
+    test::StudioFixture fixture;
+    StudioCommands commands(fixture.model.get());
+    QString keys = commands.action(title)->shortcut().toString(QKeySequence::PortableText);
+    return keys.replace(QStringLiteral("Ctrl+"), QStringLiteral("ctrl+"))
+        .replace(QStringLiteral("Alt+"), QStringLiteral("alt+"))
+        .replace(QStringLiteral("Shift+"), QStringLiteral("shift+"))
+        .replace(QStringLiteral("Meta+"), QStringLiteral("super+"));
+}
+
 } // namespace
 
 class tst_ApplicationX11 : public QObject
@@ -127,6 +152,70 @@ private slots:
         QTest::keyClicks(search, QStringLiteral("sea"));
         QCOMPARE(search->text(), QStringLiteral("sea"));
         qApp->removeEventFilter(&priority);
+    }
+
+    // On a screen of the window's own default size, under a window manager that puts a title bar
+    // above it, the first window shows whole: the job drawer and the sidebar's footer too.
+    void firstWindowFitsUnderTheTitleBar()
+    {
+        const NestedDesktop desktop(QSize(1440, 900));
+        QVERIFY2(desktop.isValid(), "Xvfb with Openbox (scripts/setup installs them)");
+        KinoloomHome home;
+        std::unique_ptr<QProcess> kinoloom = startOn(desktop, home, {});
+        const QString window = desktop.windowOf(kinoloom->processId(), QStringLiteral("Kinoloom"));
+        QVERIFY(!window.isEmpty());
+        const QRect screen(0, 0, 1440, 900);
+        QRect content;
+        auto fits = [&] {
+            content = desktop.contentGeometry(window);
+            return screen.contains(content) && content.top() > 0;
+        };
+        QTRY_VERIFY2_WITH_TIMEOUT(fits(),
+                                  qPrintable(QStringLiteral("%1,%2 %3×%4")
+                                                 .arg(content.x())
+                                                 .arg(content.y())
+                                                 .arg(content.width())
+                                                 .arg(content.height())),
+                                  patience);
+        QVERIFY(content.width() >= WorkspaceView::minimumContentSize.width());
+        test::stop(*kinoloom);
+    }
+
+    // Under a window manager that keeps Ctrl+Alt with an arrow for switching desktops, the keys
+    // of Move Clip Earlier and Later reach the window and move the selected clip.
+    void moveClipKeysReachTheWindowUnderAWindowManager()
+    {
+        const NestedDesktop desktop(QSize(1600, 1000));
+        QVERIFY2(desktop.isValid(), "Xvfb with Openbox (scripts/setup installs them)");
+        KinoloomHome home;
+        QVERIFY(QDir().mkpath(home.path(QStringLiteral("media"))));
+        const test::MediaFixtures media(home.path(QStringLiteral("media")));
+        const QString first = media.clip();
+        const QString second = media.silentClip();
+        QVERIFY(!first.isEmpty() && !second.isEmpty());
+        const QString folder = home.path(QStringLiteral("Film"));
+        StudioProject project = ProjectStore::create(folder, QStringLiteral("Film"));
+        for (const QString &clip : {first, second})
+            project.assets.append(MediaAsset::create(clip, QFileInfo(clip).fileName(), 2, 320, 180, 30, true, false));
+        ProjectStore::save(project, folder);
+        // The second clip is the one selected when the project opens.
+        SoftwareSettings settings;
+        settings.lastClipPath = second;
+        SoftwareSettingsStore::save(settings, home.path(QStringLiteral("data/Kinoloom")));
+
+        std::unique_ptr<QProcess> kinoloom = startOn(desktop, home, {QStringLiteral("--project"), folder});
+        QTRY_VERIFY_WITH_TIMEOUT(test::projectLocked(folder), patience);
+        const QString window = desktop.windowOf(kinoloom->processId(), QStringLiteral("Kinoloom"));
+        QVERIFY(!window.isEmpty());
+        desktop.run(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), QStringLiteral("--sync"), window});
+        auto firstClip = [&folder] { return ProjectStore::open(folder).assets.constFirst().path; };
+
+        // Pressed until it acts: a clip moved to the end it is going to stays there.
+        const QString earlier = xdotoolKeys(QStringLiteral("Move Clip Earlier"));
+        QTRY_VERIFY_WITH_TIMEOUT((desktop.press(earlier), firstClip() == second), patience);
+        const QString later = xdotoolKeys(QStringLiteral("Move Clip Later"));
+        QTRY_VERIFY_WITH_TIMEOUT((desktop.press(later), firstClip() == first), patience);
+        test::stop(*kinoloom);
     }
 
     void losingTheFocusSavesAnOpenProjectAndAsksNothingWithout()

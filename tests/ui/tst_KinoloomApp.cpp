@@ -11,6 +11,7 @@
 #include "ui/shell/LiveFilePanels.h"
 #include "ui/shell/PaneSlot.h"
 #include "ui/shell/StudioCommands.h"
+#include "ui/shell/WindowPlacement.h"
 #include "ui/shell/WorkspaceHeader.h"
 #include "ui/shell/WorkspaceView.h"
 #include "ui/style/Appearance.h"
@@ -196,6 +197,31 @@ private slots:
         QVERIFY(app.helpWindow()->isVisible());
         app.commands()->action(QStringLiteral("Components"))->trigger();
         QVERIFY(app.componentsWindow()->isVisible());
+    }
+
+    void firstWindowFitsTheScreen_data()
+    {
+        QTest::addColumn<QRect>("available");
+        QTest::addColumn<QRect>("geometry");
+        QTest::addColumn<bool>("maximized");
+        QTest::newRow("1920 × 1080 under a top panel")
+            << QRect(0, 27, 1920, 1053) << QRect(240, 123, 1440, 900) << false;
+        QTest::newRow("just room for the frame") << QRect(0, 0, 1456, 956) << QRect(8, 48, 1440, 900) << false;
+        QTest::newRow("a second screen to the right")
+            << QRect(1920, 0, 2560, 1440) << QRect(2480, 290, 1440, 900) << false;
+        // The window's own size: the title bar would push its bottom off the screen.
+        QTest::newRow("1440 × 900") << QRect(0, 0, 1440, 900) << QRect(8, 48, 1424, 844) << true;
+        QTest::newRow("1366 × 768 over a bottom panel, below the minimum")
+            << QRect(0, 0, 1366, 728) << QRect(8, 48, 1350, 700) << true;
+    }
+    void firstWindowFitsTheScreen()
+    {
+        QFETCH(QRect, available);
+        QFETCH(QRect, geometry);
+        QFETCH(bool, maximized);
+        const WindowPlacement placement = WindowPlacement::on(available, QSize(1440, 900), QSize(1000, 700));
+        QCOMPARE(placement.geometry, geometry);
+        QCOMPARE(placement.maximized, maximized);
     }
 
     void launchOpensTheNamedProjectOrTheLastOne()

@@ -14,6 +14,7 @@
 #include "ui/shell/ShortcutPriority.h"
 #include "ui/shell/SingleInstance.h"
 #include "ui/shell/StudioCommands.h"
+#include "ui/shell/WindowPlacement.h"
 #include "ui/shell/WindowSnapshot.h"
 #include "ui/style/Appearance.h"
 
@@ -21,6 +22,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QLayout>
+#include <QScreen>
 #include <QSettings>
 #include <QVBoxLayout>
 
@@ -98,7 +100,10 @@ void KinoloomApp::start()
 
     m_mainWindow = new MainWindow(m_model.get(), m_commands, m_options.desktop);
     connect(m_mainWindow, &MainWindow::firstShown, this, &KinoloomApp::openStartupProject);
-    m_mainWindow->show();
+    // Within the screen it opens on, title bar and panels included.
+    WindowPlacement::on(m_mainWindow->screen()->availableGeometry(), MainWindow::defaultSize,
+                        m_mainWindow->minimumSizeHint())
+        .show(*m_mainWindow);
 }
 
 void KinoloomApp::openStartupProject()

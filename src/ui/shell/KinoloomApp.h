@@ -52,7 +52,7 @@ struct KinoloomOptions
 //
 // Order of a start: the appearance is applied; claimSingleInstance() returns false in a second
 // start, which must then exit with status 0 having made no session and no window; start()
-// makes the session and shows the main window.
+// makes the session and shows the main window, fitted to the screen (WindowPlacement).
 class KinoloomApp : public QObject
 {
     Q_OBJECT

@@ -1,0 +1,121 @@
+#pragma once
+
+#include <QDeadlineTimer>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QRect>
+#include <QRegularExpression>
+#include <QSize>
+#include <QString>
+#include <QStringList>
+#include <QThread>
+
+#include <memory>
+
+namespace kinoloom::test {
+
+// A desktop of its own: an Xvfb screen of the given size with Openbox managing its windows, as a
+// user's window manager would: a title bar above each window, and Ctrl+Alt with an arrow kept
+// for switching desktops. Programs started here find it through DISPLAY.
+class NestedDesktop
+{
+public:
+    explicit NestedDesktop(QSize screen)
+    {
+        // -displayfd: the server picks a free display and writes its number once it listens.
+        m_server.start(QStringLiteral("Xvfb"),
+                       {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"),
+                        QStringLiteral("tcp"), QStringLiteral("-screen"), QStringLiteral("0"),
+                        QStringLiteral("%1x%2x24").arg(screen.width()).arg(screen.height())});
+        QDeadlineTimer deadline(patience);
+        m_server.waitForStarted(patience);
+        while (!m_server.canReadLine() && m_server.state() == QProcess::Running && !deadline.hasExpired())
+            m_server.waitForReadyRead(100);
+        const QString number = QString::fromLatin1(m_server.readLine()).trimmed();
+        if (number.isEmpty())
+            return;
+        m_display = QLatin1Char(':') + number;
+        m_manager.setProcessEnvironment(environment());
+        m_manager.start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
+        m_manager.waitForStarted(patience);
+        // Managing once it has named itself on the root window.
+        while (!deadline.hasExpired() && m_manager.state() != QProcess::NotRunning) {
+            if (run(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")})
+                    .contains(QStringLiteral("window id"))) {
+                m_managed = true;
+                return;
+            }
+            QThread::msleep(100);
+        }
+    }
+
+    ~NestedDesktop()
+    {
+        for (QProcess *process : {&m_manager, &m_server}) {
+            if (process->state() == QProcess::NotRunning)
+                continue;
+            process->terminate();
+            if (!process->waitForFinished(5000))
+                process->kill();
+            process->waitForFinished(5000);
+        }
+    }
+
+    NestedDesktop(const NestedDesktop &) = delete;
+    NestedDesktop &operator=(const NestedDesktop &) = delete;
+
+    bool isValid() const { return m_managed; }
+
+    // `base` with this desktop's DISPLAY.
+    QProcessEnvironment environment(QProcessEnvironment base = QProcessEnvironment::systemEnvironment()) const
+    {
+        base.insert(QStringLiteral("DISPLAY"), m_display);
+        return base;
+    }
+
+    // Runs `program` on this desktop and returns its standard output.
+    QString run(const QString &program, const QStringList &arguments) const
+    {
+        QProcess process;
+        process.setProcessEnvironment(environment());
+        process.start(program, arguments);
+        process.waitForFinished(patience);
+        return QString::fromLocal8Bit(process.readAllStandardOutput()).trimmed();
+    }
+
+    // The visible window of process `pid` whose title is exactly `title`, waited for.
+    QString windowOf(qint64 pid, const QString &title) const
+    {
+        return run(QStringLiteral("xdotool"),
+                   {QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--onlyvisible"),
+                    QStringLiteral("--pid"), QString::number(pid), QStringLiteral("--name"),
+                    QLatin1Char('^') + title + QLatin1Char('$')})
+            .section(QLatin1Char('\n'), 0, 0);
+    }
+
+    // Where the content of `window` lies on the screen, without the window manager's frame.
+    QRect contentGeometry(const QString &window) const
+    {
+        const QString info = run(QStringLiteral("xwininfo"), {QStringLiteral("-id"), window});
+        auto number = [&info](const QString &label) {
+            const QRegularExpressionMatch match =
+                QRegularExpression(QRegularExpression::escape(label) + QStringLiteral(":\\s*(-?\\d+)")).match(info);
+            return match.hasMatch() ? match.captured(1).toInt() : -1;
+        };
+        return {number(QStringLiteral("Absolute upper-left X")), number(QStringLiteral("Absolute upper-left Y")),
+                number(QStringLiteral("Width")), number(QStringLiteral("Height"))};
+    }
+
+    // Presses `keys` in xdotool's notation ("alt+Left") in the window that has the focus.
+    void press(const QString &keys) const { run(QStringLiteral("xdotool"), {QStringLiteral("key"), keys}); }
+
+    static constexpr int patience = 20000;
+
+private:
+    QProcess m_server;
+    QProcess m_manager;
+    QString m_display;
+    bool m_managed = false;
+};
+
+} // namespace kinoloom::test
