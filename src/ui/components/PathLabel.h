@@ -24,7 +24,7 @@ public:
 
     // The lines shown at `width`.
     QStringList shownLines(int width) const;
-    // The part of the path behind the selection (the whole hidden middle where it covers the
+    // What of the path lies behind the selection (the whole hidden middle where it covers the
     // ellipsis); empty without a selection.
     QString selectedPath() const;
 
