@@ -27,8 +27,8 @@ public:
                        {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"),
                         QStringLiteral("tcp"), QStringLiteral("-screen"), QStringLiteral("0"),
                         QStringLiteral("%1x%2x24").arg(screen.width()).arg(screen.height())});
-        QDeadlineTimer deadline(patience);
-        m_server.waitForStarted(patience);
+        QDeadlineTimer deadline(kinoloom::test::patience(patience));
+        m_server.waitForStarted(kinoloom::test::patience(patience));
         while (!m_server.canReadLine() && m_server.state() == QProcess::Running && !deadline.hasExpired())
             m_server.waitForReadyRead(100);
         const QString number = QString::fromLatin1(m_server.readLine()).trimmed();
@@ -37,7 +37,7 @@ public:
         m_display = QLatin1Char(':') + number;
         m_manager.setProcessEnvironment(environment());
         m_manager.start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
-        m_manager.waitForStarted(patience);
+        m_manager.waitForStarted(kinoloom::test::patience(patience));
         // Managing once it has named itself on the root window.
         while (!deadline.hasExpired() && m_manager.state() != QProcess::NotRunning) {
             if (run(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")})
@@ -55,9 +55,9 @@ public:
             if (process->state() == QProcess::NotRunning)
                 continue;
             process->terminate();
-            if (!process->waitForFinished(5000))
+            if (!process->waitForFinished(kinoloom::test::patience(5000)))
                 process->kill();
-            process->waitForFinished(5000);
+            process->waitForFinished(kinoloom::test::patience(5000));
         }
     }
 
@@ -79,7 +79,7 @@ public:
         QProcess process;
         process.setProcessEnvironment(environment());
         process.start(program, arguments);
-        process.waitForFinished(patience);
+        process.waitForFinished(kinoloom::test::patience(patience));
         return QString::fromLocal8Bit(process.readAllStandardOutput()).trimmed();
     }
 
