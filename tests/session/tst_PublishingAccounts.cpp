@@ -4,6 +4,7 @@
 #include "model/StudioError.h"
 #include "services/Vault.h"
 #include "session/StudioModel.h"
+#include "session/platform/PanelFilters.h"
 #include "session/platform/SecretStore.h"
 #include "support/PlatformServer.h"
 #include "support/TestSupport.h"
@@ -122,7 +123,7 @@ private Q_SLOTS:
         QCOMPARE(panel.message,
                  QStringLiteral("Select the Desktop OAuth client JSON downloaded from Google Cloud. It will be stored "
                                 "in the keyring."));
-        QCOMPARE(panel.nameFilters, QStringList{QStringLiteral("JSON (*.json)")});
+        QCOMPARE(panel.nameFilters, panelFilters::json());
         QVERIFY(!panel.directories && !panel.allowsMultipleSelection);
     }
 
