@@ -235,7 +235,7 @@ bool StudioModel::clearRenderCache()
         PipelineSetup setup;
         setup.tools = m_tools;
         setup.runner = m_environment.makeRunner();
-        m_environment.makePipeline(std::move(setup))->clearCache(root);
+        m_environment.makePipeline(std::move(setup))->clearCache(root, m_project.settings.finalOutputPath);
     } catch (...) {
         setError(describeFailure(std::current_exception()));
         return false;

@@ -96,17 +96,17 @@ QString clipStage(const char *action, int number, const QString &name)
 
 // An ffmpeg in front of the real one: a segment run (the one that writes segment-<n>.partial.mkv)
 // leaves "started-<n>" in `marks` and runs `atStart` with $n set before the real ffmpeg takes
-// over the same process; so does the run of a still's piece k, with $n set to "<n>p<k>". Every
-// other run is the real ffmpeg at once.
+// over the same process; so does the run of a piece k (segment-<n>.piece-<k>.partial.mkv), with
+// $n set to "<n>p<k>". Every other run is the real ffmpeg at once.
 QByteArray wrapper(const QString &marks, const QByteArray &atStart)
 {
     const QString real = QStandardPaths::findExecutable(QStringLiteral("ffmpeg"));
     return "REAL='" + QFile::encodeName(real) + "'\nMARKS='" + QFile::encodeName(marks)
         + "'\n"
           "out=\n"
-          "for a; do case \"$a\" in *.partial.mkv|*.partial.piece-*.mkv) out=\"$a\";; esac; done\n"
+          "for a; do case \"$a\" in *.partial.mkv) out=\"$a\";; esac; done\n"
           "if [ -n \"$out\" ]; then\n"
-          "  n=${out##*/segment-}; n=${n%.mkv}; n=$(printf %s \"$n\" | sed 's/\\.partial\\.piece-/p/; s/\\.partial$//')\n"
+          "  n=${out##*/segment-}; n=${n%.partial.mkv}; n=$(printf %s \"$n\" | sed 's/\\.piece-/p/')\n"
           "  touch \"$MARKS/started-$n\"\n"
         + atStart
         + "\nfi\n"
@@ -205,6 +205,7 @@ private slots:
     void aSegmentInPiecesIsTheSameAsInOneRun_data();
     void aSegmentInPiecesIsTheSameAsInOneRun();
     void cancelWhileAStillsPiecesRenderLeavesNothing();
+    void aResumeTakesUpTheFinishedPiecesOfAnInterruptedSegment();
 
 private:
     StudioProject stills(int count, double seconds) const;
@@ -690,6 +691,63 @@ void tst_ConcurrentSegments::cancelWhileAStillsPiecesRenderLeavesNothing()
     QVERIFY(!QFileInfo::exists(Pipeline::jobSegmentPartialFile(job, 0)));
     QVERIFY(!QFileInfo::exists(Pipeline::jobSegmentFile(job, 0)));
     QVERIFY(!QFileInfo::exists(ffmpeg.mark(QStringLiteral("started-0"))));
+}
+
+// A long segment made in pieces, cancelled once two of its three pieces are done: those two stay
+// committed, and the resume renders only the third before it joins them into the same segment
+// as one that was never interrupted.
+void tst_ConcurrentSegments::aResumeTakesUpTheFinishedPiecesOfAnInterruptedSegment()
+{
+    StudioProject project = stills(1, 3.0);
+    project.settings.stillZoom = true; // every frame differs
+    QTemporaryDir root;
+    Reports interrupted;
+    Pipeline pipeline = interrupted.pipeline();
+    pipeline.piecesAtOnce = 3;
+    {
+        WrappedFFmpeg ffmpeg(slowSegments("0p2"));
+        auto running = std::async(std::launch::async,
+                                  [&] { return pipeline.render(project, root.path(), false, false, QSize(320, 180)); });
+        QVERIFY(waitForFiles({ffmpeg.mark(QStringLiteral("started-0p2"))}));
+        QVERIFY(!onlyJobFolder(root.path()).isEmpty());
+        const QString base = QDir(onlyJobFolder(root.path())).filePath(QStringLiteral("segment-0"));
+        QVERIFY(waitForFiles({base + QStringLiteral(".piece-0.key"), base + QStringLiteral(".piece-1.key")}));
+        pipeline.runner->cancel();
+        QVERIFY(running.wait_for(kinoloom::test::patience(60s)) == std::future_status::ready);
+        QVERIFY_THROWS_EXCEPTION(CancellationError, running.get());
+    }
+    const QString job = onlyJobFolder(root.path());
+    QCOMPARE(pieceFiles(job),
+             (QStringList{QStringLiteral("segment-0.piece-0.key"), QStringLiteral("segment-0.piece-0.mkv"),
+                          QStringLiteral("segment-0.piece-1.key"), QStringLiteral("segment-0.piece-1.mkv")}));
+
+    Reports resumed;
+    Pipeline again = resumed.pipeline();
+    again.piecesAtOnce = 3;
+    again.reuseInterruptedJobCache = true;
+    WrappedFFmpeg ffmpeg("");
+    test::explained([&] { return again.render(project, root.path(), false, false, QSize(320, 180)); });
+    ffmpeg.unwrap();
+    QVERIFY(!QFileInfo::exists(ffmpeg.mark(QStringLiteral("started-0p0"))));
+    QVERIFY(!QFileInfo::exists(ffmpeg.mark(QStringLiteral("started-0p1"))));
+    QVERIFY(QFileInfo::exists(ffmpeg.mark(QStringLiteral("started-0p2"))));
+    QVERIFY(resumed.logged.contains(QStringLiteral("Reusing 2 of 3 pieces that an interrupted render made")));
+    QVERIFY(!QFileInfo::exists(job)); // nothing is left of the interrupted render
+
+    // The same segment as a render that was never interrupted.
+    QTemporaryDir whole;
+    Reports oneGo;
+    Pipeline single = oneGo.pipeline();
+    single.piecesAtOnce = 3;
+    test::explained([&] { return single.render(project, whole.path(), false, false, QSize(320, 180)); });
+    const auto segment = [](const QTemporaryDir &folder) {
+        const QDir segments(Pipeline::cacheRoot(folder.path()) + QStringLiteral("/Segments"));
+        const QStringList found = segments.entryList({QStringLiteral("*.mkv")});
+        return found.size() == 1 ? segments.filePath(found.first()) : QString();
+    };
+    const QByteArray hashes = decodedHashes(segment(whole));
+    QCOMPARE(hashes.count("\n0,"), 90);
+    QCOMPARE(decodedHashes(segment(root)), hashes);
 }
 
 QTEST_MAIN(tst_ConcurrentSegments)

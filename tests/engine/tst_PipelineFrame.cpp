@@ -365,7 +365,8 @@ private slots:
         QVERIFY(!QFileInfo::exists(root + QStringLiteral("/Cache/Render")));
         QVERIFY(QFileInfo::exists(root + QStringLiteral("/Cache/thumb.jpg")));
         QVERIFY(QFileInfo::exists(root + QStringLiteral("/Cache/Temp/t")));
-        QVERIFY(QFileInfo::exists(renderJob + QStringLiteral("/segment-0.mkv")));
+        // A render job folder that nobody holds is generated cache too (see tst_RenderJobFolders).
+        QVERIFY(!QFileInfo::exists(renderJob));
         QVERIFY(QFileInfo(Pipeline::cacheRoot(root)).isDir());
     }
 };

@@ -1,4 +1,5 @@
 #include "engine/pipeline/Pipeline.h"
+#include "engine/pipeline/RenderJobLock.h"
 #include "engine/process/ProcessFailure.h"
 #include "engine/process/ProcessRunner.h"
 #include "model/CancellationError.h"
@@ -104,6 +105,7 @@ private slots:
     void aBrokenLUTIsNamedBeforeAnyPass();
     void aFailedPassLeavesNoPartialClip();
     void cancelledRunnerStopsAtTheFirstClip();
+    void whatEndedPreparationsLeftIsRemoved();
 
 private:
     std::unique_ptr<QTemporaryDir> m_temp;
@@ -392,8 +394,10 @@ void tst_PipelinePreparation::aFailedPassLeavesNoPartialClip()
     }
     const QStringList jobs = jobFolders(m_root);
     QCOMPARE(jobs.size(), 2); // kept for inspection, without the partial files
-    for (const QString &job : jobs)
-        QCOMPARE(QDir(m_root + QStringLiteral("/Cache/Render/Jobs/") + job).entryList(QDir::Files), QStringList());
+    for (const QString &job : jobs) {
+        QCOMPARE(QDir(m_root + QStringLiteral("/Cache/Render/Jobs/") + job).entryList(QDir::Files),
+                 QStringList{QStringLiteral("render.lock")});
+    }
 }
 
 void tst_PipelinePreparation::cancelledRunnerStopsAtTheFirstClip()
@@ -405,6 +409,32 @@ void tst_PipelinePreparation::cancelledRunnerStopsAtTheFirstClip()
     pipeline.runner->cancel();
     QVERIFY_THROWS_EXCEPTION(CancellationError, pipeline.prepare(project, m_root, recordCompleted(reports)));
     QVERIFY(reports.completed.isEmpty());
+}
+
+// A preparation killed with its process leaves a half-written prepared clip in its job folder (or
+// Gyroflow's whole movie): gigabytes that nothing will use. The next preparation removes them from
+// every job folder that no running preparation holds; the rest stays for inspection.
+void tst_PipelinePreparation::whatEndedPreparationsLeftIsRemoved()
+{
+    const QString owner = QStringLiteral("preparation\n") + m_root;
+    const QString killed = Pipeline::jobFolder(m_root);
+    RenderJobLock::own(killed, owner); // its process is gone: nobody holds it
+    QVERIFY(test::writeFile(killed + QStringLiteral("/prepared.mkv"), "half a clip"));
+    const QString older = Pipeline::jobFolder(m_root); // from a version without the locks
+    QVERIFY(test::writeFile(older + QStringLiteral("/gyro.mov"), "a movie"));
+    const QString running = Pipeline::jobFolder(m_root);
+    const RenderJobLock held = RenderJobLock::own(running, owner);
+    QVERIFY(test::writeFile(running + QStringLiteral("/prepared.mkv"), "being written"));
+
+    StudioProject project;
+    project.assets << asset(m_media->clip(), true, false);
+    Reports reports;
+    QVERIFY(test::writeFile(killed + QStringLiteral("/motion.trf"), "the motion"));
+    makePipeline(reports).prepare(project, m_root);
+    QVERIFY(!QFileInfo::exists(killed + QStringLiteral("/prepared.mkv")));
+    QVERIFY(QFileInfo::exists(killed + QStringLiteral("/motion.trf")));
+    QVERIFY(!QFileInfo::exists(older + QStringLiteral("/gyro.mov")));
+    QVERIFY(QFileInfo::exists(running + QStringLiteral("/prepared.mkv")));
 }
 
 QTEST_GUILESS_MAIN(tst_PipelinePreparation)

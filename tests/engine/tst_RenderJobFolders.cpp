@@ -50,6 +50,17 @@ QStringList jobFolders(const QString &base)
     return QDir(renderFolder(base)).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
 }
 
+// A job folder under ".KinoloomRender" of `base` as a render of `owner` left it (its process gone,
+// nobody holding it), or without a lock file when `owner` is empty; holds a segment.
+QString leftover(const QString &base, const QString &owner)
+{
+    const QString folder = Pipeline::renderJobFolder(base);
+    if (!owner.isEmpty())
+        RenderJobLock::own(folder, owner);
+    test::writeFile(Pipeline::jobSegmentFile(folder, 0), "a segment");
+    return folder;
+}
+
 } // namespace
 
 class tst_RenderJobFolders : public QObject
@@ -60,6 +71,8 @@ private slots:
     void initTestCase();
     void aResumedRenderRemovesTheFolderItReused_data();
     void aResumedRenderRemovesTheFolderItReused();
+    void aCompletedRenderRemovesTheLeftoversOfItsOutput();
+    void clearCacheRemovesTheProjectsLeftoverRenderFolders();
     void aStoppedEncodeLeavesNoPartialMovie();
     void aRelativeProjectFolderRenders();
 
@@ -141,6 +154,60 @@ void tst_RenderJobFolders::aResumedRenderRemovesTheFolderItReused()
     // The render's own folder is gone either way; ".KinoloomRender" goes with the last one.
     QCOMPARE(jobFolders(root.path()), removed ? QStringList() : interrupted);
     QCOMPARE(QFileInfo::exists(renderFolder(root.path())), !removed);
+}
+
+// Interrupted renders whose segments all went to the cache (as every committed one does) leave
+// folders that a resume takes nothing from: once a render of the same output completes, no
+// resume can want them. Whatever another render holds, or belongs to another output or project,
+// or cannot tell whose it is, stays.
+void tst_RenderJobFolders::aCompletedRenderRemovesTheLeftoversOfItsOutput()
+{
+    QTemporaryDir root;
+    QTemporaryDir outside;
+    const QString film = QStringLiteral("film\n") + root.path();
+    const QString interrupted = leftover(outside.path(), film);
+    const QString alsoInterrupted = leftover(root.path(), film);
+    const QString held = leftover(outside.path(), film);
+    const std::optional<RenderJobLock> reading = RenderJobLock::share(held);
+    QVERIFY(reading);
+    const QString shortOne = leftover(root.path(), QStringLiteral("short\n") + root.path());
+    const QString otherProject = leftover(outside.path(), QStringLiteral("film\n/elsewhere/Project"));
+    const QString withoutLock = leftover(outside.path(), QString());
+
+    StudioProject project = oneClipFilm();
+    project.settings.finalOutputPath = outside.filePath(QStringLiteral("Film.mp4"));
+    Stages stages;
+    const ExportRecord record = stages.pipeline(false).render(project, root.path(), false, false, frame);
+    QCOMPARE(record.path, *project.settings.finalOutputPath);
+
+    QVERIFY(!QFileInfo::exists(interrupted));
+    QVERIFY(!QFileInfo::exists(alsoInterrupted));
+    for (const QString &kept : {held, shortOne, otherProject, withoutLock})
+        QVERIFY2(QFileInfo::exists(Pipeline::jobSegmentFile(kept, 0)), qPrintable(kept));
+    QCOMPARE(jobFolders(outside.path()).size(), 3);
+    QCOMPARE(jobFolders(root.path()).size(), 1);
+}
+
+// "Delete Cache" removes the render job folders of the project that no render holds: in the
+// project folder all of them, beside the output only the project's own.
+void tst_RenderJobFolders::clearCacheRemovesTheProjectsLeftoverRenderFolders()
+{
+    QTemporaryDir root;
+    QTemporaryDir outside;
+    const QString project = root.path();
+    const QStringList removed{leftover(project, QStringLiteral("preview\n") + project), leftover(project, QString()),
+                              leftover(outside.path(), QStringLiteral("film\n") + project)};
+    const QString held = leftover(project, QStringLiteral("film\n") + project);
+    const std::optional<RenderJobLock> rendering = RenderJobLock::share(held);
+    QVERIFY(rendering);
+    const QStringList kept{held, leftover(outside.path(), QStringLiteral("film\n/elsewhere/Project")),
+                           leftover(outside.path(), QString())};
+
+    Pipeline::clearCache(project, outside.filePath(QStringLiteral("Film.mp4")));
+    for (const QString &folder : removed)
+        QVERIFY2(!QFileInfo::exists(folder), qPrintable(folder));
+    for (const QString &folder : kept)
+        QVERIFY2(QFileInfo::exists(Pipeline::jobSegmentFile(folder, 0)), qPrintable(folder));
 }
 
 // A final encode that stops (a full disk, a cancel) leaves nothing that could be reused, and its

@@ -1,10 +1,13 @@
 #include "engine/pipeline/Pipeline.h"
 
+#include "engine/pipeline/RenderJob.h"
+#include "engine/pipeline/RenderJobLock.h"
 #include "model/FileError.h"
 #include "model/FileOperations.h"
 #include "model/Json.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QUuid>
 
@@ -46,8 +49,50 @@ QString Pipeline::renderJobFolder(const QString &root, const std::optional<QStri
     }
 }
 
-void Pipeline::clearCache(const QString &root)
+QStringList Pipeline::renderJobBases(const QString &root, const std::optional<QString> &destination)
 {
+    QStringList bases{QDir::cleanPath(QDir(root).absoluteFilePath(QStringLiteral(".KinoloomRender")))};
+    if (destination && !destination->isEmpty())
+        bases.append(QDir::cleanPath(QFileInfo(*destination).absolutePath() + QStringLiteral("/.KinoloomRender")));
+    bases.removeDuplicates();
+    return bases;
+}
+
+void Pipeline::removeLeftoverPreparations(const QString &root)
+{
+    // A preparation never takes anything up from an earlier one's folder: what one that no job
+    // holds any more made of a clip is of no use. The rest (small) stays for inspection until the
+    // cache is cleared.
+    const QDir jobs(QDir(root).absoluteFilePath(QStringLiteral("Cache/Render/Jobs")));
+    for (const QString &name : jobs.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden)) {
+        const QDir job(jobs.filePath(name));
+        if (!RenderJobLock::heldByNone(job.path()))
+            continue;
+        for (const QString &made : preparationResults())
+            QFile::remove(job.filePath(made));
+    }
+}
+
+QStringList Pipeline::preparationResults()
+{
+    return {QStringLiteral("prepared.mkv"), QStringLiteral("prepared.png"), QStringLiteral("gyro.mov")};
+}
+
+void Pipeline::clearCache(const QString &root, const std::optional<QString> &destination)
+{
+    // Render job folders lie outside the render cache: those of this project that no render holds
+    // go too. Beside the output they may belong to other projects, whose own they stay.
+    const QString project = QDir::cleanPath(QDir(root).absolutePath());
+    for (const QString &base : renderJobBases(root, destination)) {
+        const bool inProject = base == renderJobBases(root, std::nullopt).constFirst();
+        const QDir folders(base);
+        for (const QString &name : folders.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden)) {
+            RenderJobLock::removeLeftover(folders.filePath(name), [&](const QString &owner) {
+                return inProject || renderJobRoot(owner) == project;
+            });
+        }
+    }
+
     const QString folder = QDir(root).filePath(QStringLiteral("Cache/Render"));
     const QFileInfo info(folder);
     if (!info.exists() && !info.isSymLink())

@@ -98,13 +98,18 @@ struct Pipeline
     // in `args` is absolute already. Progress reports are not logged, every other line is.
     void ffmpeg(const QStringList &args, const QString &directory, const QString &stage, double duration,
                 const std::function<void(double)> &progress = {}) const;
-    // Renders a segment into `output` as `pieces` (SegmentArguments::pieces), side by side as run
-    // slots allow, each with `filter` of its first frame, then joins them; one stage for the user,
-    // as `ffmpeg` announces it. In SegmentPieces.cpp.
-    void renderInPieces(const SegmentArguments::Input &input, const QList<SegmentArguments::Piece> &pieces,
-                        const std::function<QString(qint64 firstFrame)> &filter, int fps, double duration,
-                        const QString &pixelFormat, const QString &output, const QString &directory,
-                        const QString &stage, const std::function<void(double)> &progress) const;
+    // Renders the segment of `key` into the partial file of `segment` (committedFile) as `pieces`
+    // (SegmentArguments::pieces), side by side as run slots allow, each with `filter` of its first
+    // frame, then joins them; one stage for the user, as `ffmpeg` announces it. Each piece is
+    // committed beside the segment once whole, and stays after a failure or a cancellation; when
+    // resuming, a piece that an interrupted render of the project (`root`, `destination`) committed
+    // is taken instead of rendered. Returns the committed pieces, which go once the segment they
+    // make is committed. In SegmentPieces.cpp.
+    QStringList renderInPieces(const SegmentArguments::Input &input, const QList<SegmentArguments::Piece> &pieces,
+                               const std::function<QString(qint64 firstFrame)> &filter, int fps, double duration,
+                               const QString &pixelFormat, const QString &segment, const QString &key,
+                               const QString &root, const std::optional<QString> &destination, const QString &stage,
+                               const std::function<void(double)> &progress) const;
     // A slot of `runSlots` for one run of `runner`, once one is free; nothing to wait for without
     // them.
     RunSlots::Held takeRunSlot(const ProcessRunner &runner) const;
@@ -126,8 +131,19 @@ struct Pipeline
     static QString jobFolder(const QString &root);
     // A new, empty render job folder ".KinoloomRender/<UUID>" beside `destination`, or in `root`.
     static QString renderJobFolder(const QString &root, const std::optional<QString> &destination = std::nullopt);
-    // Removes "Cache/Render" with everything in it; nothing else under "Cache".
-    static void clearCache(const QString &root);
+    // The folders that hold render job folders: ".KinoloomRender" of the project folder and of the
+    // folder of `destination`, the film's final output path (the same folder once when they meet).
+    static QStringList renderJobBases(const QString &root, const std::optional<QString> &destination);
+    // Removes what the preparation job folders of "Cache/Render/Jobs" that no running job holds
+    // made of their clips (preparationResults): a failed or killed preparation leaves a partial
+    // prepared clip, or Gyroflow's whole movie, gigabytes that nothing will use.
+    static void removeLeftoverPreparations(const QString &root);
+    // The names of the large files a preparation job folder holds: the prepared clip or still,
+    // Gyroflow's movie.
+    static QStringList preparationResults();
+    // Removes "Cache/Render" with everything in it (nothing else under "Cache"), and the render job
+    // folders of this project that no render holds, in the project folder and beside `destination`.
+    static void clearCache(const QString &root, const std::optional<QString> &destination = std::nullopt);
     // --- Clip preparation (Preparation.cpp) ------------------------------------------------------------------
 
     // Gives every clip that takes part in the film the source its segments are rendered from:
@@ -208,6 +224,12 @@ struct Pipeline
     // is large enough and complete. Never throws.
     std::optional<QString> interruptedJobSegment(int index, const QString &root,
                                                  const std::optional<QString> &destination, const QString &key) const;
+    // The committed file `name` (committedFile) of the newest render job folder under
+    // renderJobBases(root, destination) that holds `key` and is larger than `minimumBytes`; what a
+    // render took up from there is safe only while it holds that folder (RenderJobLock). Never throws.
+    static std::optional<QString> interruptedJobFile(const QString &name, const QString &root,
+                                                     const std::optional<QString> &destination, const QString &key,
+                                                     qint64 minimumBytes);
 
     // A segment in a render job folder is written under a temporary name and committed only after
     // FFmpeg succeeded, with its key beside it, so a cut-short render never leaves a file that

@@ -5,6 +5,8 @@
 #include "engine/pipeline/CompleteFile.h"
 #include "engine/pipeline/PreparationArguments.h"
 #include "engine/pipeline/ProgressBand.h"
+#include "engine/pipeline/RenderJob.h"
+#include "engine/pipeline/RenderJobLock.h"
 #include "engine/process/ProcessRunner.h"
 #include "model/CancellationError.h"
 #include "model/FileOperations.h"
@@ -85,6 +87,7 @@ StudioProject Pipeline::prepare(const StudioProject &project, const QString &pro
 {
     const QString root = QDir(projectFolder).absolutePath(); // FFmpeg gets absolute paths only
     project.validate();
+    removeLeftoverPreparations(root);
     StudioProject result = project;
     const ProcessingSettings &settings = project.settings;
 
@@ -166,6 +169,8 @@ StudioProject Pipeline::prepare(const StudioProject &project, const QString &pro
             removeEntry(cached);
 
         const QString job = jobFolder(root);
+        // Held while the clip is prepared, so that no other preparation takes it for a leftover.
+        const RenderJobLock held = RenderJobLock::own(job, renderJobOwner(QStringLiteral("preparation"), root));
         JobFolderGuard cleanup(job); // a failed clip's job folder stays for inspection
         const QString stage = QStringLiteral("Preparing ") + number + middleDot + clip.name;
         const auto progress = [&overall, band](double f) { overall(band.at(f)); };

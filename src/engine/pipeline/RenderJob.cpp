@@ -3,12 +3,25 @@
 #include "engine/pipeline/Pipeline.h"
 #include "engine/pipeline/RenderSteps.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 namespace kinoloom {
 
+QString renderJobOwner(const QString &outputName, const QString &root)
+{
+    return outputName + QLatin1Char('\n') + root;
+}
+
+QString renderJobRoot(const QString &owner)
+{
+    const qsizetype line = owner.indexOf(QLatin1Char('\n'));
+    return line < 0 ? QString() : QDir::cleanPath(owner.mid(line + 1));
+}
+
 RenderJob::RenderJob(const RenderPlan &plan)
-    : m_output(plan.outputName() + QLatin1Char('\n') + plan.root)
+    : m_output(renderJobOwner(plan.outputName(), plan.root))
+    , m_bases(Pipeline::renderJobBases(plan.root, plan.finalPath))
     , m_lock(RenderJobLock::own(Pipeline::renderJobFolder(plan.root, plan.finalPath), m_output))
 {
 }
@@ -40,6 +53,14 @@ void RenderJob::complete()
     m_lock.removeIfUnused(m_output);
     for (RenderJobLock &reused : m_reused)
         reused.removeIfUnused(m_output);
+    // Those it took nothing from: their segments were in the cache, or its pieces and encode were
+    // of no use to it. Only the leftovers of its own output: a preview's may still be resumed.
+    const auto sameOutput = [this](const QString &owner) { return owner == m_output; };
+    for (const QString &base : std::as_const(m_bases)) {
+        const QDir folders(base);
+        for (const QString &name : folders.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden))
+            RenderJobLock::removeLeftover(folders.filePath(name), sameOutput);
+    }
 }
 
 } // namespace kinoloom

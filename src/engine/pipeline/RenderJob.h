@@ -3,6 +3,7 @@
 #include "engine/pipeline/RenderJobLock.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <mutex>
@@ -11,6 +12,12 @@
 namespace kinoloom {
 
 struct RenderPlan;
+
+// What a render job folder's lock file names: the output it was made for ("film", "preview" or
+// "short") and the absolute project folder, on two lines.
+QString renderJobOwner(const QString &outputName, const QString &root);
+// The project folder that a lock file's text names; empty when it names none.
+QString renderJobRoot(const QString &owner);
 
 // The job folder of one render and the locks it holds: its own, and those of the interrupted
 // renders whose segments it reuses. The folder is removed after a completed render only; after
@@ -30,12 +37,14 @@ public:
     // from several threads at once.
     QString holding(const QString &segment, const QString &segmentCache, const std::function<QString()> &renderAgain);
 
-    // The render is complete: its own job folder goes, and so do the interrupted renders'
-    // folders of the same output whose segments it took, unless another render still holds one.
+    // The render is complete: its own job folder goes, and so does every folder that interrupted
+    // renders of the same output left, whether this one took from it or not (a completed render
+    // ends the resume that could), unless another render still holds it.
     void complete();
 
 private:
     QString m_output;
+    QStringList m_bases; // where the job folders of this output's renders lie
     RenderJobLock m_lock;
     std::mutex m_reusedLock; // the segments of one render are held from several threads
     std::vector<RenderJobLock> m_reused;

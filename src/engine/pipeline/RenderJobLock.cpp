@@ -57,6 +57,16 @@ QByteArray contents(int descriptor)
     }
 }
 
+// The folder, and then the one around it when that is left empty; true when the folder is gone.
+bool removeWithParent(const QString &folder)
+{
+    if (!QDir(folder).removeRecursively())
+        return false;
+    // Fails, as it should, while the folder around it holds another job's folder.
+    QDir().rmdir(QFileInfo(folder).absolutePath());
+    return true;
+}
+
 } // namespace
 
 RenderJobLock::RenderJobLock(QString folder, int descriptor)
@@ -122,15 +132,29 @@ bool RenderJobLock::removeIfUnused(const QString &output)
         return false;
     // Exclusive only when no other render holds the folder, in this process or another.
     const bool alone = QString::fromUtf8(contents(m_descriptor)) == output && lock(m_descriptor, LOCK_EX);
-    bool removed = false;
-    if (alone) {
-        removed = QDir(m_folder).removeRecursively();
-        // Fails, as it should, while the folder holds another render's job folder.
-        if (removed)
-            QDir().rmdir(QFileInfo(m_folder).absolutePath());
-    }
+    const bool removed = alone && removeWithParent(m_folder);
     release();
     return removed;
+}
+
+bool RenderJobLock::heldByNone(const QString &folder)
+{
+    const int descriptor = openLockFile(folder, O_RDONLY);
+    if (descriptor < 0)
+        return errno == ENOENT;
+    const RenderJobLock probe(folder, descriptor);
+    return lock(descriptor, LOCK_EX);
+}
+
+bool RenderJobLock::removeLeftover(const QString &folder, const std::function<bool(const QString &output)> &ours)
+{
+    const int descriptor = openLockFile(folder, O_RDONLY);
+    if (descriptor < 0)
+        return errno == ENOENT && ours(QString()) && removeWithParent(folder);
+    RenderJobLock held(folder, descriptor);
+    if (!ours(QString::fromUtf8(contents(descriptor))) || !lock(descriptor, LOCK_EX))
+        return false;
+    return removeWithParent(folder);
 }
 
 } // namespace kinoloom

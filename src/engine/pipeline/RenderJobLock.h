@@ -2,16 +2,18 @@
 
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 namespace kinoloom {
 
-// Who is using a render job folder. A render holds a shared lock on "render.lock" in its own job
-// folder while it works, and on the job folder of an interrupted render while it reads segments
-// from there. A folder is removed only by whoever gets the lock alone, so no render ever loses a
-// folder it still works in or reads from, even one running in another process. The lock file
-// also names the output the folder was made for ("film", "preview" or "short" of one project),
-// so that a render removes only the leftovers of its own output.
+// Who is using a job folder. A render holds a shared lock on "render.lock" in its own job folder
+// while it works, and on the job folder of an interrupted render while it reads segments from
+// there; a clip preparation holds its own job folder the same way. A folder is removed only by
+// whoever gets the lock alone, so no job ever loses a folder it still works in or reads from, even
+// one running in another process. The lock file also names the output the folder was made for
+// ("film", "preview" or "short" of one project), so that a render removes only the leftovers of
+// its own output.
 //
 // The lock is an flock(2) on a descriptor that no child inherits; it goes with the process, so
 // a render that was killed leaves its folder free to be removed.
@@ -38,6 +40,15 @@ public:
     // ".KinoloomRender" around it when that is left empty. Releases the lock either way. True
     // when the folder is gone. Never throws.
     bool removeIfUnused(const QString &output);
+
+    // Removes the job folder `folder`, which nobody here holds, when nobody else does either and
+    // `ours` takes the output its lock file names (an empty text for a folder without one: left by
+    // a version without the locks, or by a process that ended before it wrote it), and then the
+    // folder around it when that is left empty. True when the folder is gone. Never throws.
+    static bool removeLeftover(const QString &folder, const std::function<bool(const QString &output)> &ours);
+    // Whether no job holds the job folder `folder` now (nobody holds one without a lock file).
+    // Never throws.
+    static bool heldByNone(const QString &folder);
 
 private:
     RenderJobLock(QString folder, int descriptor);

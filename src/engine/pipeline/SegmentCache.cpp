@@ -1,5 +1,6 @@
 #include "engine/pipeline/Pipeline.h"
 
+#include "engine/pipeline/CommittedFile.h"
 #include "engine/pipeline/CompleteFile.h"
 #include "engine/pipeline/SegmentArguments.h"
 #include "model/FileError.h"
@@ -132,14 +133,17 @@ std::optional<QString> Pipeline::interruptedJobSegment(int index, const QString 
                                                        const std::optional<QString> &destination,
                                                        const QString &key) const
 {
-    try {
-        QStringList bases{QDir::cleanPath(QDir(root).absoluteFilePath(QStringLiteral(".KinoloomRender")))};
-        if (destination && !destination->isEmpty())
-            bases.append(QDir::cleanPath(QFileInfo(*destination).absolutePath() + QStringLiteral("/.KinoloomRender")));
-        bases.removeDuplicates();
+    return interruptedJobFile(QFileInfo(jobSegmentFile(root, index)).fileName(), root, destination, key,
+                              usableBytes(segmentPixelFormat));
+}
 
+std::optional<QString> Pipeline::interruptedJobFile(const QString &name, const QString &root,
+                                                    const std::optional<QString> &destination, const QString &key,
+                                                    qint64 minimumBytes)
+{
+    try {
         QList<QFileInfo> folders;
-        for (const QString &base : bases)
+        for (const QString &base : renderJobBases(root, destination))
             folders += QDir(base).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot);
         // Newest first; a folder without a readable date counts as the oldest.
         std::stable_sort(folders.begin(), folders.end(), [](const QFileInfo &a, const QFileInfo &b) {
@@ -151,19 +155,12 @@ std::optional<QString> Pipeline::interruptedJobSegment(int index, const QString 
         });
 
         for (const QFileInfo &folder : folders) {
-            const QString directory = folder.absoluteFilePath();
-            const QString segment = jobSegmentFile(directory, index);
-            const std::optional<qint64> size = fileSize(segment);
-            if (!size || *size <= usableBytes(segmentPixelFormat) || !completeMatroska(segment))
-                continue;
-            QFile keyFile(jobSegmentKeyFile(directory, index));
-            if (!keyFile.open(QIODevice::ReadOnly))
-                continue;
-            if (QString::fromLatin1(keyFile.read(256)).trimmed() == key)
-                return segment;
+            const QString file = QDir(folder.absoluteFilePath()).filePath(name);
+            if (committedFile::holds(file, key, minimumBytes))
+                return file;
         }
     } catch (...) {
-        // Reuse is an optimisation: any problem means rendering the segment again.
+        // Reuse is an optimisation: any problem means rendering the file again.
     }
     return std::nullopt;
 }
@@ -175,24 +172,17 @@ QString Pipeline::jobSegmentFile(const QString &directory, int index)
 
 QString Pipeline::jobSegmentPartialFile(const QString &directory, int index)
 {
-    return QDir(directory).filePath(QStringLiteral("segment-%1.partial.mkv").arg(index));
+    return committedFile::partialOf(jobSegmentFile(directory, index));
 }
 
 QString Pipeline::jobSegmentKeyFile(const QString &directory, int index)
 {
-    return QDir(directory).filePath(QStringLiteral("segment-%1.key").arg(index));
+    return committedFile::keyOf(jobSegmentFile(directory, index));
 }
 
 void Pipeline::commitJobSegment(const QString &directory, int index, const QString &key)
 {
-    const QString segment = jobSegmentFile(directory, index);
-    // An older segment must never end up paired with the new key.
-    if (::unlink(nativePath(segment).constData()) != 0 && errno != ENOENT)
-        throw FileError(QStringLiteral("remove"), segment, systemReason());
-
-    const QString keyPath = jobSegmentKeyFile(directory, index);
-    writeFileAtomically(keyPath, key.toLatin1() + '\n');
-    renameFile(jobSegmentPartialFile(directory, index), segment, QStringLiteral("save"));
+    committedFile::commit(jobSegmentFile(directory, index), key);
 }
 
 bool Pipeline::persistSegmentCache(const QString &segment, const QString &cacheFile, const QString &cacheRoot)

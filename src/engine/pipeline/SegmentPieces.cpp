@@ -1,6 +1,8 @@
 #include "engine/pipeline/Pipeline.h"
 
+#include "engine/pipeline/CommittedFile.h"
 #include "engine/pipeline/ConcurrentRuns.h"
+#include "engine/pipeline/RenderJobLock.h"
 #include "engine/pipeline/RunSlots.h"
 #include "engine/pipeline/SegmentArguments.h"
 #include "engine/process/ProcessRunner.h"
@@ -16,34 +18,91 @@
 
 namespace kinoloom {
 
-void Pipeline::renderInPieces(const SegmentArguments::Input &input, const QList<SegmentArguments::Piece> &pieces,
-                              const std::function<QString(qint64 firstFrame)> &filter, int fps, double duration,
-                              const QString &pixelFormat, const QString &output, const QString &directory,
-                              const QString &stage, const std::function<void(double)> &progress) const
+namespace {
+
+// A piece is the frames it starts at and holds of the segment of `segmentKey`: a piece of another
+// split of the same segment is another piece.
+QString pieceKey(const QString &segmentKey, const SegmentArguments::Piece &piece)
+{
+    return segmentKey + QStringLiteral(":%1+%2").arg(piece.firstFrame).arg(piece.frames);
+}
+
+// The piece `file` of `key` taken from an interrupted render's folder, linked into this render's
+// own folder and committed there, so that it stays this render's whatever becomes of the other
+// folder. False when there is none, or it could not be taken.
+bool takeInterruptedPiece(const QString &file, const QString &key, const QString &root,
+                          const std::optional<QString> &destination)
+{
+    const std::optional<QString> found = Pipeline::interruptedJobFile(QFileInfo(file).fileName(), root, destination,
+                                                                      key, 0);
+    if (!found)
+        return false;
+    // Held while it is linked: no other render removes the folder meanwhile.
+    const std::optional<RenderJobLock> held = RenderJobLock::share(QFileInfo(*found).absolutePath());
+    if (!held || !committedFile::holds(*found, key, 0))
+        return false;
+    const QString partial = committedFile::partialOf(file);
+    try {
+        QFile::remove(partial);
+        Pipeline::linkOrCopy(*found, partial);
+        committedFile::commit(file, key);
+        return true;
+    } catch (...) {
+        QFile::remove(partial);
+        return false;
+    }
+}
+
+} // namespace
+
+QStringList Pipeline::renderInPieces(const SegmentArguments::Input &input, const QList<SegmentArguments::Piece> &pieces,
+                                     const std::function<QString(qint64 firstFrame)> &filter, int fps, double duration,
+                                     const QString &pixelFormat, const QString &segment, const QString &key,
+                                     const QString &root, const std::optional<QString> &destination,
+                                     const QString &stage, const std::function<void(double)> &progress) const
 {
     update(stage, std::nullopt);
     if (progress)
         progress(0);
 
-    QString base = output;
-    if (base.endsWith(QStringLiteral(".mkv")))
-        base.chop(4);
+    const QString directory = QFileInfo(segment).absolutePath();
+    const QString base = segment.endsWith(QStringLiteral(".mkv")) ? segment.chopped(4) : segment;
+    const auto count = qsizetype(pieces.size());
     QStringList files;
-    for (qsizetype k = 0; k < pieces.size(); ++k)
+    QStringList keys;
+    for (qsizetype k = 0; k < count; ++k) {
         files.append(base + QStringLiteral(".piece-%1.mkv").arg(k));
+        keys.append(pieceKey(key, pieces.at(k)));
+    }
     const QString list = concatList(files, directory, QFileInfo(base).fileName() + QStringLiteral(".pieces"));
-    auto removePieces = qScopeGuard([&] {
+    // What a run cut short leaves is never taken up; committed pieces stay for a resume until the
+    // segment they make is committed.
+    auto removePartials = qScopeGuard([&] {
         for (const QString &file : std::as_const(files))
-            QFile::remove(file);
+            QFile::remove(committedFile::partialOf(file));
         QFile::remove(list);
     });
 
+    std::vector<int> missing;
+    int taken = 0;
+    for (qsizetype k = 0; k < count; ++k) {
+        if (reuseInterruptedJobCache && takeInterruptedPiece(files.at(k), keys.at(k), root, destination))
+            ++taken;
+        else
+            missing.push_back(int(k));
+    }
+    if (taken > 0)
+        log(QStringLiteral("Reusing %1 of %2 pieces that an interrupted render made").arg(taken).arg(count));
+
     // The user sees one stage whose progress is that of all the pieces together.
     std::mutex lock;
-    std::vector<double> framesDone(size_t(pieces.size()), 0.0);
+    std::vector<double> framesDone(size_t(count), 0.0);
     qint64 total = 0;
-    for (const SegmentArguments::Piece &piece : pieces)
-        total += piece.frames;
+    for (qsizetype k = 0; k < count; ++k) {
+        total += pieces.at(k).frames;
+        if (std::find(missing.cbegin(), missing.cend(), int(k)) == missing.cend())
+            framesDone[size_t(k)] = double(pieces.at(k).frames);
+    }
     const double frames = double(std::max<qint64>(total, 1));
     Pipeline quiet = *this;
     quiet.update = [](const QString &, std::optional<double>) {};
@@ -59,22 +118,27 @@ void Pipeline::renderInPieces(const SegmentArguments::Input &input, const QList<
         };
     };
 
-    runSideBySide(*runner, int(pieces.size()), int(pieces.size()), [&](ProcessRunner &group, int k) {
+    const int runs = int(missing.size());
+    runSideBySide(*runner, runs, runs, [&](ProcessRunner &group, int n) {
+        const int k = missing[size_t(n)];
         const SegmentArguments::Piece &piece = pieces.at(k);
         const RunSlots::Held slot = takeRunSlot(group);
-        const QStringList arguments = SegmentArguments::pieceArguments(input, fps, filter(piece.firstFrame),
-                                                                       piece.frames, files.at(k), pixelFormat);
+        const QStringList arguments = SegmentArguments::pieceArguments(
+            input, fps, filter(piece.firstFrame), piece.frames, committedFile::partialOf(files.at(k)), pixelFormat);
         group.runFFmpeg(withThreadCount(commonFFmpegArguments() + arguments, threadsPerRun),
                         quiet.ffmpegLineHandler(stage, double(piece.frames) / fps, pieceProgress(k)), directory);
+        committedFile::commit(files.at(k), keys.at(k));
     });
 
     runner->runFFmpeg(withThreadCount(commonFFmpegArguments()
-                                          + SegmentArguments::joinArguments(list, input, fps, total, duration, output),
+                                          + SegmentArguments::joinArguments(list, input, fps, total, duration,
+                                                                            committedFile::partialOf(segment)),
                                       threadsPerRun),
                       quiet.ffmpegLineHandler(stage, duration, {}), directory);
     update(stage, 1.0);
     if (progress)
         progress(1);
+    return files;
 }
 
 RunSlots::Held Pipeline::takeRunSlot(const ProcessRunner &runner) const

@@ -3,12 +3,14 @@
 #include "engine/pipeline/GradePlan.h"
 
 #include "engine/media/MediaService.h"
+#include "engine/pipeline/CommittedFile.h"
 #include "engine/pipeline/RenderSegmentIdentity.h"
 #include "engine/pipeline/SegmentArguments.h"
 #include "model/MediaAsset.h"
 #include "model/ProcessingSettings.h"
 #include "model/StudioError.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QScopeGuard>
@@ -110,7 +112,8 @@ QString Pipeline::renderSegment(const MediaAsset &clip, const ProcessingSettings
 
     // FFmpeg writes under a temporary name: only a finished run becomes segment-<index>.mkv, so a
     // resumed render never takes a cut-short file for a complete one.
-    const QString partial = jobSegmentPartialFile(directory, index);
+    const QString segment = jobSegmentFile(directory, index);
+    const QString partial = committedFile::partialOf(segment);
     QFile::remove(partial); // never mistake an earlier run's leftover for this run's output
     // What a failed or cancelled run leaves can never be used.
     auto removePartial = qScopeGuard([&] { QFile::remove(partial); });
@@ -119,13 +122,15 @@ QString Pipeline::renderSegment(const MediaAsset &clip, const ProcessingSettings
     const QList<SegmentArguments::Piece> pieces = legacyRendering
         ? QList<SegmentArguments::Piece>()
         : SegmentArguments::pieces(SegmentArguments::frameCount(duration, settings.fps), settings.fps, piecesAtOnce);
+    QStringList committedPieces;
     if (pieces.size() > 1) {
         const auto pieceFilter = [&](qint64 firstFrame) {
             return SegmentArguments::videoFilter(clip, settings, width, height, duration, grade, look, picture,
                                                  firstFrame);
         };
-        renderInPieces(input, pieces, pieceFilter, settings.fps, duration, picture.pixelFormat, partial, directory,
-                       stage, progress);
+        const QString root = QDir::cleanPath(cacheRoot + QStringLiteral("/../..")); // <root>/Cache/Render
+        committedPieces = renderInPieces(input, pieces, pieceFilter, settings.fps, duration, picture.pixelFormat,
+                                         segment, key, root, settings.finalOutputPath, stage, progress);
     } else {
         const RunSlots::Held slot = takeRunSlot(*runner);
         ffmpeg(SegmentArguments::arguments(input, settings.fps, filter, duration, partial, picture.pixelFormat),
@@ -135,10 +140,14 @@ QString Pipeline::renderSegment(const MediaAsset &clip, const ProcessingSettings
         throw StudioError(QStringLiteral("Rendered clip produced no output: ") + clip.name);
     if (!clip.isImage)
         requireWholePicture(media, partial, clip.name, settings.fps, input.start, duration);
-    commitJobSegment(directory, index, key);
+    committedFile::commit(segment, key);
     removePartial.dismiss();
+    // The segment holds what its pieces did.
+    for (const QString &piece : std::as_const(committedPieces)) {
+        QFile::remove(piece);
+        QFile::remove(committedFile::keyOf(piece));
+    }
 
-    const QString segment = jobSegmentFile(directory, index);
     if (!persistSegmentCache(segment, segmentCacheFile(cacheRoot, key), cacheRoot))
         update(QStringLiteral("Rendered clip ") + number
                    + QStringLiteral(" \u00B7 cache skipped to preserve disk space"),

@@ -45,9 +45,9 @@ std::optional<DiskSpaceCheck> LivePipeline::diskSpaceCheck(const StudioProject &
     return Pipeline::diskSpaceCheck(project, root, preview);
 }
 
-void LivePipeline::clearCache(const QString &root) const
+void LivePipeline::clearCache(const QString &root, const std::optional<QString> &finalOutputPath) const
 {
-    Pipeline::clearCache(root);
+    Pipeline::clearCache(root, finalOutputPath);
 }
 
 PipelineFactory LivePipeline::factory()

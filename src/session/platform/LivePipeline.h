@@ -16,7 +16,7 @@ public:
     ExportRecord render(const StudioProject &project, const QString &root, bool isShort, bool preview) const override;
     std::optional<DiskSpaceCheck> diskSpaceCheck(const StudioProject &project, const QString &root,
                                                  bool preview) const override;
-    void clearCache(const QString &root) const override;
+    void clearCache(const QString &root, const std::optional<QString> &finalOutputPath) const override;
 
     static PipelineFactory factory();
 
