@@ -552,6 +552,8 @@ private:
     QCoro::Task<> filmRoadJob(Job job, StudioProject project, QString root, bool preview, bool prepareOnly,
                               bool resumeFromRender);
     void storePreparedClip(const MediaAsset &clip);
+    // Appends a render's record, or replaces the record of the same id.
+    void storeExport(const ExportRecord &record);
 
     // Automated run
     QCoro::Task<> automationJob(Job job, AutomationOptions options, PublishSettings publish, StudioProject project,

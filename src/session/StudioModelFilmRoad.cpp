@@ -34,13 +34,42 @@ bool isFilm(const ExportRecord &record)
     return record.kind != previewKind && record.kind != shortKind;
 }
 
+bool isShort(const ExportRecord &record)
+{
+    return record.kind == shortKind;
+}
+
+bool isPreview(const ExportRecord &record)
+{
+    return record.kind == previewKind;
+}
+
+// The first record of the project that a render of `fingerprint` made, of the kind `fits` takes,
+// whose file is still there: that render is done and need not run again.
+std::optional<ExportRecord> finishedRender(const StudioProject &project, const std::optional<QString> &fingerprint,
+                                           bool (*fits)(const ExportRecord &))
+{
+    if (!fingerprint)
+        return std::nullopt;
+    for (const ExportRecord &record : project.exports) {
+        if (record.renderFingerprint == fingerprint && fits(record) && QFileInfo::exists(record.path))
+            return record;
+    }
+    return std::nullopt;
+}
+
 // Why a film export would fail however long it ran, in the render's own words; none when it may
 // start. The render checks the same again. A resumed render may have delivered its film to the
-// output path already, so only a new export is refused for what stands there.
+// output path already, and a film of this very export stands there when only its Short is left,
+// so only a new export is refused for what stands there.
 std::optional<QString> hopelessExport(const StudioProject &project, bool resumeFromRender)
 {
     const ProcessingSettings &settings = project.settings;
-    if (!resumeFromRender && settings.finalOutputPath && !settings.finalOutputPath->isEmpty()) {
+    const std::optional<ExportRecord> film = finishedRender(project, renderFingerprint(project, false), isFilm);
+    const bool filmDone = film && settings.finalOutputPath
+        && QDir::cleanPath(QFileInfo(film->path).absoluteFilePath())
+            == QDir::cleanPath(QFileInfo(*settings.finalOutputPath).absoluteFilePath());
+    if (!resumeFromRender && !filmDone && settings.finalOutputPath && !settings.finalOutputPath->isEmpty()) {
         const QFileInfo output(QDir::cleanPath(QFileInfo(*settings.finalOutputPath).absoluteFilePath()));
         if (output.exists() || output.isSymLink())
             return QStringLiteral("Final output already exists. Choose a different path.");
@@ -146,19 +175,28 @@ QCoro::Task<> StudioModel::filmRoadJob(Job job, StudioProject project, QString r
     auto fingerprintWork = [prepared, preview] { return renderFingerprint(prepared, preview); };
     const std::optional<QString> fingerprint = co_await job.engine(std::move(fingerprintWork));
 
-    const std::shared_ptr<RenderPipeline> filmPipeline = job.pipeline({0.05, filmEnd}, resumeFromRender);
-    auto renderFilm = [filmPipeline, prepared, root, preview] {
-        return filmPipeline->render(prepared, root, false, preview);
-    };
-    ExportRecord film = co_await job.engine(std::move(renderFilm));
-    film.renderFingerprint = fingerprint;
-    editProject([&film](StudioProject &open) { open.exports.append(film); });
-    setExportSelection(film.id);
-    setPreview(QUrl::fromLocalFile(film.path), false);
+    // A film (or preview) that this export finished before it was cut short stays as it is: only
+    // what is left runs.
+    std::optional<ExportRecord> film = finishedRender(m_project, fingerprint, preview ? isPreview : isFilm);
+    if (film) {
+        showStage(job,
+                  QStringLiteral("Reusing the completed ")
+                      + (preview ? QStringLiteral("preview") : QStringLiteral("film")));
+    } else {
+        const std::shared_ptr<RenderPipeline> filmPipeline = job.pipeline({0.05, filmEnd}, resumeFromRender);
+        auto renderFilm = [filmPipeline, prepared, root, preview] {
+            return filmPipeline->render(prepared, root, false, preview);
+        };
+        film = co_await job.engine(std::move(renderFilm));
+        film->renderFingerprint = fingerprint;
+        storeExport(*film);
+    }
+    setExportSelection(film->id);
+    setPreview(QUrl::fromLocalFile(film->path), false);
     save();
     editJob([](JobProgress &progress) { progress.completedSteps = 2; });
 
-    if (withShort) {
+    if (withShort && !finishedRender(m_project, fingerprint, isShort)) {
         job.checkCancellation();
         const std::shared_ptr<RenderPipeline> shortPipeline = job.pipeline({filmEnd, 1.0}, resumeFromRender);
         auto renderShort = [shortPipeline, prepared, root] {
@@ -166,13 +204,28 @@ QCoro::Task<> StudioModel::filmRoadJob(Job job, StudioProject project, QString r
         };
         ExportRecord vertical = co_await job.engine(std::move(renderShort));
         vertical.renderFingerprint = fingerprint;
-        editProject([&vertical](StudioProject &open) { open.exports.append(vertical); });
+        storeExport(vertical);
         save();
-        editJob([](JobProgress &progress) { progress.completedSteps = 3; });
     }
+    if (withShort)
+        editJob([](JobProgress &progress) { progress.completedSteps = 3; });
 
     editProject([](StudioProject &open) { open.resumeState.reset(); });
     save();
+}
+
+void StudioModel::storeExport(const ExportRecord &record)
+{
+    // A render taken up after an interruption may come back with the record it had.
+    const auto stored = std::find_if(m_project.exports.cbegin(), m_project.exports.cend(),
+                                     [&record](const ExportRecord &existing) { return existing.id == record.id; });
+    const qsizetype index = stored == m_project.exports.cend() ? -1 : stored - m_project.exports.cbegin();
+    editProject([index, &record](StudioProject &project) {
+        if (index < 0)
+            project.exports.append(record);
+        else
+            project.exports[index] = record;
+    });
 }
 
 void StudioModel::storePreparedClip(const MediaAsset &clip)
@@ -187,23 +240,12 @@ void StudioModel::storePreparedClip(const MediaAsset &clip)
 bool StudioModel::reuseCompletedRender(bool preview)
 {
     const std::optional<QString> fingerprint = renderFingerprint(m_project, preview);
-    if (!fingerprint)
-        return false;
-    QList<ExportRecord> candidates;
-    for (const ExportRecord &record : std::as_const(m_project.exports)) {
-        if (record.renderFingerprint == fingerprint && QFileInfo::exists(record.path))
-            candidates.append(record);
-    }
-    const auto found = std::find_if(candidates.cbegin(), candidates.cend(), [preview](const ExportRecord &record) {
-        return preview ? record.kind == previewKind : isFilm(record);
-    });
-    if (found == candidates.cend())
+    const std::optional<ExportRecord> found = finishedRender(m_project, fingerprint, preview ? isPreview : isFilm);
+    if (!found)
         return false;
     // A film made with its Short is whole only with that Short.
     const bool needsShort = !preview && m_project.settings.makeShort;
-    if (needsShort && std::none_of(candidates.cbegin(), candidates.cend(), [](const ExportRecord &record) {
-            return record.kind == shortKind;
-        }))
+    if (needsShort && !finishedRender(m_project, fingerprint, isShort))
         return false;
 
     const ExportRecord main = *found;

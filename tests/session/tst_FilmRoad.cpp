@@ -1,4 +1,5 @@
 #include "fixture/OpenProject.h"
+#include "model/Fingerprint.h"
 #include "model/ProjectStore.h"
 #include "model/RenderResumeState.h"
 #include "model/StudioError.h"
@@ -385,8 +386,9 @@ private Q_SLOTS:
             << "Preparing export" << QStringList{"prepare", "render film", "render Short"};
         QTest::newRow("in the film") << "render film"
                                      << "Rendering export" << QStringList{"prepare", "render film", "render Short"};
+        // The film stands, recorded: only the Short is left.
         QTest::newRow("in the Short") << "render Short"
-                                      << "Rendering export" << QStringList{"prepare", "render film", "render Short"};
+                                      << "Rendering export" << QStringList{"prepare", "render Short"};
     }
     void resumeContinuesWhereTheRunFailed()
     {
@@ -428,6 +430,44 @@ private Q_SLOTS:
                 QCOMPARE(call.reuseInterruptedJobCache, prepared);
         }
         QCOMPARE(ProjectStore::open(road.open.folder).resumeState, std::nullopt);
+    }
+
+    // The film that this very export delivered to its output path (its Short failed, and Resume
+    // was put off): Export Film takes it as it stands, instead of refusing the path it stands at,
+    // and renders only the Short. A film of other settings at that path is still refused.
+    void aFilmThisExportDeliveredIsTakenAsItStands_data()
+    {
+        QTest::addColumn<bool>("sameSettings");
+        QTest::newRow("the film of this export") << true;
+        QTest::newRow("a film of other settings") << false;
+    }
+    void aFilmThisExportDeliveredIsTakenAsItStands()
+    {
+        QFETCH(bool, sameSettings);
+        Road road;
+        StudioModel &model = road.model();
+        road.setShort(true);
+        const QString output = *model.project().settings.finalOutputPath;
+        QVERIFY(writeFile(output, "the film"));
+        ExportRecord film = ExportRecord::create(QStringLiteral("4K movie"), output, 10);
+        film.renderFingerprint = Fingerprint::render(model.project(), false);
+        model.editProject([&film](StudioProject &project) { project.exports.append(film); });
+        if (!sameSettings)
+            model.editProject([](StudioProject &project) { project.settings.title = QStringLiteral("Other"); });
+
+        model.process(false, false, false, false);
+        if (!sameSettings) {
+            QCOMPARE(model.error(),
+                     std::optional(QStringLiteral("Final output already exists. Choose a different path.")));
+            QVERIFY(!model.busy());
+            return;
+        }
+        QTRY_VERIFY(road.ended());
+        QCOMPARE(model.job().phase, JobPhase::completed);
+        QCOMPARE(road.script().callNames(), (QStringList{"prepare", "render Short"}));
+        QCOMPARE(road.kinds(), (QStringList{"4K movie", "Short"}));
+        QCOMPARE(model.exportSelection(), std::optional(film.id));
+        QCOMPARE(readFile(output), QByteArray("the film"));
     }
 
     void deleteCacheResetsOnlyClipsPreparedThere()

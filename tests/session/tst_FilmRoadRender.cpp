@@ -1,10 +1,10 @@
+#include "fixture/FilmExport.h"
 #include "fixture/OpenProject.h"
 #include "fixture/SessionHelper.h"
 #include "model/ProjectStore.h"
 #include "model/RenderResumeState.h"
 #include "model/SoftwareSettingsStore.h"
 #include "session/StudioModel.h"
-#include "session/platform/LivePipeline.h"
 #include "support/ChildProcesses.h"
 #include "support/MediaFacts.h"
 #include "support/MediaFixtures.h"
@@ -17,78 +17,12 @@
 #include <QProcess>
 #include <QTest>
 
-#include <csignal>
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
-
 using namespace kinoloom;
 using namespace kinoloom::test;
 
 // The film road with the real engine: an export, its reuse, and a resume after the process that
 // exported was killed.
 namespace {
-
-// Real renders on a machine shared with other builds.
-constexpr int renderTimeout = 480000;
-
-void useLiveEngine(StudioEnvironment &environment)
-{
-    environment.makePipeline = LivePipeline::factory();
-}
-
-// Clips of 2 s as separate files (each its own segment), the last one also a hook.
-QList<MediaAsset> clips(const QString &source, const QString &folder, int count)
-{
-    QList<MediaAsset> assets;
-    for (int i = 0; i < count; ++i) {
-        const QString path = QDir(folder).filePath(QStringLiteral("clip-%1.mp4").arg(i));
-        QFile::copy(source, path);
-        assets.append(MediaAsset::create(path, QFileInfo(path).fileName(), 2, 320, 180, 30, true, false));
-    }
-    MediaAsset hook = assets.constLast();
-    hook.id = QUuid::createUuid();
-    hook.role = ClipRole::hook;
-    assets.append(hook);
-    return assets;
-}
-
-// What the film needs, small and quick: software H.264 at the clips' own size.
-ProcessingSettings filmSettings(const QString &output, bool makeShort, bool vidstab)
-{
-    ProcessingSettings settings;
-    settings.title = QStringLiteral("Trip");
-    settings.subtitle = QStringLiteral("Summer");
-    settings.finalOutputPath = output;
-    settings.makeShort = makeShort;
-    settings.vidstab = vidstab;
-    settings.softwareEncoding = true;
-    settings.exportResolution = ExportResolution::source;
-    return settings;
-}
-
-// Nothing but errors would be printed, and there are none.
-QString decodingErrors(const QString &path)
-{
-    QProcess ffmpeg;
-    ffmpeg.start(QStringLiteral("ffmpeg"),
-                 {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"), path, QStringLiteral("-f"),
-                  QStringLiteral("null"), QStringLiteral("-")});
-    if (!ffmpeg.waitForFinished(kinoloom::test::patience(120000)) || ffmpeg.exitCode() != 0)
-        return QStringLiteral("ffmpeg failed: ") + QString::fromLocal8Bit(ffmpeg.readAllStandardError());
-    return QString::fromLocal8Bit(ffmpeg.readAllStandardError()).trimmed();
-}
-
-bool lockFree(const QString &folder)
-{
-    const QByteArray path = QFile::encodeName(QDir(folder).filePath(QStringLiteral(".kinoloom.lock")));
-    const int descriptor = ::open(path.constData(), O_RDWR | O_CLOEXEC);
-    if (descriptor < 0)
-        return true;
-    const bool free = ::flock(descriptor, LOCK_EX | LOCK_NB) == 0;
-    ::close(descriptor);
-    return free;
-}
 
 bool hasSegmentKey(const QString &folder)
 {
@@ -115,7 +49,7 @@ private Q_SLOTS:
         OpenProject open({}, useLiveEngine);
         StudioModel &model = *open.model;
         const QString output = open.home.path(QStringLiteral("Out/Film.mp4"));
-        open.setAssets(clips(m_media.clip(), open.home.path(QString()), 2));
+        open.setAssets(filmClips(m_media.clip(), open.home.path(QString()), 2));
         model.editProject([&output](StudioProject &project) { project.settings = filmSettings(output, true, false); });
 
         model.process(false, false, false, false);
@@ -151,7 +85,7 @@ private Q_SLOTS:
         SoftwareSettingsStore::save(software, home.dataFolder());
         const QString folder = home.createProject(QStringLiteral("Winter"));
         StudioProject older = ProjectStore::open(folder);
-        older.assets = clips(m_media.clip(), home.path(QString()), 1).mid(0, 1);
+        older.assets = filmClips(m_media.clip(), home.path(QString()), 1).mid(0, 1);
         older.inheritsSpecifics = true;
         ProjectStore::save(older, folder);
 
@@ -188,16 +122,8 @@ private Q_SLOTS:
         QFETCH(bool, vidstab);
         QFETCH(bool, resumeFromRender);
         StudioHome home;
-        const QString folder = home.createProject(QStringLiteral("Film"));
+        const QString folder = filmProject(home, m_media.clip(), 4, false, vidstab);
         const QString output = home.path(QStringLiteral("Out/Film.mp4"));
-        StudioProject project = ProjectStore::open(folder);
-        project.assets = clips(m_media.clip(), home.path(QString()), 4);
-        // The film's title and output are the project's own; the rest is the application's.
-        project.settings = filmSettings(output, false, vidstab);
-        ProjectStore::save(project, folder);
-        SoftwareSettings software;
-        software.processing = filmSettings(output, false, vidstab);
-        SoftwareSettingsStore::save(software, home.dataFolder());
 
         QProcess helper;
         helper.start(test::sessionHelper(), {QStringLiteral("export"), home.path(QString()), folder});
@@ -219,11 +145,9 @@ private Q_SLOTS:
             return false;
         };
         QTRY_VERIFY_WITH_TIMEOUT(reached || (reached = reachedNow()), renderTimeout);
-        ::kill(pid_t(helper.processId()), SIGKILL);
-        QVERIFY(helper.waitForFinished(kinoloom::test::patience(10000)));
-        for (auto child = children.cbegin(); child != children.cend(); ++child)
-            QTRY_VERIFY2(!processRunning(child.key()), qPrintable(child.value()));
-        QTRY_VERIFY(lockFree(folder));
+        killExport(helper, children, folder);
+        if (QTest::currentTestFailed())
+            return;
         QVERIFY(!QFileInfo::exists(output));
 
         // The next session offers the run again and finishes it.
@@ -231,14 +155,10 @@ private Q_SLOTS:
         useLiveEngine(environment);
         StudioModel model(environment);
         model.activate(ProjectStore::open(folder), folder);
-        QVERIFY(model.showResumePrompt());
-        QVERIFY(model.canRetry());
         QCOMPARE(model.project().resumeState, std::optional(RenderResumeState{false, false, resumeFromRender}));
-        model.retry();
-        QCOMPARE(model.job().stage,
-                 resumeFromRender ? QStringLiteral("Rendering export") : QStringLiteral("Preparing export"));
-        QTRY_VERIFY_WITH_TIMEOUT(!model.busy(), renderTimeout);
-        QVERIFY2(model.job().phase == JobPhase::completed, qPrintable(model.job().stage + model.job().log));
+        resumeExport(model, resumeFromRender ? QStringLiteral("Rendering export") : QStringLiteral("Preparing export"));
+        if (QTest::currentTestFailed())
+            return;
         const ExportRecord film = model.project().exports.constLast();
         QCOMPARE(film.path, output);
         QCOMPARE(decodingErrors(output), QString());

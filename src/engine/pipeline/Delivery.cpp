@@ -1,5 +1,7 @@
 #include "engine/pipeline/RenderSteps.h"
 
+#include "engine/pipeline/DeliveryNote.h"
+#include "engine/pipeline/RenderJob.h"
 #include "model/FileError.h"
 #include "model/FileOperations.h"
 #include "model/Json.h"
@@ -48,22 +50,39 @@ QString kind(const RenderPlan &plan)
 
 } // namespace
 
-ExportRecord deliver(const RenderPlan &plan, const QString &movie, const QStringList &thumbnails)
+ExportRecord deliver(const RenderPlan &plan, const QString &movie, const QStringList &thumbnails,
+                     const std::optional<QString> &fingerprint, const std::function<void(double)> &progress)
 {
     const QString folder = exportFolder(plan);
-    createFolder(folder);
-    QStringList delivered;
-    for (const QString &thumbnail : thumbnails) {
-        const QString destination = QDir(folder).filePath(QFileInfo(thumbnail).fileName());
-        moveFile(thumbnail, destination);
-        delivered.append(destination);
-    }
-    // The movie goes last: once it stands at its final path the render is complete.
     const QString moviePath = plan.finalPath ? *plan.finalPath : QDir(folder).filePath(QFileInfo(movie).fileName());
     if (plan.finalPath && (QFileInfo::exists(moviePath) || QFileInfo(moviePath).isSymLink()))
         throw StudioError(QStringLiteral("Final output already exists. Choose a different path."));
+    QStringList delivered;
+    for (const QString &thumbnail : thumbnails)
+        delivered.append(QDir(folder).filePath(QFileInfo(thumbnail).fileName()));
+    const ExportRecord record = ExportRecord::create(kind(plan), moviePath, plan.timeline.total, delivered);
+
+    // Before anything moves: from here a resume finds what this render delivered.
+    if (fingerprint) {
+        DeliveryNote note;
+        note.owner = renderJobOwner(plan.outputName(), plan.root);
+        note.fingerprint = *fingerprint;
+        note.record = record;
+        note.movie = movie;
+        note.identity = DeliveryNote::identityOf(movie);
+        note.thumbnails = thumbnails;
+        note.write(plan.root);
+    }
+    createFolder(folder);
+    const double steps = double(thumbnails.size() + 1);
+    for (qsizetype i = 0; i < thumbnails.size(); ++i) {
+        moveFile(thumbnails.at(i), delivered.at(i));
+        progress(double(i + 1) / steps);
+    }
+    // The movie goes last: once it stands at its final path the render is complete.
     moveFile(movie, moviePath);
-    return ExportRecord::create(kind(plan), moviePath, plan.timeline.total, delivered);
+    progress(1.0);
+    return record;
 }
 
 } // namespace kinoloom

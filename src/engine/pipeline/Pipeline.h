@@ -168,9 +168,12 @@ struct Pipeline
     // Renders the film (neither flag), the vertical Short or the five-second preview from the
     // project's clips: segments, hook opening, titles, music, encode and, but for the preview,
     // eight thumbnail candidates. `testSize` replaces both the output and the working size.
-    // After a completed render its job folder is removed, with the folders of interrupted renders
-    // of the same output whose segments it reused (unless another render still holds one); after
-    // a failure or a cancellation the job folder keeps its segments, but no partial movie.
+    // After a completed render its job folder is removed, with the folders that interrupted renders
+    // of the same output left (unless another render still holds one); after a failure or a
+    // cancellation the job folder keeps its segments and pieces, but no partial movie. When
+    // resuming, a render of the same project and output that was delivered (or half delivered)
+    // when its session ended, and that the project holds no record of, is taken up instead
+    // (DeliveryNote).
     ExportRecord render(const StudioProject &project, const QString &root, bool isShort, bool preview,
                         std::optional<QSize> testSize = std::nullopt) const;
     // --- Plan: sizes and disk space (FrameSizes.cpp, RenderDiskSpace.cpp) ------------------------------------

@@ -20,7 +20,15 @@ ExportRecord Pipeline::render(const StudioProject &project, const QString &proje
     // Concat lists and filter graphs need absolute paths: FFmpeg reads a list's relative paths
     // against the list's own folder.
     const RenderOutput output = preview ? RenderOutput::preview : isShort ? RenderOutput::vertical : RenderOutput::film;
-    const RenderPlan plan = RenderPlan::make(project, QDir(projectFolder).absolutePath(), output, testSize);
+    const QString root = QDir(projectFolder).absolutePath();
+    const std::optional<QString> fingerprint = deliveryFingerprint(project, output);
+    if (const std::optional<ExportRecord> delivered = takeUpDelivery(project, root, output, fingerprint,
+                                                                     reuseInterruptedJobCache)) {
+        update(QStringLiteral("Reusing the render delivered before the interruption"), 1.0);
+        overallUpdate(1.0);
+        return *delivered;
+    }
+    const RenderPlan plan = RenderPlan::make(project, root, output, testSize);
     RenderJob job(plan);
     // The segments of one output are joined into one stream, which holds a single pixel format.
     // They are kept as the film's own 8-bit R'G'B' only where nothing but the title step's scale
@@ -38,7 +46,8 @@ ExportRecord Pipeline::render(const StudioProject &project, const QString &proje
     const QString movie = encode(*this, plan, openingAndTitles(plan, segments, job.folder(), legacyRendering),
                                  job.folder());
     const QStringList thumbnails = takeThumbnails(*this, plan, movie, job.folder());
-    const ExportRecord record = deliver(plan, movie, thumbnails);
+    const ExportRecord record = deliver(plan, movie, thumbnails, fingerprint,
+                                        renderProgress::delivery.reporting(overallUpdate));
     overallUpdate(1.0);
     job.complete();
     return record;

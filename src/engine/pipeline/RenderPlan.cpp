@@ -27,7 +27,7 @@ std::optional<QString> finalOutputPath(const ProcessingSettings &settings, Rende
 
 } // namespace
 
-QString RenderPlan::outputName() const
+QString outputName(RenderOutput output)
 {
     switch (output) {
     case RenderOutput::preview: return QStringLiteral("preview");

@@ -15,6 +15,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
 namespace kinoloom {
@@ -27,13 +28,27 @@ using RenderOutput = AssemblyTimeline::Output;
 
 // Shares of a render's overall progress: the segments take the first 70 %, the encode runs up
 // to 96 % (a preview, which takes no thumbnails, up to 99 %), the eight thumbnails fill the rest
-// but the last percent, which the delivery reaches.
+// but the last percent, which the delivery reaches file by file.
 namespace renderProgress {
 inline constexpr ProgressBand segments{0.0, 0.7};
 inline constexpr ProgressBand filmEncode{0.7, 0.96};
 inline constexpr ProgressBand previewEncode{0.7, 0.99};
 inline constexpr ProgressBand thumbnails{0.96, 0.99};
+inline constexpr ProgressBand delivery{0.99, 1.0};
 } // namespace renderProgress
+
+// "film", "preview" or "short": the output a render job folder and a delivery note belong to.
+QString outputName(RenderOutput output);
+
+// Resume (RenderResume.cpp): a render that a session ended while delivering, or before it stored
+// the record, is taken up from its delivery note instead of rendered again (DeliveryNote).
+// The fingerprint that a delivery note keeps of `project`; none when a file it names cannot be read.
+std::optional<QString> deliveryFingerprint(const StudioProject &project, RenderOutput output);
+// When `resuming`, the record of the render of `output` that a note holds and `project` does not,
+// its files moved the rest of the way. Notes of renders the project holds, or whose movie is gone,
+// are dropped first.
+std::optional<ExportRecord> takeUpDelivery(const StudioProject &project, const QString &root, RenderOutput output,
+                                           const std::optional<QString> &fingerprint, bool resuming);
 
 // Plan (RenderPlan.cpp): what goes into the output, at which sizes, on which timeline, and
 // where the movie ends up. Throws StudioError when there is nothing to render, a clip has no
@@ -58,7 +73,7 @@ struct RenderPlan
     bool isShort() const { return output == RenderOutput::vertical; }
     bool hookOpening() const { return !openingHooks.isEmpty(); }
     // "film", "preview" or "short": whose leftovers a render job folder holds.
-    QString outputName() const;
+    QString outputName() const { return kinoloom::outputName(output); }
 
     static RenderPlan make(const StudioProject &project, const QString &root, RenderOutput output,
                            std::optional<QSize> testSize);
@@ -93,7 +108,9 @@ QString encode(const Pipeline &pipeline, const RenderPlan &plan, Assembly assemb
 QStringList takeThumbnails(const Pipeline &pipeline, const RenderPlan &plan, const QString &movie, const QString &job);
 
 // Delivery (Delivery.cpp): the thumbnails into a new export folder, then the movie to its final
-// place, which completes the render.
-ExportRecord deliver(const RenderPlan &plan, const QString &movie, const QStringList &thumbnails);
+// place, which completes the render; `progress` follows the files. With the render's
+// `fingerprint`, a DeliveryNote first records what is about to move.
+ExportRecord deliver(const RenderPlan &plan, const QString &movie, const QStringList &thumbnails,
+                     const std::optional<QString> &fingerprint, const std::function<void(double)> &progress);
 
 } // namespace kinoloom

@@ -9,9 +9,12 @@
 //                                               then goes on until killed ("failed: <message>" if refused)
 //   session_helper export <home> <folder>       opens the folder and exports its film with the real engine,
 //                                               says "exporting", then "ended: <stage>" when the job ends
+//   session_helper export <home> <folder> <stop>  the same, but the engine stops for good at <stop>
+//                                               (StoppingPipeline.h) and says "reached <stop>" there
 
 #include "fixture/JobWait.h"
 #include "fixture/StudioHome.h"
+#include "helper/StoppingPipeline.h"
 #include "model/ProjectStore.h"
 #include "model/StudioError.h"
 #include "session/StudioModel.h"
@@ -63,7 +66,7 @@ int upload(StudioModel &session, const QString &folder)
     return 0;
 }
 
-int exportFilm(StudioModel &session, const QString &folder)
+int exportFilm(StudioModel &session, const QString &folder, bool stopping)
 {
     if (tryToOpen(session, folder) != QLatin1String("opened"))
         return 3;
@@ -75,6 +78,11 @@ int exportFilm(StudioModel &session, const QString &folder)
     say(QStringLiteral("exporting"));
     test::waitForJob(session);
     say(QStringLiteral("ended: ") + session.job().stage);
+    // A test that stops the export kills the process, also once its job has ended.
+    if (stopping) {
+        std::string line;
+        std::getline(std::cin, line);
+    }
     return 0;
 }
 
@@ -93,8 +101,14 @@ int main(int argc, char *argv[])
     if (exporting) {
         StudioEnvironment environment = home.environment();
         environment.makePipeline = LivePipeline::factory();
+        if (arguments.size() == 4) {
+            const std::optional<test::StopPoint> stop = test::stopPointNamed(arguments.at(3));
+            if (!stop)
+                return 2;
+            environment.makePipeline = test::stoppingPipelines(*stop, say);
+        }
         StudioModel session(environment);
-        return exportFilm(session, arguments.at(2));
+        return exportFilm(session, arguments.at(2), arguments.size() == 4);
     }
     if (arguments.at(0) == QLatin1String("upload") && arguments.size() == 4)
         home.useServices(QUrl(arguments.at(3)));
