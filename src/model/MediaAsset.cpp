@@ -91,10 +91,28 @@ bool MediaAsset::missing() const
     return !QFileInfo::exists(path);
 }
 
+std::optional<QString> MediaAsset::impossibleFacts() const
+{
+    // Generous bounds: no camera records for four months in one file, and no picture is a
+    // hundred thousand pixels across, or plays faster than ten thousand frames a second.
+    constexpr double longestDuration = 1e7;
+    constexpr int largestSide = 100'000;
+    constexpr double fastestRate = 10'000;
+    if (!(duration >= 0 && duration <= longestDuration))
+        return QStringLiteral("a duration of %1 s").arg(QString::number(duration));
+    if (width < 0 || height < 0 || width > largestSide || height > largestSide)
+        return QStringLiteral("a size of %1 × %2").arg(width).arg(height);
+    if (!(fps >= 0 && fps <= fastestRate))
+        return QStringLiteral("a frame rate of %1").arg(QString::number(fps));
+    return std::nullopt;
+}
+
 std::optional<QString> MediaAsset::reviewNote() const
 {
     if (missing())
         return QStringLiteral("Source missing — relink this clip");
+    if (impossibleFacts())
+        return QStringLiteral("Stored details impossible — relink this clip");
     if (!isImage) {
         if (duration < 5)
             return QStringLiteral("Under 5 seconds — review before including");

@@ -57,7 +57,14 @@ struct MediaAsset
     // No file exists at `path`; asks the file system on every call.
     bool missing() const;
 
-    // An advisory note for the clip: a missing source, or a movie under 5 or over 30 seconds.
+    // What an import never stores, as a phrase ("a duration of 1e+23 s", "a size of -320 × 180"):
+    // a duration, size or frame rate that is negative, not a number, or beyond any real file's;
+    // none for the facts of a real file. A project file edited by hand (or damaged) may hold such
+    // values; the clip must be relinked, which reads them from its file again.
+    std::optional<QString> impossibleFacts() const;
+
+    // An advisory note for the clip: a missing source, impossible stored facts, or a movie under 5
+    // or over 30 seconds.
     std::optional<QString> reviewNote() const;
 
     static MediaAsset fromJson(const QJsonObject &object);

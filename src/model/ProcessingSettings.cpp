@@ -7,6 +7,11 @@
 
 #include <QFileInfo>
 
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdlib>
+
 namespace kinoloom {
 
 using namespace json;
@@ -34,6 +39,48 @@ void ProcessingSettings::validate() const
         if (!file.isEmpty() && !QFileInfo::exists(file))
             throw StudioError(QStringLiteral("Selected asset is missing: ") + path::lastComponent(file));
     }
+}
+
+ProcessingSettings ProcessingSettings::clampedToRanges(QStringList *corrected) const
+{
+    ProcessingSettings clamped = *this;
+    const ProcessingSettings defaults;
+    const auto clamp = [corrected](double &value, double lower, double upper, double fallback, const char *member) {
+        const double inside = std::isfinite(value) ? std::clamp(value, lower, upper) : fallback;
+        if (inside == value)
+            return;
+        value = inside;
+        if (corrected)
+            corrected->append(QLatin1String(member));
+    };
+    const auto grade = [&clamp](double &value, GradeField field, const char *member) {
+        const GradeFieldRange range = gradeFieldRange(field);
+        clamp(value, range.lower, range.upper, range.neutral, member);
+    };
+    grade(clamped.saturation, GradeField::saturation, "saturation");
+    grade(clamped.gamma, GradeField::gamma, "gamma");
+    grade(clamped.brightness, GradeField::brightness, "brightness");
+    grade(clamped.contrast, GradeField::contrast, "contrast");
+    grade(clamped.temperature, GradeField::temperature, "temperature");
+    if (clamped.contrastStretchValue)
+        grade(*clamped.contrastStretchValue, GradeField::contrastStretch, "contrastStretchValue");
+    if (clamped.highlightRecoveryValue)
+        grade(*clamped.highlightRecoveryValue, GradeField::highlightRecovery, "highlightRecoveryValue");
+    grade(clamped.lutStrength, GradeField::lutStrength, "lutStrength");
+    clamp(clamped.audioPercent, 0, 100, defaults.audioPercent, "audioPercent");
+    clamp(clamped.stillDuration, 1, 30, defaults.stillDuration, "stillDuration");
+    clamp(clamped.trimDuration, 1, 60, defaults.trimDuration, "trimDuration");
+
+    const std::array<int, 5> rates{24, 25, 30, 50, 60};
+    if (std::find(rates.cbegin(), rates.cend(), clamped.fps) == rates.cend()) {
+        // The nearest rate; of two as near, the lower.
+        clamped.fps = *std::min_element(rates.cbegin(), rates.cend(), [this](int a, int b) {
+            return std::abs(qint64(a) - fps) < std::abs(qint64(b) - fps);
+        });
+        if (corrected)
+            corrected->append(QStringLiteral("fps"));
+    }
+    return clamped;
 }
 
 ProcessingSettings ProcessingSettings::fromJson(const QJsonObject &o)

@@ -5,6 +5,7 @@
 
 #include <QJsonObject>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -66,6 +67,12 @@ struct ProcessingSettings
 
     // Throws StudioError: ranges first (one message for all), then the referenced files.
     void validate() const;
+
+    // The settings with every number inside the range validation accepts: a value outside takes
+    // the nearest one inside, one that is not a number or infinite the default, a frame rate the
+    // nearest of those offered. The names of the members it changed are added to `corrected`.
+    // For settings read from a file, which a hand edit or another version may have put out of range.
+    ProcessingSettings clampedToRanges(QStringList *corrected = nullptr) const;
 
     static ProcessingSettings fromJson(const QJsonObject &object);
     QJsonObject toJson() const;

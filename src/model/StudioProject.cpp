@@ -78,6 +78,21 @@ void StudioProject::validate() const
         if (!selectionIsValid(asset))
             throw StudioError(QStringLiteral("Invalid clip selection: ") + asset.name);
     }
+    if (const std::optional<QString> refusal = impossibleClip())
+        throw StudioError(*refusal);
+}
+
+std::optional<QString> StudioProject::impossibleClip() const
+{
+    for (const MediaAsset &asset : assets) {
+        if (asset.role == ClipRole::excluded)
+            continue;
+        if (const std::optional<QString> facts = asset.impossibleFacts()) {
+            return QStringLiteral("“%1” holds impossible details (%2): relink it to read them from its file again.")
+                .arg(asset.name, *facts);
+        }
+    }
+    return std::nullopt;
 }
 
 StudioProject StudioProject::fromJson(const QJsonObject &o)

@@ -43,6 +43,10 @@ struct StudioProject
     // Throws StudioError with the first failing check; never changes the project.
     void validate() const;
 
+    // The sentence that refuses to prepare or render the first clip taking part (not excluded)
+    // whose stored facts are impossible (MediaAsset::impossibleFacts); none when there is none.
+    std::optional<QString> impossibleClip() const;
+
     // The whole value, settings and publish metadata included (the project file leaves them out),
     // `inheritsSpecifics` aside.
     static StudioProject fromJson(const QJsonObject &object);

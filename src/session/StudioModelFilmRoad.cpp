@@ -88,6 +88,11 @@ void StudioModel::process(bool preview, bool prepareOnly, bool skipSpaceCheck, b
     if (!m_root || busy())
         return;
     const QString root = *m_root;
+    // Before the resume state and the job, as for an export that cannot succeed.
+    if (const std::optional<QString> refusal = m_project.impossibleClip()) {
+        setError(*refusal);
+        return;
+    }
     if (!prepareOnly) {
         if (!preview && !missingExportRequirements().isEmpty()) {
             setError(

@@ -1,6 +1,7 @@
 #include "session/StudioModel.h"
 
 #include "model/FileOperations.h"
+#include "model/OutOfRangeValues.h"
 #include "model/ProjectSpecifics.h"
 #include "model/ProjectStore.h"
 #include "model/RecentProjects.h"
@@ -57,6 +58,10 @@ void StudioModel::activate(const StudioProject &project, const QString &folder)
     // A file from before projects kept their own title, music, output and video details takes
     // the application-wide ones, as it always did, and keeps them from here on.
     StudioProject opened = project;
+    // Its own settings count only where no application-wide ones replace them.
+    const QStringList clamped = outOfRange::clamp(opened, !m_hasSoftwareSettings);
+    QStringList notices{outOfRange::notice(ProjectStore::filename, clamped), outOfRange::impossibleClipsNotice(opened)};
+    notices.removeAll(QString());
     if (opened.inheritsSpecifics) {
         if (m_hasSoftwareSettings)
             ProjectSpecifics::of(m_softwareSettings.processing, m_softwareSettings.publish)
@@ -90,6 +95,8 @@ void StudioModel::activate(const StudioProject &project, const QString &folder)
         saveSoftwareSettings();
     }
     restoreResumeActions();
+    if (!notices.isEmpty())
+        setError(notices.join(QLatin1Char(' ')));
     Q_EMIT projectOpened();
 }
 

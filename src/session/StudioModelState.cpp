@@ -1,5 +1,6 @@
 #include "session/StudioModel.h"
 
+#include "model/OutOfRangeValues.h"
 #include "model/RecentProjects.h"
 #include "model/SoftwareSettingsStore.h"
 #include "model/WorkflowStore.h"
@@ -69,6 +70,10 @@ StudioModel::StudioModel(StudioEnvironment environment, QObject *parent)
     m_hasSoftwareSettings = fileExists(settingsFile);
     try {
         m_softwareSettings = SoftwareSettingsStore::open(m_softwareSettingsDirectory);
+        const QString notice = outOfRange::notice(SoftwareSettingsStore::filename,
+                                                  outOfRange::clamp(m_softwareSettings));
+        if (!notice.isEmpty())
+            m_error = notice;
     } catch (...) {
         m_error = QStringLiteral("Could not load software settings: ") + describeFailure(std::current_exception());
         if (fileExists(settingsFile))
@@ -80,6 +85,9 @@ StudioModel::StudioModel(StudioEnvironment environment, QObject *parent)
         const QString folder = m_environment.applicationDataDirectory();
         try {
             m_workflowLibrary = WorkflowStore::open(folder);
+            const QString notice = outOfRange::notice(WorkflowStore::filename, outOfRange::clamp(m_workflowLibrary));
+            if (!notice.isEmpty())
+                m_error = m_error ? *m_error + QLatin1Char(' ') + notice : notice;
         } catch (...) {
             const QString workflowsFile = QDir(folder).filePath(WorkflowStore::filename);
             if (fileExists(workflowsFile))

@@ -237,6 +237,36 @@ private Q_SLOTS:
         QVERIFY(range.start <= range.end);
     }
 
+    // No import stores these: the clip is relinked, as a missing one.
+    void impossibleFacts_data()
+    {
+        QTest::addColumn<double>("duration");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<double>("fps");
+        QTest::addColumn<QString>("facts");
+        QTest::newRow("a real movie") << 12.5 << 1920 << 29.97 << QString();
+        QTest::newRow("a still: no length, no rate") << 0.0 << 4000 << 0.0 << QString();
+        QTest::newRow("ten days of a camera") << 864000.0 << 1920 << 30.0 << QString();
+        QTest::newRow("a duration of 1e23") << 1e23 << 1920 << 30.0 << "a duration of 1e+23 s";
+        QTest::newRow("a negative duration") << -4.0 << 1920 << 30.0 << "a duration of -4 s";
+        QTest::newRow("a duration that is not a number") << notANumber << 1920 << 30.0 << "a duration of nan s";
+        QTest::newRow("a negative size") << 12.5 << -1920 << 30.0 << "a size of -1920 × 1080";
+        QTest::newRow("a size beyond any picture") << 12.5 << 200000 << 30.0 << "a size of 200000 × 1080";
+        QTest::newRow("an infinite rate") << 12.5 << 1920 << infinity << "a frame rate of inf";
+        QTest::newRow("a negative rate") << 12.5 << 1920 << -30.0 << "a frame rate of -30";
+    }
+    void impossibleFacts()
+    {
+        QFETCH(double, duration);
+        QFETCH(int, width);
+        QFETCH(double, fps);
+        QFETCH(QString, facts);
+        MediaAsset asset = clip(duration);
+        asset.width = width;
+        asset.fps = fps;
+        QCOMPARE(asset.impossibleFacts().value_or(QString()), facts);
+    }
+
     void reviewNote_data()
     {
         QTest::addColumn<bool>("exists");
@@ -253,7 +283,9 @@ private Q_SLOTS:
         QTest::newRow("exactly 30 s") << true << false << 30.0 << QString();
         QTest::newRow("long movie") << true << false << 30.01 << longNote;
         QTest::newRow("short still") << true << true << 2.0 << QString();
-        QTest::newRow("NaN duration") << true << false << notANumber << QString();
+        // Never stored by an import: the clip is relinked to read its facts again.
+        QTest::newRow("NaN duration") << true << false << notANumber
+                                      << QStringLiteral("Stored details impossible — relink this clip");
     }
     void reviewNote()
     {

@@ -315,6 +315,91 @@ private Q_SLOTS:
         QCOMPARE(s.applyGradeToAll, std::optional(false));
     }
 
+    // What a settings file may hold out of range comes back to the nearest value a render takes.
+    void clampedToRanges_data()
+    {
+        QTest::addColumn<SettingsChange>("change");
+        QTest::addColumn<SettingsChange>("expected");
+        QTest::addColumn<QStringList>("corrected");
+        const auto row = [](const char *name, SettingsChange change, SettingsChange expected, QStringList corrected) {
+            QTest::newRow(name) << change << expected << corrected;
+        };
+        row(
+            "in range", [](ProcessingSettings &s) { s.audioPercent = 35; },
+            [](ProcessingSettings &s) { s.audioPercent = 35; }, {});
+        row(
+            "huge sound, brightness and still",
+            [](ProcessingSettings &s) {
+                s.audioPercent = 1e20;
+                s.brightness = 1e20;
+                s.stillDuration = 1e20;
+            },
+            [](ProcessingSettings &s) {
+                s.audioPercent = 100;
+                s.brightness = 0.2;
+                s.stillDuration = 30;
+            },
+            {"brightness", "audioPercent", "stillDuration"});
+        row(
+            "below the ranges",
+            [](ProcessingSettings &s) {
+                s.stillDuration = -2;
+                s.trimDuration = 0;
+                s.contrast = 0;
+            },
+            [](ProcessingSettings &s) {
+                s.stillDuration = 1;
+                s.trimDuration = 1;
+                s.contrast = 0.5;
+            },
+            {"contrast", "stillDuration", "trimDuration"});
+        row(
+            "not a number takes the default",
+            [](ProcessingSettings &s) {
+                s.trimDuration = notANumber;
+                s.gamma = infinity;
+                s.setContrastStretch(-infinity);
+            },
+            [](ProcessingSettings &s) {
+                s.trimDuration = 4;
+                s.gamma = 1;
+                s.setContrastStretch(0);
+            },
+            {"gamma", "contrastStretchValue", "trimDuration"});
+        row(
+            "an unset stretch stays unset", [](ProcessingSettings &s) { s.lutStrength = 700; },
+            [](ProcessingSettings &s) { s.lutStrength = 100; }, {"lutStrength"});
+        row(
+            "29 fps is 30", [](ProcessingSettings &s) { s.fps = 29; }, [](ProcessingSettings &s) { s.fps = 30; },
+            {"fps"});
+        row(
+            "27 fps is 25", [](ProcessingSettings &s) { s.fps = 27; }, [](ProcessingSettings &s) { s.fps = 25; },
+            {"fps"});
+        row(
+            "1000 fps is 60", [](ProcessingSettings &s) { s.fps = 1000; }, [](ProcessingSettings &s) { s.fps = 60; },
+            {"fps"});
+        row(
+            "no fps is 24", [](ProcessingSettings &s) { s.fps = 0; }, [](ProcessingSettings &s) { s.fps = 24; },
+            {"fps"});
+    }
+    void clampedToRanges()
+    {
+        QFETCH(SettingsChange, change);
+        QFETCH(SettingsChange, expected);
+        QFETCH(QStringList, corrected);
+        ProcessingSettings settings;
+        settings.title = QStringLiteral("Harbour");
+        change(settings);
+        ProcessingSettings wanted;
+        wanted.title = QStringLiteral("Harbour");
+        expected(wanted);
+        QStringList changed;
+        const ProcessingSettings clamped = settings.clampedToRanges(&changed);
+        QCOMPARE(clamped, wanted);
+        QCOMPARE(changed, corrected);
+        clamped.validate();
+    }
+
     // --- clip grade ------------------------------------------------------------------------
 
     void gradeFromSettingsCarriesPresentStretchAndRecovery()

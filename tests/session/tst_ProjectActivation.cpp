@@ -618,6 +618,55 @@ private Q_SLOTS:
         QVERIFY(model.canRetry());
         QVERIFY(model.canRestart());
     }
+
+    // A project file edited by hand (or damaged): a grade out of range takes the nearest allowed
+    // value, and clips whose facts no import stores must be relinked before anything renders.
+    // One alert says both, and nothing starts.
+    void impossibleValuesInTheProjectFileAreNamedOnOpening()
+    {
+        StudioHome home;
+        const QString folder = home.createProject(QStringLiteral("Harbour"));
+        const QString source = home.path(QStringLiteral("boat.mp4"));
+        QVERIFY(writeFile(source, "a movie"));
+        MediaAsset endless = clip(source, ClipRole::main);
+        endless.name = QStringLiteral("endless.mp4");
+        endless.duration = 1e23;
+        MediaAsset negative = clip(source, ClipRole::main);
+        negative.name = QStringLiteral("negative.mp4");
+        negative.width = -320;
+        MediaAsset graded = clip(source, ClipRole::main);
+        graded.grade = ClipGrade();
+        graded.grade->brightness = 5;
+        setAssets(folder, {endless, negative, graded});
+
+        StudioModel model(home.environment());
+        QCOMPARE(activation(model, folder), QString());
+        QCOMPARE(model.error(),
+                 std::optional(QStringLiteral(
+                     "Some values in “Project.kinoloom.json” were out of range and now take the nearest allowed "
+                     "value: assets[2].grade.brightness. The project holds impossible details of “endless.mp4” (a "
+                     "duration of 1e+23 s) and “negative.mp4” (a size of -320 × 180); relink them to read them from "
+                     "their files again.")));
+        QCOMPARE(model.project().assets.at(2).grade->brightness, 0.2);
+        QCOMPARE(model.project().assets.at(0).reviewNote(),
+                 std::optional(QStringLiteral("Stored details impossible — relink this clip")));
+
+        for (const bool prepareOnly : {true, false}) {
+            model.setError(std::nullopt);
+            model.process(false, prepareOnly, false, false);
+            QVERIFY(!model.busy());
+            QCOMPARE(model.error(),
+                     std::optional(QStringLiteral("“endless.mp4” holds impossible details (a duration "
+                                                  "of 1e+23 s): relink it to read them from its file "
+                                                  "again.")));
+        }
+        QVERIFY(home.pipelines->calls().isEmpty());
+        // Nothing of the clips is lost: they wait for their relink as they were.
+        const StudioProject saved = ProjectStore::open(folder);
+        QCOMPARE(saved.resumeState, std::nullopt);
+        QCOMPARE(saved.assets.at(0).duration, 1e23);
+        QCOMPARE(saved.assets.at(1).width, -320);
+    }
 };
 
 QTEST_MAIN(tst_ProjectActivation)

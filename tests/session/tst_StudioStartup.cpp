@@ -180,6 +180,49 @@ private Q_SLOTS:
         QCOMPARE(readFile(settingsFile) == corrupt, settingsCorrupt);
     }
 
+    // Values that no slider gives (a hand edit, another version): each takes the nearest allowed
+    // one, and one alert names them; the other settings stay, and so does the file until the next
+    // change is written.
+    void outOfRangeSettingsTakeTheNearestAllowedValue()
+    {
+        StudioHome home;
+        SoftwareSettings settings;
+        settings.processing.title = QStringLiteral("Harbour");
+        settings.processing.audioPercent = 1e20;
+        settings.processing.brightness = 1e20;
+        settings.processing.stillDuration = 1e20;
+        SoftwareSettingsStore::save(settings, home.dataFolder());
+        WorkflowLibrary library;
+        library.workflows.append(WorkflowPreset());
+        library.workflows.first().settings.fps = 29;
+        WorkflowStore::save(library, home.dataFolder());
+        const QString settingsFile = QDir(home.dataFolder()).filePath(SoftwareSettingsStore::filename);
+        const QByteArray stored = readFile(settingsFile);
+
+        StudioModel model(home.environment());
+        QCOMPARE(model.error(),
+                 std::optional(QStringLiteral(
+                     "Some values in “SoftwareSettings.json” were out of range and now take the nearest allowed value: "
+                     "processing.brightness, processing.audioPercent, and processing.stillDuration. Some values in "
+                     "“Workflows.json” were out of range and now take the nearest allowed value: "
+                     "workflows[0].settings.fps.")));
+        const ProcessingSettings &loaded = model.softwareSettings().processing;
+        QCOMPARE(loaded.audioPercent, 100.0);
+        QCOMPARE(loaded.brightness, 0.2);
+        QCOMPARE(loaded.stillDuration, 30.0);
+        QCOMPARE(loaded.title, QStringLiteral("Harbour"));
+        QCOMPARE(model.workflowLibrary().workflows.first().settings.fps, 30);
+        QCOMPARE(readFile(settingsFile), stored);
+
+        // Said once: the project opens with the settings in range, and no second alert.
+        model.setError(std::nullopt);
+        const QString folder = home.createProject(QStringLiteral("Trip"));
+        model.activate(ProjectStore::open(folder), folder);
+        QCOMPARE(model.error(), std::nullopt);
+        QCOMPARE(model.project().settings.audioPercent, 100.0);
+        model.project().settings.validate();
+    }
+
     // A document that could not be read is moved aside before the first write over it, never lost.
     void unreadableDocumentsAreKeptBesideTheNewOnes()
     {

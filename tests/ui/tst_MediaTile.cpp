@@ -68,8 +68,9 @@ private slots:
                                        << "End\tMissing";
         QTest::newRow("missing still") << true << 0.0 << false << ClipRole::intro << "STILL"
                                        << "Intro\tMissing";
+        // No import stores it: the clip is relinked, as a missing one.
         QTest::newRow("no duration") << false << qQNaN() << true << ClipRole::excluded << "—"
-                                     << "Excluded\t320 × 180";
+                                     << "Excluded\tRelink";
     }
 
     void badgeAndCaption()

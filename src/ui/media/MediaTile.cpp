@@ -94,8 +94,9 @@ QString MediaTile::badgeText() const
 
 QString MediaTile::captionText() const
 {
-    const QString detail = m_asset.missing()
-        ? QStringLiteral("Missing")
+    const QString detail = m_asset.missing() ? QStringLiteral("Missing")
+        : m_asset.impossibleFacts()
+        ? QStringLiteral("Relink")
         : QStringLiteral("%1 × %2").arg(qlonglong(m_asset.width)).arg(qlonglong(m_asset.height));
     return displayName(m_asset.role) + QLatin1Char('\t') + detail;
 }

@@ -125,7 +125,8 @@ void ClipRangeSelector::refresh()
     const std::optional<MediaAsset> asset = m_model ? m_model->asset() : std::nullopt;
     const ProcessingSettings settings = m_model ? m_model->project().settings : ProcessingSettings();
     const double duration = asset ? asset->duration : 0;
-    const bool usable = asset && std::isfinite(duration) && duration > 0;
+    // A clip whose stored length is impossible is relinked first, as a missing one.
+    const bool usable = asset && std::isfinite(duration) && duration > 0 && !asset->impossibleFacts();
     const SecondsRange range = usable ? asset->editRange(settings) : SecondsRange();
 
     m_track->setRange(range.start, range.end, duration);
