@@ -5,16 +5,13 @@
 // thread carries while the film renders.
 
 #include "FilmProject.h"
+#include "StallMeter.h"
 
-#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QProcess>
-#include <QTimer>
 
-#include <algorithm>
 #include <cstdio>
 #include <memory>
-#include <vector>
 
 namespace kinoloom::bench {
 
@@ -22,7 +19,6 @@ class ExportStall
 {
 public:
     static constexpr int clipCount = 3;
-    static constexpr int tick = 5; // ms
 
     // Generates the clips and a project ready for a film; `session()` is null when that failed.
     ExportStall()
@@ -43,44 +39,22 @@ public:
         if (!m_session)
             return 1;
         StudioModel &session = *m_session;
-        std::vector<double> lateness;
-        QElapsedTimer clock;
-        QTimer timer;
-        timer.setTimerType(Qt::PreciseTimer);
-        timer.setInterval(tick);
-        qint64 last = 0;
-        QObject::connect(&timer, &QTimer::timeout, [&] {
-            const qint64 now = clock.nsecsElapsed();
-            lateness.push_back(std::max(0.0, double(now - last) / 1e6 - tick));
-            last = now;
-        });
-
+        StallMeter meter;
         QEventLoop loop;
         QObject::connect(&session, &StudioModel::jobChanged, &loop, [&session, &loop] {
             if (!session.busy())
                 loop.quit();
         });
-        QElapsedTimer exporting;
-        exporting.start();
-        clock.start();
-        timer.start();
+        meter.start();
         session.process(false, false, false, false);
         if (session.busy())
             loop.exec();
-        timer.stop();
-        if (session.job().phase != JobPhase::completed || lateness.empty()) {
+        meter.stop();
+        if (session.job().phase != JobPhase::completed || !meter.measured()) {
             std::fprintf(stderr, "export: %s\n", qPrintable(session.job().stage + session.job().log));
             return 1;
         }
-
-        std::sort(lateness.begin(), lateness.end());
-        const double longest = lateness.back();
-        const double p99 = lateness[std::min(lateness.size() - 1, size_t(double(lateness.size()) * 0.99))];
-        std::printf("%s\n", heading);
-        std::printf("  %-40s %10.2f s\n", "export", double(exporting.nsecsElapsed()) / 1e9);
-        std::printf("  %-40s %10zu\n", "ticks of the 5 ms timer", lateness.size());
-        std::printf("  %-40s %10.2f ms\n", "longest stall", longest);
-        std::printf("  %-40s %10.2f ms\n", "99th-percentile stall", p99);
+        meter.print(heading);
         return 0;
     }
 

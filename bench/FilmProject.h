@@ -40,7 +40,6 @@ inline QString makeFilmProject(const test::StudioHome &home, const FilmClips &cl
         project.assets.append(
             MediaAsset::create(path, QDir(path).dirName(), clips.duration, clips.width, clips.height, 30, true, false));
     }
-    ProjectStore::save(project, folder);
     SoftwareSettings software;
     software.processing.title = QStringLiteral("Benchmark");
     software.processing.subtitle = subtitle;
@@ -48,6 +47,9 @@ inline QString makeFilmProject(const test::StudioHome &home, const FilmClips &cl
     software.processing.softwareEncoding = true;
     software.processing.exportResolution = resolution;
     SoftwareSettingsStore::save(software, home.dataFolder());
+    // The title, subtitle and output path are the project's own.
+    project.settings = software.processing;
+    ProjectStore::save(project, folder);
     return folder;
 }
 

@@ -552,6 +552,9 @@ private:
     QCoro::Task<> filmRoadJob(Job job, StudioProject project, QString root, bool preview, bool prepareOnly,
                               bool resumeFromRender);
     void storePreparedClip(const MediaAsset &clip);
+    // save(), once for all the changes made before the event loop turns again: the clips of a
+    // preparation come back in a burst, and a save of a large project for each held the window.
+    void saveSoon();
     // Appends a render's record, or replaces the record of the same id.
     void storeExport(const ExportRecord &record);
 
@@ -636,6 +639,7 @@ private:
     const QString m_lastProjectKey = QStringLiteral("LastProjectPath");
     QString m_softwareSettingsDirectory;
     bool m_hasSoftwareSettings = false;
+    bool m_saveQueued = false; // saveSoon
 
     // --- The session's own machinery ---------------------------------------------------------
 

@@ -239,7 +239,22 @@ void StudioModel::storePreparedClip(const MediaAsset &clip)
     if (index < 0)
         return;
     editProject([index, &clip](StudioProject &project) { project.assets[index] = clip; });
-    save();
+    saveSoon();
+}
+
+void StudioModel::saveSoon()
+{
+    if (m_saveQueued)
+        return;
+    m_saveQueued = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_saveQueued = false;
+            if (m_root)
+                save();
+        },
+        Qt::QueuedConnection);
 }
 
 bool StudioModel::reuseCompletedRender(bool preview)

@@ -65,33 +65,44 @@ QCoro::Task<> StudioModel::importJob(Job job, QStringList paths, QString root, b
     const qsizetype count = paths.size();
     QStringList failures;
     QStringList failed;
-    for (qsizetype i = 0; i < count; ++i) {
-        *pending = failed + paths.mid(i);
-        job.checkCancellation();
-        // Byte for byte: two names that differ only in their Unicode normalisation are two
-        // files on Linux.
-        const QString path = QFileInfo(paths.at(i)).absoluteFilePath();
-        const QString name = path::lastComponent(path);
-        showStage(job, stageText(QStringLiteral("Importing"), i, count, name));
-        const bool present = std::any_of(m_project.assets.cbegin(), m_project.assets.cend(),
-                                         [&path](const MediaAsset &asset) { return asset.path == path; });
-        if (!present) {
-            const bool middle = m_project.settings.middleFrameThumbnails;
-            auto work = [media, path, root, copy, middle] { return media->importAsset(path, root, copy, middle); };
-            try {
-                const MediaAsset asset = co_await job.engine(std::move(work));
-                editProject([&asset](StudioProject &project) { project.assets.append(asset); });
-                selectAsset(asset.id);
-                save();
-            } catch (const CancellationError &) {
-                throw;
-            } catch (const std::exception &) {
-                failures.append(name + QStringLiteral(": ") + describeFailure(std::current_exception()));
-                failed.append(paths.at(i));
+    // The last file brought in is selected and shown once the run ends, however it ends: a
+    // preview player made for each of hundreds of files kept the window from answering.
+    std::optional<QUuid> imported;
+    try {
+        for (qsizetype i = 0; i < count; ++i) {
+            *pending = failed + paths.mid(i);
+            job.checkCancellation();
+            // Byte for byte: two names that differ only in their Unicode normalisation are two
+            // files on Linux.
+            const QString path = QFileInfo(paths.at(i)).absoluteFilePath();
+            const QString name = path::lastComponent(path);
+            showStage(job, stageText(QStringLiteral("Importing"), i, count, name));
+            const bool present = std::any_of(m_project.assets.cbegin(), m_project.assets.cend(),
+                                             [&path](const MediaAsset &asset) { return asset.path == path; });
+            if (!present) {
+                const bool middle = m_project.settings.middleFrameThumbnails;
+                auto work = [media, path, root, copy, middle] { return media->importAsset(path, root, copy, middle); };
+                try {
+                    const MediaAsset asset = co_await job.engine(std::move(work));
+                    editProject([&asset](StudioProject &project) { project.assets.append(asset); });
+                    imported = asset.id;
+                    save();
+                } catch (const CancellationError &) {
+                    throw;
+                } catch (const std::exception &) {
+                    failures.append(name + QStringLiteral(": ") + describeFailure(std::current_exception()));
+                    failed.append(paths.at(i));
+                }
             }
+            *pending = failed + paths.mid(i + 1);
         }
-        *pending = failed + paths.mid(i + 1);
+    } catch (const CancellationError &) {
+        if (imported)
+            selectAsset(*imported);
+        throw;
     }
+    if (imported)
+        selectAsset(*imported);
     if (!failures.isEmpty())
         throw StudioError(failures.join(QLatin1Char('\n')));
 }

@@ -129,6 +129,28 @@ private Q_SLOTS:
         QCOMPARE(entries(open.folder + QStringLiteral("/Cache")).filter(QStringLiteral(".jpg")).size(), 3);
     }
 
+    // Each file used to be selected and shown as it came in: a preview player made for each of
+    // hundreds of files held the window for seconds. The last one is shown once, at the end.
+    void anImportShowsItsLastFileOnceAtTheEnd()
+    {
+        OpenProject open;
+        StudioModel &model = *open.model;
+        QStringList files;
+        for (const QString &name : {QStringLiteral("a.mp4"), QStringLiteral("b.mp4"), QStringLiteral("c.mp4")})
+            files.append(copyOf(m_media.clip(), source(name)));
+        QSignalSpy selections(&model, &StudioModel::selectionChanged);
+        QSignalSpy players(&model, &StudioModel::playerChanged);
+
+        model.importURLs(files);
+        QTRY_VERIFY_WITH_TIMEOUT(!model.busy(), jobTimeout);
+        QCOMPARE(model.job().phase, JobPhase::completed);
+        QCOMPARE(names(model.project().assets), (QStringList{"a.mp4", "b.mp4", "c.mp4"}));
+        QCOMPARE(selections.count(), 1);
+        QCOMPARE(players.count(), 1);
+        QCOMPARE(model.selection(), std::optional(model.project().assets.at(2).id));
+        QCOMPARE(model.previewURL(), std::optional(QUrl::fromLocalFile(files.at(2))));
+    }
+
     void cancelDuringTheSecondFileKeepsTheFirstAndNoPartialCopy()
     {
         OpenProject open;

@@ -1,0 +1,75 @@
+#pragma once
+
+// A 5 ms timer on the main thread that notes how late each of its ticks comes: what a user feels
+// of the work the main thread does meanwhile. The stall benchmarks share it.
+
+#include <QElapsedTimer>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+namespace kinoloom::bench {
+
+class StallMeter
+{
+public:
+    static constexpr int tick = 5; // ms
+
+    StallMeter()
+    {
+        m_timer.setTimerType(Qt::PreciseTimer);
+        m_timer.setInterval(tick);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            const qint64 now = m_clock.nsecsElapsed();
+            const double late = std::max(0.0, double(now - m_last) / 1e6 - tick);
+            m_lateness.push_back(late);
+            if (late > m_longest) {
+                m_longest = late;
+                m_longestAt = double(m_last) / 1e9;
+            }
+            m_last = now;
+        });
+    }
+
+    void start()
+    {
+        m_lateness.clear();
+        m_longest = 0;
+        m_longestAt = 0;
+        m_clock.start();
+        m_last = 0;
+        m_timer.start();
+    }
+    void stop() { m_timer.stop(); }
+    double seconds() const { return double(m_clock.nsecsElapsed()) / 1e9; }
+    bool measured() const { return !m_lateness.empty(); }
+
+    // The figures under `heading`: the ticks, the longest stall (and when it began), the 99th
+    // percentile and how many stalls passed half a second.
+    void print(const char *heading) const
+    {
+        std::vector<double> sorted = m_lateness;
+        std::sort(sorted.begin(), sorted.end());
+        const double p99 = sorted.empty() ? 0
+                                          : sorted[std::min(sorted.size() - 1, size_t(double(sorted.size()) * 0.99))];
+        const auto over = std::count_if(sorted.cbegin(), sorted.cend(), [](double late) { return late > 500; });
+        std::printf("%s\n", heading);
+        std::printf("  %-44s %10.2f s\n", "duration", seconds());
+        std::printf("  %-44s %10zu\n", "ticks of the 5 ms timer", sorted.size());
+        std::printf("  %-44s %10.2f ms (from %.2f s)\n", "longest stall", m_longest, m_longestAt);
+        std::printf("  %-44s %10.2f ms\n", "99th-percentile stall", p99);
+        std::printf("  %-44s %10td\n", "stalls over 500 ms", over);
+    }
+
+private:
+    QTimer m_timer;
+    QElapsedTimer m_clock;
+    qint64 m_last = 0;
+    std::vector<double> m_lateness;
+    double m_longest = 0;
+    double m_longestAt = 0;
+};
+
+} // namespace kinoloom::bench
