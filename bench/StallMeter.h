@@ -4,10 +4,12 @@
 // of the work the main thread does meanwhile. The stall benchmarks share it.
 
 #include <QElapsedTimer>
+#include <QString>
 #include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <vector>
 
 namespace kinoloom::bench {
@@ -17,7 +19,9 @@ class StallMeter
 public:
     static constexpr int tick = 5; // ms
 
-    StallMeter()
+    // `context` names what the main thread was busy with, read when a stall over 100 ms ends.
+    explicit StallMeter(std::function<QString()> context = {})
+        : m_context(std::move(context))
     {
         m_timer.setTimerType(Qt::PreciseTimer);
         m_timer.setInterval(tick);
@@ -25,6 +29,8 @@ public:
             const qint64 now = m_clock.nsecsElapsed();
             const double late = std::max(0.0, double(now - m_last) / 1e6 - tick);
             m_lateness.push_back(late);
+            if (late > 100 && m_context)
+                m_stalls.push_back({double(m_last) / 1e9, late, m_context()});
             if (late > m_longest) {
                 m_longest = late;
                 m_longestAt = double(m_last) / 1e9;
@@ -36,6 +42,7 @@ public:
     void start()
     {
         m_lateness.clear();
+        m_stalls.clear();
         m_longest = 0;
         m_longestAt = 0;
         m_clock.start();
@@ -61,9 +68,23 @@ public:
         std::printf("  %-44s %10.2f ms (from %.2f s)\n", "longest stall", m_longest, m_longestAt);
         std::printf("  %-44s %10.2f ms\n", "99th-percentile stall", p99);
         std::printf("  %-44s %10td\n", "stalls over 500 ms", over);
+        std::vector<Stall> stalls = m_stalls;
+        std::sort(stalls.begin(), stalls.end(), [](const Stall &a, const Stall &b) { return a.length > b.length; });
+        for (size_t i = 0; i < std::min<size_t>(stalls.size(), 8); ++i)
+            std::printf("    %9.2f ms from %8.2f s, then: %s\n", stalls[i].length, stalls[i].at,
+                        qPrintable(stalls[i].context));
     }
 
 private:
+    struct Stall
+    {
+        double at; // s
+        double length; // ms
+        QString context;
+    };
+
+    std::function<QString()> m_context;
+    std::vector<Stall> m_stalls;
     QTimer m_timer;
     QElapsedTimer m_clock;
     qint64 m_last = 0;

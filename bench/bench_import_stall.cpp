@@ -95,7 +95,11 @@ int main(int argc, char *argv[])
         QCoreApplication::processEvents();
     }
 
-    bench::StallMeter meter;
+    // What the session shows when a stall ends: the stage it is at, and the clip it shows.
+    bench::StallMeter meter([&session] {
+        return session.job().stage + QStringLiteral(" | preview ")
+            + (session.previewURL() ? session.previewURL()->fileName() : QStringLiteral("none"));
+    });
     meter.start();
     session.importURLs(clips);
     const bool imported = runJob(session);
