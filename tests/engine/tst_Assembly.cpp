@@ -335,7 +335,8 @@ void tst_Assembly::finalOutputPathIsWrittenOnlyWhenComplete()
     const QString thumbnails = QFileInfo(record.thumbnails.first()).absolutePath();
     QCOMPARE(QFileInfo(thumbnails).absolutePath(), out);
     QVERIFY(QFileInfo(thumbnails).fileName().startsWith(QStringLiteral("Film-thumbnails-")));
-    QCOMPARE(jobFolders(out), jobs);
+    // The failed render's folder goes with the completed one: nothing could take from it any more.
+    QCOMPARE(jobFolders(out), QStringList());
 
     // A third render would overwrite the film: refused before any work.
     Reports third;
@@ -345,7 +346,7 @@ void tst_Assembly::finalOutputPathIsWrittenOnlyWhenComplete()
     } catch (const StudioError &error) {
         QCOMPARE(error.message(), QStringLiteral("Final output already exists. Choose a different path."));
     }
-    QCOMPARE(jobFolders(out), jobs);
+    QCOMPARE(jobFolders(out), QStringList());
     QVERIFY(third.stages.isEmpty());
 }
 
