@@ -551,6 +551,9 @@ private:
     std::optional<DiskSpaceCheck> renderSpaceCheck(const StudioProject &project, const QString &root, bool preview);
     QCoro::Task<> filmRoadJob(Job job, StudioProject project, QString root, bool preview, bool prepareOnly,
                               bool resumeFromRender);
+    // save() from a job body, the file written on the session's pool while the body waits: the
+    // whole file of a large project, and the disk's flush, take tens of milliseconds.
+    QCoro::Task<> saveFromJob(Job job);
     void storePreparedClip(const MediaAsset &clip);
     // save(), once for all the changes made before the event loop turns again: the clips of a
     // preparation come back in a burst, and a save of a large project for each held the window.

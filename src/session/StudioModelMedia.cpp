@@ -86,7 +86,7 @@ QCoro::Task<> StudioModel::importJob(Job job, QStringList paths, QString root, b
                     const MediaAsset asset = co_await job.engine(std::move(work));
                     editProject([&asset](StudioProject &project) { project.assets.append(asset); });
                     imported = asset.id;
-                    save();
+                    co_await job.await(saveFromJob(job));
                 } catch (const CancellationError &) {
                     throw;
                 } catch (const std::exception &) {

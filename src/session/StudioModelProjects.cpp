@@ -1,5 +1,6 @@
 #include "session/StudioModel.h"
 
+#include "model/CancellationError.h"
 #include "model/FileOperations.h"
 #include "model/OutOfRangeValues.h"
 #include "model/ProjectSpecifics.h"
@@ -150,6 +151,24 @@ void StudioModel::save()
         ProjectStore::save(m_project, *m_root);
         setSaveStatus(QStringLiteral("Saved"));
     } catch (...) {
+        setSaveStatus(QStringLiteral("Save failed"));
+        setError(describeFailure(std::current_exception()));
+    }
+}
+
+QCoro::Task<> StudioModel::saveFromJob(Job job)
+{
+    if (!m_root) {
+        save();
+        co_return;
+    }
+    auto write = [snapshot = m_project, root = *m_root] { ProjectStore::save(snapshot, root); };
+    try {
+        co_await job.engine(std::move(write));
+        setSaveStatus(QStringLiteral("Saved"));
+    } catch (const CancellationError &) {
+        throw; // the job's end saves what there is
+    } catch (const std::exception &) {
         setSaveStatus(QStringLiteral("Save failed"));
         setError(describeFailure(std::current_exception()));
     }
