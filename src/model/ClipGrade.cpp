@@ -1,6 +1,7 @@
 #include "model/ClipGrade.h"
 
 #include "model/Json.h"
+#include "model/OneLine.h"
 #include "model/PathText.h"
 #include "model/ProcessingSettings.h"
 #include "model/StudioError.h"
@@ -80,7 +81,7 @@ void ClipGrade::validate() const
                              highlightRecoveryValue, lutStrength))
         throw StudioError(QStringLiteral("One or more clip colour settings are out of range."));
     if (!stylishLUT.isEmpty() && !QFileInfo::exists(stylishLUT))
-        throw StudioError(QStringLiteral("Selected LUT is missing: ") + path::lastComponent(stylishLUT));
+        throw StudioError(QStringLiteral("Selected LUT is missing: ") + oneLine(path::lastComponent(stylishLUT)));
 }
 
 ClipGrade ClipGrade::fromJson(const QJsonObject &o)

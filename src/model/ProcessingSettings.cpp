@@ -1,6 +1,7 @@
 #include "model/ProcessingSettings.h"
 
 #include "model/Json.h"
+#include "model/OneLine.h"
 #include "model/PathText.h"
 #include "model/StudioError.h"
 #include "model/ValueRanges.h"
@@ -37,7 +38,7 @@ void ProcessingSettings::validate() const
 
     for (const QString &file : {conversionLUT, stylishLUT, music, gyroPreset}) {
         if (!file.isEmpty() && !QFileInfo::exists(file))
-            throw StudioError(QStringLiteral("Selected asset is missing: ") + path::lastComponent(file));
+            throw StudioError(QStringLiteral("Selected asset is missing: ") + oneLine(path::lastComponent(file)));
     }
 }
 

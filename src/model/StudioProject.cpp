@@ -1,6 +1,7 @@
 #include "model/StudioProject.h"
 
 #include "model/Json.h"
+#include "model/OneLine.h"
 #include "model/StudioError.h"
 
 #include <QSet>
@@ -76,7 +77,7 @@ void StudioProject::validate() const
         if (asset.grade)
             asset.grade->validate();
         if (!selectionIsValid(asset))
-            throw StudioError(QStringLiteral("Invalid clip selection: ") + asset.name);
+            throw StudioError(QStringLiteral("Invalid clip selection: ") + oneLine(asset.name));
     }
     if (const std::optional<QString> refusal = impossibleClip())
         throw StudioError(*refusal);

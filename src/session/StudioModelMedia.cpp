@@ -1,8 +1,10 @@
 #include "session/StudioModel.h"
 
 #include "model/CancellationError.h"
+#include "model/EnglishList.h"
 #include "model/ExportCodec.h"
 #include "model/ExportResolution.h"
+#include "model/OneLine.h"
 #include "model/PathText.h"
 #include "model/StudioError.h"
 #include "session/jobs/FailureDescription.h"
@@ -19,6 +21,22 @@ namespace {
 QString stageText(const QString &action, qsizetype index, qsizetype count, const QString &name)
 {
     return QStringLiteral("%1 %2 of %3 · %4").arg(action).arg(index + 1).arg(count).arg(name);
+}
+
+// Where an import of `count` files failed: the places in the list and the names of the files
+// that did not come in ("Importing 3 and 7 of 28 · a.mov, b.mkv"), never the last file tried.
+QString failedImportStage(const QList<qsizetype> &indexes, qsizetype count, const QStringList &paths)
+{
+    QStringList places;
+    for (const qsizetype index : indexes)
+        places.append(QString::number(index + 1));
+    QStringList names;
+    for (const QString &path : paths)
+        names.append(path::lastComponent(path));
+    return QStringLiteral("Importing %1 of %2 · %3")
+        .arg(englishList(places))
+        .arg(count)
+        .arg(names.join(QStringLiteral(", ")));
 }
 
 } // namespace
@@ -68,6 +86,7 @@ QCoro::Task<> StudioModel::importJob(Job job, QStringList paths, QString root, b
     // The last file brought in is selected and shown once the run ends, however it ends: a
     // preview player made for each of hundreds of files kept the window from answering.
     std::optional<QUuid> imported;
+    QList<qsizetype> failedPlaces;
     try {
         for (qsizetype i = 0; i < count; ++i) {
             *pending = failed + paths.mid(i);
@@ -90,8 +109,9 @@ QCoro::Task<> StudioModel::importJob(Job job, QStringList paths, QString root, b
                 } catch (const CancellationError &) {
                     throw;
                 } catch (const std::exception &) {
-                    failures.append(name + QStringLiteral(": ") + describeFailure(std::current_exception()));
+                    failures.append(oneLine(name) + QStringLiteral(": ") + describeFailure(std::current_exception()));
                     failed.append(paths.at(i));
+                    failedPlaces.append(i);
                 }
             }
             *pending = failed + paths.mid(i + 1);
@@ -103,8 +123,10 @@ QCoro::Task<> StudioModel::importJob(Job job, QStringList paths, QString root, b
     }
     if (imported)
         selectAsset(*imported);
-    if (!failures.isEmpty())
+    if (!failures.isEmpty()) {
+        showStage(job, failedImportStage(failedPlaces, count, failed));
         throw StudioError(failures.join(QLatin1Char('\n')));
+    }
 }
 
 void StudioModel::setMiddleFrameThumbnails(bool middle)
@@ -157,7 +179,7 @@ void StudioModel::relink()
         return;
     OpenPanel panel;
     panel.prompt = QStringLiteral("Relink");
-    panel.message = QStringLiteral("Choose the file for “%1”").arg(selected->name);
+    panel.message = QStringLiteral("Choose the file for “%1”").arg(oneLine(selected->name));
     panel.nameFilters = panelFilters::media();
     const QStringList chosen = m_environment.panels->open(panel);
     if (chosen.isEmpty())

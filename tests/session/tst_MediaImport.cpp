@@ -95,7 +95,8 @@ private Q_SLOTS:
                                                "file is available and complete, then try again.");
         QCOMPARE(model.job().phase, JobPhase::failed);
         QCOMPARE(model.error(), std::optional(failure));
-        QCOMPARE(model.job().stage, QStringLiteral("Failed at Importing 3 of 3 · third.mov"));
+        // The stage names the file that failed, not the last one tried.
+        QCOMPARE(model.job().stage, QStringLiteral("Failed at Importing 2 of 3 · second.mp4"));
         QCOMPARE(model.job().overallFraction, std::nullopt);
         const QStringList imported{QStringLiteral("first.mp4"), QStringLiteral("third.mov")};
         QCOMPARE(names(model.project().assets), imported);
@@ -149,6 +150,31 @@ private Q_SLOTS:
         QCOMPARE(players.count(), 1);
         QCOMPARE(model.selection(), std::optional(model.project().assets.at(2).id));
         QCOMPARE(model.previewURL(), std::optional(QUrl::fromLocalFile(files.at(2))));
+    }
+
+    // An import of many files names the files that failed in its stage, by their places in the
+    // list. A name shows its control characters on one line in every sentence, so the alert's
+    // first line is the first failure whole.
+    void aFailedImportNamesWhatFailed()
+    {
+        OpenProject open;
+        StudioModel &model = *open.model;
+        const QString first = copyOf(m_media.clip(), source(QStringLiteral("one.mp4")));
+        const QString broken = source(QStringLiteral("Take\n2\t.mp4"));
+        QVERIFY(writeFile(broken, "not a movie"));
+        const QString third = copyOf(m_media.silentClip(), source(QStringLiteral("three.mov")));
+        const QString gone = source(QStringLiteral("gone.mov"));
+
+        model.importURLs({first, broken, third, gone});
+        QTRY_VERIFY_WITH_TIMEOUT(!model.busy(), jobTimeout);
+        QCOMPARE(model.job().phase, JobPhase::failed);
+        QCOMPARE(model.job().stage, QStringLiteral("Failed at Importing 2 and 4 of 4 · Take\n2\t.mp4, gone.mov"));
+        const QString unreadable = QStringLiteral(
+            ": The video details could not be read. Check that the file is available and complete, then try again.");
+        QCOMPARE(model.error(),
+                 std::optional(QStringLiteral("Take↵2 .mp4") + unreadable + QLatin1Char('\n')
+                               + QStringLiteral("gone.mov") + unreadable));
+        QCOMPARE(names(model.project().assets), (QStringList{QStringLiteral("one.mp4"), QStringLiteral("three.mov")}));
     }
 
     void cancelDuringTheSecondFileKeepsTheFirstAndNoPartialCopy()

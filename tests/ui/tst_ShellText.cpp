@@ -1,3 +1,4 @@
+#include "model/OneLine.h"
 #include "ui/components/TimeLabel.h"
 #include "ui/shell/AlertMessage.h"
 #include "ui/shell/ProjectArgument.h"
@@ -54,6 +55,33 @@ private slots:
         QFETCH(std::optional<QString>, error);
         QFETCH(QString, expected);
         QCOMPARE(alertMessage(error), expected);
+    }
+
+    // A name shown on one line shows its control characters, one for one, and breaks no line.
+    void oneLineShowsControlCharactersVisibly_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("plain") << QStringLiteral("Beach day.mov") << QStringLiteral("Beach day.mov");
+        QTest::newRow("accents and symbols stay")
+            << QStringLiteral("Ça va · été ↵.mov") << QStringLiteral("Ça va · été ↵.mov");
+        QTest::newRow("line feed") << QStringLiteral("Beach\nday.mov") << QStringLiteral("Beach↵day.mov");
+        QTest::newRow("carriage return and line feed, one for one")
+            << QStringLiteral("a\r\nb") << QStringLiteral("a↵↵b");
+        QTest::newRow("unicode line breaks") << QStringLiteral("a\u0085b\u2028c\u2029d") << QStringLiteral("a↵b↵c↵d");
+        QTest::newRow("tab") << QStringLiteral("take\t2.mov") << QStringLiteral("take 2.mov");
+        QTest::newRow("other C0 controls and DEL as their pictures")
+            << QStringLiteral("a\u0001b\u001bc\u007f") << QStringLiteral("a␁b␛c␡");
+        QTest::newRow("a C1 control") << QStringLiteral("a\u009bb") << QStringLiteral("a\uFFFDb");
+        QTest::newRow("empty") << QString() << QString();
+    }
+    void oneLineShowsControlCharactersVisibly()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, expected);
+        QCOMPARE(oneLine(text), expected);
+        QCOMPARE(oneLine(text).size(), text.size());
+        QCOMPARE(oneLine(oneLine(text)), expected);
     }
 
     void timeLabelRoundsHalfAwayAndRefusesWhatItCannotShow_data()

@@ -2,7 +2,11 @@
 #include "UiTestSupport.h"
 #include "fixture/StudioFixture.h"
 #include "model/ProjectStore.h"
+#include "support/FailureText.h"
 #include "support/MediaFixtures.h"
+#include "ui/components/ClampedLabel.h"
+#include "ui/media/MediaTile.h"
+#include "ui/media/RoleSlotClip.h"
 #include "ui/preview/PreviewPicture.h"
 #include "ui/shell/MainWindow.h"
 #include "ui/shell/PaneSlot.h"
@@ -11,6 +15,7 @@
 #include "ui/workspace/JobDrawer.h"
 #include "ui/workspace/StageContent.h"
 
+#include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QLabel>
@@ -18,6 +23,8 @@
 #include <QTest>
 #include <QTextDocument>
 #include <QTextEdit>
+
+#include <functional>
 
 using namespace kinoloom;
 
@@ -85,43 +92,92 @@ QString shownText(const QString &text, Qt::TextFormat format)
     return document.toPlainText();
 }
 
-// The texts of the visible windows that hold `name` (found by `marker`) but show it otherwise
-// than it is written: read as markup, or escaped and shown with its escapes.
-QStringList misread(const QString &name, const QString &marker)
+// One text a visible window shows: where it is, which kind it is ("tooltip", "text", "row",
+// "row tooltip", "title", "editable") and how it is read.
+struct ShownText
 {
-    QStringList found;
-    auto check = [&](const QObject *owner, const char *what, const QString &raw, Qt::TextFormat format) {
-        if (!raw.contains(marker))
-            return;
-        const QString shown = shownText(raw, format);
-        // Shown as it stands, a plain text may be cut short; what it shows is the name's own.
-        const bool plainAndUnescaped = shown == raw && !raw.contains(name.toHtmlEscaped());
-        if (!shown.contains(name) && !plainAndUnescaped)
-            found.append(QStringLiteral("%1 \"%2\" %3: %4")
-                             .arg(QLatin1String(owner->metaObject()->className()), owner->objectName(),
-                                  QLatin1String(what), raw));
-    };
+    const QObject *owner;
+    const char *what;
+    QString text;
+    Qt::TextFormat format;
+
+    QString described() const
+    {
+        return QStringLiteral("%1 \"%2\" %3: %4")
+            .arg(QLatin1String(owner->metaObject()->className()), owner->objectName(), QLatin1String(what), text);
+    }
+};
+
+// Every text of the visible windows: titles, tooltips, labels (also our own painted ones, the
+// tiles' titles and the role slots' names), buttons, editable texts and the rows of lists.
+QList<ShownText> shownTexts()
+{
+    QList<ShownText> texts;
     for (QWidget *window : QApplication::topLevelWidgets()) {
         if (!window->isVisible())
             continue;
+        texts.append({window, "title", window->windowTitle(), Qt::PlainText});
         QList<QWidget *> widgets = window->findChildren<QWidget *>();
         widgets.prepend(window);
         for (const QWidget *widget : std::as_const(widgets)) {
             if (!widget->isVisible())
                 continue;
-            check(widget, "tooltip", widget->toolTip(), Qt::AutoText);
+            texts.append({widget, "tooltip", widget->toolTip(), Qt::AutoText});
             if (const auto *label = qobject_cast<const QLabel *>(widget))
-                check(label, "text", label->text(), label->textFormat());
+                texts.append({label, "text", label->text(), label->textFormat()});
             if (const auto *edit = qobject_cast<const QTextEdit *>(widget))
-                check(edit, "text", edit->toPlainText(), Qt::PlainText);
+                texts.append({edit, "editable", edit->toPlainText(), Qt::PlainText});
+            if (const auto *label = qobject_cast<const ClampedLabel *>(widget))
+                texts.append({label, "painted", label->text(), Qt::PlainText});
+            if (const auto *button = qobject_cast<const QAbstractButton *>(widget))
+                texts.append({button, "painted", button->text(), Qt::PlainText});
+            if (const auto *tile = qobject_cast<const MediaTile *>(widget))
+                texts.append({tile, "painted", tile->titleText(), Qt::PlainText});
+            if (const auto *slot = qobject_cast<const RoleSlotClip *>(widget))
+                texts.append({slot, "painted", slot->nameText(), Qt::PlainText});
             if (const auto *view = qobject_cast<const QAbstractItemView *>(widget); view && view->model()) {
                 const QAbstractItemModel &model = *view->model();
                 for (int row = 0; row < model.rowCount(view->rootIndex()); ++row) {
                     const QModelIndex index = model.index(row, 0, view->rootIndex());
-                    check(view, "row tooltip", index.data(Qt::ToolTipRole).toString(), Qt::AutoText);
+                    texts.append({view, "row", index.data(Qt::DisplayRole).toString(), Qt::PlainText});
+                    texts.append({view, "row tooltip", index.data(Qt::ToolTipRole).toString(), Qt::AutoText});
                 }
             }
         }
+    }
+    return texts;
+}
+
+// The texts of the visible windows that hold `name` (found by `marker`) but show it otherwise
+// than it is written: read as markup, or escaped and shown with its escapes.
+QStringList misread(const QString &name, const QString &marker)
+{
+    QStringList found;
+    for (const ShownText &shown : shownTexts()) {
+        const QLatin1String what(shown.what);
+        const bool read = what == QLatin1String("tooltip") || what == QLatin1String("text")
+            || what == QLatin1String("editable") || what == QLatin1String("row tooltip");
+        if (!read || !shown.text.contains(marker))
+            continue;
+        const QString seen = shownText(shown.text, shown.format);
+        // Shown as it stands, a plain text may be cut short; what it shows is the name's own.
+        const bool plainAndUnescaped = seen == shown.text && !shown.text.contains(name.toHtmlEscaped());
+        if (!seen.contains(name) && !plainAndUnescaped)
+            found.append(shown.described());
+    }
+    return found;
+}
+
+// The texts of the visible windows in which the name of namesWithControlCharactersStayOnOneLine
+// ("Bold", a line feed, "line", a tab, "tab") shows a control character raw: its line broken,
+// or a tab hidden in it. Editable texts (the log among them) show what they hold, as they hold it.
+QStringList brokenLines()
+{
+    QStringList found;
+    for (const ShownText &shown : shownTexts()) {
+        const bool raw = shown.text.contains(QStringLiteral("Bold\n")) || shown.text.contains(QStringLiteral("line\t"));
+        if (raw && QLatin1String(shown.what) != QLatin1String("editable"))
+            found.append(shown.described());
     }
     return found;
 }
@@ -138,6 +194,95 @@ class tst_WorkspaceWindow : public QObject
 private:
     QTemporaryDir m_folder;
     std::unique_ptr<test::MediaFixtures> m_media;
+
+    // The main window on a project whose folder, clips, files, export and job carry `name` (with
+    // `texts`, its title, subtitle, publish texts and account too), from the welcome screen
+    // through every stage to the sheets and an alert of `error` (given the project folder):
+    // what `inspect` finds at each step.
+    QStringList walkWindowWithName(const QString &name, bool texts,
+                                   const std::function<QString(const QString &folder)> &error,
+                                   const std::function<QStringList()> &inspect)
+    {
+        test::useStudioLook(false);
+        test::StudioFixture fixture;
+        StudioModel &model = *fixture.model;
+        const QString folder = fixture.home.createProject(name);
+        const QString clip = folder + QLatin1Char('/') + name + QStringLiteral(".mp4");
+        if (!QFile::copy(m_media->clip(), clip))
+            return {QStringLiteral("could not copy the clip to ") + clip};
+        model.setRecentProjects({{folder, name, QDateTime(QDate(2026, 1, 8), QTime(9, 0))}});
+        StudioCommands commands(&model);
+        MainWindow window(&model, &commands, std::make_shared<test::RecordingDesktop>());
+        window.resize(1440, 900);
+        window.show();
+        test::StudioFixture::settle();
+        QStringList found = inspect();
+
+        model.activate(ProjectStore::open(folder), folder);
+        MediaAsset asset = MediaAsset::create(clip, QFileInfo(clip).fileName(), 2, 320, 180, 30, true, false);
+        MediaAsset missing = MediaAsset::create(folder + QStringLiteral("/gone ") + name + QStringLiteral(".mov"),
+                                                QStringLiteral("gone ") + name, 2, 320, 180, 30, true, false);
+        ExportRecord film = ExportRecord::create(
+            QStringLiteral("1080p movie"), folder + QStringLiteral("/Exports/") + name + QStringLiteral(".mp4"), 2);
+        film.thumbnails = {folder + QStringLiteral("/Exports/") + name + QStringLiteral(".jpg")};
+        model.editProject([&](StudioProject &project) {
+            project.assets = {asset, missing};
+            project.exports = {film};
+            const QString file = folder + QLatin1Char('/') + name;
+            if (texts) {
+                project.settings.title = name;
+                project.settings.subtitle = name;
+                project.publish.title = name;
+                project.publish.description = name;
+                project.publish.tags = name;
+            }
+            project.settings.music = file + QStringLiteral(".m4a");
+            project.settings.conversionLUT = file + QStringLiteral(".cube");
+            project.settings.stylishLUT = file + QStringLiteral(".cube");
+            project.settings.gyroflow = true;
+            project.settings.gyroPreset = file + QStringLiteral(".gyroflow");
+            project.settings.finalOutputPath = file + QStringLiteral(".mp4");
+            project.publish.thumbnail = file + QStringLiteral(".jpg");
+        });
+        model.selectAsset(asset.id);
+        model.setExportSelection(film.id);
+        if (texts)
+            model.setAccount(name);
+        JobProgress job;
+        job.phase = JobPhase::failed;
+        job.stage = QStringLiteral("Failed at Rendering ") + name;
+        job.log = QStringLiteral("ffmpeg: ") + name + QLatin1Char('\n');
+        model.setJob(job);
+        model.setShowLog(true);
+        for (const Workspace stage : allWorkspaces()) {
+            model.setWorkspace(stage);
+            test::StudioFixture::settle();
+            found += inspect();
+        }
+        // The sheets that show the film and what goes with it.
+        model.setReviewedExport(film);
+        model.setReviewedPublish(model.project().publish);
+        model.setReviewToken(QStringLiteral("token"));
+        model.setShowUploadReview(true);
+        test::StudioFixture::settle();
+        found += inspect();
+        model.setShowUploadReview(false);
+        model.setMetadataDraft(model.project().publish);
+        model.setShowMetadataDraft(true);
+        test::StudioFixture::settle();
+        found += inspect();
+        model.setShowMetadataDraft(false);
+        model.setShowAutomation(true);
+        test::StudioFixture::settle();
+        found += inspect();
+        model.setShowAutomation(false);
+        model.setError(error(folder));
+        test::StudioFixture::settle();
+        found += inspect();
+        model.setError(std::nullopt);
+        test::StudioFixture::settle();
+        return found;
+    }
 
 private slots:
     void initTestCase()
@@ -214,82 +359,26 @@ private slots:
     {
         QFETCH(QString, name);
         const QString marker = QStringLiteral("bold");
-        test::useStudioLook(false);
-        test::StudioFixture fixture;
-        StudioModel &model = *fixture.model;
-        const QString folder = fixture.home.createProject(name);
-        const QString clip = folder + QLatin1Char('/') + name + QStringLiteral(".mp4");
-        QVERIFY(QFile::copy(m_media->clip(), clip));
-        model.setRecentProjects({{folder, name, QDateTime(QDate(2026, 1, 8), QTime(9, 0))}});
-        StudioCommands commands(&model);
-        MainWindow window(&model, &commands, std::make_shared<test::RecordingDesktop>());
-        window.resize(1440, 900);
-        window.show();
-        test::StudioFixture::settle();
-        QStringList found = misread(name, marker);
-
-        model.activate(ProjectStore::open(folder), folder);
-        MediaAsset asset = MediaAsset::create(clip, QFileInfo(clip).fileName(), 2, 320, 180, 30, true, false);
-        MediaAsset missing = MediaAsset::create(folder + QStringLiteral("/gone ") + name + QStringLiteral(".mov"),
-                                                QStringLiteral("gone ") + name, 2, 320, 180, 30, true, false);
-        ExportRecord film = ExportRecord::create(
-            QStringLiteral("1080p movie"), folder + QStringLiteral("/Exports/") + name + QStringLiteral(".mp4"), 2);
-        film.thumbnails = {folder + QStringLiteral("/Exports/") + name + QStringLiteral(".jpg")};
-        model.editProject([&](StudioProject &project) {
-            project.assets = {asset, missing};
-            project.exports = {film};
-            const QString file = folder + QLatin1Char('/') + name;
-            project.settings.title = name;
-            project.settings.subtitle = name;
-            project.settings.music = file + QStringLiteral(".m4a");
-            project.settings.conversionLUT = file + QStringLiteral(".cube");
-            project.settings.stylishLUT = file + QStringLiteral(".cube");
-            project.settings.gyroflow = true;
-            project.settings.gyroPreset = file + QStringLiteral(".gyroflow");
-            project.settings.finalOutputPath = file + QStringLiteral(".mp4");
-            project.publish.title = name;
-            project.publish.description = name;
-            project.publish.tags = name;
-            project.publish.thumbnail = file + QStringLiteral(".jpg");
-        });
-        model.selectAsset(asset.id);
-        model.setExportSelection(film.id);
-        model.setAccount(name);
-        JobProgress job;
-        job.phase = JobPhase::failed;
-        job.stage = QStringLiteral("Failed at Rendering ") + name;
-        job.log = QStringLiteral("ffmpeg: ") + name + QLatin1Char('\n');
-        model.setJob(job);
-        model.setShowLog(true);
-        for (const Workspace stage : allWorkspaces()) {
-            model.setWorkspace(stage);
-            test::StudioFixture::settle();
-            found += misread(name, marker);
-        }
-        // The sheets that show the film and what goes with it.
-        model.setReviewedExport(film);
-        model.setReviewedPublish(model.project().publish);
-        model.setReviewToken(QStringLiteral("token"));
-        model.setShowUploadReview(true);
-        test::StudioFixture::settle();
-        found += misread(name, marker);
-        model.setShowUploadReview(false);
-        model.setMetadataDraft(model.project().publish);
-        model.setShowMetadataDraft(true);
-        test::StudioFixture::settle();
-        found += misread(name, marker);
-        model.setShowMetadataDraft(false);
-        model.setShowAutomation(true);
-        test::StudioFixture::settle();
-        found += misread(name, marker);
-        model.setShowAutomation(false);
-        model.setError(QStringLiteral("Selected asset is missing: ") + name);
-        test::StudioFixture::settle();
-        found += misread(name, marker);
+        auto error = [&name](const QString &) { return QStringLiteral("Selected asset is missing: ") + name; };
+        QStringList found = walkWindowWithName(name, true, error, [&] { return misread(name, marker); });
         found.removeDuplicates();
         QVERIFY2(found.isEmpty(), qPrintable(found.join(QLatin1Char('\n'))));
-        model.setError(std::nullopt);
-        test::StudioFixture::settle();
+    }
+
+    // A name with a line break or a tab is shown on one line wherever a name is shown, the
+    // control characters made visible: the stage in the drawer, the tiles, the inspectors, the
+    // file rows, the paths and the alert, whose sentence comes from the settings' own check.
+    void namesWithControlCharactersStayOnOneLine()
+    {
+        const QString name = QStringLiteral("Bold\nline\ttab");
+        auto error = [&name](const QString &folder) {
+            ProcessingSettings settings;
+            settings.conversionLUT = folder + QLatin1Char('/') + name + QStringLiteral(".cube");
+            return test::failureOf([&] { settings.validate(); });
+        };
+        QStringList found = walkWindowWithName(name, false, error, [] { return brokenLines(); });
+        found.removeDuplicates();
+        QVERIFY2(found.isEmpty(), qPrintable(found.join(QLatin1Char('\n'))));
     }
 
     // On a short window the strips under the preview give up height first, so the picture stays

@@ -10,6 +10,7 @@
 #include "model/FileError.h"
 #include "model/FileOperations.h"
 #include "model/Json.h"
+#include "model/OneLine.h"
 #include "model/PathText.h"
 
 #include <QDir>
@@ -168,7 +169,7 @@ void MediaService::writeThumbnail(const QString &source, const QString &destinat
         runner->runFFmpeg(thumbnailArguments(source, partial, 0, false, false, conversion));
     if (!QFileInfo(partial).isFile())
         throw StudioError(QStringLiteral("FFmpeg could not read a picture for the thumbnail of “%1”.")
-                              .arg(path::lastComponent(source)));
+                              .arg(oneLine(path::lastComponent(source))));
     renameFile(partial, destination, QStringLiteral("save"));
     removePartial.dismiss();
 }

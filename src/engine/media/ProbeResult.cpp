@@ -1,5 +1,6 @@
 #include "engine/media/ProbeResult.h"
 
+#include "model/OneLine.h"
 #include "model/StudioError.h"
 
 #include <QJsonArray>
@@ -171,7 +172,7 @@ ProbeResult ProbeResult::fromFFprobeJson(const QByteArray &json, const QString &
         throw StudioError(QStringLiteral("The details of “%1” could not be read: %2 at byte %3.")
                               .arg(fileName, parseError.errorString())
                               .arg(parseError.offset));
-    const StudioError noVideo(QStringLiteral("No readable video or image in %1.").arg(fileName));
+    const StudioError noVideo(QStringLiteral("No readable video or image in %1.").arg(oneLine(fileName)));
     if (!document.isObject())
         throw noVideo;
 

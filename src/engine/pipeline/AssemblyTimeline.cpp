@@ -2,6 +2,7 @@
 
 #include "engine/pipeline/FrameSnap.h"
 #include "model/MediaAsset.h"
+#include "model/OneLine.h"
 #include "model/ProcessingSettings.h"
 #include "model/StudioError.h"
 
@@ -82,7 +83,7 @@ QList<double> AssemblyTimeline::clipLengths(const QList<MediaAsset> &clips, cons
             break;
         }
         if (!usable(raw, settings.fps))
-            throw StudioError(QStringLiteral("Clip has no usable duration: ") + clip.name);
+            throw StudioError(QStringLiteral("Clip has no usable duration: ") + oneLine(clip.name));
         lengths.append(snapToFrame(raw, settings.fps));
     }
     return lengths;

@@ -11,6 +11,7 @@
 #include "model/CancellationError.h"
 #include "model/FileOperations.h"
 #include "model/Fingerprint.h"
+#include "model/OneLine.h"
 #include "model/StudioError.h"
 #include "model/StudioProject.h"
 
@@ -233,7 +234,7 @@ QString Pipeline::runPreparationPasses(const MediaAsset &clip, const ProcessingS
     }
 
     if (!validPreparedCache(out, clip.isImage))
-        throw StudioError(QStringLiteral("Prepared clip failed validation: ") + clip.name);
+        throw StudioError(QStringLiteral("Prepared clip failed validation: ") + oneLine(clip.name));
     return out;
 }
 

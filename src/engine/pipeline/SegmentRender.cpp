@@ -7,6 +7,7 @@
 #include "engine/pipeline/RenderSegmentIdentity.h"
 #include "engine/pipeline/SegmentArguments.h"
 #include "model/MediaAsset.h"
+#include "model/OneLine.h"
 #include "model/ProcessingSettings.h"
 #include "model/StudioError.h"
 
@@ -34,7 +35,7 @@ void requireWholePicture(const MediaService &media, const QString &segment, cons
     throw StudioError(QStringLiteral("“%1” seems to be incomplete: its picture stops at %2 s, before the %3 s the "
                                      "film takes from it. The file may have been cut short by an interrupted copy "
                                      "or download; copy it again and relink it.")
-                          .arg(clipName, QString::number(start + double(pictures) / fps, 'f', 1),
+                          .arg(oneLine(clipName), QString::number(start + double(pictures) / fps, 'f', 1),
                                QString::number(start + duration, 'f', 1)));
 }
 
@@ -137,7 +138,7 @@ QString Pipeline::renderSegment(const MediaAsset &clip, const ProcessingSettings
                directory, stage, duration, progress);
     }
     if (QFileInfo(partial).size() <= 0)
-        throw StudioError(QStringLiteral("Rendered clip produced no output: ") + clip.name);
+        throw StudioError(QStringLiteral("Rendered clip produced no output: ") + oneLine(clip.name));
     if (!clip.isImage)
         requireWholePicture(media, partial, clip.name, settings.fps, input.start, duration);
     committedFile::commit(segment, key);

@@ -1,5 +1,7 @@
 #include "ui/components/PathLabel.h"
 
+#include "model/OneLine.h"
+
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QGuiApplication>
@@ -13,12 +15,11 @@ namespace {
 
 const QChar ellipsis(0x2026);
 
-// A path with its line breaks as spaces, position for position.
+// A path as one line shows it, position for position: a line break in a name is no break of
+// the label's lines.
 QString flattened(const QString &path)
 {
-    QString flat = path;
-    flat.replace(QLatin1Char('\n'), QLatin1Char(' '));
-    return flat;
+    return oneLine(path);
 }
 
 // The first position from `from` on whose rest of `text` fits in `room`, not inside a
@@ -60,9 +61,7 @@ qsizetype prefixEnd(const QString &text, qsizetype from, qsizetype limit, int ro
 // Where the wrapped lines of `text` begin, at `width`.
 QList<qsizetype> lineStarts(const QString &text, const QFont &font, int width)
 {
-    QString separated = text;
-    separated.replace(QLatin1Char('\n'), QChar::LineSeparator);
-    QTextLayout layout(separated, font);
+    QTextLayout layout(flattened(text), font);
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     layout.setTextOption(option);

@@ -1,4 +1,5 @@
 #include "ui/components/ResourcePicker.h"
+#include "model/OneLine.h"
 #include "model/PathText.h"
 #include "ui/components/ClampedLabel.h"
 #include "ui/components/PlainToolTip.h"
@@ -51,7 +52,7 @@ void ResourcePicker::setPath(const QString &path)
 {
     m_path = path;
     m_name->setText(displayName(path));
-    m_name->setToolTip(plainToolTip(path));
+    m_name->setToolTip(plainToolTip(oneLine(path)));
     // Hidden, not deleted: the clear callback may pass the empty path while the button is
     // still delivering its click.
     m_clear->setVisible(!path.isEmpty());
@@ -61,7 +62,7 @@ QString ResourcePicker::displayName(const QString &path)
 {
     if (path.isEmpty())
         return QStringLiteral("None selected");
-    return path::lastComponent(path);
+    return oneLine(path::lastComponent(path));
 }
 
 QString ResourcePicker::shownName() const

@@ -1,5 +1,6 @@
 #include "ui/inspector/ClipInspector.h"
 
+#include "model/OneLine.h"
 #include "session/StudioModel.h"
 #include "ui/components/ClampedLabel.h"
 #include "ui/components/MediaThumbnail.h"
@@ -104,8 +105,8 @@ ClipInspector::ClipInspector(StudioModel *model, QWidget *parent)
     name->setTextInteractionFlags(Qt::TextSelectableByMouse);
     details->addWidget(name);
     follow([model, name] {
-        if (const std::optional<MediaAsset> asset = model->asset(); asset && name->text() != asset->name)
-            name->setText(asset->name);
+        if (const std::optional<MediaAsset> asset = model->asset(); asset && name->text() != oneLine(asset->name))
+            name->setText(oneLine(asset->name));
     });
 
     QStringList roles;

@@ -1,6 +1,7 @@
 #include "ui/inspector/ExportInspector.h"
 
 #include "model/ExportResolution.h"
+#include "model/OneLine.h"
 #include "session/StudioModel.h"
 #include "ui/components/ClampedLabel.h"
 #include "ui/components/Divider.h"
@@ -83,7 +84,7 @@ public:
         if (text == m_text->path())
             return;
         m_text->setPath(text);
-        setToolTip(plainToolTip(text));
+        setToolTip(plainToolTip(oneLine(text)));
     }
     QString text() const { return m_text->path(); }
 
@@ -332,7 +333,7 @@ void ExportInspector::addSummary()
     follow([session, folder] {
         const QString text = exportsFolder(*session).value_or(QStringLiteral("Project folder unavailable"));
         folder->setPath(text);
-        folder->setToolTip(plainToolTip(text));
+        folder->setToolTip(plainToolTip(oneLine(text)));
     });
     output->addWidget(folder);
 

@@ -2,6 +2,7 @@
 
 #include "engine/pipeline/Pipeline.h"
 #include "model/ExportResolution.h"
+#include "model/OneLine.h"
 #include "model/PathText.h"
 
 namespace kinoloom::exportTexts {
@@ -81,7 +82,7 @@ QString percent(double value)
 
 QString music(const QString &path)
 {
-    return path.isEmpty() ? QStringLiteral("None") : path::lastComponent(path);
+    return path.isEmpty() ? QStringLiteral("None") : oneLine(path::lastComponent(path));
 }
 
 QString outputPath(const std::optional<QString> &path)

@@ -1,5 +1,6 @@
 #include "ui/inspector/PrepareInspector.h"
 
+#include "model/OneLine.h"
 #include "session/StudioModel.h"
 #include "session/platform/PanelFilters.h"
 #include "ui/components/ClampedLabel.h"
@@ -38,7 +39,7 @@ PrepareInspector::PrepareInspector(StudioModel *model, QWidget *parent)
     showWhile(card, [model] { return model->asset().has_value(); });
     follow([this, model] {
         if (const std::optional<MediaAsset> asset = model->asset()) {
-            m_clipName->setText(asset->name);
+            m_clipName->setText(oneLine(asset->name));
             m_facts->setAsset(*asset);
         }
     });
@@ -86,7 +87,7 @@ void PrepareInspector::refreshClips()
     QList<QPair<QString, QString>> rows;
     for (const MediaAsset &asset : model()->project().assets) {
         if (asset.role != ClipRole::excluded)
-            rows.append({asset.name, asset.preparation});
+            rows.append({oneLine(asset.name), asset.preparation});
     }
     if (rows == clipRows())
         return;

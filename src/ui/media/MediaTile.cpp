@@ -1,5 +1,6 @@
 #include "ui/media/MediaTile.h"
 
+#include "model/OneLine.h"
 #include "ui/components/MediaThumbnail.h"
 #include "ui/components/PlainToolTip.h"
 #include "ui/components/TimeLabel.h"
@@ -81,10 +82,15 @@ void MediaTile::setTextDrop(std::function<bool(const QString &)> handler)
 
 void MediaTile::describe()
 {
-    setToolTip(plainToolTip(m_asset.path));
-    setAccessibleName(m_asset.name + QStringLiteral(", ") + displayName(m_asset.role) + QStringLiteral(", ")
+    setToolTip(plainToolTip(oneLine(m_asset.path)));
+    setAccessibleName(titleText() + QStringLiteral(", ") + displayName(m_asset.role) + QStringLiteral(", ")
                       + timeLabel(m_asset.duration));
     setAccessibleDescription(m_selected ? QStringLiteral("Selected") : QString());
+}
+
+QString MediaTile::titleText() const
+{
+    return oneLine(m_asset.name);
 }
 
 QString MediaTile::badgeText() const
@@ -193,7 +199,7 @@ void MediaTile::paintEvent(QPaintEvent *)
     }
     painter.setFont(StudioStyle::body());
     painter.setPen(colours.color(QPalette::WindowText));
-    const QString title = QFontMetrics(StudioStyle::body()).elidedText(m_asset.name, Qt::ElideMiddle, titleWidth);
+    const QString title = QFontMetrics(StudioStyle::body()).elidedText(titleText(), Qt::ElideMiddle, titleWidth);
     painter.drawText(QRect(inset, titleTop, titleWidth, titleHeight), Qt::AlignLeft | Qt::AlignVCenter, title);
 
     const QStringList caption = captionText().split(QLatin1Char('\t'));

@@ -36,6 +36,8 @@ public:
     void setTextDrop(std::function<bool(const QString &text)> handler);
 
     // "STILL" or the duration; the role beside the size or "Missing", as painted now.
+    // The clip's name as the tile shows it, on one line.
+    QString titleText() const;
     QString badgeText() const;
     QString captionText() const;
 

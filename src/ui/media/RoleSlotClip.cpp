@@ -1,5 +1,6 @@
 #include "ui/media/RoleSlotClip.h"
 
+#include "model/OneLine.h"
 #include "ui/components/MediaThumbnail.h"
 #include "ui/components/PlainToolTip.h"
 #include "ui/style/StudioStyle.h"
@@ -35,8 +36,8 @@ void RoleSlotClip::setClip(const QString &title, const MediaAsset &asset, bool s
 {
     m_asset = asset;
     m_selected = selected;
-    setToolTip(plainToolTip(asset.name));
-    setAccessibleName(title + QStringLiteral(": ") + asset.name);
+    setToolTip(plainToolTip(oneLine(asset.name)));
+    setAccessibleName(title + QStringLiteral(": ") + oneLine(asset.name));
     update();
 }
 
@@ -53,7 +54,8 @@ QString RoleSlotClip::nameText() const
     // Too narrow for a readable piece of the name: the thumbnail and the tooltip say it.
     if (nameRect().width() < 3 * metrics.averageCharWidth())
         return {};
-    return metrics.elidedText(m_asset.name, Qt::ElideMiddle, 2 * nameRect().width() - metrics.averageCharWidth());
+    return metrics.elidedText(oneLine(m_asset.name), Qt::ElideMiddle,
+                              2 * nameRect().width() - metrics.averageCharWidth());
 }
 
 QSize RoleSlotClip::sizeHint() const

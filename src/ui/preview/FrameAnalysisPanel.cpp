@@ -1,6 +1,7 @@
 #include "ui/preview/FrameAnalysisPanel.h"
 
 #include "engine/media/FrameAnalysisData.h"
+#include "model/OneLine.h"
 #include "session/StudioModel.h"
 #include "session/preview/PreviewPlayer.h"
 #include "ui/preview/AnalysisGraph.h"
@@ -68,7 +69,7 @@ FrameAnalysisPanel::~FrameAnalysisPanel()
 
 void FrameAnalysisPanel::setAsset(const std::optional<MediaAsset> &asset)
 {
-    setAccessibleName(asset ? QStringLiteral("Frame analysis for ") + asset->name : QString());
+    setAccessibleName(asset ? QStringLiteral("Frame analysis for ") + oneLine(asset->name) : QString());
     const std::optional<QUuid> id = asset ? std::optional(asset->id) : std::nullopt;
     if (id == m_assetID)
         return;

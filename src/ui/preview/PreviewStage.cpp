@@ -1,5 +1,6 @@
 #include "ui/preview/PreviewStage.h"
 
+#include "model/OneLine.h"
 #include "session/StudioModel.h"
 #include "session/preview/PreviewPlayer.h"
 #include "ui/components/CoalescedRefresh.h"
@@ -134,7 +135,7 @@ void PreviewStage::refresh()
     const bool prepare = m_model && m_model->workspace() == Workspace::prepare;
     m_prepareSpacer->setVisible(prepare);
     m_infoBar->setVisible(!prepare);
-    const QString name = url ? QFileInfo(url->toLocalFile()).fileName() : QString();
+    const QString name = url ? oneLine(QFileInfo(url->toLocalFile()).fileName()) : QString();
     const QString detail = sourceShown
         ? QStringLiteral("%1 × %2 · %3").arg(asset->width).arg(asset->height).arg(timeLabel(asset->duration))
         : QString();

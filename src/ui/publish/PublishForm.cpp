@@ -1,5 +1,6 @@
 #include "ui/publish/PublishForm.h"
 
+#include "model/OneLine.h"
 #include "session/StudioModel.h"
 #include "session/platform/PanelFilters.h"
 #include "ui/components/ClampedLabel.h"
@@ -394,8 +395,8 @@ StudioPanel *PublishForm::makeExportPanel()
             return;
         kind->setText(record->kind);
         duration->setText(timeLabel(record->duration));
-        file->setText(QFileInfo(record->path).fileName());
-        file->setToolTip(plainToolTip(record->path));
+        file->setText(kinoloom::oneLine(QFileInfo(record->path).fileName()));
+        file->setToolTip(plainToolTip(kinoloom::oneLine(record->path)));
         state->setText(record->uploadState.value_or(QString()));
         if (record->videoID)
             link->setToolTip(videoLink(*record->videoID).toString());
@@ -455,8 +456,8 @@ StudioPanel *PublishForm::makeThumbnailPanel()
     panel->addWidget(selected);
     follow([session, selected] {
         const QString thumbnail = session->project().publish.thumbnail;
-        selected->setText(QStringLiteral("Selected: ") + QFileInfo(thumbnail).fileName());
-        selected->setToolTip(plainToolTip(thumbnail));
+        selected->setText(QStringLiteral("Selected: ") + kinoloom::oneLine(QFileInfo(thumbnail).fileName()));
+        selected->setToolTip(plainToolTip(kinoloom::oneLine(thumbnail)));
     });
     showWhile(selected, chosen);
     return panel;

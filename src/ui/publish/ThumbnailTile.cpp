@@ -1,5 +1,6 @@
 #include "ui/publish/ThumbnailTile.h"
 
+#include "model/OneLine.h"
 #include "ui/components/MediaThumbnail.h"
 #include "ui/components/PlainToolTip.h"
 #include "ui/style/StudioStyle.h"
@@ -31,8 +32,8 @@ ThumbnailTile::ThumbnailTile(const QString &path, QWidget *parent)
     setObjectName(QStringLiteral("thumbnailTile"));
     setFocusPolicy(Qt::TabFocus);
     setFont(StudioStyle::caption());
-    setText(QFileInfo(path).completeBaseName());
-    setToolTip(plainToolTip(path));
+    setText(oneLine(QFileInfo(path).completeBaseName()));
+    setToolTip(plainToolTip(oneLine(path)));
     setAccessibleName(text());
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }

@@ -1,5 +1,6 @@
 #include "ui/publish/UploadReview.h"
 
+#include "model/OneLine.h"
 #include "session/StudioModel.h"
 #include "ui/components/CoalescedRefresh.h"
 #include "ui/components/PlainToolTip.h"
@@ -169,8 +170,8 @@ void UploadReview::update()
         publish->thumbnail.isEmpty() ? QStringLiteral("None") : QFileInfo(publish->thumbnail).fileName(),
     };
     for (int index = 0; index < values.size(); ++index) {
-        m_values[index].second->setText(values[index]);
-        m_values[index].second->setToolTip(plainToolTip(values[index]));
+        m_values[index].second->setText(oneLine(values[index]));
+        m_values[index].second->setToolTip(plainToolTip(oneLine(values[index])));
     }
     m_description->setText(publish->description);
     m_confirm->setText(record->uploadSession ? QStringLiteral("Resume upload") : QStringLiteral("Upload to YouTube"));

@@ -1,5 +1,6 @@
 #include "ui/settings/AutomationView.h"
 
+#include "model/OneLine.h"
 #include "session/StudioModel.h"
 #include "ui/components/ClampedLabel.h"
 #include "ui/components/CoalescedRefresh.h"
@@ -390,7 +391,7 @@ void AutomationView::refresh()
 
     m_progress->setVisible(busy);
     m_stage->setVisible(busy);
-    m_stage->setText(busy ? m_model->job().stage : QString());
+    m_stage->setText(busy ? oneLine(m_model->job().stage) : QString());
     m_cancel->setText(busy ? QStringLiteral("Cancel check") : QStringLiteral("Cancel"));
     m_start->setText(options.upload ? QStringLiteral("Start and upload") : QStringLiteral("Start automated run"));
     m_start->setEnabled(m_choices.canStart(project, busy, m_model->automationChannelID()));

@@ -1,6 +1,7 @@
 #include "ui/shell/WorkspaceHeader.h"
 
 #include "model/EnglishList.h"
+#include "model/OneLine.h"
 #include "model/Workspace.h"
 #include "session/StudioModel.h"
 #include "ui/components/ClampedLabel.h"
@@ -135,7 +136,7 @@ void WorkspaceHeader::update()
     const StudioProject &project = model.project();
     const bool sequence = !project.sequence().isEmpty();
 
-    m_name->setText(project.name);
+    m_name->setText(oneLine(project.name));
     m_stage->setText(rawValue(stage));
     m_search->setVisible(stage == Workspace::media);
     m_saveStatus->setText(model.saveStatus());

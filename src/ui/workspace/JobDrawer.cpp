@@ -1,5 +1,6 @@
 #include "ui/workspace/JobDrawer.h"
 
+#include "model/OneLine.h"
 #include "session/StudioModel.h"
 #include "ui/components/ClampedLabel.h"
 #include "ui/components/CoalescedRefresh.h"
@@ -185,8 +186,9 @@ void JobDrawer::update()
     case JobPhase::completed: m_status->setColour(green); break;
     default: m_status->setColourRole(StudioStyle::secondaryTextRole); break;
     }
-    m_stage->setText(job.stage);
-    m_stage->setToolTip(plainToolTip(job.stage));
+    // A stage names files, whose names may hold line breaks.
+    m_stage->setText(oneLine(job.stage));
+    m_stage->setToolTip(plainToolTip(oneLine(job.stage)));
 
     button(QStringLiteral("Cancel"))->setVisible(busy);
     button(QStringLiteral("Cancel"))->setEnabled(job.phase != JobPhase::cancelling);

@@ -1,5 +1,6 @@
 #include "ui/workspace/RecentProjectRow.h"
 
+#include "model/OneLine.h"
 #include "ui/components/ClampedLabel.h"
 #include "ui/components/PlainToolTip.h"
 #include "ui/components/SymbolView.h"
@@ -21,8 +22,8 @@ RecentProjectRow::RecentProjectRow(const RecentProject &entry, QWidget *parent)
     setObjectName(QStringLiteral("recentProjectRow"));
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::StrongFocus);
-    setAccessibleName(entry.name);
-    setToolTip(plainToolTip(entry.path));
+    setAccessibleName(oneLine(entry.name));
+    setToolTip(plainToolTip(oneLine(entry.path)));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 
     auto *row = new QHBoxLayout(this);
@@ -34,12 +35,12 @@ RecentProjectRow::RecentProjectRow(const RecentProject &entry, QWidget *parent)
 
     auto *names = new QVBoxLayout;
     names->setSpacing(2);
-    auto *name = new ClampedLabel(entry.name);
+    auto *name = new ClampedLabel(oneLine(entry.name));
     name->setObjectName(QStringLiteral("recentName"));
     name->setFont(StudioStyle::font(StudioStyle::body().pixelSize(), QFont::Medium));
     name->setMaxLines(1);
     names->addWidget(name);
-    auto *path = new ClampedLabel(entry.url().toLocalFile());
+    auto *path = new ClampedLabel(oneLine(entry.url().toLocalFile()));
     path->setObjectName(QStringLiteral("recentPath"));
     path->setFont(StudioStyle::caption());
     path->setForegroundRole(StudioStyle::secondaryTextRole);

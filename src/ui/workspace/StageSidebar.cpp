@@ -1,5 +1,6 @@
 #include "ui/workspace/StageSidebar.h"
 
+#include "model/OneLine.h"
 #include "session/StudioModel.h"
 #include "ui/components/ClampedLabel.h"
 #include "ui/components/CoalescedRefresh.h"
@@ -191,7 +192,7 @@ void StageSidebar::update()
     const bool open = model.root().has_value();
     const StudioProject &project = model.project();
     m_footerHeading->setText(open ? QStringLiteral("CURRENT PROJECT") : QStringLiteral("NO PROJECT OPEN"));
-    m_projectName->setText(open ? project.name : QStringLiteral("Start with your footage"));
+    m_projectName->setText(open ? oneLine(project.name) : QStringLiteral("Start with your footage"));
     int exports = 0;
     for (const ExportRecord &record : project.exports) {
         if (record.kind != QLatin1String("Preview"))
