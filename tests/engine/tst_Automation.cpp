@@ -204,6 +204,56 @@ private slots:
                  QStringLiteral("Could not read the source folder."));
     }
 
+    // A name that is not UTF-8 opens nothing once Qt has read it: a clip the scan would take,
+    // or a folder it would search, is refused by name rather than left out without a word.
+    // What the scan would not take anyway passes.
+    void namesThatAreNotUTF8_data()
+    {
+        QTest::addColumn<QByteArray>("name"); // in the card
+        QTest::addColumn<bool>("folder");
+        QTest::addColumn<bool>("todayOnly");
+        QTest::addColumn<QString>("refused"); // "file", "folder" or nothing
+        QTest::newRow("a clip") << QByteArray("Caf\xE9.mp4") << false << false << "file";
+        QTest::newRow("a folder") << QByteArray("\xC9t\xE9") << true << false << "folder";
+        QTest::newRow("a clip of another day, today only") << QByteArray("Caf\xE9.mp4") << false << true << QString();
+        QTest::newRow("no media") << QByteArray("notes \xE9.txt") << false << false << QString();
+        QTest::newRow("hidden") << QByteArray(".caf\xE9.mp4") << false << false << QString();
+    }
+    void namesThatAreNotUTF8()
+    {
+        QFETCH(QByteArray, name);
+        QFETCH(bool, folder);
+        QFETCH(bool, todayOnly);
+        QFETCH(QString, refused);
+        QTemporaryDir temp;
+        const QString card = temp.filePath(QStringLiteral("card"));
+        makeFile(card + QStringLiteral("/a.mp4"));
+        const QString made = card + QStringLiteral("/made");
+        if (folder)
+            makeFile(made + QStringLiteral("/b.mp4"));
+        else
+            makeFile(made);
+        touch(card + QStringLiteral("/a.mp4"), QStringLiteral("2026-03-15 12:00:00"));
+        touch(made, QStringLiteral("2026-03-10 12:00:00"));
+        QVERIFY(!test::renameToBytes(made, name).isEmpty());
+        const QDateTime now(QDate(2026, 3, 15), QTime(13, 0), Qt::LocalTime);
+
+        QStringList found;
+        const QString failure = test::failureOf(
+            [&] { found = Automation::sources(card, todayOnly, temp.filePath(QStringLiteral("project")), now); });
+        const QString resolved = QFileInfo(card).canonicalFilePath();
+        if (refused.isEmpty()) {
+            QCOMPARE(failure, QString());
+            QCOMPARE(found, QStringList{resolved + QStringLiteral("/a.mp4")});
+        } else {
+            QCOMPARE(failure,
+                     QStringLiteral("“%1” in “%2” cannot be opened: the %3 name is not UTF-8 text, as names "
+                                    "copied from older systems often are, so its characters cannot be "
+                                    "read. Rename the %3, for example in the file manager, then try again.")
+                         .arg(QFile::decodeName(name), resolved, refused));
+        }
+    }
+
     void cancels()
     {
         QTemporaryDir temp;

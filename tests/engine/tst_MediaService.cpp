@@ -18,6 +18,7 @@
 #include <QTest>
 #include <QThread>
 
+#include <cstdio>
 #include <utility>
 
 using namespace kinoloom;
@@ -393,6 +394,65 @@ private Q_SLOTS:
         QCOMPARE(entries(root + QStringLiteral("/Media")), QStringList());
         if (withCache)
             QCOMPARE(entries(root + QStringLiteral("/Cache")), QStringList());
+    }
+
+    // Qt reads a name that is not UTF-8 (Latin-1's "é" is the byte 0xE9) with U+FFFD in its
+    // place, and that path opens nothing: the import says the name is the problem, by reference
+    // or as a copy, for the file's own name or its folder's, and writes nothing. A name that
+    // holds U+FFFD as UTF-8 is an ordinary name.
+    void aNameThatIsNotUTF8IsNamedAsTheProblem_data()
+    {
+        QTest::addColumn<QByteArray>("folder"); // below the test's folder; empty for none
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<bool>("copy");
+        QTest::addColumn<QString>("refused"); // what is named: "file", "folder" or nothing
+        QTest::newRow("by reference") << QByteArray() << QByteArray("Caf\xE9 1998.mp4") << false << "file";
+        QTest::newRow("as a copy") << QByteArray() << QByteArray("Caf\xE9 1998.mp4") << true << "file";
+        QTest::newRow("in a folder of such a name")
+            << QByteArray("\xC9t\xE9 98") << QByteArray("clip.mp4") << true << "folder";
+        QTest::newRow("U+FFFD written in UTF-8")
+            << QByteArray() << QByteArray("Caf\xEF\xBF\xBD.mp4") << true << QString();
+    }
+    void aNameThatIsNotUTF8IsNamedAsTheProblem()
+    {
+        QFETCH(QByteArray, folder);
+        QFETCH(QByteArray, file);
+        QFETCH(bool, copy);
+        QFETCH(QString, refused);
+        QTemporaryDir dir;
+        const QString root = projectFolder(dir, QStringLiteral("project"));
+        QString parent = dir.filePath(QStringLiteral("archive"));
+        QVERIFY(QDir().mkpath(parent + QStringLiteral("/sub")));
+        if (!folder.isEmpty()) {
+            parent = test::renameToBytes(parent + QStringLiteral("/sub"), folder);
+            QVERIFY(!parent.isEmpty());
+        }
+        const QString placed = dir.filePath(QStringLiteral("archive/clip.mp4"));
+        QVERIFY(QFile::copy(m_media.clip(), placed));
+        // The file goes into the folder by its bytes: Qt cannot reach a folder of such a name.
+        const QByteArray bytes = QFile::encodeName(dir.filePath(QStringLiteral("archive"))) + '/'
+            + (folder.isEmpty() ? file : folder + '/' + file);
+        QCOMPARE(::rename(QFile::encodeName(placed).constData(), bytes.constData()), 0);
+        const QString seen = QFile::decodeName(bytes);
+
+        try {
+            const MediaAsset asset = service().importAsset(seen, root, copy);
+            QVERIFY2(refused.isEmpty(), "imported a path that opens nothing");
+            QCOMPARE(asset.name, QFile::decodeName(file));
+            return;
+        } catch (const StudioError &error) {
+            QVERIFY2(!refused.isEmpty(), qPrintable(error.message()));
+            const QString named = refused == QLatin1String("file") ? QFile::decodeName(file)
+                                                                   : QFile::decodeName(folder);
+            const QString where = dir.filePath(QStringLiteral("archive"));
+            QCOMPARE(error.message(),
+                     QStringLiteral("“%1” in “%2” cannot be opened: the %3 name is not UTF-8 text, as names copied "
+                                    "from older systems often are, so its characters cannot be read. Rename the %3, "
+                                    "for example in the file manager, then try again.")
+                         .arg(named, where, refused));
+        }
+        QCOMPARE(entries(root + QStringLiteral("/Media")), QStringList());
+        QCOMPARE(entries(root + QStringLiteral("/Cache")), QStringList());
     }
 
     void failedThumbnailKeepsThePreviousOne()

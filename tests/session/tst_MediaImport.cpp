@@ -177,6 +177,37 @@ private Q_SLOTS:
         QCOMPARE(names(model.project().assets), (QStringList{QStringLiteral("one.mp4"), QStringLiteral("three.mov")}));
     }
 
+    // A file whose name is not UTF-8 (Latin-1 "é", 0xE9) reaches the session as Qt reads it, with
+    // U+FFFD in its place; the import says the name is the problem and what to do.
+    void aNameThatIsNotUTF8IsNamedAsTheProblem_data()
+    {
+        QTest::addColumn<bool>("copy");
+        QTest::newRow("by reference") << false;
+        QTest::newRow("as a copy") << true;
+    }
+    void aNameThatIsNotUTF8IsNamedAsTheProblem()
+    {
+        QFETCH(bool, copy);
+        OpenProject open;
+        StudioModel &model = *open.model;
+        QTemporaryDir archive;
+        const QString seen = renameToBytes(copyOf(m_media.clip(), archive.filePath(QStringLiteral("clip.mp4"))),
+                                           "Caf\xE9 1998.mp4");
+        QVERIFY(!seen.isEmpty());
+        model.setCopyImports(copy);
+        model.importURLs({seen});
+        QTRY_VERIFY_WITH_TIMEOUT(!model.busy(), jobTimeout);
+        QCOMPARE(model.job().phase, JobPhase::failed);
+        QCOMPARE(model.error(),
+                 std::optional(QStringLiteral("Caf\uFFFD 1998.mp4: “Caf\uFFFD 1998.mp4” in “%1” cannot be opened: the "
+                                              "file name is not UTF-8 text, as names copied from older systems often "
+                                              "are, so its characters cannot be read. Rename the file, for example in "
+                                              "the file manager, then try again.")
+                                   .arg(archive.path())));
+        QVERIFY(model.project().assets.isEmpty());
+        QCOMPARE(entries(open.media()), QStringList());
+    }
+
     void cancelDuringTheSecondFileKeepsTheFirstAndNoPartialCopy()
     {
         OpenProject open;

@@ -5,6 +5,8 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include <cstdio>
+
 namespace kinoloom::test {
 
 QString supportDir()
@@ -27,6 +29,15 @@ QByteArray readFile(const QString &path)
     if (!file.open(QIODevice::ReadOnly))
         return {};
     return file.readAll();
+}
+
+QString renameToBytes(const QString &path, const QByteArray &name)
+{
+    const QByteArray folder = QFile::encodeName(QFileInfo(path).absolutePath());
+    const QByteArray target = folder + '/' + name;
+    if (::rename(QFile::encodeName(path).constData(), target.constData()) != 0)
+        return {};
+    return QFile::decodeName(target);
 }
 
 QString withSteadyTemporaryDisk(const QString &message)

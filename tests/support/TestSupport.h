@@ -12,6 +12,12 @@ bool writeFile(const QString &path, const QByteArray &bytes);
 
 QByteArray readFile(const QString &path);
 
+// Renames the file or folder at `path` to `name`, in bytes as the file system keeps them, which
+// need not be UTF-8 (Latin-1 "é" is 0xE9, as in archives from older systems). Returns the path Qt
+// reads for it, each byte it cannot decode as U+FFFD: what a folder listing, a file panel or a
+// dropped URL hands over. Empty when the rename fails.
+QString renameToBytes(const QString &path, const QByteArray &name);
+
 // A low-space message with the system temporary disk's free amount blanked: other processes write
 // to that disk between the session's reading and the test's, so the amount may differ by a few MB.
 QString withSteadyTemporaryDisk(const QString &message);

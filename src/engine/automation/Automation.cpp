@@ -1,5 +1,6 @@
 #include "engine/automation/Automation.h"
 
+#include "engine/media/FileNameBytes.h"
 #include "engine/media/MediaFileTypes.h"
 #include "model/FileError.h"
 #include "model/StudioError.h"
@@ -54,6 +55,8 @@ struct DirectoryEntry
 {
     QString name;
     unsigned char type;
+    QByteArray bytes; // the name as the file system holds it
+    bool held; // Qt holds those bytes (FileNameBytes), so `name` opens the item
 };
 
 // Reads one folder completely before anything below it is opened, so that a deep tree holds
@@ -77,9 +80,10 @@ QList<DirectoryEntry> readFolder(const QString &path, bool isSourceFolder)
                 throw FileError(QStringLiteral("read the folder"), path, qt_error_string(error));
             return entries;
         }
-        const QString name = QFile::decodeName(entry->d_name);
+        const QByteArray bytes(entry->d_name);
+        const QString name = QFile::decodeName(bytes);
         if (name != QLatin1String(".") && name != QLatin1String(".."))
-            entries.append({name, entry->d_type});
+            entries.append({name, entry->d_type, bytes, FileNameBytes::held(bytes)});
     }
 }
 
@@ -104,6 +108,19 @@ struct Walk
     const std::function<void()> &checkCancellation;
     QStringList taken;
 
+    // An item whose name Qt does not hold opens nothing: a folder could not be searched, and a
+    // file the scan would take would be left out without a word, so either is refused by name.
+    void refuseUnheld(const QString &folder, const DirectoryEntry &entry) const
+    {
+        struct stat status;
+        if (lstat((QFile::encodeName(folder) + '/' + entry.bytes).constData(), &status) != 0)
+            return;
+        const bool taken = S_ISREG(status.st_mode) && extensions.contains(QFileInfo(entry.name).suffix().toLower())
+            && (!todayOnly || modificationTime(status).date() == today);
+        if (S_ISDIR(status.st_mode) || taken)
+            throw StudioError(FileNameBytes::unheldNameMessage(entry.name, folder, S_ISDIR(status.st_mode)));
+    }
+
     // Depth first, each item before the contents of its folder, in the order the file system
     // lists them.
     void visit(const QString &folder, bool isSourceFolder)
@@ -115,6 +132,12 @@ struct Walk
             if (checkCancellation)
                 checkCancellation();
             const QString path = folder + QLatin1Char('/') + entry.name;
+            // Such a name opens nothing: a folder that cannot be searched, or footage that
+            // would be left out without a word, is refused by name.
+            if (!entry.held) {
+                refuseUnheld(folder, entry);
+                continue;
+            }
             std::optional<struct stat> status;
             if (extensions.contains(QFileInfo(entry.name).suffix().toLower())) {
                 status = fileStatus(path);

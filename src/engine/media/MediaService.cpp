@@ -2,6 +2,7 @@
 
 #include "engine/media/FFmpegText.h"
 #include "engine/media/FileCopy.h"
+#include "engine/media/FileNameBytes.h"
 #include "engine/media/MediaFileTypes.h"
 #include "engine/media/PictureConversion.h"
 #include "engine/media/ThumbnailCommand.h"
@@ -96,6 +97,7 @@ MediaAsset MediaService::importAsset(const QString &source, const QString &root,
                                      bool middleFrameThumbnail) const
 {
     const QString sourcePath = QFileInfo(source).absoluteFilePath();
+    FileNameBytes::requireHeld(sourcePath);
     const ProbeResult probed = probe(sourcePath);
 
     const QUuid id = QUuid::createUuid();

@@ -36,7 +36,8 @@ struct MediaService
     // Probes `source`, copies it to "Media/<UUID>.<ext>" under `root` when `copy` is set, writes
     // its thumbnail to "Cache/<UUID>.jpg" and returns the new asset with that UUID. A failed
     // probe writes nothing; a later failure, or a cancel (also in the middle of the copy, which
-    // checks the runner between chunks), removes what this import wrote.
+    // checks the runner between chunks), removes what this import wrote. A source whose name is
+    // not UTF-8 is refused with a sentence that says so (FileNameBytes).
     MediaAsset importAsset(const QString &source, const QString &root, bool copy,
                            bool middleFrameThumbnail = false) const;
 
