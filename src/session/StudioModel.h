@@ -39,6 +39,7 @@
 #include "session/jobs/Job.h"
 #include "session/platform/StudioEnvironment.h"
 
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -245,7 +246,8 @@ public:
     // --- Workflows and application-wide settings (StudioModelWorkflows.cpp) -------------------
 
     void createWorkflow();
-    // Selects the workflow (the last one when no id is given) and applies it to the project.
+    // Selects the workflow (the last one when no id is given) and applies it to the project; a
+    // LUT it brings in is checked first, and a refused one leaves the project's own in its place.
     void selectWorkflow(std::optional<QUuid> id);
     // Rewrites the selected workflow from the project.
     void saveSelectedWorkflow();
@@ -299,6 +301,7 @@ public:
     void setSelectedGrade(double value, GradeField field);
     // Asks for a LUT file, then sets it.
     void chooseSelectedGradeLUT();
+    // Takes the LUT once it passes the LUT check (setProcessingLUT), for the clip selected now.
     void setSelectedGradeLUT(const QString &path);
 
     // --- Media import, thumbnails and relink (StudioModelMedia.cpp) ---------------------------
@@ -323,7 +326,7 @@ public:
     // Removes the selected clip's record and selects the first remaining one.
     void removeSelection();
     // Asks for one file of those types, under `message` (what is chosen), and stores its path in
-    // that processing setting.
+    // that processing setting; a LUT through setProcessingLUT.
     void chooseResource(QString ProcessingSettings::*setting, const QString &message, const QStringList &nameFilters);
     // Asks where the film is to be written.
     void chooseFinalOutputPath();
@@ -532,6 +535,26 @@ private:
     // Clip edits
     // Edits the selected clip in place; false when there is none.
     bool editSelectedClip(const std::function<void(MediaAsset &clip)> &edit);
+    // Gives the clip `id` the creative LUT, under the rules of setSelectedGradeLUT.
+    void setClipLUT(const QUuid &id, const QString &path);
+
+    // LUT choices (StudioModelLUTs.cpp). A LUT the user chooses, or a workflow brings in, is taken
+    // only once FFmpeg's lut3d can read it as a 3D LUT (MediaEngine::requireUsableLUT, off the
+    // main thread). A refused one leaves `error` with a sentence that names the file and what is
+    // wrong with it, and what was chosen before stays. Clearing a LUT needs no check.
+    //
+    // The conversion LUT or the creative LUT of every clip.
+    static bool isLUTSetting(QString ProcessingSettings::*setting);
+    void setProcessingLUT(QString ProcessingSettings::*setting, const QString &path);
+    // `take` receives one sentence per path checked, empty for a usable LUT; it is not called
+    // once the session is gone or a later check of the same `slot` has begun.
+    using LUTVerdict = std::function<void(const QStringList &refusals)>;
+    void checkLUTs(const QString &slot, const QStringList &paths, LUTVerdict take);
+    QCoro::Task<> lutCheck(std::shared_ptr<MediaEngine> media, QString slot, quint64 serial, QStringList paths,
+                           LUTVerdict take);
+    // Applies the workflow once the LUTs it brings in are checked; a refused one keeps the
+    // project's own.
+    void applyWorkflowWithUsableLUTs(const WorkflowPreset &workflow);
 
     // Media import, thumbnails and relink. `pending` is what a Resume of the import imports.
     QCoro::Task<> importJob(Job job, QStringList paths, QString root, bool copy, std::shared_ptr<QStringList> pending);
@@ -637,6 +660,8 @@ private:
     std::function<void(bool proceed)> m_automationSpaceContinuation;
     // The latest dependency check; an earlier one that ends later is dropped.
     quint64 m_dependencyCheck = 0;
+    // The latest LUT check of each slot (a setting, a clip, the workflow).
+    QHash<QString, quint64> m_lutChecks;
     int m_lockFD = -1;
     const QString m_recentProjectsKey = QStringLiteral("RecentProjects");
     const QString m_lastProjectKey = QStringLiteral("LastProjectPath");

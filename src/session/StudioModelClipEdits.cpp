@@ -127,7 +127,27 @@ void StudioModel::setSelectedGradeLUT(const QString &path)
     const std::optional<MediaAsset> selected = asset();
     if (!selected || selected->role == ClipRole::outro)
         return;
-    editSelectedClip([&path](MediaAsset &clip) {
+    const QUuid id = selected->id;
+    if (path.isEmpty()) {
+        setClipLUT(id, path);
+        return;
+    }
+    auto take = [this, id, path](const QStringList &refusals) {
+        if (refusals.constFirst().isEmpty())
+            setClipLUT(id, path);
+        else
+            setError(refusals.constFirst());
+    };
+    checkLUTs(QStringLiteral("clip ") + id.toString(), {path}, std::move(take));
+}
+
+void StudioModel::setClipLUT(const QUuid &id, const QString &path)
+{
+    const qsizetype index = m_project.assetIndex(id);
+    if (m_project.settings.gradeToAll() || index < 0 || m_project.assets.at(index).role == ClipRole::outro)
+        return;
+    editProject([index, &path](StudioProject &project) {
+        MediaAsset &clip = project.assets[index];
         ClipGrade grade = clip.grade.value_or(ClipGrade());
         grade.stylishLUT = path;
         clip.grade = grade;

@@ -235,6 +235,10 @@ void StudioModel::chooseResource(QString ProcessingSettings::*setting, const QSt
     if (chosen.isEmpty())
         return;
     const QString path = chosen.constFirst();
+    if (isLUTSetting(setting)) {
+        setProcessingLUT(setting, path);
+        return;
+    }
     editProject([setting, &path](StudioProject &project) { project.settings.*setting = path; });
     save();
 }

@@ -68,7 +68,7 @@ void StudioModel::selectWorkflow(std::optional<QUuid> id)
     const qsizetype target = indexOfWorkflow(m_workflowLibrary, id);
     if (target < 0)
         return;
-    applyWorkflow(m_workflowLibrary.workflows.at(target));
+    applyWorkflowWithUsableLUTs(m_workflowLibrary.workflows.at(target));
 }
 
 void StudioModel::applyWorkflow(const WorkflowPreset &workflow)

@@ -344,16 +344,23 @@ void tst_PipelinePreparation::aBrokenLUTIsNamedBeforeAnyPass_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QByteArray>("content");
-    QTest::newRow("not a LUT") << QStringLiteral("Log to Rec709.cube") << QByteArray("hello\n");
-    QTest::newRow("empty") << QStringLiteral("empty.cube") << QByteArray();
-    QTest::newRow("cut short") << QStringLiteral("short.cube") << QByteArray("LUT_3D_SIZE 2\n0 0 0\n1 0 0\n");
-    QTest::newRow("a kind FFmpeg does not know") << QStringLiteral("look.txt") << QByteArray("LUT_3D_SIZE 2\n");
+    QTest::addColumn<QString>("problem");
+    QTest::newRow("not a LUT") << QStringLiteral("Log to Rec709.cube") << QByteArray("hello\n")
+                               << QStringLiteral("it has no LUT_3D_SIZE line, so it holds no 3D LUT");
+    QTest::newRow("empty") << QStringLiteral("empty.cube") << QByteArray() << QStringLiteral("the file is empty");
+    QTest::newRow("cut short") << QStringLiteral("short.cube") << QByteArray("LUT_3D_SIZE 2\n0 0 0\n1 0 0\n")
+                               << QStringLiteral("it ends after 2 of the 8 entries that LUT_3D_SIZE 2 calls for");
+    QTest::newRow("a kind FFmpeg does not know")
+        << QStringLiteral("look.txt") << QByteArray("LUT_3D_SIZE 2\n")
+        << QStringLiteral("FFmpeg tells a LUT's format by its extension, and “.txt” is none of .cube, .3dl, .dat, "
+                          ".m3d or .csp");
 }
 
 void tst_PipelinePreparation::aBrokenLUTIsNamedBeforeAnyPass()
 {
     QFETCH(QString, name);
     QFETCH(QByteArray, content);
+    QFETCH(QString, problem);
     const QString lut = m_root + QStringLiteral("/Looks/") + name;
     QVERIFY(test::writeFile(lut, content));
     StudioProject project;
@@ -366,10 +373,8 @@ void tst_PipelinePreparation::aBrokenLUTIsNamedBeforeAnyPass()
         QFAIL("a broken LUT was taken");
     } catch (const StudioError &error) {
         QCOMPARE(error.message(),
-                 QStringLiteral("The LUT file “%1” could not be read, so “clip.mp4” could not be "
-                                "prepared. Choose a LUT file that FFmpeg can read, such as a .cube "
-                                "file.")
-                     .arg(name));
+                 QStringLiteral("“%1” cannot be used as a LUT, so “clip.mp4” could not be prepared: %2.")
+                     .arg(name, problem));
     }
     // Found before the stabiliser's long pass, and nothing half made is left.
     QVERIFY(!reports.stages.contains(QStringLiteral("Preparing 1 of 1 \u00B7 clip.mp4 \u00B7 Gyroflow")));

@@ -253,9 +253,8 @@ void tst_PipelineSegments::aBrokenLookIsNamedBeforeTheRender()
         QFAIL("a broken look was taken");
     } catch (const StudioError &error) {
         QCOMPARE(error.message(),
-                 QStringLiteral("The LUT file “Teal 50%done.cube” could not be read, so “clip.mp4” "
-                                "could not be rendered. Choose a LUT file that FFmpeg can read, such "
-                                "as a .cube file."));
+                 QStringLiteral("“Teal 50%done.cube” cannot be used as a LUT, so “clip.mp4” could not be rendered: "
+                                "it ends after 1 of the 8 entries that LUT_3D_SIZE 2 calls for."));
     }
     QVERIFY(!QFileInfo::exists(Pipeline::jobSegmentPartialFile(m_job, 50)));
     QVERIFY(!QFileInfo::exists(Pipeline::jobSegmentFile(m_job, 50)));

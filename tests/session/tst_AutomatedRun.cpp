@@ -89,6 +89,7 @@ public:
     {
         throw StudioError(QStringLiteral("unused"));
     }
+    void requireUsableLUT(const QString &) const override {}
 
 private:
     int m_call;

@@ -1,7 +1,9 @@
 #include "fixture/OpenProject.h"
 #include "session/preview/PreviewPlayer.h"
 #include "support/MediaFixtures.h"
+#include "support/TestSupport.h"
 
+#include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -229,17 +231,83 @@ private Q_SLOTS:
         QCOMPARE(model.project().assets.first().grade, changes ? std::optional(expected) : std::nullopt);
         QCOMPARE(model.selectedGradeValue(GradeField::contrast), changes ? 1.5 : 1.0);
 
-        open.home.panels->openAnswers.append({QStringLiteral("/luts/warm.cube")});
+        open.home.panels->openAnswers.append({m_media->lut()});
         model.chooseSelectedGradeLUT();
         QCOMPARE(open.home.panels->opened.constLast().prompt, QStringLiteral("Choose LUT"));
-        expected.stylishLUT = QStringLiteral("/luts/warm.cube");
-        QCOMPARE(model.project().assets.first().grade, changes ? std::optional(expected) : std::nullopt);
+        expected.stylishLUT = m_media->lut();
+        // Taken once FFmpeg can read it, which is checked off the main thread.
+        QTRY_COMPARE(model.project().assets.first().grade, changes ? std::optional(expected) : std::nullopt);
         model.setSelectedGradeLUT(QString());
         expected.stylishLUT.clear();
         QCOMPARE(model.project().assets.first().grade, changes ? std::optional(expected) : std::nullopt);
 
         if (changes)
             QCOMPARE(model.player()->grade()->plan.eq->contrast, 1.5);
+    }
+
+    // Every LUT the user chooses is taken only once FFmpeg's lut3d can read it as a 3D LUT; a
+    // refused one leaves the LUT chosen before it and says what is wrong with the file.
+    void aLUTIsTakenOnlyWhenFFmpegCanReadIt_data()
+    {
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<QString>("file");
+        for (const char *target : {"conversion", "creative", "clip"}) {
+            for (const char *file : {"3D", "1D", "missing"})
+                QTest::addRow("%s LUT, %s", target, file) << QString::fromLatin1(target) << QString::fromLatin1(file);
+        }
+    }
+    void aLUTIsTakenOnlyWhenFFmpegCanReadIt()
+    {
+        QFETCH(QString, target);
+        QFETCH(QString, file);
+        OpenProject open({clip(10)});
+        StudioModel &model = *open.model;
+        model.selectAsset(open.id(QStringLiteral("A")));
+        QTemporaryDir looks;
+        const QString before = m_media->lut();
+        QString chosen;
+        if (file == QLatin1String("3D")) {
+            chosen = looks.filePath(QStringLiteral("warm.cube"));
+            QVERIFY(QFile::copy(before, chosen));
+        } else if (file == QLatin1String("1D")) {
+            chosen = looks.filePath(QStringLiteral("flat.cube"));
+            QVERIFY(writeFile(chosen, "LUT_1D_SIZE 2\n0 0 0\n1 1 1\n"));
+        } else {
+            chosen = looks.filePath(QStringLiteral("gone.cube"));
+        }
+
+        QString ProcessingSettings::*setting = target == QLatin1String("conversion")
+            ? &ProcessingSettings::conversionLUT
+            : &ProcessingSettings::stylishLUT;
+        auto current = [&] {
+            if (target != QLatin1String("clip"))
+                return model.project().settings.*setting;
+            const std::optional<ClipGrade> grade = model.project().assets.first().grade;
+            return grade ? grade->stylishLUT : QString();
+        };
+        auto choose = [&](const QString &path) {
+            open.home.panels->openAnswers.append({path});
+            if (target == QLatin1String("clip"))
+                model.chooseSelectedGradeLUT();
+            else
+                model.chooseResource(setting, QStringLiteral("Choose a LUT"), {});
+        };
+        choose(before);
+        QTRY_COMPARE(current(), before);
+        choose(chosen);
+        if (file == QLatin1String("3D")) {
+            QTRY_COMPARE(current(), chosen);
+            QCOMPARE(model.error(), std::nullopt);
+            return;
+        }
+        const QString problem = file == QLatin1String("1D")
+            ? QStringLiteral("“flat.cube” cannot be used as a LUT: it is a 1D LUT (LUT_1D_SIZE), and FFmpeg applies 3D "
+                             "LUTs only (LUT_3D_SIZE).")
+            : QStringLiteral("“gone.cube” cannot be used as a LUT: there is no such file in “%1” (it may have been "
+                             "moved, renamed or deleted).")
+                  .arg(looks.path());
+        QTRY_COMPARE(model.error(), std::optional(problem));
+        QCOMPARE(current(), before);
     }
 
     void gradeEditsNeedASelection()

@@ -380,12 +380,13 @@ private Q_SLOTS:
     {
         OpenProject open;
         StudioModel &model = *open.model;
-        const QString lut = source(QStringLiteral("look.cube"));
+        const QString lut = m_media.lut();
         open.home.panels->openAnswers = {{lut}, {}};
         const QStringList filters{QStringLiteral("Look-up tables (*.cube)")};
         const QString message = QStringLiteral("Choose a creative LUT for every clip");
         model.chooseResource(&ProcessingSettings::stylishLUT, message, filters);
-        QCOMPARE(model.project().settings.stylishLUT, lut);
+        // A LUT is taken once FFmpeg can read it, which is checked off the main thread.
+        QTRY_COMPARE(model.project().settings.stylishLUT, lut);
         QCOMPARE(open.home.panels->opened.constFirst().nameFilters, filters);
         QCOMPARE(open.home.panels->opened.constFirst().message, message);
         QVERIFY(!open.home.panels->opened.constFirst().allowsMultipleSelection);

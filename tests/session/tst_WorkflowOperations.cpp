@@ -6,8 +6,12 @@
 #include "model/WorkflowStore.h"
 #include "session/ProjectReactions.h"
 #include "session/StudioModel.h"
+#include "support/MediaFixtures.h"
+#include "support/TestSupport.h"
 
+#include <QFile>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace kinoloom;
@@ -138,6 +142,37 @@ private Q_SLOTS:
         model->selectWorkflow(QUuid::createUuid());
         QCOMPARE(model->workflowLibrary(), before);
         QCOMPARE(model->error(), std::nullopt);
+    }
+
+    // A workflow brings in only LUTs that FFmpeg can read: a refused one leaves the project's
+    // own in its place, the rest of the workflow applies, and the sentence names the file, what
+    // is wrong with it and the workflow.
+    void aWorkflowBringsInOnlyLUTsFFmpegCanRead()
+    {
+        StudioHome home;
+        QTemporaryDir looks;
+        const QString own = MediaFixtures(looks.path()).lut();
+        const QString good = looks.filePath(QStringLiteral("good.cube"));
+        QVERIFY(QFile::copy(own, good));
+        const QString flat = looks.filePath(QStringLiteral("flat.cube"));
+        QVERIFY(writeFile(flat, "LUT_1D_SIZE 2\n0 0 0\n1 1 1\n"));
+        const WorkflowPreset plain = workflow(QStringLiteral("Plain"), 30);
+        WorkflowPreset graded = workflow(QStringLiteral("Graded"), 25);
+        graded.settings.conversionLUT = flat;
+        graded.settings.stylishLUT = good;
+        storeLibrary(home, {plain, graded}, plain.id);
+        const auto model = openHarbour(home);
+        model->editProject([&own](StudioProject &project) { project.settings.conversionLUT = own; });
+
+        model->selectWorkflow(graded.id);
+        QTRY_COMPARE(model->project().settings.fps, 25);
+        QCOMPARE(model->selectedWorkflow()->name, QStringLiteral("Graded"));
+        QCOMPARE(model->project().settings.conversionLUT, own);
+        QCOMPARE(model->project().settings.stylishLUT, good);
+        QCOMPARE(model->error(),
+                 std::optional(QStringLiteral("“flat.cube” cannot be used as a LUT: it is a 1D LUT (LUT_1D_SIZE), and "
+                                              "FFmpeg applies 3D LUTs only (LUT_3D_SIZE). The workflow “Graded” is "
+                                              "applied with the project's own conversion LUT in its place.")));
     }
 
     void selectingWithoutAProjectRecordsTheChoice()

@@ -11,6 +11,9 @@
 #include "ui/shell/PaneSlot.h"
 
 #include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QScrollArea>
 #include <QTest>
@@ -29,6 +32,17 @@ enum class Selected { none, video, end };
 Q_DECLARE_METATYPE(Selected)
 
 namespace {
+
+// A LUT FFmpeg reads, under `name` beside the shared fixtures (an open project points the
+// temporary folder into itself): a LUT is taken only then.
+QString lut(const QString &name)
+{
+    const QString fixture = InspectorFixture::sharedMedia().lut();
+    const QString path = QFileInfo(fixture).dir().filePath(name);
+    if (!QFileInfo::exists(path))
+        QFile::copy(fixture, path);
+    return path;
+}
 
 // The widgets inside the scrolled column that are not disabled.
 QStringList enabledControls(const InspectorView &view)
@@ -202,14 +216,16 @@ private slots:
         auto *row = fixture.find<ResourcePicker>(QStringLiteral("conversionLUTRow"));
         QCOMPARE(row->shownName(), QStringLiteral("None selected"));
 
-        fixture.home.panels->openAnswers.append({QStringLiteral("/luts/Log to Rec709.cube")});
+        const QString conversion = lut(QStringLiteral("Log to Rec709.cube"));
+        fixture.home.panels->openAnswers.append({conversion});
         fixture.click(row->chooseButton());
-        QCOMPARE(fixture.settings().conversionLUT, QStringLiteral("/luts/Log to Rec709.cube"));
-        QCOMPARE(row->shownName(), QStringLiteral("Log to Rec709.cube"));
+        // Taken once FFmpeg can read it, which is checked off the main thread.
+        QTRY_COMPARE(fixture.settings().conversionLUT, conversion);
+        QTRY_COMPARE(row->shownName(), QStringLiteral("Log to Rec709.cube"));
 
         // A dismissed panel changes nothing.
         fixture.click(row->chooseButton());
-        QCOMPARE(fixture.settings().conversionLUT, QStringLiteral("/luts/Log to Rec709.cube"));
+        QCOMPARE(fixture.settings().conversionLUT, conversion);
 
         fixture.click(row->clearButton());
         QCOMPARE(fixture.settings().conversionLUT, QStringLiteral(""));
@@ -401,9 +417,9 @@ private slots:
         QVERIFY(!fixture.shown(clipLUT));
         // No project LUT yet: no strength slider.
         QVERIFY(!fixture.shown(fixture.find<QWidget>(QStringLiteral("projectLUTStrengthSlider"))));
-        fixture.home.panels->openAnswers.append({QStringLiteral("/luts/film.cube")});
+        fixture.home.panels->openAnswers.append({lut(QStringLiteral("film.cube"))});
         fixture.click(projectLUT->chooseButton());
-        QVERIFY(fixture.shown(fixture.find<QWidget>(QStringLiteral("projectLUTStrengthSlider"))));
+        QTRY_VERIFY(fixture.shown(fixture.find<QWidget>(QStringLiteral("projectLUTStrengthSlider"))));
         fixture.click(projectLUT->clearButton());
         QVERIFY(!fixture.shown(fixture.find<QWidget>(QStringLiteral("projectLUTStrengthSlider"))));
 
@@ -444,19 +460,22 @@ private slots:
         fixture.stage(Workspace::edit);
         auto *strength = fixture.find<ValueSlider>(QStringLiteral("clipLUTStrengthSlider"));
         QVERIFY(!fixture.shown(strength));
-        fixture.home.panels->openAnswers.append({QStringLiteral("/luts/warm.cube")});
+        const QString warm = lut(QStringLiteral("warm.cube"));
+        fixture.home.panels->openAnswers.append({warm});
         fixture.click(fixture.find<ResourcePicker>(QStringLiteral("clipLUTRow"))->chooseButton());
-        QCOMPARE(fixture.clip(fixture.silent).grade->stylishLUT, QStringLiteral("/luts/warm.cube"));
-        QVERIFY(fixture.shown(strength));
+        QTRY_VERIFY(fixture.clip(fixture.silent).grade);
+        QCOMPARE(fixture.clip(fixture.silent).grade->stylishLUT, warm);
+        QTRY_VERIFY(fixture.shown(strength));
         QCOMPARE(strength->shownValue(), QStringLiteral("100.00"));
 
         // With nothing selected the panel still opens, and its file goes nowhere.
         fixture.select(std::nullopt);
-        fixture.home.panels->openAnswers.append({QStringLiteral("/luts/lost.cube")});
+        const QString lost = lut(QStringLiteral("lost.cube"));
+        fixture.home.panels->openAnswers.append({lost});
         fixture.click(fixture.find<ResourcePicker>(QStringLiteral("clipLUTRow"))->chooseButton());
         QCOMPARE(fixture.home.panels->opened.size(), 2);
         for (const MediaAsset &asset : fixture.model->project().assets)
-            QVERIFY(!asset.grade || asset.grade->stylishLUT != QStringLiteral("/luts/lost.cube"));
+            QVERIFY(!asset.grade || asset.grade->stylishLUT != lost);
     }
 
     void cropFollowsTheSelectedVideo()

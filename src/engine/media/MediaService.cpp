@@ -3,9 +3,11 @@
 #include "engine/media/FFmpegText.h"
 #include "engine/media/FileCopy.h"
 #include "engine/media/FileNameBytes.h"
+#include "engine/media/LUTFile.h"
 #include "engine/media/MediaFileTypes.h"
 #include "engine/media/PictureConversion.h"
 #include "engine/media/ThumbnailCommand.h"
+#include "engine/process/ProcessFailure.h"
 #include "engine/process/ProcessRunner.h"
 #include "model/CancellationError.h"
 #include "model/FileError.h"
@@ -174,6 +176,19 @@ void MediaService::writeThumbnail(const QString &source, const QString &destinat
                               .arg(oneLine(path::lastComponent(source))));
     renameFile(partial, destination, QStringLiteral("save"));
     removePartial.dismiss();
+}
+
+void MediaService::requireUsableLUT(const QString &path) const
+{
+    if (const std::optional<QString> problem = LUTFile::problem(path))
+        throw StudioError(LUTFile::refusal(path, *problem));
+    if (!LUTFile::readableByFFmpegOnly(path))
+        return;
+    try {
+        runner->runFFmpeg(LUTFile::readArguments(QFileInfo(path).absoluteFilePath()));
+    } catch (const ProcessFailure &failure) {
+        throw StudioError(LUTFile::refusal(path, LUTFile::ffmpegProblem(failure.output())));
+    }
 }
 
 QStringList MediaService::dependencies() const

@@ -51,6 +51,11 @@ struct MediaService
     static QStringList thumbnailArguments(const QString &source, const QString &destination, double duration,
                                           bool image, bool middle, const QString &conversion = {});
 
+    // Throws StudioError naming the file and what is wrong with it unless FFmpeg's lut3d can
+    // read the file at `path` as a 3D LUT: a .cube file is read here as lut3d reads it
+    // (CubeLUT), a LUT of another format through one FFmpeg run.
+    void requireUsableLUT(const QString &path) const;
+
     // One line per tool and filter: "FFmpeg library: available", "ffprobe library: not found",
     // "Gyroflow (optional): available", "lut3d: not installed", ... Filter lines are left out when
     // ffmpeg does not run. Throws nothing but CancellationError.

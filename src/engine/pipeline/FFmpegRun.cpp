@@ -1,9 +1,9 @@
 #include "engine/pipeline/Pipeline.h"
 
-#include "engine/media/FFmpegText.h"
+#include "engine/media/LUTFile.h"
 #include "engine/process/ProcessFailure.h"
 #include "engine/process/ProcessRunner.h"
-#include "model/PathText.h"
+#include "model/OneLine.h"
 #include "model/StudioError.h"
 
 #include <algorithm>
@@ -120,28 +120,13 @@ std::function<void(const QString &)> Pipeline::ffmpegLineHandler(const QString &
 void Pipeline::requireReadableLUT(const QString &lut, const QString &original, const QString &clipName,
                                   const QString &work) const
 {
-    // One small frame through the filter: lut3d reads the whole file when the graph is set up.
-    const QStringList arguments{QStringLiteral("-hide_banner"),
-                                QStringLiteral("-nostdin"),
-                                QStringLiteral("-loglevel"),
-                                QStringLiteral("error"),
-                                QStringLiteral("-f"),
-                                QStringLiteral("lavfi"),
-                                QStringLiteral("-i"),
-                                QStringLiteral("color=c=gray:s=8x8"),
-                                QStringLiteral("-vf"),
-                                QStringLiteral("lut3d=file=") + filterOptionPath(lut),
-                                QStringLiteral("-frames:v"),
-                                QStringLiteral("1"),
-                                QStringLiteral("-f"),
-                                QStringLiteral("null"),
-                                QStringLiteral("-")};
     try {
-        runner->runFFmpeg(arguments, log);
-    } catch (const ProcessFailure &) {
-        throw StudioError(QStringLiteral("The LUT file “%1” could not be read, so “%2” could not be %3. Choose a LUT "
-                                         "file that FFmpeg can read, such as a .cube file.")
-                              .arg(path::lastComponent(original), clipName, work));
+        runner->runFFmpeg(LUTFile::readArguments(lut), log);
+    } catch (const ProcessFailure &failure) {
+        // The copy is read as FFmpeg reads it, to say what is wrong with the user's file.
+        const std::optional<QString> problem = LUTFile::problem(lut);
+        throw StudioError(LUTFile::refusal(original, problem.value_or(LUTFile::ffmpegProblem(failure.output())),
+                                           QStringLiteral("so “%1” could not be %2").arg(oneLine(clipName), work)));
     }
 }
 

@@ -117,9 +117,9 @@ struct Pipeline
     std::function<void(const QString &line)> ffmpegLineHandler(const QString &stage, double duration,
                                                                const std::function<void(double)> &progress) const;
 
-    // Throws StudioError naming the LUT file and the clip unless FFmpeg reads `lut` (the job
-    // folder's copy of `original`) as a 3D LUT, so that a broken LUT fails before the long run
-    // that needs it. `work` ends the sentence: "… could not be <work>."
+    // Throws StudioError naming the LUT file, the clip and what is wrong with the file unless
+    // FFmpeg reads `lut` (the job folder's copy of `original`) as a 3D LUT, so that a broken LUT
+    // fails before the long run that needs it: "… so “<clip>” could not be <work>: …".
     void requireReadableLUT(const QString &lut, const QString &original, const QString &clipName,
                             const QString &work) const;
 

@@ -39,6 +39,11 @@ ProbeResult LiveMediaEngine::validateMovie(const QString &path, int width, int h
     return m_service.validateMovie(path, width, height, lossless);
 }
 
+void LiveMediaEngine::requireUsableLUT(const QString &path) const
+{
+    m_service.requireUsableLUT(path);
+}
+
 MediaEngineFactory LiveMediaEngine::factory()
 {
     return [](const ToolPaths &tools, std::shared_ptr<ProcessRunner> runner) {

@@ -19,6 +19,7 @@ public:
                            bool middle) const override;
     QStringList dependencies() const override;
     ProbeResult validateMovie(const QString &path, int width, int height, bool lossless) const override;
+    void requireUsableLUT(const QString &path) const override;
 
     static MediaEngineFactory factory();
 

@@ -30,6 +30,8 @@ public:
                                    bool middle) const = 0;
     virtual QStringList dependencies() const = 0;
     virtual ProbeResult validateMovie(const QString &path, int width, int height, bool lossless) const = 0;
+    // Throws StudioError naming the file and what is wrong unless FFmpeg reads it as a 3D LUT.
+    virtual void requireUsableLUT(const QString &path) const = 0;
 };
 
 using MediaEngineFactory =
