@@ -1,6 +1,7 @@
 #include "model/OutOfRangeValues.h"
 
 #include "model/EnglishList.h"
+#include "model/OneLine.h"
 #include "model/SoftwareSettings.h"
 #include "model/StudioProject.h"
 #include "model/WorkflowLibrary.h"
@@ -88,7 +89,7 @@ QString impossibleClipsNotice(const StudioProject &project)
     QStringList clips;
     for (const MediaAsset &asset : project.assets) {
         if (const std::optional<QString> facts = asset.impossibleFacts())
-            clips.append(QStringLiteral("“%1” (%2)").arg(asset.name, *facts));
+            clips.append(QStringLiteral("“%1” (%2)").arg(oneLine(asset.name), *facts));
     }
     if (clips.isEmpty())
         return {};

@@ -90,7 +90,7 @@ std::optional<QString> StudioProject::impossibleClip() const
             continue;
         if (const std::optional<QString> facts = asset.impossibleFacts()) {
             return QStringLiteral("“%1” holds impossible details (%2): relink it to read them from its file again.")
-                .arg(asset.name, *facts);
+                .arg(oneLine(asset.name), *facts);
         }
     }
     return std::nullopt;
