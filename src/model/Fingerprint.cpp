@@ -95,7 +95,10 @@ QString render(const StudioProject &project, bool preview)
 
 QString render(const QList<MediaAsset> &assets, const ProcessingSettings &settings, bool preview)
 {
-    QByteArray text = preview ? QByteArrayLiteral("preview=true") : QByteArrayLiteral("preview=false");
+    // The engine's own part: a film made before it coded and tagged every output's colours as the
+    // output's own is not the film the same request makes now, and is not to be reused for it.
+    QByteArray text = QByteArrayLiteral("colours=tagged|");
+    text += preview ? QByteArrayLiteral("preview=true") : QByteArrayLiteral("preview=false");
     text += canonicalJson(settings.toJson());
     for (MediaAsset asset : assets) {
         asset.thumbnail.reset();

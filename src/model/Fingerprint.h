@@ -32,7 +32,8 @@ QString contents(const QString &path);
 QString preparation(const MediaAsset &asset, const ProcessingSettings &settings);
 
 // The key of a whole render request: the settings, every clip without its preparation results,
-// the identity of every clip file and of the music, LUT and preset files the settings name.
+// the identity of every clip file and of the music, LUT and preset files the settings name, and
+// the engine's way of rendering them where it has changed since films were made.
 // Throws FileError, or JsonError on a number that is not finite.
 QString render(const StudioProject &project, bool preview);
 QString render(const QList<MediaAsset> &assets, const ProcessingSettings &settings, bool preview);

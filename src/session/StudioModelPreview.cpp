@@ -123,19 +123,23 @@ QCoro::Task<> StudioModel::preparePlayback(std::shared_ptr<CancellationToken> to
     // An HDR picture would play grey and washed out, an interlaced one combed: either plays
     // through a copy converted as a render converts it.
     const std::shared_ptr<MediaEngine> media = m_environment.makeMediaEngine(m_tools, runner);
-    auto probe = [media, source] {
+    auto probe = [media, source]() -> std::optional<ProbeResult> {
         try {
-            return PictureConversion::filters(media->probe(source));
+            return media->probe(source);
         } catch (const std::exception &) {
             // Unreadable (or cancelled): the player or the copy's FFmpeg run tells why.
-            return QString();
+            return std::nullopt;
         }
     };
-    const QString conversion = co_await engineCall(&m_pool, std::move(probe));
+    const std::optional<ProbeResult> probed = co_await engineCall(&m_pool, std::move(probe));
     if (!link->session || token->isCancelled())
         co_return;
+    // The player reads every other picture as a render does, tagged or not.
+    const bool converted = probed && (probed->isHDR() || probed->isInterlaced());
+    const QString conversion = probed ? PictureConversion::filters(*probed) : QString();
+    const ColourCoding picture = probed ? PictureConversion::codingAfter(*probed) : ColourCoding();
     if (!matroska) {
-        if (conversion.isEmpty() || !m_previewURL || m_previewURL->toLocalFile() != source) {
+        if (!converted || !m_previewURL || m_previewURL->toLocalFile() != source) {
             if (m_previewTask == token)
                 m_previewTask.reset();
             co_return;
@@ -147,8 +151,8 @@ QCoro::Task<> StudioModel::preparePlayback(std::shared_ptr<CancellationToken> to
     const QString folder = PlaybackProxy::folder(m_root);
     QDir().mkpath(folder); // a failure shows as FFmpeg's
     const QString proxy = QDir(folder).filePath(PlaybackProxy::newFileName());
-    auto work = [runner, device = m_environment.hardwareH264Device, source, proxy, conversion] {
-        PlaybackProxy::make(*runner, source, proxy, device ? device() : std::nullopt, conversion);
+    auto work = [runner, device = m_environment.hardwareH264Device, source, proxy, conversion, picture] {
+        PlaybackProxy::make(*runner, source, proxy, device ? device() : std::nullopt, conversion, picture);
     };
     std::exception_ptr failure;
     try {

@@ -123,9 +123,6 @@ void tst_EncoderArguments::hardwareFallsBackWhenTestEncodeFails()
     file.close();
     QVERIFY(!hardwareEncoder::testEncode(QStringLiteral("h264_vaapi"), fake));
 
-    const QStringList vaapi = hardwareEncoder::vaapiArguments(QStringLiteral("hevc_vaapi"), fake, QStringLiteral("9M"));
-    QVERIFY(hardwareEncoder::needsUpload(vaapi));
-    QVERIFY(!hardwareEncoder::needsUpload(strings("-c:v libx264")));
     if (!hardwareEncoder::renderNode())
         QVERIFY(!hardwareEncoder::available(QStringLiteral("h264_vaapi")));
 }

@@ -23,6 +23,8 @@
 
 using namespace kinoloom;
 
+Q_DECLARE_METATYPE(kinoloom::ProbeResult)
+
 namespace {
 
 MediaService service(const QString &gyroflow = QStringLiteral("/nonexistent/Gyroflow"))
@@ -155,46 +157,64 @@ private Q_SLOTS:
         QTest::addColumn<double>("duration");
         QTest::addColumn<bool>("image");
         QTest::addColumn<bool>("middle");
+        QTest::addColumn<ProbeResult>("probe");
         QTest::addColumn<QStringList>("seek");
-        QTest::addColumn<QString>("conversion");
+        QTest::addColumn<QString>("filters");
         const QString ss = QStringLiteral("-ss");
+        // Every picture reaches the JPEG writer in JPEG's own coding, read with its own.
+        const QString jpeg = QStringLiteral("out_color_matrix=bt601:out_range=pc,format=yuvj444p,"
+                                            "setparams=colorspace=bt470bg:range=pc");
+        const QString sd = QStringLiteral("scale=480:-2:in_color_matrix=bt601:in_range=tv:") + jpeg;
+        ProbeResult movie;
+        movie.storedWidth = movie.width = 320;
+        movie.storedHeight = movie.height = 180;
+        movie.pixelFormat = QStringLiteral("yuv420p");
         QTest::newRow("short movie: a third in")
-            << 1.5 << false << false << QStringList{ss, QStringLiteral("0.5")} << QString();
+            << 1.5 << false << false << movie << QStringList{ss, QStringLiteral("0.5")} << sd;
         QTest::newRow("long movie: one second in")
-            << 12.0 << false << false << QStringList{ss, QStringLiteral("1.0")} << QString();
-        QTest::newRow("middle frame") << 12.0 << false << true << QStringList{ss, QStringLiteral("6.0")} << QString();
-        QTest::newRow("still: no seek") << 0.0 << true << true << QStringList() << QString();
+            << 12.0 << false << false << movie << QStringList{ss, QStringLiteral("1.0")} << sd;
+        QTest::newRow("middle frame") << 12.0 << false << true << movie << QStringList{ss, QStringLiteral("6.0")} << sd;
+        ProbeResult png = movie;
+        png.pixelFormat = QStringLiteral("rgb24");
+        QTest::newRow("still: no seek, R'G'B' as it is")
+            << 0.0 << true << true << png << QStringList() << QStringLiteral("scale=480:-2:") + jpeg;
+        ProbeResult interlaced = movie;
+        interlaced.fieldOrder = QStringLiteral("tt");
         QTest::newRow("interlaced movie: fields first")
-            << 12.0 << false << false << QStringList{ss, QStringLiteral("1.0")}
-            << QStringLiteral("bwdif=mode=send_frame:parity=tff:deint=all");
+            << 12.0 << false << false << interlaced << QStringList{ss, QStringLiteral("1.0")}
+            << QStringLiteral("bwdif=mode=send_frame:parity=tff:deint=all,") + sd;
+        ProbeResult hd = movie;
+        hd.storedWidth = hd.width = 1920;
+        hd.storedHeight = hd.height = 1080;
+        hd.colourSpace = QStringLiteral("bt709");
+        QTest::newRow("HD movie in BT.709") << 12.0 << false << false << hd << QStringList{ss, QStringLiteral("1.0")}
+                                            << QStringLiteral("scale=480:-2:in_color_matrix=bt709:in_range=tv:") + jpeg;
+        hd.colourSpace.clear();
+        QTest::newRow("untagged HD movie: BT.709, as players take it")
+            << 12.0 << false << false << hd << QStringList{ss, QStringLiteral("1.0")}
+            << QStringLiteral("setparams=colorspace=bt709,scale=480:-2:in_color_matrix=bt709:in_range=tv:") + jpeg;
     }
     void thumbnailArguments()
     {
         QFETCH(double, duration);
         QFETCH(bool, image);
         QFETCH(bool, middle);
+        QFETCH(ProbeResult, probe);
         QFETCH(QStringList, seek);
-        QFETCH(QString, conversion);
+        QFETCH(QString, filters);
         // A still is read as the one picture at its path, its format told by its bytes.
         const QStringList format = image ? QStringList{QStringLiteral("-f"), QStringLiteral("image2pipe")}
                                          : QStringList();
         const QStringList expected = QStringList{QStringLiteral("-v"), QStringLiteral("error"),
                                                  QStringLiteral("-nostdin"), QStringLiteral("-y")}
-            + seek + format
-            + QStringList{QStringLiteral("-i"),
-                          QStringLiteral("/in/a.mov"),
-                          QStringLiteral("-vf"),
-                          (conversion.isEmpty() ? QString() : conversion + QLatin1Char(','))
-                              + QStringLiteral("scale=480:-2,format=rgb24"),
-                          QStringLiteral("-frames:v"),
-                          QStringLiteral("1"),
-                          QStringLiteral("-threads"),
-                          QStringLiteral("1"),
-                          QStringLiteral("-update"),
-                          QStringLiteral("1"),
-                          QStringLiteral("/out/a.jpg")};
+            + seek + format + QStringList{QStringLiteral("-i"),        QStringLiteral("/in/a.mov"),
+                                          QStringLiteral("-vf"),       filters,
+                                          QStringLiteral("-frames:v"), QStringLiteral("1"),
+                                          QStringLiteral("-threads"),  QStringLiteral("1"),
+                                          QStringLiteral("-update"),   QStringLiteral("1"),
+                                          QStringLiteral("/out/a.jpg")};
         QCOMPARE(MediaService::thumbnailArguments(QStringLiteral("/in/a.mov"), QStringLiteral("/out/a.jpg"), duration,
-                                                  image, middle, conversion),
+                                                  image, middle, probe),
                  expected);
     }
 
@@ -343,14 +363,15 @@ private Q_SLOTS:
                   "-bf 2 -pix_fmt yuv420p")
             << movie);
         const QStringList quality{QStringLiteral("-q:v"), QStringLiteral("3")};
+        const ColourCoding sd{QStringLiteral("smpte170m"), false};
         QList<ThumbnailMoment> all;
         for (qsizetype n = 0; n < moments.size(); ++n) {
             // "%d" in a name stays a name.
             all.append({moments[n], dir.filePath(QStringLiteral("pass-%1-%d.jpg").arg(n))});
-            media.runner->runFFmpeg(
-                thumbnailCommand(movie, dir.filePath(QStringLiteral("seek-%1.jpg").arg(n)), moments[n], 160, quality));
+            media.runner->runFFmpeg(thumbnailCommand(movie, dir.filePath(QStringLiteral("seek-%1.jpg").arg(n)),
+                                                     moments[n], 160, sd, quality));
         }
-        media.runner->runFFmpeg(thumbnailsCommand(movie, all, 160, quality));
+        media.runner->runFFmpeg(thumbnailsCommand(movie, all, 160, sd, quality));
         const auto bytes = [](const QString &path) {
             QFile file(path);
             return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();

@@ -271,7 +271,9 @@ void tst_PipelineSegments::colourStagesKeepTheSourcesMatrix_data()
 
 // Pure green in the source's own matrix, through a levels stage that changes nothing and a look
 // that changes nothing: the picture goes to R'G'B' and must come back as it was. (FFmpeg 5.1 on
-// its own comes back with BT.601, which darkens a BT.709 green from luma 173 to 145.)
+// its own comes back with BT.601, which darkens a BT.709 green from luma 173 to 145.) A 16-bit
+// segment then leaves in BT.709, so that segments of every source join into one stream: its
+// green, decoded by its tags, is the source's.
 void tst_PipelineSegments::colourStagesKeepTheSourcesMatrix()
 {
     QFETCH(QString, colourSpace);
@@ -285,8 +287,9 @@ void tst_PipelineSegments::colourStagesKeepTheSourcesMatrix()
                   QStringLiteral("-colorspace"), colourSpace, QStringLiteral("-c:v"), QStringLiteral("libx264"),
                   QStringLiteral("-qp"), QStringLiteral("0"), source});
     QVERIFY(ffmpeg.waitForFinished(kinoloom::test::patience(60000)) && ffmpeg.exitCode() == 0);
-    const QByteArray original = test::firstFrameLuma(source);
-    QVERIFY(!original.isEmpty());
+    const QByteArray original = test::frameRgbAsShown(source, 0);
+    QCOMPARE(original.size(), 320 * 180 * 3);
+    const qsizetype middle = (90 * 320 + 160) * 3;
 
     const QString identity = m_root + QStringLiteral("/Looks/identity.cube");
     QVERIFY(test::writeFile(identity, "LUT_3D_SIZE 2\n0 0 0\n1 0 0\n0 1 0\n1 1 0\n0 0 1\n1 0 1\n0 1 1\n1 1 1\n"));
@@ -297,12 +300,17 @@ void tst_PipelineSegments::colourStagesKeepTheSourcesMatrix()
         settings.setContrastStretch(0.0001);
         settings.stylishLUT = identity;
         settings.lutStrength = 50;
-        const QByteArray graded = test::firstFrameLuma(
-            render(clip, settings, 60, 0.5, false, stylish, 320, 180, SegmentArguments::deepPixelFormat).path);
+        const QString deep =
+            render(clip, settings, 60, 0.5, false, stylish, 320, 180, SegmentArguments::deepPixelFormat).path;
+        QCOMPARE(test::declaredFacts(deep).colourSpace, QStringLiteral("bt709"));
+        const QByteArray graded = test::frameRgbAsShown(deep, 0);
         QCOMPARE(graded.size(), original.size());
-        const int before = uchar(original[original.size() / 2]);
-        const int after = uchar(graded[graded.size() / 2]);
-        QVERIFY2(qAbs(before - after) <= 1, qPrintable(QStringLiteral("luma %1 became %2").arg(before).arg(after)));
+        for (int c = 0; c < 3; ++c) {
+            const int before = uchar(original[middle + c]);
+            const int after = uchar(graded[middle + c]);
+            QVERIFY2(qAbs(before - after) <= 1,
+                     qPrintable(QStringLiteral("channel %1: %2 became %3").arg(c).arg(before).arg(after)));
+        }
 
         // An 8-bit segment is the film's R'G'B' itself: the green it was.
         const QString eightBit =
@@ -316,7 +324,6 @@ void tst_PipelineSegments::colourStagesKeepTheSourcesMatrix()
         QVERIFY(decode.waitForFinished(kinoloom::test::patience(60000)) && decode.exitCode() == 0);
         const QByteArray rgb = decode.readAllStandardOutput();
         QCOMPARE(rgb.size(), 320 * 180 * 3);
-        const qsizetype middle = (90 * 320 + 160) * 3;
         const int red = uchar(rgb[middle]), green = uchar(rgb[middle + 1]), blue = uchar(rgb[middle + 2]);
         QVERIFY2(red <= 2 && green >= 253 && blue <= 2,
                  qPrintable(QStringLiteral("green came back as %1, %2, %3").arg(red).arg(green).arg(blue)));

@@ -230,6 +230,19 @@ private slots:
         QVERIFY(tagged.key() != untagged.key());
     }
 
+    // A 16-bit segment converted to BT.709 at its end is not taken for one made in its source's
+    // matrix before, which a film joined with others read with theirs.
+    void aSegmentConvertedToBT709IsAnotherOne()
+    {
+        RenderSegmentIdentity own;
+        own.source = QStringLiteral("/media/clip.mov|1234|2024-05-01 08:30:00 +0000|42");
+        RenderSegmentIdentity converted = own;
+        converted.convertedToBT709 = true;
+        QVERIFY(!own.toJson().contains(QStringLiteral("convertedToBT709")));
+        QVERIFY(converted.toJson().value(QStringLiteral("convertedToBT709")).toBool());
+        QVERIFY(converted.key() != own.key());
+    }
+
     void outroHasNoGrade()
     {
         Fixture fixture;

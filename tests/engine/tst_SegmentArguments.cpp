@@ -23,6 +23,14 @@ const QString baseMovieChain = QStringLiteral(
     "scale=320:180:force_original_aspect_ratio=increase,crop=320:180,setsar=1,"
     "fps=30,settb=AVTB,setpts=PTS-STARTPTS,tpad=stop_mode=clone:stop=1,format=yuv444p16le");
 
+// A picture in BT.709, which a 16-bit segment keeps as it is.
+SegmentArguments::SourcePicture inBT709()
+{
+    SegmentArguments::SourcePicture picture;
+    picture.colourSpace = QStringLiteral("bt709");
+    return picture;
+}
+
 } // namespace
 
 class tst_SegmentArguments : public QObject
@@ -35,6 +43,8 @@ private slots:
     void videoFilter();
     void eightBitSegments_data();
     void eightBitSegments();
+    void deepSegmentsAreKeptInBT709_data();
+    void deepSegmentsAreKeptInBT709();
     void effectiveGrade();
     void startTime_data();
     void startTime();
@@ -54,7 +64,7 @@ void tst_SegmentArguments::stillWithZoomMatchesTheWorkedExample()
     const ProcessingSettings settings; // fps 30, still zoom on
     const MediaAsset clip = still();
     const auto grade = SegmentArguments::effectiveGrade(clip, settings);
-    const QString chain = SegmentArguments::videoFilter(clip, settings, 1920, 1080, 5.0, grade, QString());
+    const QString chain = SegmentArguments::videoFilter(clip, settings, 1920, 1080, 5.0, grade, QString(), inBT709());
     QCOMPARE(chain,
              QStringLiteral("scale=1920:1080:force_original_aspect_ratio=increase,crop=1920:1080,setsar=1,"
                             "zoompan=z='min(1+0.1*on/150,1.1)':d=1:s=1920x1080:fps=30,"
@@ -169,7 +179,12 @@ void tst_SegmentArguments::videoFilter()
 
     const auto grade = SegmentArguments::effectiveGrade(clip, settings);
     const QString look = SegmentArguments::appliesLook(grade, stylish) ? QStringLiteral("/r/look.cube") : QString();
-    QCOMPARE(SegmentArguments::videoFilter(clip, settings, width, 180, duration, grade, look), expected);
+    // The source says nothing of its picture: SD, so BT.601, which its 16-bit segment leaves in
+    // BT.709 at the end of every chain.
+    QCOMPARE(SegmentArguments::videoFilter(clip, settings, width, 180, duration, grade, look),
+             expected
+                 + QStringLiteral(",scale=in_color_matrix=bt601:in_range=tv:out_color_matrix=bt709:out_range=tv,"
+                                  "format=yuv444p16le,setparams=colorspace=bt709:range=tv"));
 }
 
 void tst_SegmentArguments::eightBitSegments_data()
@@ -179,13 +194,13 @@ void tst_SegmentArguments::eightBitSegments_data()
     QTest::addColumn<QString>("expected");
     // Whatever the grade, the chain runs at the depth it always had and ends in the R'G'B' the
     // film's titles are laid over, made by the same scaler settings.
-    const QString toFilm = QStringLiteral(",scale=flags=lanczos,format=bgr0");
+    const QString toFilm = QStringLiteral(",scale=flags=lanczos:in_color_matrix=bt709:in_range=tv,format=bgr0");
     QTest::newRow("ungraded") << ProcessingSettings() << QSize() << baseMovieChain + toFilm;
     QTest::newRow("delivered at its own size") << ProcessingSettings() << QSize(320, 180) << baseMovieChain + toFilm;
     // The title step scaled the deeper picture up and made it R'G'B' in one scaler.
-    QTest::newRow("scaled up to the film's frame")
-        << ProcessingSettings() << QSize(1280, 720)
-        << baseMovieChain + QStringLiteral(",scale=1280:720:flags=lanczos,setsar=1,format=bgr0");
+    QTest::newRow("scaled up to the film's frame") << ProcessingSettings() << QSize(1280, 720)
+                                                   << baseMovieChain
+            + QStringLiteral(",scale=1280:720:flags=lanczos:in_color_matrix=bt709:in_range=tv,setsar=1,format=bgr0");
     ProcessingSettings warm;
     warm.setGradeToAll(true);
     warm.temperature = 0.2;
@@ -226,6 +241,47 @@ void tst_SegmentArguments::eightBitSegments()
     const QStringList arguments = SegmentArguments::arguments(input, 30, chain, 2.0, QStringLiteral("/r/segment-0.mkv"),
                                                               source.pixelFormat);
     QCOMPARE(arguments.at(arguments.indexOf(QStringLiteral("-pix_fmt")) + 1), QStringLiteral("bgr0"));
+}
+
+void tst_SegmentArguments::deepSegmentsAreKeptInBT709_data()
+{
+    QTest::addColumn<QString>("colourSpace");
+    QTest::addColumn<QString>("pixelFormat");
+    QTest::addColumn<bool>("legacy");
+    QTest::addColumn<QString>("end");
+    // Segments are joined into one stream, read with one matrix: a 16-bit segment leaves in
+    // BT.709, named and tagged.
+    const QString deep = SegmentArguments::deepPixelFormat;
+    const auto toBT709 = [](const char *from) {
+        return QStringLiteral(",scale=in_color_matrix=%1:in_range=tv:out_color_matrix=bt709:out_range=tv,"
+                              "format=yuv444p16le,setparams=colorspace=bt709:range=tv")
+            .arg(QLatin1String(from));
+    };
+    QTest::newRow("BT.709 stays") << QStringLiteral("bt709") << deep << false << QString();
+    QTest::newRow("BT.601 (or untagged SD) is converted") << QString() << deep << false << toBT709("bt601");
+    QTest::newRow("tagged BT.601") << QStringLiteral("smpte170m") << deep << false << toBT709("bt601");
+    QTest::newRow("BT.2020") << QStringLiteral("bt2020nc") << deep << false << toBT709("bt2020");
+    QTest::newRow("as before, in its own matrix") << QStringLiteral("bt2020nc") << deep << true << QString();
+    QTest::newRow("8-bit: R'G'B', no matrix")
+        << QStringLiteral("bt2020nc") << SegmentArguments::eightBitPixelFormat << false
+        << QStringLiteral(",scale=flags=lanczos:in_color_matrix=bt2020:in_range=tv,format=bgr0");
+}
+
+void tst_SegmentArguments::deepSegmentsAreKeptInBT709()
+{
+    QFETCH(QString, colourSpace);
+    QFETCH(QString, pixelFormat);
+    QFETCH(bool, legacy);
+    QFETCH(QString, end);
+    SegmentArguments::SourcePicture source;
+    source.colourSpace = colourSpace;
+    source.pixelFormat = pixelFormat;
+    source.legacy = legacy;
+    QCOMPARE(
+        SegmentArguments::videoFilter(movie(), ProcessingSettings(), 320, 180, 2.0, std::nullopt, QString(), source),
+        baseMovieChain + end);
+    QCOMPARE(SegmentArguments::convertsToBT709(source),
+             !end.isEmpty() && pixelFormat == SegmentArguments::deepPixelFormat);
 }
 
 void tst_SegmentArguments::effectiveGrade()

@@ -371,10 +371,20 @@ private Q_SLOTS:
         QCOMPARE(lines.size(), runs);
         if (hardware) {
             QVERIFY(lines.first().contains(QStringLiteral("-c:v h264_vaapi")));
-            QVERIFY(lines.first().contains(QStringLiteral("format=nv12,hwupload")));
+            QVERIFY(lines.first().contains(QRegularExpression(QStringLiteral("format=nv12,setparams=\\S*,hwupload"))));
             QVERIFY(!lines.first().contains(QStringLiteral("-pix_fmt")));
         }
         QVERIFY(lines.last().contains(QStringLiteral("-pix_fmt yuv420p")));
+        // The copy names the coding it converts from and to, and says it in its stream: the lossless
+        // film is untagged SD, so BT.601; the HDR clip tone mapped, BT.709.
+        const QString matrix = clip == m_media->hdrClip() ? QStringLiteral("bt709") : QStringLiteral("bt601");
+        const QString tag = clip == m_media->hdrClip() ? QStringLiteral("bt709") : QStringLiteral("smpte170m");
+        for (const QString &line : lines) {
+            QVERIFY2(line.contains(
+                         QStringLiteral("in_color_matrix=%1:in_range=tv:out_color_matrix=%1:out_range=tv").arg(matrix)),
+                     qPrintable(line));
+            QVERIFY2(line.contains(QStringLiteral("-colorspace %1 -color_range tv").arg(tag)), qPrintable(line));
+        }
         QVERIFY(lines.last().contains(QStringLiteral("-c:v libx264")));
         const QRegularExpression toneMapped(QStringLiteral("-vf zscale=tin=smpte2084\\S*tonemap\\S*,scale=1920:"));
         for (const QString &line : lines)

@@ -21,17 +21,15 @@ QByteArray runTool(const QString &program, const QStringList &arguments)
     return process.readAllStandardOutput();
 }
 
-} // namespace
-
-MediaFacts inspectMedia(const QString &path)
+MediaFacts streamFacts(const QString &path, bool countFrames)
 {
     MediaFacts facts;
-    const QJsonObject probe =
-        QJsonDocument::fromJson(runTool(QStringLiteral("ffprobe"),
-                                        {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-count_frames"),
-                                         QStringLiteral("-show_streams"), QStringLiteral("-show_format"),
-                                         QStringLiteral("-of"), QStringLiteral("json"), path}))
-            .object();
+    QStringList arguments{QStringLiteral("-v"), QStringLiteral("error")};
+    if (countFrames)
+        arguments << QStringLiteral("-count_frames");
+    arguments << QStringLiteral("-show_streams") << QStringLiteral("-show_format") << QStringLiteral("-of")
+              << QStringLiteral("json") << path;
+    const QJsonObject probe = QJsonDocument::fromJson(runTool(QStringLiteral("ffprobe"), arguments)).object();
     for (const QJsonValue &value : probe.value(QStringLiteral("streams")).toArray()) {
         const QJsonObject stream = value.toObject();
         const QString type = stream.value(QStringLiteral("codec_type")).toString();
@@ -42,6 +40,13 @@ MediaFacts inspectMedia(const QString &path)
             facts.videoFrames = stream.value(QStringLiteral("nb_read_frames")).toString().toLongLong();
             facts.sampleAspectRatio = stream.value(QStringLiteral("sample_aspect_ratio")).toString();
             facts.pixelFormat = stream.value(QStringLiteral("pix_fmt")).toString();
+            const auto tag = [&stream](const char *key) {
+                return stream.value(QLatin1String(key)).toString(QStringLiteral("unknown"));
+            };
+            facts.colourSpace = tag("color_space");
+            facts.colourRange = tag("color_range");
+            facts.colourPrimaries = tag("color_primaries");
+            facts.colourTransfer = tag("color_transfer");
         } else if (type == QStringLiteral("audio") && facts.audioCodec.isEmpty()) {
             facts.audioCodec = stream.value(QStringLiteral("codec_name")).toString();
             facts.sampleRate = stream.value(QStringLiteral("sample_rate")).toString().toInt();
@@ -51,6 +56,19 @@ MediaFacts inspectMedia(const QString &path)
     }
     facts.formatDuration =
         probe.value(QStringLiteral("format")).toObject().value(QStringLiteral("duration")).toString().toDouble();
+    return facts;
+}
+
+} // namespace
+
+MediaFacts declaredFacts(const QString &path)
+{
+    return streamFacts(path, false);
+}
+
+MediaFacts inspectMedia(const QString &path)
+{
+    MediaFacts facts = streamFacts(path, true);
 
     // Decoded samples, not packet times: the container's last packet may carry no duration.
     const QByteArray samples = runTool(QStringLiteral("ffmpeg"),
@@ -95,6 +113,32 @@ QByteArray frameRgb(const QString &path, double seconds)
     arguments << QStringLiteral("-i") << path << QStringLiteral("-frames:v") << QStringLiteral("1")
               << QStringLiteral("-f") << QStringLiteral("rawvideo") << QStringLiteral("-pix_fmt")
               << QStringLiteral("rgb24") << QStringLiteral("-");
+    return runTool(QStringLiteral("ffmpeg"), arguments);
+}
+
+QByteArray frameRgbAsShown(const QString &path, double seconds)
+{
+    const MediaFacts facts = declaredFacts(path);
+    const bool jpeg = facts.videoCodec == QStringLiteral("mjpeg")
+        || facts.pixelFormat.startsWith(QStringLiteral("yuvj"));
+    QString matrix = facts.colourSpace;
+    if (matrix == QStringLiteral("unknown"))
+        matrix = !jpeg && (facts.width > 1024 || facts.height > 576) ? QStringLiteral("bt709")
+                                                                     : QStringLiteral("bt601");
+    else if (matrix.startsWith(QStringLiteral("bt2020")))
+        matrix = QStringLiteral("bt2020");
+    else if (matrix != QStringLiteral("bt709"))
+        matrix = QStringLiteral("bt601");
+    const bool full = facts.colourRange == QStringLiteral("pc")
+        || (facts.colourRange == QStringLiteral("unknown") && jpeg);
+    QStringList arguments{QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-nostdin")};
+    if (seconds > 0)
+        arguments << QStringLiteral("-ss") << QString::number(seconds, 'f', 3);
+    arguments << QStringLiteral("-i") << path << QStringLiteral("-frames:v") << QStringLiteral("1")
+              << QStringLiteral("-vf")
+              << QStringLiteral("scale=in_color_matrix=%1:in_range=%2:flags=accurate_rnd+full_chroma_int,format=rgb24")
+                     .arg(matrix, full ? QStringLiteral("pc") : QStringLiteral("tv"))
+              << QStringLiteral("-f") << QStringLiteral("rawvideo") << QStringLiteral("-");
     return runTool(QStringLiteral("ffmpeg"), arguments);
 }
 

@@ -17,6 +17,12 @@ struct MediaFacts
     qint64 videoFrames = 0; // decoded and counted
     QString sampleAspectRatio; // "1:1" for square pixels
     QString pixelFormat; // of the first video stream, e.g. "yuv444p"
+    // The colour tags of the first video stream as ffprobe names them ("bt709", "tv", ...),
+    // "unknown" where the file names none.
+    QString colourSpace;
+    QString colourRange;
+    QString colourPrimaries;
+    QString colourTransfer;
     int sampleRate = 0;
     int channels = 0;
     QString channelLayout; // "stereo", "mono", "5.1", "unknown"
@@ -26,6 +32,8 @@ struct MediaFacts
 
 // Facts of `path`; every field keeps its default when the file cannot be read.
 MediaFacts inspectMedia(const QString &path);
+// Only what the streams declare (no frames counted, no sound decoded), in one quick ffprobe run.
+MediaFacts declaredFacts(const QString &path);
 
 // The first frame of `path` as 8-bit grey pixels.
 QByteArray firstFrameLuma(const QString &path);
@@ -36,6 +44,11 @@ double lumaSpread(const QByteArray &luma);
 // The frame of `path` shown at `seconds` as 8-bit R'G'B' rows, three bytes a pixel, converted as
 // the file's own colour tags say.
 QByteArray frameRgb(const QString &path, double seconds);
+
+// The same frame decoded as a player decodes it: with the matrix and range the file is tagged
+// with; untagged, a JPEG picture as BT.601 at full range, any other as BT.709 when it is wider than
+// 1024 or taller than 576, else as BT.601, at limited range.
+QByteArray frameRgbAsShown(const QString &path, double seconds);
 
 // How much a picture combs: the mean difference between neighbouring lines over the mean
 // difference between lines two apart, of 8-bit grey pixels `width` wide. About 0.5 to 0.6 for a

@@ -263,6 +263,90 @@ QString MediaFixtures::hdrClip() const
                      QStringLiteral("smpte2084"), QStringLiteral("-colorspace"), QStringLiteral("bt2020nc")});
 }
 
+QList<int> MediaFixtures::barColour(int n)
+{
+    static const QList<QList<int>> bars{{191, 191, 191}, {191, 191, 0}, {0, 191, 191}, {0, 191, 0},
+                                        {191, 0, 191},   {191, 0, 0},   {0, 0, 191},   {16, 16, 16}};
+    return bars.value(n);
+}
+
+QString MediaFixtures::colourBars(BarsCoding coding, QSize size) const
+{
+    // Built in R'G'B' so that each bar is exactly its colour before the coding.
+    QString graph;
+    QString inputs;
+    for (int n = 0; n < 8; ++n) {
+        const QList<int> rgb = barColour(n);
+        const int left = size.width() * n / 8;
+        const int right = size.width() * (n + 1) / 8;
+        graph += QStringLiteral("color=c=0x%1%2%3:s=%4x%5:r=25:d=1,format=gbrp[b%6];")
+                     .arg(rgb[0], 2, 16, QLatin1Char('0'))
+                     .arg(rgb[1], 2, 16, QLatin1Char('0'))
+                     .arg(rgb[2], 2, 16, QLatin1Char('0'))
+                     .arg(right - left)
+                     .arg(size.height())
+                     .arg(n);
+        inputs += QStringLiteral("[b%1]").arg(n);
+    }
+    graph += inputs + QStringLiteral("hstack=8,");
+    const bool hd = size.width() > 1024 || size.height() > 576;
+    QStringList encoding;
+    QString name;
+    QString extension = QStringLiteral("mp4");
+    const QStringList x264{QStringLiteral("-c:v"),      QStringLiteral("libx264"), QStringLiteral("-preset"),
+                           QStringLiteral("ultrafast"), QStringLiteral("-qp"),     QStringLiteral("0")};
+    switch (coding) {
+    case BarsCoding::bt709:
+        name = QStringLiteral("bt709");
+        graph += QStringLiteral("scale=out_color_matrix=bt709:out_range=tv,format=yuv420p");
+        encoding = x264 + QStringList{QStringLiteral("-colorspace"),      QStringLiteral("bt709"),
+                                      QStringLiteral("-color_primaries"), QStringLiteral("bt709"),
+                                      QStringLiteral("-color_trc"),       QStringLiteral("bt709"),
+                                      QStringLiteral("-color_range"),     QStringLiteral("tv")};
+        break;
+    case BarsCoding::bt601:
+        name = QStringLiteral("bt601");
+        graph += QStringLiteral("scale=out_color_matrix=bt601:out_range=tv,format=yuv420p");
+        encoding = x264 + QStringList{QStringLiteral("-colorspace"),      QStringLiteral("smpte170m"),
+                                      QStringLiteral("-color_primaries"), QStringLiteral("smpte170m"),
+                                      QStringLiteral("-color_trc"),       QStringLiteral("smpte170m"),
+                                      QStringLiteral("-color_range"),     QStringLiteral("tv")};
+        break;
+    case BarsCoding::bt2020TenBit:
+        name = QStringLiteral("bt2020");
+        graph += QStringLiteral("scale=out_color_matrix=bt2020:out_range=tv,format=yuv420p10le");
+        encoding = {QStringLiteral("-c:v"),
+                    QStringLiteral("libx265"),
+                    QStringLiteral("-preset"),
+                    QStringLiteral("ultrafast"),
+                    QStringLiteral("-x265-params"),
+                    QStringLiteral("log-level=error:lossless=1"),
+                    QStringLiteral("-colorspace"),
+                    QStringLiteral("bt2020nc"),
+                    QStringLiteral("-color_primaries"),
+                    QStringLiteral("bt2020"),
+                    QStringLiteral("-color_trc"),
+                    QStringLiteral("bt2020-10"),
+                    QStringLiteral("-color_range"),
+                    QStringLiteral("tv")};
+        break;
+    case BarsCoding::untagged:
+        name = QStringLiteral("untagged");
+        graph += QStringLiteral("scale=out_color_matrix=%1:out_range=tv,format=yuv420p")
+                     .arg(hd ? QStringLiteral("bt709") : QStringLiteral("bt601"));
+        encoding = x264;
+        break;
+    case BarsCoding::fullRangeJpeg:
+        name = QStringLiteral("jpeg");
+        extension = QStringLiteral("avi");
+        graph += QStringLiteral("scale=out_color_matrix=bt601:out_range=pc,format=yuvj422p");
+        encoding = {QStringLiteral("-c:v"), QStringLiteral("mjpeg"), QStringLiteral("-q:v"), QStringLiteral("1")};
+        break;
+    }
+    return generate(QStringLiteral("bars-%1-%2x%3.%4").arg(name).arg(size.width()).arg(size.height()).arg(extension),
+                    QStringList{QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"), graph} + encoding);
+}
+
 QString MediaFixtures::interlacedClip() const
 {
     // Two frames of a 60 Hz source woven into one: the top field from the first, the bottom from

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QList>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 
@@ -69,6 +71,21 @@ public:
     static constexpr int backLeftTone = 200;
     static constexpr int backRightTone = 700;
     QString surroundTones() const;
+
+    // Colour bars as cameras, phones, camcorders and old archives code them: eight bars of 75 %
+    // (white, yellow, cyan, green, magenta, red, blue) and a dark grey, each an eighth of the
+    // width, made in R'G'B' and coded as `coding` says, 1 s at 25 frames a second.
+    enum class BarsCoding {
+        bt709, // H.264, BT.709 at limited range, tagged so (primaries, transfer, matrix, range)
+        bt601, // H.264, BT.601 at limited range, tagged smpte170m
+        bt2020TenBit, // 10-bit HEVC, BT.2020 at limited range, tagged so (standard range, no HDR)
+        untagged, // H.264 with no colour tags: BT.709 when HD, BT.601 below, as players take it
+        fullRangeJpeg, // Motion JPEG in AVI: BT.601 at full range (4:2:2), as JFIF has it
+    };
+    // The 8-bit R'G'B' of bar `n` (0 to 7).
+    static QList<int> barColour(int n);
+    // "bars-<coding>-<width>x<height>.mp4" (".avi" for Motion JPEG).
+    QString colourBars(BarsCoding coding, QSize size) const;
 
     const QString &folder() const { return m_folder; }
 

@@ -125,8 +125,7 @@ MediaAsset MediaService::importAsset(const QString &source, const QString &root,
 
     const QString thumbnail = project.absoluteFilePath(QStringLiteral("Cache/") + idText + QStringLiteral(".jpg"));
     const bool image = isImage(sourcePath);
-    writeThumbnail(assetPath, thumbnail, probed.duration, image, middleFrameThumbnail,
-                   PictureConversion::filters(probed));
+    writeThumbnail(assetPath, thumbnail, probed.duration, image, middleFrameThumbnail, probed);
     written.append(thumbnail);
 
     const QString identity = importIdentity(sourcePath);
@@ -141,24 +140,23 @@ MediaAsset MediaService::importAsset(const QString &source, const QString &root,
 }
 
 QStringList MediaService::thumbnailArguments(const QString &source, const QString &destination, double duration,
-                                             bool image, bool middle, const QString &conversion)
+                                             bool image, bool middle, const ProbeResult &probe)
 {
     std::optional<double> seek;
     if (!image)
         seek = middle ? duration * 0.5 : std::min(duration / 3, 1.0);
-    return thumbnailCommand(source, destination, seek, 480, {QStringLiteral("-threads"), QStringLiteral("1")},
-                            conversion);
+    return thumbnailCommand(source, destination, seek, 480, PictureConversion::codingAfter(probe),
+                            {QStringLiteral("-threads"), QStringLiteral("1")}, PictureConversion::filters(probe));
 }
 
 void MediaService::generateThumbnail(const QString &source, const QString &destination, double duration, bool image,
                                      bool middle) const
 {
-    writeThumbnail(source, destination, duration, image, middle,
-                   image ? QString() : PictureConversion::filters(probe(source)));
+    writeThumbnail(source, destination, duration, image, middle, probe(source));
 }
 
 void MediaService::writeThumbnail(const QString &source, const QString &destination, double duration, bool image,
-                                  bool middle, const QString &conversion) const
+                                  bool middle, const ProbeResult &probe) const
 {
     // Written beside the destination under another name first, so that a failed run neither
     // leaves half a picture nor destroys the thumbnail that was there.
@@ -166,11 +164,11 @@ void MediaService::writeThumbnail(const QString &source, const QString &destinat
     const QFileInfo target(destination);
     const QString partial = target.dir().filePath(QStringLiteral("partial-") + target.fileName());
     auto removePartial = qScopeGuard([&] { QFile::remove(partial); });
-    runner->runFFmpeg(thumbnailArguments(source, partial, duration, image, middle, conversion));
+    runner->runFFmpeg(thumbnailArguments(source, partial, duration, image, middle, probe));
     // A seek past the last picture (the sound outlasts the picture, the container's duration is
     // wrong) makes ffmpeg succeed without writing anything: take the first picture instead.
     if (!image && !QFileInfo(partial).isFile())
-        runner->runFFmpeg(thumbnailArguments(source, partial, 0, false, false, conversion));
+        runner->runFFmpeg(thumbnailArguments(source, partial, 0, false, false, probe));
     if (!QFileInfo(partial).isFile())
         throw StudioError(QStringLiteral("FFmpeg could not read a picture for the thumbnail of “%1”.")
                               .arg(oneLine(path::lastComponent(source))));

@@ -42,14 +42,14 @@ struct MediaService
                            bool middleFrameThumbnail = false) const;
 
     // One frame 480 pixels wide as JPEG: a third of the way in (at most one second) or from the
-    // middle of a movie, the picture of a still. A movie's picture is deinterlaced and tone
-    // mapped as its probe asks (PictureConversion), as in the film. An existing destination is
-    // replaced only once the new one is complete.
+    // middle of a movie, the picture of a still. The picture is deinterlaced and tone mapped as
+    // its probe asks (PictureConversion) and read with the matrix and range a player reads it
+    // with, as in the film. An existing destination is replaced only once the new one is complete.
     void generateThumbnail(const QString &source, const QString &destination, double duration, bool image,
                            bool middle) const;
-    // `conversion`: the filters that come before the scaling, empty for none.
+    // The FFmpeg arguments of that thumbnail, for a source whose probe is `probe`.
     static QStringList thumbnailArguments(const QString &source, const QString &destination, double duration,
-                                          bool image, bool middle, const QString &conversion = {});
+                                          bool image, bool middle, const ProbeResult &probe);
 
     // Throws StudioError naming the file and what is wrong with it unless FFmpeg's lut3d can
     // read the file at `path` as a 3D LUT: a .cube file is read here as lut3d reads it
@@ -71,7 +71,7 @@ struct MediaService
 
 private:
     void writeThumbnail(const QString &source, const QString &destination, double duration, bool image, bool middle,
-                        const QString &conversion) const;
+                        const ProbeResult &probe) const;
 };
 
 } // namespace kinoloom

@@ -14,6 +14,14 @@ QString oneOf(const QString &value, const QStringList &known, const QString &fal
 
 } // namespace
 
+QString matrixTag(const ProbeResult &probe)
+{
+    if (!probe.colourSpace.isEmpty() || probe.isHDR())
+        return {};
+    const ColourCoding coding = ColourCoding::ofSource(probe);
+    return coding.matrix == QStringLiteral("bt709") ? QStringLiteral("setparams=colorspace=bt709") : QString();
+}
+
 QString deinterlace(const ProbeResult &probe)
 {
     if (!probe.isInterlaced())
@@ -48,14 +56,21 @@ QString toneMap(const ProbeResult &probe)
 
 QString filters(const ProbeResult &probe)
 {
-    QStringList list{deinterlace(probe), toneMap(probe)};
+    QStringList list{matrixTag(probe), deinterlace(probe), toneMap(probe)};
     list.removeAll(QString());
     return list.join(QLatin1Char(','));
 }
 
 QString colourSpaceAfter(const ProbeResult &probe)
 {
-    return probe.isHDR() ? QStringLiteral("bt709") : probe.colourSpace;
+    if (probe.isHDR() || !matrixTag(probe).isEmpty())
+        return QStringLiteral("bt709");
+    return probe.colourSpace;
+}
+
+ColourCoding codingAfter(const ProbeResult &probe)
+{
+    return probe.isHDR() ? ColourCoding{QStringLiteral("bt709"), false} : ColourCoding::ofSource(probe);
 }
 
 } // namespace kinoloom::PictureConversion

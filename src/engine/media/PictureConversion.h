@@ -2,13 +2,20 @@
 
 // What a clip's picture needs before any other filter sees it. Everything made from a clip
 // (segments, prepared intermediates, thumbnails) starts from progressive SDR BT.709 pictures, so
-// that an interlaced camera clip shows no combing and an HDR phone clip is not grey and washed out.
+// that an interlaced camera clip shows no combing and an HDR phone clip is not grey and washed out;
+// and from pictures that say the matrix a player reads them with.
 
+#include "engine/media/ColourCoding.h"
 #include "engine/media/ProbeResult.h"
 
 #include <QString>
 
 namespace kinoloom::PictureConversion {
+
+// The matrix of an HD Y'CbCr picture whose file names none, which players take for BT.709 and
+// FFmpeg for BT.601: the frames are tagged BT.709, so that every conversion after reads them as
+// a player does. Empty for every other picture (FFmpeg's BT.601 is right for untagged SD).
+QString matrixTag(const ProbeResult &probe);
 
 // One picture per frame from the two fields of an interlaced picture, in the field order the
 // probe reports; empty for a progressive picture.
@@ -20,11 +27,15 @@ QString deinterlace(const ProbeResult &probe);
 // and back. Empty for an SDR picture.
 QString toneMap(const ProbeResult &probe);
 
-// Both, deinterlacing first, joined by commas; empty when the picture needs neither.
+// All three in that order, joined by commas; empty when the picture needs none.
 QString filters(const ProbeResult &probe);
 
-// The Y'CbCr matrix of the picture after `filters`, as ffprobe names it: "bt709" once tone
-// mapped, otherwise the one the source declares (empty: none).
+// The Y'CbCr matrix the picture's frames are tagged with after `filters`, as ffprobe names it:
+// "bt709" once tone mapped or assumed, otherwise the one the source declares (empty: none).
 QString colourSpaceAfter(const ProbeResult &probe);
+
+// How the picture after `filters` is coded: BT.709 at limited range once tone mapped, otherwise
+// as a player decodes the source (ColourCoding::ofSource).
+ColourCoding codingAfter(const ProbeResult &probe);
 
 } // namespace kinoloom::PictureConversion

@@ -213,8 +213,8 @@ ProbeResult ProbeResult::fromFFprobeJson(const QByteArray &json, const QString &
     const double duration = streamDuration(*video).value_or(
         number(string(format, QStringLiteral("duration"), QStringLiteral("0"))).value_or(0));
     result.duration = std::isfinite(duration) && duration > 0 ? duration : 0;
-    result.width = integer(*video, QStringLiteral("width"));
-    result.height = integer(*video, QStringLiteral("height"));
+    result.width = result.storedWidth = integer(*video, QStringLiteral("width"));
+    result.height = result.storedHeight = integer(*video, QStringLiteral("height"));
     // A phone's portrait clip is stored on its side with a quarter turn to show it upright: the
     // size that counts is the one the user sees, which is also what FFmpeg decodes.
     if (quarterTurns(*video) % 2 == 1)

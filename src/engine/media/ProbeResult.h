@@ -15,6 +15,9 @@ struct ProbeResult
     double duration = 0;
     int width = 0; // of the first video stream, as displayed (a quarter turn swaps the stored size)
     int height = 0;
+    // The size the first video stream's pictures are stored and decoded at, before any turn.
+    int storedWidth = 0;
+    int storedHeight = 0;
     double fps = 0; // average frame rate of the first video stream
     bool hasAudio = false;
     QString codec = QStringLiteral("unknown"); // of the first video stream, e.g. "ffv1", "png"

@@ -1,6 +1,7 @@
 #include "engine/media/ThumbnailCommand.h"
 
 #include "engine/media/FFmpegText.h"
+#include "engine/media/OutputColour.h"
 
 namespace kinoloom {
 
@@ -11,14 +12,16 @@ QStringList leadingOptions()
     return {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-nostdin"), QStringLiteral("-y")};
 }
 
+// The picture reaches the JPEG writer in JPEG's own Y'CbCr (BT.601, full range), converted from
+// the picture's own matrix and range in the same step that scales it; handed the picture's own
+// Y'CbCr, the writer would keep BT.709 values as they are and shift the colours of HD footage.
+QString pictureFilter(int width, const ColourCoding &picture)
+{
+    return OutputColour::forJpeg().pictureTail(QStringLiteral("%1:-2").arg(width), picture);
+}
+
 // "-update 1": the image writer otherwise reads the destination as a numbered pattern, so a
 // folder named "take%d" would send the picture into a sibling "take1".
-// The picture reaches the JPEG writer as R'G'B', which it turns into JPEG's own Y'CbCr; handed
-// Y'CbCr, it would keep BT.709 values as they are and shift the colours of HD footage.
-QString pictureFilter(int width)
-{
-    return QStringLiteral("scale=%1:-2,format=rgb24").arg(width);
-}
 
 QStringList onePicture(const QString &destination, const QStringList &encoding)
 {
@@ -26,16 +29,18 @@ QStringList onePicture(const QString &destination, const QStringList &encoding)
         + QStringList{QStringLiteral("-update"), QStringLiteral("1"), destination};
 }
 
-QStringList pictureOutput(const QString &destination, int width, const QStringList &encoding, const QString &conversion)
+QStringList pictureOutput(const QString &destination, int width, const ColourCoding &picture,
+                          const QStringList &encoding, const QString &conversion)
 {
     const QString first = conversion.isEmpty() ? QString() : conversion + QLatin1Char(',');
-    return QStringList{QStringLiteral("-vf"), first + pictureFilter(width)} + onePicture(destination, encoding);
+    return QStringList{QStringLiteral("-vf"), first + pictureFilter(width, picture)}
+    + onePicture(destination, encoding);
 }
 
 } // namespace
 
 QStringList thumbnailCommand(const QString &source, const QString &destination, std::optional<double> seek, int width,
-                             const QStringList &encoding, const QString &conversion)
+                             const ColourCoding &picture, const QStringList &encoding, const QString &conversion)
 {
     QStringList arguments = leadingOptions();
     if (seek)
@@ -43,11 +48,11 @@ QStringList thumbnailCommand(const QString &source, const QString &destination, 
     else
         arguments += singlePictureFormat();
     arguments << QStringLiteral("-i") << source;
-    return arguments + pictureOutput(destination, width, encoding, conversion);
+    return arguments + pictureOutput(destination, width, picture, encoding, conversion);
 }
 
 QStringList thumbnailsCommand(const QString &source, const QList<ThumbnailMoment> &moments, int width,
-                              const QStringList &encoding)
+                              const ColourCoding &picture, const QStringList &encoding)
 {
     QStringList arguments = leadingOptions();
     arguments << QStringLiteral("-i") << source;
@@ -60,7 +65,7 @@ QStringList thumbnailsCommand(const QString &source, const QList<ThumbnailMoment
     QStringList outputs;
     for (qsizetype n = 0; n < moments.size(); ++n) {
         graph += QStringLiteral(";[s%1]trim=start=%2,trim=end_frame=1,%3[t%1]")
-                     .arg(QString::number(n), ffmpegNumber(moments[n].seconds), pictureFilter(width));
+                     .arg(QString::number(n), ffmpegNumber(moments[n].seconds), pictureFilter(width, picture));
         outputs << QStringLiteral("-map") << QStringLiteral("[t%1]").arg(n);
         outputs += onePicture(moments[n].destination, encoding);
     }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/media/ColourCoding.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -9,11 +11,14 @@ namespace kinoloom {
 
 // The one FFmpeg command that takes a thumbnail, for an imported clip and for a finished movie
 // alike: one picture of `source`, from `seek` seconds into a movie or, without a seek, the
-// picture of a still, scaled to `width` pixels wide, written to `destination` (its extension
-// chooses the format). `encoding` goes before the output: a JPEG quality, a thread count.
-// `conversion`: filters that come before the scaling (PictureConversion::filters), empty for none.
+// picture of a still, scaled to `width` pixels wide, written to `destination` as a JPEG.
+// `picture` is how the picture is coded where the scaling reads it (after `conversion`), which
+// it reads with that matrix and range, whatever its frames say. `encoding` goes before the
+// output: a JPEG quality, a thread count. `conversion`: filters that come before the scaling
+// (PictureConversion::filters), empty for none.
 QStringList thumbnailCommand(const QString &source, const QString &destination, std::optional<double> seek, int width,
-                             const QStringList &encoding = {}, const QString &conversion = {});
+                             const ColourCoding &picture, const QStringList &encoding = {},
+                             const QString &conversion = {});
 
 // Several pictures of one movie in one pass over it: for each moment, the first picture at or
 // after `seconds`, scaled and written as thumbnailCommand would write it from a seek to there.
@@ -23,6 +28,6 @@ struct ThumbnailMoment
     QString destination;
 };
 QStringList thumbnailsCommand(const QString &source, const QList<ThumbnailMoment> &moments, int width,
-                              const QStringList &encoding = {});
+                              const ColourCoding &picture, const QStringList &encoding = {});
 
 } // namespace kinoloom

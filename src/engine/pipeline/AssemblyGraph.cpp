@@ -38,7 +38,8 @@ QString AssemblyGraph::text() const
         + integer(height)
         // A working size that is not exactly the output's shape would leave the pixels not quite
         // square; every delivered frame has square pixels.
-        + QStringLiteral(":flags=lanczos,setsar=1[base];[base][titles]overlay=shortest=1:format=auto");
+        + QStringLiteral(":flags=lanczos") + (pictureInput.isEmpty() ? QString() : QLatin1Char(':') + pictureInput)
+        + QStringLiteral(",setsar=1[base];[base][titles]overlay=shortest=1:format=auto");
     if (!pictureTail.isEmpty())
         graph += QLatin1Char(',') + pictureTail;
     // The music is made stereo before the mix: the mix takes its layout from its first input, so

@@ -22,7 +22,12 @@ struct AssemblyGraph
     bool fadeTitles = true; // a Short shows its card throughout
     bool fadeInSource = false; // the film opens with an intro
     double volume = 1; // of the clips' own sound
-    QString pictureTail; // filters after the overlay, e.g. an upload to the hardware encoder
+    // How the joined segments are read where they are Y'CbCr: the scaler's input options
+    // (ColourCoding::scalerInput); empty: as their frames are tagged.
+    QString pictureInput;
+    // Filters after the overlay: the conversion to the encoder's format and tags (OutputColour),
+    // with the upload to a hardware encoder.
+    QString pictureTail;
     // The title artwork's input is one picture, which the graph repeats: an input that repeats
     // it decodes the whole-frame PNG again for every frame of the film.
     bool titlesRepeatedInGraph = true;

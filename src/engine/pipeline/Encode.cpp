@@ -1,7 +1,7 @@
 #include "engine/pipeline/RenderSteps.h"
 
 #include "engine/media/FFmpegText.h"
-#include "engine/pipeline/HardwareEncoder.h"
+#include "engine/media/OutputColour.h"
 #include "engine/pipeline/Pipeline.h"
 #include "engine/process/ProcessFailure.h"
 #include "engine/process/ProcessRunner.h"
@@ -53,8 +53,8 @@ QStringList encoderArguments(const RenderPlan &plan)
 QString encode(const Pipeline &pipeline, const RenderPlan &plan, Assembly assembly, const QString &job)
 {
     const QStringList encoder = encoderArguments(plan);
-    if (hardwareEncoder::needsUpload(encoder))
-        assembly.graph.pictureTail = hardwareEncoder::uploadFilter();
+    const OutputColour colour = OutputColour::forVideo(plan.frame, encoder);
+    assembly.graph.pictureTail = colour.pictureTail();
 
     const QString name = plan.finalPath ? QFileInfo(*plan.finalPath).fileName()
                                         : movieName(plan.settings, plan.output, plan.frame);
@@ -71,6 +71,7 @@ QString encode(const Pipeline &pipeline, const RenderPlan &plan, Assembly assemb
                   QStringLiteral("-t"),
                   ffmpegNumber(plan.timeline.total)};
     arguments += encoder;
+    arguments += colour.streamTags();
     arguments.append(movie);
 
     const bool preview = plan.output == RenderOutput::preview;

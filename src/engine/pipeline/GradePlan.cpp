@@ -1,5 +1,6 @@
 #include "engine/pipeline/GradePlan.h"
 
+#include "engine/media/ColourCoding.h"
 #include "engine/media/FFmpegText.h"
 
 #include <QLocale>
@@ -31,12 +32,10 @@ GradePlan GradePlan::of(const ClipGrade &grade, const QString &lookPath)
 
 std::optional<QString> GradePlan::scalerMatrix(const QString &colourSpace)
 {
-    if (colourSpace == QStringLiteral("bt709") || colourSpace == QStringLiteral("fcc")
-        || colourSpace == QStringLiteral("smpte240m"))
-        return colourSpace;
-    if (colourSpace == QStringLiteral("bt2020nc") || colourSpace == QStringLiteral("bt2020c"))
-        return QStringLiteral("bt2020");
-    return std::nullopt;
+    const QString matrix = ColourCoding{colourSpace}.scalerMatrix();
+    if (matrix == QStringLiteral("bt601"))
+        return std::nullopt;
+    return matrix;
 }
 
 QString GradePlan::filterChain() const

@@ -44,13 +44,6 @@ QString uploadFilter()
     return QStringLiteral("format=nv12,hwupload");
 }
 
-bool needsUpload(const QStringList &videoArguments)
-{
-    const qsizetype codec = videoArguments.indexOf(QStringLiteral("-c:v"));
-    return codec >= 0 && codec + 1 < videoArguments.size()
-        && videoArguments[codec + 1].endsWith(QStringLiteral("_vaapi"));
-}
-
 bool testEncode(const QString &encoder, const QString &device)
 {
     QStringList arguments = {QStringLiteral("-hide_banner"), QStringLiteral("-nostdin"),

@@ -11,14 +11,13 @@ namespace kinoloom::hardwareEncoder {
 std::optional<QString> renderNode();
 
 // Encoder arguments that feed `encoder` ("h264_vaapi" or "hevc_vaapi") through the VA-API
-// device at `device`. The picture must reach the encoder through uploadFilter().
+// device at `device`. The picture must reach the encoder uploaded to the device, as
+// OutputColour's tail for these arguments hands it over.
 QStringList vaapiArguments(const QString &encoder, const QString &device, const QString &bitrate);
 
-// The filter chain that hands software frames to the VA-API device.
+// The filter chain that hands software frames to the VA-API device, for a picture whose colour
+// does not matter (the test encode).
 QString uploadFilter();
-
-// Whether an argument list encodes through VA-API and so needs uploadFilter() on its picture.
-bool needsUpload(const QStringList &videoArguments);
 
 // Encodes one frame with `encoder` on `device` through a runner of its own (memory-capped, no
 // inherited descriptors), stopped after thirty seconds; true when ffmpeg succeeds in time.

@@ -1,5 +1,6 @@
 #include "engine/pipeline/RenderSteps.h"
 
+#include "engine/media/ColourCoding.h"
 #include "engine/media/FFmpegText.h"
 #include "engine/pipeline/Pipeline.h"
 #include "model/FileOperations.h"
@@ -28,8 +29,7 @@ QStringList Pipeline::concatInput(const QString &list)
             QStringLiteral("0"),  QStringLiteral("-i"),     list};
 }
 
-Assembly openingAndTitles(const RenderPlan &plan, const RenderedSegments &segments, const QString &job,
-                          bool titlesPerFrame)
+Assembly openingAndTitles(const RenderPlan &plan, const RenderedSegments &segments, const QString &job, bool legacy)
 {
     const ProcessingSettings &settings = plan.settings;
     const RenderOutput output = plan.output;
@@ -50,8 +50,8 @@ Assembly openingAndTitles(const RenderPlan &plan, const RenderedSegments &segmen
     }
     const QString titles = QDir(job).filePath(QStringLiteral("titles.png"));
     Pipeline::drawTitles(settings, titles, plan.frame.width(), plan.frame.height(), plan.isShort());
-    inputs += titlesPerFrame ? loopedPictureInput(titles, settings.fps, QStringLiteral("png"))
-                             : pictureInput(titles, settings.fps, QStringLiteral("png"));
+    inputs += legacy ? loopedPictureInput(titles, settings.fps, QStringLiteral("png"))
+                     : pictureInput(titles, settings.fps, QStringLiteral("png"));
 
     AssemblyGraph &graph = assembly.graph;
     graph.hookOpening = plan.hookOpening();
@@ -61,7 +61,11 @@ Assembly openingAndTitles(const RenderPlan &plan, const RenderedSegments &segmen
     graph.titlesInput = musicInput + 1;
     graph.width = plan.frame.width();
     graph.height = plan.frame.height();
-    graph.titlesRepeatedInGraph = !titlesPerFrame;
+    graph.titlesRepeatedInGraph = !legacy;
+    // Every 16-bit segment is kept in BT.709 (SegmentArguments::convertsToBT709), but those of the
+    // engine as it was before; 8-bit segments are R'G'B', which these options leave alone.
+    if (!legacy)
+        graph.pictureInput = ColourCoding{QStringLiteral("bt709"), false}.scalerInput();
     graph.audioLength = timeline.audioLength;
     graph.fade = timeline.fade;
     graph.fadeOutStart = timeline.fadeOutStart;

@@ -78,6 +78,8 @@ QJsonObject RenderSegmentIdentity::toJson() const
         object.insert(QStringLiteral("pixelFormat"), pixelFormat);
     if (!deliveredSize.isEmpty())
         object.insert(QStringLiteral("deliveredSize"), deliveredSize);
+    if (convertedToBT709)
+        object.insert(QStringLiteral("convertedToBT709"), true);
     return object;
 }
 

@@ -95,9 +95,10 @@ struct Assembly
     QStringList inputs;
     AssemblyGraph graph;
 };
-// `titlesPerFrame`: the artwork is read again for every frame, as before (Pipeline::legacyRendering).
+// `legacy`: as before (Pipeline::legacyRendering): the artwork read again for every frame, and the
+// segments read with the matrix their frames are tagged with.
 Assembly openingAndTitles(const RenderPlan &plan, const RenderedSegments &segments, const QString &job,
-                          bool titlesPerFrame = false);
+                          bool legacy = false);
 
 // Encode (Encode.cpp): the movie in the job folder, complete and checked. A movie that did not
 // finish is removed.

@@ -1,5 +1,6 @@
 #include "engine/pipeline/SegmentArguments.h"
 
+#include "engine/media/ColourCoding.h"
 #include "engine/media/FFmpegText.h"
 #include "engine/media/PictureConversion.h"
 #include "engine/pipeline/GradePlan.h"
@@ -78,6 +79,12 @@ SourcePicture sourcePicture(const ProbeResult &probe, double end, int fps)
     return picture;
 }
 
+bool convertsToBT709(const SourcePicture &source)
+{
+    return source.pixelFormat == deepPixelFormat && !source.legacy
+        && ColourCoding{source.colourSpace}.scalerMatrix() != QStringLiteral("bt709");
+}
+
 QString videoFilter(const MediaAsset &clip, const ProcessingSettings &settings, int width, int height, double duration,
                     const std::optional<ClipGrade> &grade, const QString &lookPath, const SourcePicture &source,
                     qint64 firstFrame)
@@ -120,18 +127,26 @@ QString videoFilter(const MediaAsset &clip, const ProcessingSettings &settings, 
     chain += QStringLiteral(",format=") + deepPixelFormat;
     if (grade)
         chain += gradeFilter(*grade, lookPath, source);
+    // The 16-bit picture is limited-range Y'CbCr in the matrix of its source, whatever the range
+    // of the source was.
+    const ColourCoding picture{source.colourSpace.isEmpty() ? QStringLiteral("smpte170m") : source.colourSpace, false};
     // The conversion the film's title step makes of a 16-bit segment, with the same scaler
     // settings, so that the R'G'B' picture is the one it made. Where it scaled the picture up to
     // the film's frame in the same step, so does the segment: an 8-bit picture scaled up would
     // round differently.
     if (source.pixelFormat == eightBitPixelFormat) {
         if (source.delivered.isValid() && source.delivered != QSize(width, height)) {
-            chain += QStringLiteral(",scale=%1:%2:flags=lanczos,setsar=1,format=")
-                         .arg(ffmpegInteger(source.delivered.width()), ffmpegInteger(source.delivered.height()))
+            chain += QStringLiteral(",scale=%1:%2:flags=lanczos:%3,setsar=1,format=")
+                         .arg(ffmpegInteger(source.delivered.width()), ffmpegInteger(source.delivered.height()),
+                              picture.scalerInput())
                 + eightBitPixelFormat;
         } else {
-            chain += QStringLiteral(",scale=flags=lanczos,format=") + eightBitPixelFormat;
+            chain += QStringLiteral(",scale=flags=lanczos:%1,format=").arg(picture.scalerInput()) + eightBitPixelFormat;
         }
+    } else if (convertsToBT709(source)) {
+        chain += QStringLiteral(",scale=%1:out_color_matrix=bt709:out_range=tv,format=%2,"
+                                "setparams=colorspace=bt709:range=tv")
+                     .arg(picture.scalerInput(), deepPixelFormat);
     }
     return chain;
 }

@@ -65,6 +65,12 @@ struct SourcePicture
 // `end` seconds into that file at `fps` frames a second.
 SourcePicture sourcePicture(const ProbeResult &probe, double end, int fps);
 
+// The segments of one output are joined into one stream, which a decoder reads with one matrix:
+// a 16-bit segment is kept in BT.709 (tagged so), converted there at its end where its picture is
+// coded otherwise. True for such a segment. An 8-bit segment is R'G'B' and has no matrix; one
+// rendered as before (legacy) keeps its source's matrix.
+bool convertsToBT709(const SourcePicture &source);
+
 // The whole -vf chain of a segment. `lookPath` is the absolute path of the look copy, empty
 // when no look is blended. A segment may be made in pieces (pieces): the chain of the piece that
 // starts at the segment's frame `firstFrame` begins there, a still's zooming on from there.

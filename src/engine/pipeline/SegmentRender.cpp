@@ -90,6 +90,7 @@ QString Pipeline::renderSegment(const MediaAsset &clip, const ProcessingSettings
     identity.pixelFormat = picture.pixelFormat;
     if (picture.delivered.isValid())
         identity.deliveredSize = QStringLiteral("%1x%2").arg(picture.delivered.width()).arg(picture.delivered.height());
+    identity.convertedToBT709 = SegmentArguments::convertsToBT709(picture);
     const QString key = identity.key();
     Pipeline lookup = *this;
     lookup.segmentPixelFormat = picture.pixelFormat;

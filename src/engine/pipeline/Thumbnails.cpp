@@ -1,5 +1,6 @@
 #include "engine/pipeline/RenderSteps.h"
 
+#include "engine/media/OutputColour.h"
 #include "engine/media/ThumbnailCommand.h"
 #include "engine/pipeline/ConcurrentRuns.h"
 #include "engine/pipeline/Pipeline.h"
@@ -45,6 +46,7 @@ QStringList takeThumbnails(const Pipeline &pipeline, const RenderPlan &plan, con
     const QList<double> times = Pipeline::thumbnailTimes(
         plan.timeline.total, plan.timeline.offset, !plan.settings.title.isEmpty() || !plan.settings.subtitle.isEmpty());
     const QStringList quality{QStringLiteral("-q:v"), QStringLiteral("3")};
+    const ColourCoding film = OutputColour::videoCoding(plan.frame);
     QStringList thumbnails;
     QList<std::pair<double, QString>> moments;
     for (int n = 1; n <= times.size(); ++n) {
@@ -53,8 +55,9 @@ QStringList takeThumbnails(const Pipeline &pipeline, const RenderPlan &plan, con
     }
     if (pipeline.legacyRendering) {
         for (qsizetype n = 0; n < moments.size(); ++n) {
-            pipeline.runner->runFFmpeg(thumbnailCommand(movie, moments[n].second, moments[n].first, 1280, quality),
-                                       [](const QString &) {});
+            pipeline.runner->runFFmpeg(
+                thumbnailCommand(movie, moments[n].second, moments[n].first, 1280, film, quality),
+                [](const QString &) {});
             pipeline.overallUpdate(renderProgress::thumbnails.at(double(n + 1) / double(moments.size())));
         }
         return thumbnails;
@@ -66,7 +69,7 @@ QStringList takeThumbnails(const Pipeline &pipeline, const RenderPlan &plan, con
         QList<ThumbnailMoment> all;
         for (const auto &[seconds, destination] : moments)
             all.append({seconds, destination});
-        pipeline.runner->runFFmpeg(thumbnailsCommand(movie, all, 1280, quality), [](const QString &) {});
+        pipeline.runner->runFFmpeg(thumbnailsCommand(movie, all, 1280, film, quality), [](const QString &) {});
         pipeline.overallUpdate(renderProgress::thumbnails.end);
         return thumbnails;
     }
@@ -78,7 +81,8 @@ QStringList takeThumbnails(const Pipeline &pipeline, const RenderPlan &plan, con
     const SegmentConcurrency share = SegmentConcurrency::forMachine(count, plan.frame, 0, 0, pipeline.processors);
     runSideBySide(*pipeline.runner, count, share.segmentsAtOnce, [&](ProcessRunner &group, int n) {
         const auto &moment = moments.at(n);
-        group.runFFmpeg(thumbnailCommand(movie, moment.second, moment.first, 1280, quality), [](const QString &) {});
+        group.runFFmpeg(thumbnailCommand(movie, moment.second, moment.first, 1280, film, quality),
+                        [](const QString &) {});
     });
     pipeline.overallUpdate(renderProgress::thumbnails.end);
     return thumbnails;

@@ -1,5 +1,6 @@
 #include "session/preview/PlaybackProxy.h"
 
+#include "engine/media/OutputColour.h"
 #include "engine/pipeline/HardwareEncoder.h"
 #include "engine/process/ProcessRunner.h"
 
@@ -11,11 +12,23 @@ namespace kinoloom::PlaybackProxy {
 
 namespace {
 
-// The conversion first: deinterlacing needs the fields as they were stored, and zscale tags the
-// tone-mapped frames BT.709, which the encoder writes into the copy.
-QString picture(const QString &conversion)
+// The copy's coding: its picture's own matrix (BT.709 for R'G'B'), at limited range.
+OutputColour copyColour(const ColourCoding &picture, bool hardware)
 {
-    const QString scaling = QStringLiteral("scale=1920:-2:flags=lanczos");
+    OutputColour colour = OutputColour::forVideo(
+        {picture.isYCbCr() ? picture.matrix : OutputColour::videoCoding(QSize(1920, 1080)).matrix, false});
+    if (hardware) {
+        colour.pixelFormat = QStringLiteral("nv12");
+        colour.hardwareUpload = true;
+    }
+    return colour;
+}
+
+// The conversion first: deinterlacing needs the fields as they were stored. The scaling reads the
+// picture with its own matrix and range and writes the copy's.
+QString filters(const QString &conversion, const ColourCoding &picture, bool hardware)
+{
+    const QString scaling = copyColour(picture, hardware).pictureTail(QStringLiteral("1920:-2:flags=lanczos"), picture);
     return conversion.isEmpty() ? scaling : conversion + QLatin1Char(',') + scaling;
 }
 
@@ -56,46 +69,48 @@ QString folder(const std::optional<QString> &root)
     return QDir(*root).filePath(QStringLiteral("Cache/Preview"));
 }
 
-QStringList baseArguments(const QString &source, const QString &conversion)
+QStringList baseArguments(const QString &source, const QString &conversion, const ColourCoding &picture)
 {
     QStringList arguments = head(source);
-    arguments << QStringLiteral("-vf") << picture(conversion) << QStringLiteral("-pix_fmt")
+    arguments << QStringLiteral("-vf") << filters(conversion, picture, false) << QStringLiteral("-pix_fmt")
               << QStringLiteral("yuv420p");
-    return arguments + sound();
+    return arguments + sound() + copyColour(picture, false).streamTags();
 }
 
-QStringList softwareArguments(const QString &source, const QString &proxy, const QString &conversion)
+QStringList softwareArguments(const QString &source, const QString &proxy, const QString &conversion,
+                              const ColourCoding &picture)
 {
-    return baseArguments(source, conversion)
+    return baseArguments(source, conversion, picture)
         + QStringList{QStringLiteral("-c:v"),      QStringLiteral("libx264"), QStringLiteral("-preset"),
                       QStringLiteral("ultrafast"), QStringLiteral("-tune"),   QStringLiteral("zerolatency"),
                       QStringLiteral("-crf"),      QStringLiteral("23"),      proxy};
 }
 
 QStringList hardwareArguments(const QString &source, const QString &proxy, const QString &device,
-                              const QString &conversion)
+                              const QString &conversion, const ColourCoding &picture)
 {
     QStringList arguments = head(source);
-    arguments << QStringLiteral("-vf") << picture(conversion) + QLatin1Char(',') + hardwareEncoder::uploadFilter();
+    arguments << QStringLiteral("-vf") << filters(conversion, picture, true);
     arguments += sound();
+    arguments += copyColour(picture, true).streamTags();
     arguments += hardwareEncoder::vaapiArguments(QStringLiteral("h264_vaapi"), device, QStringLiteral("8M"));
     arguments << proxy;
     return arguments;
 }
 
 void make(ProcessRunner &runner, const QString &source, const QString &proxy, const std::optional<QString> &device,
-          const QString &conversion)
+          const QString &conversion, const ColourCoding &picture)
 {
     try {
         if (device) {
             try {
-                runner.runFFmpeg(hardwareArguments(source, proxy, *device, conversion));
+                runner.runFFmpeg(hardwareArguments(source, proxy, *device, conversion, picture));
                 return;
             } catch (...) {
                 runner.checkCancellation();
             }
         }
-        runner.runFFmpeg(softwareArguments(source, proxy, conversion));
+        runner.runFFmpeg(softwareArguments(source, proxy, conversion, picture));
     } catch (...) {
         QFile::remove(proxy);
         throw;

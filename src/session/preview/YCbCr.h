@@ -4,15 +4,17 @@
 // values are on the 8-bit scale (0...255, fractions allowed, whatever the bit depth of the
 // source); R'G'B' values are in 0...1.
 
+#include "engine/media/ColourCoding.h"
+
 namespace kinoloom {
 
 enum class YCbCrMatrix { bt601, bt709, bt2020 };
 
 // The matrix a picture is taken to use when its file names none: BT.709 for HD and larger,
-// BT.601 below, as players decide.
+// BT.601 below, as players decide and as the render reads such a source.
 inline YCbCrMatrix assumedMatrix(int width, int height)
 {
-    return width > 1024 || height > 576 ? YCbCrMatrix::bt709 : YCbCrMatrix::bt601;
+    return ColourCoding::highDefinition(width, height) ? YCbCrMatrix::bt709 : YCbCrMatrix::bt601;
 }
 
 struct YCbCrCoding
