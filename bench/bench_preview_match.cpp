@@ -1,19 +1,25 @@
-// Preview against export: how closely the live grade of a frame matches the segment the render
-// makes of it. A generated 1080p clip (tagged BT.709, as camera footage is) is decoded as the
-// player receives it and graded live, and rendered by the segment renderer with the same grade;
-// both are turned into RGB the same way and compared. Prints, per grade and measured in one run,
-// the PSNR in dB and the time the live grade took for the frame.
+// Preview against export: how closely the live grade of a frame matches what the render makes of
+// it, the lossless segment and the finished film. Two generated clips, tagged as cameras tag them
+// (1080p BT.709, and SD BT.601), are decoded as the player receives them and graded live, and
+// rendered with the same grade into a segment and into films at the clip's size, lossless (FFV1)
+// and as exported by default (H.264); the segment is read as it is stored and each film as a
+// player decodes it, by its tags. Prints, per clip and grade and measured in one run, the PSNR in
+// dB of the live grade against each and the time the live grade took for the frame.
 
 #include "engine/pipeline/Pipeline.h"
 #include "engine/process/ProcessRunner.h"
 #include "fixture/DecodedFrames.h"
 #include "model/MediaAsset.h"
 #include "model/ProcessingSettings.h"
+#include "model/StudioProject.h"
 #include "session/preview/LiveGrade.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -25,41 +31,104 @@ using namespace kinoloom;
 
 namespace {
 
-constexpr int width = 1920;
-constexpr int height = 1080;
-
-QByteArray ffmpeg(const QStringList &arguments)
+QByteArray run(const QString &program, const QStringList &arguments)
 {
     QProcess process;
-    process.start(
-        QStringLiteral("ffmpeg"),
-        QStringList{QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-nostdin"), QStringLiteral("-y")}
-            + arguments);
+    process.start(program, arguments);
     if (!process.waitForFinished(-1) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
-        std::fprintf(stderr, "ffmpeg failed: %s\n", process.readAllStandardError().constData());
+        std::fprintf(stderr, "%s failed: %s\n", qPrintable(program), process.readAllStandardError().constData());
         return {};
     }
     return process.readAllStandardOutput();
 }
 
-// A fifth of a second of 1080p: the test pattern over soft colour waves, so the frame has both hard edges and
-// the smooth tones where a grade shows.
-QString makeSource(const QString &folder)
+QByteArray ffmpeg(const QStringList &arguments)
 {
-    const QString path = QDir(folder).filePath(QStringLiteral("source.mp4"));
-    const QString picture =
-        QStringLiteral("testsrc2=s=%1x%2:r=30:d=0.2[pattern];"
-                       "nullsrc=s=%1x%2:r=30:d=0.2,format=gbrp,"
-                       "geq=r='128+100*sin(X/300)':g='128+100*sin(Y/200+1)':b='128+100*sin((X+Y)/400+2)'[soft];"
-                       "[soft]format=yuv444p[soft444];[pattern]format=yuv444p[pattern444];"
-                       "[soft444][pattern444]blend=all_expr='A*0.6+B*0.4',format=yuv420p")
-            .arg(width)
-            .arg(height);
+    return run(
+        QStringLiteral("ffmpeg"),
+        QStringList{QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-nostdin"), QStringLiteral("-y")}
+            + arguments);
+}
+
+struct Source
+{
+    const char *name;
+    QSize size;
+    QString matrix; // as tagged, "bt709" or "smpte170m"
+};
+
+// A fifth of a second: the test pattern over soft colour waves, so the frame has both hard edges
+// and the smooth tones where a grade shows.
+QString makeSource(const QString &folder, const Source &source)
+{
+    const QString path = QDir(folder).filePath(QString::fromLatin1(source.name) + QStringLiteral(".mp4"));
+    const int w = source.size.width();
+    const int h = source.size.height();
+    const QString scaler = source.matrix == QStringLiteral("bt709") ? QStringLiteral("bt709") : QStringLiteral("bt601");
+    const QString picture = QStringLiteral(
+                                "testsrc2=s=%1x%2:r=30:d=0.2,format=gbrp[pattern];"
+                                "nullsrc=s=%1x%2:r=30:d=0.2,format=gbrp,"
+                                "geq=r='128+100*sin(X/%3)':g='128+100*sin(Y/%4+1)':b='128+100*sin((X+Y)/%5+2)'[soft];"
+                                "[soft][pattern]blend=all_expr='A*0.6+B*0.4',"
+                                "scale=out_color_matrix=%6:out_range=tv,format=yuv420p")
+                                .arg(w)
+                                .arg(h)
+                                .arg(w / 6.4)
+                                .arg(h / 5.4)
+                                .arg(w / 4.8)
+                                .arg(scaler);
     ffmpeg({QStringLiteral("-filter_complex"), picture, QStringLiteral("-c:v"), QStringLiteral("libx264"),
-            QStringLiteral("-crf"), QStringLiteral("12"), QStringLiteral("-colorspace"), QStringLiteral("bt709"),
-            QStringLiteral("-color_primaries"), QStringLiteral("bt709"), QStringLiteral("-color_trc"),
-            QStringLiteral("bt709"), path});
+            QStringLiteral("-crf"), QStringLiteral("12"), QStringLiteral("-colorspace"), source.matrix,
+            QStringLiteral("-color_primaries"), source.matrix, QStringLiteral("-color_trc"), source.matrix, path});
     return path;
+}
+
+YCbCrMatrix matrixNamed(const QString &name)
+{
+    if (name == QStringLiteral("bt709"))
+        return YCbCrMatrix::bt709;
+    if (name.startsWith(QStringLiteral("bt2020")))
+        return YCbCrMatrix::bt2020;
+    return YCbCrMatrix::bt601;
+}
+
+// The first video stream's pixel format and matrix tag, as ffprobe names them.
+std::pair<QString, QString> pictureOf(const QString &path)
+{
+    const QJsonObject probe = QJsonDocument::fromJson(
+                                  run(QStringLiteral("ffprobe"),
+                                      {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-select_streams"),
+                                       QStringLiteral("v:0"), QStringLiteral("-show_streams"), QStringLiteral("-of"),
+                                       QStringLiteral("json"), path}))
+                                  .object();
+    const QJsonObject stream = probe.value(QStringLiteral("streams")).toArray().first().toObject();
+    return {stream.value(QStringLiteral("pix_fmt")).toString(), stream.value(QStringLiteral("color_space")).toString()};
+}
+
+// A segment as it is stored: 8-bit R'G'B' as it is, 16-bit Y'CbCr by its matrix.
+QImage segmentFrame(const QString &path, QSize size)
+{
+    const auto [format, matrix] = pictureOf(path);
+    if (format == QStringLiteral("bgr0")) {
+        const QByteArray rgb = ffmpeg({QStringLiteral("-i"), path, QStringLiteral("-frames:v"), QStringLiteral("1"),
+                                       QStringLiteral("-f"), QStringLiteral("rawvideo"), QStringLiteral("-pix_fmt"),
+                                       QStringLiteral("rgb24"), QStringLiteral("pipe:1")});
+        if (rgb.size() != qsizetype(size.width()) * size.height() * 3)
+            return {};
+        return QImage(reinterpret_cast<const uchar *>(rgb.constData()), size.width(), size.height(), size.width() * 3,
+                      QImage::Format_RGB888)
+            .copy();
+    }
+    return test::decodedFrame(path, size, QStringLiteral("yuv444p16le"), matrixNamed(matrix));
+}
+
+// A film as a player shows it: decoded by the matrix it is tagged with (4:2:0 as encoded, a
+// lossless one at 16 bits).
+QImage filmFrame(const QString &path, QSize size)
+{
+    const auto [format, matrix] = pictureOf(path);
+    const QString read = format == QStringLiteral("yuv420p") ? format : QStringLiteral("yuv444p16le");
+    return test::decodedFrame(path, size, read, matrixNamed(matrix));
 }
 
 struct Case
@@ -75,12 +144,6 @@ int main(int argc, char **argv)
 {
     QGuiApplication application(argc, argv);
     QTemporaryDir folder;
-    const QString source = makeSource(folder.path());
-    const QSize size(width, height);
-    // What the player hands over for this clip: 8-bit 4:2:0, BT.709.
-    const QImage playerFrame = test::decodedFrame(source, size, QStringLiteral("yuv420p"), YCbCrMatrix::bt709, true);
-    if (playerFrame.isNull())
-        return 1;
 
     const QList<Case> cases = {
         {"neutral", [](ClipGrade &) {}},
@@ -117,44 +180,75 @@ int main(int argc, char **argv)
          },
          1.2},
     };
+    const QList<Source> sources = {{"BT.709 1080p", QSize(1920, 1080), QStringLiteral("bt709")},
+                                   {"BT.601 SD", QSize(640, 360), QStringLiteral("smpte170m")}};
 
-    Pipeline pipeline{ToolPaths(), std::make_shared<ProcessRunner>()};
-    ProcessingSettings settings;
-    settings.fps = 30;
-    std::printf("%-26s %10s %10s\n", "grade", "PSNR (dB)", "live (ms)");
-    double lowest = 1e9;
+    const Pipeline pipeline{ToolPaths(), std::make_shared<ProcessRunner>()};
     int index = 0;
-    for (const Case &c : cases) {
-        MediaAsset clip = MediaAsset::create(source, QStringLiteral("source.mp4"), 1, width, height, 30, false, false);
-        ClipGrade grade;
-        c.grade(grade);
-        clip.grade = grade;
-        clip.setCropScale(c.cropScale);
-
-        const QString directory = QDir(folder.path()).filePath(QStringLiteral("job-%1").arg(index));
-        QDir().mkpath(directory);
-        const QString cacheRoot = QDir(folder.path()).filePath(QStringLiteral("cache-%1").arg(index));
-        QString segment;
-        try {
-            segment = pipeline.renderSegment(clip, settings, directory, cacheRoot, index, width, height, 0.1, false,
-                                             false);
-        } catch (const std::exception &error) {
-            std::fprintf(stderr, "render failed: %s\n", error.what());
+    for (const Source &source : sources) {
+        const QString path = makeSource(folder.path(), source);
+        const QSize size = source.size;
+        // What the player hands over for this clip: 8-bit 4:2:0 in its own matrix.
+        const YCbCrMatrix matrix = matrixNamed(source.matrix);
+        const QImage playerFrame = test::decodedFrame(path, size, QStringLiteral("yuv420p"), matrix, true);
+        if (playerFrame.isNull())
             return 1;
-        }
-        ++index;
-        const QString intermediate = QStringLiteral("yuv444p16le");
-        const QImage reference = test::decodedFrame(segment, size, intermediate, YCbCrMatrix::bt709);
 
-        const LiveGrade live = LiveGrade::forClip(clip, settings);
-        QElapsedTimer timer;
-        timer.start();
-        const QImage graded = live.apply(playerFrame, YCbCrMatrix::bt709);
-        const double milliseconds = timer.nsecsElapsed() / 1e6;
-        const double value = test::psnr(graded, reference);
-        lowest = std::min(lowest, value);
-        std::printf("%-26s %10.2f %10.1f\n", c.name, value, milliseconds);
+        std::printf("%s\n%-26s %12s %12s %12s %10s\n", source.name, "grade", "segment (dB)", "FFV1 (dB)",
+                    "H.264 (dB)", "live (ms)");
+        double lowestSegment = 1e9;
+        double lowestLossless = 1e9;
+        double lowestFilm = 1e9;
+        for (const Case &c : cases) {
+            MediaAsset clip = MediaAsset::create(path, QStringLiteral("source.mp4"), 0.2, size.width(), size.height(),
+                                                 30, false, false);
+            ClipGrade grade;
+            c.grade(grade);
+            clip.grade = grade;
+            clip.setCropScale(c.cropScale);
+            StudioProject project;
+            project.assets = {clip};
+            ProcessingSettings &settings = project.settings;
+            settings.fps = 30;
+            settings.exportResolution = ExportResolution::source;
+            settings.softwareEncoding = true;
+
+            const QString root = QDir(folder.path()).filePath(QStringLiteral("project-%1").arg(index));
+            QDir().mkpath(root + QStringLiteral("/Cache"));
+            const QString directory = Pipeline::renderJobFolder(root);
+            QString segment;
+            QString lossless;
+            QString film;
+            try {
+                segment = pipeline.renderSegment(clip, settings, directory, Pipeline::cacheRoot(root), index,
+                                                 size.width(), size.height(), 0.1, false, false);
+                // At the clip's size whatever the crop, which would otherwise make the film smaller.
+                settings.exportCodec = ExportCodec::ffv1;
+                lossless = pipeline.render(project, root, false, false, size).path;
+                settings.exportCodec = ExportCodec::h264;
+                film = pipeline.render(project, root, false, false, size).path;
+            } catch (const std::exception &error) {
+                std::fprintf(stderr, "render failed: %s\n", error.what());
+                return 1;
+            }
+            ++index;
+
+            const LiveGrade live = LiveGrade::forClip(clip, settings);
+            QElapsedTimer timer;
+            timer.start();
+            const QImage graded = live.apply(playerFrame, matrix);
+            const double milliseconds = timer.nsecsElapsed() / 1e6;
+            const double toSegment = test::psnr(graded, segmentFrame(segment, size));
+            const double toLossless = test::psnr(graded, filmFrame(lossless, size));
+            const double toFilm = test::psnr(graded, filmFrame(film, size));
+            lowestSegment = std::min(lowestSegment, toSegment);
+            lowestLossless = std::min(lowestLossless, toLossless);
+            lowestFilm = std::min(lowestFilm, toFilm);
+            std::printf("%-26s %12.2f %12.2f %12.2f %10.1f\n", c.name, toSegment, toLossless, toFilm, milliseconds);
+        }
+        std::printf("lowest PSNR: %.2f dB against the segment, %.2f dB against the lossless film, %.2f dB against "
+                    "the H.264 film\n\n",
+                    lowestSegment, lowestLossless, lowestFilm);
     }
-    std::printf("lowest PSNR: %.2f dB\n", lowest);
     return 0;
 }
