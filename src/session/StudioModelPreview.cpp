@@ -1,6 +1,5 @@
 #include "session/StudioModel.h"
 
-#include "engine/media/PictureConversion.h"
 #include "engine/process/ProcessRunner.h"
 #include "session/jobs/CancellationToken.h"
 #include "session/jobs/EngineCall.h"
@@ -120,8 +119,8 @@ QCoro::Task<> StudioModel::preparePlayback(std::shared_ptr<CancellationToken> to
     const std::shared_ptr<ProcessRunner> runner = m_environment.makeRunner();
     token->onCancel([runner] { runner->cancel(); });
 
-    // An HDR picture would play grey and washed out, an interlaced one combed: either plays
-    // through a copy converted as a render converts it.
+    // An HDR picture would play grey and washed out, an interlaced one combed, an anamorphic one
+    // squeezed: each plays through a copy converted as a render converts it.
     const std::shared_ptr<MediaEngine> media = m_environment.makeMediaEngine(m_tools, runner);
     auto probe = [media, source]() -> std::optional<ProbeResult> {
         try {
@@ -134,10 +133,10 @@ QCoro::Task<> StudioModel::preparePlayback(std::shared_ptr<CancellationToken> to
     const std::optional<ProbeResult> probed = co_await engineCall(&m_pool, std::move(probe));
     if (!link->session || token->isCancelled())
         co_return;
-    // The player reads every other picture as a render does, tagged or not.
-    const bool converted = probed && (probed->isHDR() || probed->isInterlaced());
-    const QString conversion = probed ? PictureConversion::filters(*probed) : QString();
-    const ColourCoding picture = probed ? PictureConversion::codingAfter(*probed) : ColourCoding();
+    // The player reads every other picture as a render does, tagged or not; it shows anamorphic
+    // pixels square, though, squeezing the picture.
+    const bool converted = probed && (probed->isHDR() || probed->isInterlaced() || !probed->squarePixels());
+    const PlaybackProxy::Picture picture = probed ? PlaybackProxy::Picture::of(*probed) : PlaybackProxy::Picture();
     if (!matroska) {
         if (!converted || !m_previewURL || m_previewURL->toLocalFile() != source) {
             if (m_previewTask == token)
@@ -151,8 +150,8 @@ QCoro::Task<> StudioModel::preparePlayback(std::shared_ptr<CancellationToken> to
     const QString folder = PlaybackProxy::folder(m_root);
     QDir().mkpath(folder); // a failure shows as FFmpeg's
     const QString proxy = QDir(folder).filePath(PlaybackProxy::newFileName());
-    auto work = [runner, device = m_environment.hardwareH264Device, source, proxy, conversion, picture] {
-        PlaybackProxy::make(*runner, source, proxy, device ? device() : std::nullopt, conversion, picture);
+    auto work = [runner, device = m_environment.hardwareH264Device, source, proxy, picture] {
+        PlaybackProxy::make(*runner, source, proxy, device ? device() : std::nullopt, picture);
     };
     std::exception_ptr failure;
     try {
@@ -170,7 +169,9 @@ QCoro::Task<> StudioModel::preparePlayback(std::shared_ptr<CancellationToken> to
         co_return;
     setPreviewLoading(false);
     if (failure) {
+        const bool squeezed = probed && !probed->isHDR() && !probed->isInterlaced();
         const QString what = matroska ? QStringLiteral("This lossless movie")
+            : squeezed                ? QStringLiteral("This anamorphic movie")
                                       : QStringLiteral("This HDR or interlaced movie");
         setError(what + QStringLiteral(" could not be prepared for playback: ") + describeFailure(failure));
         co_return;

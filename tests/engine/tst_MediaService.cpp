@@ -163,7 +163,7 @@ private Q_SLOTS:
         const QString ss = QStringLiteral("-ss");
         // Every picture reaches the JPEG writer in JPEG's own coding, read with its own.
         const QString jpeg = QStringLiteral("out_color_matrix=bt601:out_range=pc,format=yuvj444p,"
-                                            "setparams=colorspace=bt470bg:range=pc");
+                                            "setparams=colorspace=bt470bg:range=pc,setsar=1");
         const QString sd = QStringLiteral("scale=480:-2:in_color_matrix=bt601:in_range=tv:") + jpeg;
         ProbeResult movie;
         movie.storedWidth = movie.width = 320;
@@ -193,6 +193,15 @@ private Q_SLOTS:
         QTest::newRow("untagged HD movie: BT.709, as players take it")
             << 12.0 << false << false << hd << QStringList{ss, QStringLiteral("1.0")}
             << QStringLiteral("setparams=colorspace=bt709,scale=480:-2:in_color_matrix=bt709:in_range=tv:") + jpeg;
+        // Anamorphic pixels: 480 wide in the shape the picture is shown in, not the stored one.
+        ProbeResult widescreenDV = movie;
+        widescreenDV.storedWidth = 720;
+        widescreenDV.storedHeight = widescreenDV.height = 576;
+        widescreenDV.width = 1024;
+        widescreenDV.pixelAspectNumerator = 64;
+        widescreenDV.pixelAspectDenominator = 45;
+        QTest::newRow("16:9 DV") << 12.0 << false << false << widescreenDV << QStringList{ss, QStringLiteral("1.0")}
+                                 << QStringLiteral("scale=480:270:in_color_matrix=bt601:in_range=tv:") + jpeg;
     }
     void thumbnailArguments()
     {
@@ -369,9 +378,9 @@ private Q_SLOTS:
             // "%d" in a name stays a name.
             all.append({moments[n], dir.filePath(QStringLiteral("pass-%1-%d.jpg").arg(n))});
             media.runner->runFFmpeg(thumbnailCommand(movie, dir.filePath(QStringLiteral("seek-%1.jpg").arg(n)),
-                                                     moments[n], 160, sd, quality));
+                                                     moments[n], QStringLiteral("160:-2"), sd, quality));
         }
-        media.runner->runFFmpeg(thumbnailsCommand(movie, all, 160, sd, quality));
+        media.runner->runFFmpeg(thumbnailsCommand(movie, all, QStringLiteral("160:-2"), sd, quality));
         const auto bytes = [](const QString &path) {
             QFile file(path);
             return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();

@@ -232,6 +232,66 @@ private Q_SLOTS:
         QCOMPARE(QSize(probed.width, probed.height), size);
     }
 
+    // Anamorphic pixels count at the width they are shown, then the turn: a PAL DV 16:9 clip
+    // stores 720 × 576 and shows 1024 × 576. A photo counts its pixels square, and its EXIF
+    // orientation is told only on its first frame.
+    void recordsTheShownSizeOfAnamorphicPixelsAndTurnedPhotos_data()
+    {
+        QTest::addColumn<QByteArray>("stream");
+        QTest::addColumn<QByteArray>("frames");
+        QTest::addColumn<bool>("still");
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QSize>("aspect");
+        const QByteArray dv = R"("width": 720, "height": 576, )";
+        const QByteArray none;
+        QTest::newRow("PAL DV 16:9") << dv + R"("sample_aspect_ratio": "64:45")" << none << false << QSize(1024, 576)
+                                     << QSize(64, 45);
+        QTest::newRow("PAL DV 4:3") << dv + R"("sample_aspect_ratio": "16:15")" << none << false << QSize(768, 576)
+                                    << QSize(16, 15);
+        QTest::newRow("HDV") << QByteArray(R"("width": 1440, "height": 1080, "sample_aspect_ratio": "4:3")") << none
+                             << false << QSize(1920, 1080) << QSize(4, 3);
+        QTest::newRow("NTSC DV 4:3, narrower")
+            << QByteArray(R"("width": 720, "height": 480, "sample_aspect_ratio": "8:9")") << none << false
+            << QSize(640, 480) << QSize(8, 9);
+        QTest::newRow("anamorphic and turned")
+            << dv + R"("sample_aspect_ratio": "64:45", "side_data_list": [{"rotation": 90}])" << none << false
+            << QSize(576, 1024) << QSize(64, 45);
+        QTest::newRow("square") << dv + R"("sample_aspect_ratio": "1:1")" << none << false << QSize(720, 576)
+                                << QSize(1, 1);
+        QTest::newRow("unknown shape: square")
+            << dv + R"("sample_aspect_ratio": "0:1")" << none << false << QSize(720, 576) << QSize(1, 1);
+        QTest::newRow("absurd shape: square")
+            << dv + R"("sample_aspect_ratio": "5000:1")" << none << false << QSize(720, 576) << QSize(1, 1);
+        QTest::newRow("the largest numbers") << dv + R"("sample_aspect_ratio": "2147483647:2147483646")" << none
+                                             << false << QSize(720, 576) << QSize(2147483647, 2147483646);
+        QTest::newRow("a photo's pixels are square")
+            << QByteArray(R"("width": 800, "height": 1200, "sample_aspect_ratio": "2:1")") << none << true
+            << QSize(800, 1200) << QSize(1, 1);
+        const QByteArray photo = R"("width": 800, "height": 1200)";
+        const QByteArray turned =
+            R"(, "frames": [{"media_type": "video", "side_data_list": [{"side_data_type": "3x3 displaymatrix",
+                "rotation": -90}]}])";
+        QTest::newRow("EXIF orientation 6 on the first frame")
+            << photo << turned << true << QSize(1200, 800) << QSize(1, 1);
+        QTest::newRow("frames of sound only say nothing")
+            << photo << QByteArray(R"(, "frames": [{"media_type": "audio", "side_data_list": [{"rotation": 90}]}])")
+            << true << QSize(800, 1200) << QSize(1, 1);
+    }
+    void recordsTheShownSizeOfAnamorphicPixelsAndTurnedPhotos()
+    {
+        QFETCH(QByteArray, stream);
+        QFETCH(QByteArray, frames);
+        QFETCH(bool, still);
+        QFETCH(QSize, size);
+        QFETCH(QSize, aspect);
+        const QByteArray json = R"({"streams": [{"codec_type": "video", "codec_name": "dvvideo", )" + stream
+            + R"(}], "format": {"duration": "3.0"})" + frames + "}";
+        const ProbeResult probed = ProbeResult::fromFFprobeJson(json, QStringLiteral("clip.dv"), still);
+        QCOMPARE(QSize(probed.width, probed.height), size);
+        QCOMPARE(QSize(probed.pixelAspectNumerator, probed.pixelAspectDenominator), aspect);
+        QCOMPARE(probed.squarePixels(), aspect.width() == aspect.height());
+    }
+
     // The depth of the samples decides how deep a rendered segment must be to lose nothing.
     void tellsWhetherTheSamplesFitIn8Bits_data()
     {

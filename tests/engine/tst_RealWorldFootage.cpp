@@ -97,6 +97,43 @@ QString text(const QList<int> &values)
     return QLatin1Char('(') + parts.join(QStringLiteral(", ")) + QLatin1Char(')');
 }
 
+// The width over the height of the bright circle at the middle of `rgb`, a frame `size` large,
+// each measured along the line through the middle (the title card may lie bright elsewhere): 1
+// for a round circle.
+double roundness(const QByteArray &rgb, QSize size)
+{
+    const auto bright = [&](int x, int y) {
+        const qsizetype at = (qsizetype(y) * size.width() + x) * 3;
+        return at + 2 < rgb.size() && uchar(rgb[at + 1]) >= 138;
+    };
+    const int cx = size.width() / 2;
+    const int cy = size.height() / 2;
+    if (!bright(cx, cy))
+        return 0;
+    int left = cx;
+    int right = cx;
+    int top = cy;
+    int bottom = cy;
+    while (left > 0 && bright(left - 1, cy))
+        --left;
+    while (right + 1 < size.width() && bright(right + 1, cy))
+        ++right;
+    while (top > 0 && bright(cx, top - 1))
+        --top;
+    while (bottom + 1 < size.height() && bright(cx, bottom + 1))
+        ++bottom;
+    return double(right - left + 1) / double(bottom - top + 1);
+}
+
+double roundness(const QImage &image)
+{
+    const QImage rgb = image.convertToFormat(QImage::Format_RGB888);
+    QByteArray bytes;
+    for (int y = 0; y < rgb.height(); ++y)
+        bytes += QByteArray(reinterpret_cast<const char *>(rgb.constScanLine(y)), rgb.width() * 3);
+    return roundness(bytes, rgb.size());
+}
+
 QByteArray luma(const QByteArray &rgb)
 {
     QByteArray grey;
@@ -122,6 +159,9 @@ private slots:
     void aFileCutShortFailsItsSegment();
     void aMovieLastsAsLongAsItsPicture();
     void surroundSoundIsMixedDownNotCut();
+    void anamorphicFootageKeepsItsShape_data();
+    void anamorphicFootageKeepsItsShape();
+    void aTurnedPhotoCountsAtItsShownSize();
 
 private:
     QTemporaryDir m_temp;
@@ -405,6 +445,89 @@ void tst_RealWorldFootage::surroundSoundIsMixedDownNotCut()
         QVERIFY2(level(0, tone) < 0.002, qPrintable(QString::number(tone)));
     }
     QVERIFY(level(0, Fixtures::lfeTone) < 0.002 && level(1, Fixtures::lfeTone) < 0.002);
+}
+
+Q_DECLARE_METATYPE(test::MediaFixtures::Anamorphic)
+
+void tst_RealWorldFootage::anamorphicFootageKeepsItsShape_data()
+{
+    using Anamorphic = test::MediaFixtures::Anamorphic;
+    QTest::addColumn<Anamorphic>("kind");
+    QTest::addColumn<QSize>("shown");
+    QTest::addColumn<ExportResolution>("resolution");
+    QTest::addColumn<QSize>("film");
+    // The film at the source's own size is the largest 16:9 frame the shown picture fills.
+    QTest::newRow("PAL DV 16:9") << Anamorphic::widescreenDV << QSize(1024, 576) << ExportResolution::source
+                                 << QSize(1024, 576);
+    QTest::newRow("PAL DV 4:3") << Anamorphic::standardDV << QSize(768, 576) << ExportResolution::source
+                                << QSize(768, 432);
+    QTest::newRow("HDV") << Anamorphic::hdv << QSize(1920, 1080) << ExportResolution::p720 << QSize(1280, 720);
+}
+
+// A camcorder's pixels are narrower than they are high (or wider): a circle it recorded is round
+// in the clip's thumbnail, the film and the Short, and the clip counts at the size it is shown.
+void tst_RealWorldFootage::anamorphicFootageKeepsItsShape()
+{
+    QFETCH(test::MediaFixtures::Anamorphic, kind);
+    QFETCH(QSize, shown);
+    QFETCH(ExportResolution, resolution);
+    QFETCH(QSize, film);
+    const QString footage = m_media->anamorphicCircle(kind);
+    QVERIFY(!footage.isEmpty());
+    QTemporaryDir root;
+    QVERIFY(QDir(root.path()).mkpath(QStringLiteral("Cache")));
+    const MediaService media{ToolPaths(), std::make_shared<ProcessRunner>()};
+    const MediaAsset clip = test::explained([&] { return media.importAsset(footage, root.path(), false); });
+    QCOMPARE(QSize(clip.width, clip.height), shown);
+    ProcessingSettings settings;
+    settings.fps = 25;
+    settings.exportResolution = resolution;
+    settings.softwareEncoding = true;
+    // The film at the source's size: the largest 16:9 frame the picture fills as it is shown.
+    QCOMPARE(Pipeline::exportSize(ExportResolution::source, {clip}, settings),
+             QSize(shown.width(), shown.width() * 9 / 16 / 2 * 2).boundedTo(shown));
+
+    const QImage thumbnail(*clip.thumbnail);
+    QCOMPARE(thumbnail.width(), 480);
+    QVERIFY2(qAbs(thumbnail.height() - 480 * shown.height() / shown.width()) <= 1,
+             qPrintable(QString::number(thumbnail.height())));
+    QVERIFY2(qAbs(roundness(thumbnail) - 1) <= 0.02, qPrintable(QString::number(roundness(thumbnail))));
+
+    StudioProject project;
+    project.assets = {clip};
+    project.settings = settings;
+    const ExportRecord movie = render(project, root.path(), false, false);
+    const test::MediaFacts facts = test::declaredFacts(movie.path);
+    QCOMPARE(QSize(facts.width, facts.height), film);
+    const double inFilm = roundness(test::frameRgbAsShown(movie.path, 0.5), film);
+    QVERIFY2(qAbs(inFilm - 1) <= 0.02, qPrintable(QString::number(inFilm)));
+
+    project.assets[0].role = ClipRole::hook;
+    const QSize portrait(180, 320);
+    const ExportRecord vertical = render(project, root.path(), true, false, portrait);
+    const double inShort = roundness(test::frameRgbAsShown(vertical.path, 0.5), portrait);
+    QVERIFY2(qAbs(inShort - 1) <= 0.02, qPrintable(QString::number(inShort)));
+}
+
+// A photo stored on its side with an EXIF orientation counts at the size it is shown, as a
+// turned movie does, and its thumbnail stands upright.
+void tst_RealWorldFootage::aTurnedPhotoCountsAtItsShownSize()
+{
+    const QString photo = m_media->exifTurnedPhoto();
+    QVERIFY(!photo.isEmpty());
+    QTemporaryDir root;
+    QVERIFY(QDir(root.path()).mkpath(QStringLiteral("Cache")));
+    const MediaService media{ToolPaths(), std::make_shared<ProcessRunner>()};
+    const MediaAsset still = test::explained([&] { return media.importAsset(photo, root.path(), false); });
+    QVERIFY(still.isImage);
+    QCOMPARE(QSize(still.width, still.height), QSize(360, 240));
+    const QImage thumbnail(*still.thumbnail);
+    QCOMPARE(thumbnail.size(), QSize(480, 320));
+    QVERIFY(qGray(thumbnail.pixel(240, 40)) > 200);
+    QVERIFY(qGray(thumbnail.pixel(240, 280)) < 80);
+    ProcessingSettings unzoomed;
+    unzoomed.stillZoom = false;
+    QCOMPARE(Pipeline::exportSize(ExportResolution::source, {still}, unzoomed), QSize(360, 202));
 }
 
 QTEST_MAIN(tst_RealWorldFootage)

@@ -243,6 +243,18 @@ private slots:
         QVERIFY(converted.key() != own.key());
     }
 
+    // Anamorphic footage framed as shown is not taken for the squeezed segment made before.
+    void anamorphicPixelsNameTheSegment()
+    {
+        RenderSegmentIdentity square;
+        square.source = QStringLiteral("/media/dv.dv|1234|2024-05-01 08:30:00 +0000|42");
+        RenderSegmentIdentity anamorphic = square;
+        anamorphic.pixelAspect = QStringLiteral("64:45");
+        QVERIFY(!square.toJson().contains(QStringLiteral("pixelAspect")));
+        QCOMPARE(anamorphic.toJson().value(QStringLiteral("pixelAspect")).toString(), QStringLiteral("64:45"));
+        QVERIFY(anamorphic.key() != square.key());
+    }
+
     void outroHasNoGrade()
     {
         Fixture fixture;

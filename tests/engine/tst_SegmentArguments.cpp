@@ -45,6 +45,8 @@ private slots:
     void eightBitSegments();
     void deepSegmentsAreKeptInBT709_data();
     void deepSegmentsAreKeptInBT709();
+    void anamorphicPicturesAreFramedAsShown_data();
+    void anamorphicPicturesAreFramedAsShown();
     void effectiveGrade();
     void startTime_data();
     void startTime();
@@ -282,6 +284,51 @@ void tst_SegmentArguments::deepSegmentsAreKeptInBT709()
         baseMovieChain + end);
     QCOMPARE(SegmentArguments::convertsToBT709(source),
              !end.isEmpty() && pixelFormat == SegmentArguments::deepPixelFormat);
+}
+
+// Anamorphic footage is framed in the shape it is shown in: scaled to cover the frame with
+// square pixels, then cropped, as square pixels always were.
+void tst_SegmentArguments::anamorphicPicturesAreFramedAsShown_data()
+{
+    QTest::addColumn<QSize>("shown");
+    QTest::addColumn<double>("cropScale");
+    QTest::addColumn<QSize>("frame");
+    QTest::addColumn<QString>("framing");
+    QTest::newRow("PAL DV 16:9 into its own frame")
+        << QSize(1024, 576) << 1.0 << QSize(1024, 576) << QStringLiteral("scale=1024:576,crop=1024:576,setsar=1");
+    QTest::newRow("PAL DV 4:3 into 16:9: cropped top and bottom")
+        << QSize(768, 576) << 1.0 << QSize(768, 432) << QStringLiteral("scale=768:576,crop=768:432,setsar=1");
+    QTest::newRow("HDV into a vertical Short")
+        << QSize(1920, 1080) << 1.0 << QSize(1080, 1920) << QStringLiteral("scale=3413:1920,crop=1080:1920,setsar=1");
+    QTest::newRow("zoomed in by the crop")
+        << QSize(1024, 576) << 1.5 << QSize(1024, 576) << QStringLiteral("scale=1536:864,crop=1024:576,setsar=1");
+    QTest::newRow("square pixels: as FFmpeg keeps the stored shape")
+        << QSize() << 1.0 << QSize(1024, 576)
+        << QStringLiteral("scale=1024:576:force_original_aspect_ratio=increase,crop=1024:576,setsar=1");
+}
+
+void tst_SegmentArguments::anamorphicPicturesAreFramedAsShown()
+{
+    QFETCH(QSize, shown);
+    QFETCH(double, cropScale);
+    QFETCH(QSize, frame);
+    QFETCH(QString, framing);
+    MediaAsset clip = movie();
+    clip.setCropScale(cropScale);
+    SegmentArguments::SourcePicture source = inBT709();
+    source.anamorphic = shown;
+    const QString chain = SegmentArguments::videoFilter(clip, ProcessingSettings(), frame.width(), frame.height(), 2.0,
+                                                        std::nullopt, QString(), source);
+    QVERIFY2(chain.startsWith(framing + QLatin1Char(',')), qPrintable(chain));
+
+    ProbeResult probe;
+    probe.width = 1024;
+    probe.height = 576;
+    probe.pixelAspectNumerator = 64;
+    probe.pixelAspectDenominator = 45;
+    QCOMPARE(SegmentArguments::sourcePicture(probe, 1, 30).anamorphic, QSize(1024, 576));
+    probe.pixelAspectNumerator = probe.pixelAspectDenominator = 1;
+    QVERIFY(!SegmentArguments::sourcePicture(probe, 1, 30).anamorphic.isValid());
 }
 
 void tst_SegmentArguments::effectiveGrade()

@@ -321,6 +321,30 @@ private Q_SLOTS:
         QVERIFY2(shown >= 0 && shown < 0.9, qPrintable(QString::number(shown)));
     }
 
+    // A PAL DV 16:9 clip stores its pictures 720 wide and shows them 1024 wide: the preview shows
+    // the circle it recorded round, as the film does, not squeezed.
+    void anAnamorphicClipShowsItsShape()
+    {
+        const QString dv = m_media->anamorphicCircle(MediaFixtures::Anamorphic::widescreenDV);
+        QVERIFY(!dv.isEmpty());
+        OpenProject open({asset(dv, QStringLiteral("D"))});
+        StudioModel &model = *open.model;
+        model.selectAsset(open.id(QStringLiteral("D")));
+        QTRY_VERIFY_WITH_TIMEOUT(playsACopy(model, dv) && !model.player()->frame().isNull(), 120000);
+        const QImage frame = model.player()->frame();
+        QCOMPARE(frame.size(), QSize(1920, 1080));
+        const auto extent = [&frame](int dx, int dy) {
+            int steps = 0;
+            for (int x = frame.width() / 2, y = frame.height() / 2;
+                 x >= 0 && y >= 0 && x < frame.width() && y < frame.height() && qGray(frame.pixel(x, y)) > 137;
+                 x += dx, y += dy)
+                ++steps;
+            return steps;
+        };
+        const double roundness = double(extent(1, 0) + extent(-1, 0)) / double(extent(0, 1) + extent(0, -1));
+        QVERIFY2(qAbs(roundness - 1) <= 0.02, qPrintable(QString::number(roundness)));
+    }
+
     void hardwareThenSoftware_data()
     {
         QTest::addColumn<QString>("clip");

@@ -347,6 +347,78 @@ QString MediaFixtures::colourBars(BarsCoding coding, QSize size) const
                     QStringList{QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"), graph} + encoding);
 }
 
+QString MediaFixtures::anamorphicCircle(Anamorphic kind) const
+{
+    QSize stored(720, 576);
+    QString aspect;
+    QString name;
+    QStringList encoding{QStringLiteral("-c:v"), QStringLiteral("dvvideo")};
+    switch (kind) {
+    case Anamorphic::widescreenDV:
+        aspect = QStringLiteral("64/45");
+        name = QStringLiteral("dv-16x9.dv");
+        break;
+    case Anamorphic::standardDV:
+        aspect = QStringLiteral("16/15");
+        name = QStringLiteral("dv-4x3.dv");
+        break;
+    case Anamorphic::hdv:
+        stored = QSize(1440, 1080);
+        aspect = QStringLiteral("4/3");
+        name = QStringLiteral("hdv.mp4");
+        encoding = {QStringLiteral("-c:v"), QStringLiteral("libx264"), QStringLiteral("-preset"),
+                    QStringLiteral("ultrafast")};
+        break;
+    }
+    // One picture drawn, then held: drawing every frame of HDV would take long.
+    const QString picture = generate(
+        QStringLiteral("circle-") + name + QStringLiteral(".png"),
+        {QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+         QStringLiteral("color=c=gray:s=%1x%2,format=gray,"
+                        "geq=lum='if(lte(pow((X-%3)*%4\\,2)+pow(Y-%5\\,2)\\,pow(%6\\,2))\\,235\\,40)'")
+             .arg(stored.width())
+             .arg(stored.height())
+             .arg(stored.width() / 2)
+             .arg(aspect)
+             .arg(stored.height() / 2)
+             .arg(stored.height() / 5),
+         QStringLiteral("-frames:v"), QStringLiteral("1")});
+    if (picture.isEmpty())
+        return {};
+    return generate(name,
+                    QStringList{QStringLiteral("-loop"), QStringLiteral("1"), QStringLiteral("-framerate"),
+                                QStringLiteral("25"), QStringLiteral("-i"), picture, QStringLiteral("-t"),
+                                QStringLiteral("1"), QStringLiteral("-vf"),
+                                QStringLiteral("format=yuv420p,setsar=") + aspect}
+                        + encoding);
+}
+
+QString MediaFixtures::exifTurnedPhoto() const
+{
+    const QString path = QDir(m_folder).filePath(QStringLiteral("turned.jpg"));
+    if (QFileInfo::exists(path))
+        return path;
+    // Drawn as shown, then stored turned a quarter anticlockwise, which orientation 6 undoes.
+    const QString stored = generate(QStringLiteral("turned-stored.jpg"),
+                                    {QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                                     QStringLiteral("color=c=0x282828:s=360x240,drawbox=x=0:y=0:w=360:h=80:"
+                                                    "color=white:t=fill,transpose=2"),
+                                     QStringLiteral("-frames:v"), QStringLiteral("1"), QStringLiteral("-q:v"),
+                                     QStringLiteral("2")});
+    const QByteArray jpeg = stored.isEmpty() ? QByteArray() : readFile(stored);
+    if (!jpeg.startsWith("\xFF\xD8"))
+        return {};
+    // A little-endian TIFF header and one directory entry: Orientation (0x0112), a SHORT, 6.
+    const QByteArray tiff = QByteArray::fromHex("49492a0008000000"
+                                                "0100"
+                                                "120103000100000006000000"
+                                                "00000000");
+    const QByteArray exif = QByteArray("Exif\0\0", 6) + tiff;
+    QByteArray segment = QByteArray::fromHex("ffe1");
+    segment.append(char((exif.size() + 2) >> 8)).append(char((exif.size() + 2) & 0xff)).append(exif);
+    return writeFile(path, jpeg.left(2) + segment + jpeg.mid(2)) ? path : QString();
+}
+
 QString MediaFixtures::interlacedClip() const
 {
     // Two frames of a 60 Hz source woven into one: the top field from the first, the bottom from

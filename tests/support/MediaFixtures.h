@@ -87,6 +87,19 @@ public:
     // "bars-<coding>-<width>x<height>.mp4" (".avi" for Motion JPEG).
     QString colourBars(BarsCoding coding, QSize size) const;
 
+    // Footage whose pixels are not square, as camcorders record it, with a circle (bright on dark
+    // grey, its diameter two fifths of the picture's shown height) that is round as shown and an
+    // ellipse as stored; 1 s at 25 frames a second.
+    enum class Anamorphic {
+        widescreenDV, // PAL DV 16:9: 720 × 576 stored, pixels 64:45, shown 1024 × 576
+        standardDV, // PAL DV 4:3: 720 × 576 stored, pixels 16:15, shown 768 × 576
+        hdv, // HDV as H.264: 1440 × 1080 stored, pixels 4:3, shown 1920 × 1080
+    };
+    QString anamorphicCircle(Anamorphic kind) const;
+    // "turned.jpg": a photo stored 240 × 360 with the EXIF orientation 6 (a quarter turn
+    // clockwise shows it), shown 360 × 240: its top third white, the rest dark grey.
+    QString exifTurnedPhoto() const;
+
     const QString &folder() const { return m_folder; }
 
 private:

@@ -76,11 +76,13 @@ ProbeResult MediaService::probe(const QString &path) const
 {
     QStringList arguments{QStringLiteral("-v"),           QStringLiteral("quiet"), QStringLiteral("-show_streams"),
                           QStringLiteral("-show_format"), QStringLiteral("-of"),   QStringLiteral("json")};
-    if (isImage(path))
-        arguments += singlePictureFormat();
+    const bool still = isImage(path);
+    // A photo's EXIF orientation shows only on its decoded frame.
+    if (still)
+        arguments << QStringLiteral("-show_frames") << singlePictureFormat();
     arguments.append(path);
     const QString output = runner->runFFprobe(arguments);
-    return ProbeResult::fromFFprobeJson(output.toUtf8(), path::lastComponent(path));
+    return ProbeResult::fromFFprobeJson(output.toUtf8(), path::lastComponent(path), still);
 }
 
 QString MediaService::importIdentity(const QString &path)
@@ -145,8 +147,9 @@ QStringList MediaService::thumbnailArguments(const QString &source, const QStrin
     std::optional<double> seek;
     if (!image)
         seek = middle ? duration * 0.5 : std::min(duration / 3, 1.0);
-    return thumbnailCommand(source, destination, seek, 480, PictureConversion::codingAfter(probe),
-                            {QStringLiteral("-threads"), QStringLiteral("1")}, PictureConversion::filters(probe));
+    return thumbnailCommand(source, destination, seek, PictureConversion::widthScale(probe, 480),
+                            PictureConversion::codingAfter(probe), {QStringLiteral("-threads"), QStringLiteral("1")},
+                            PictureConversion::filters(probe));
 }
 
 void MediaService::generateThumbnail(const QString &source, const QString &destination, double duration, bool image,

@@ -2,6 +2,8 @@
 
 #include <QStringList>
 
+#include <algorithm>
+
 namespace kinoloom::PictureConversion {
 
 namespace {
@@ -66,6 +68,15 @@ QString colourSpaceAfter(const ProbeResult &probe)
     if (probe.isHDR() || !matrixTag(probe).isEmpty())
         return QStringLiteral("bt709");
     return probe.colourSpace;
+}
+
+QString widthScale(const ProbeResult &probe, int width)
+{
+    if (probe.squarePixels() || probe.width <= 0 || probe.height <= 0)
+        return QStringLiteral("%1:-2").arg(width);
+    // As FFmpeg rounds for "-2": to the nearest multiple of two.
+    const qint64 halves = (qint64(width) * probe.height + probe.width) / (2 * qint64(probe.width));
+    return QStringLiteral("%1:%2").arg(width).arg(std::max<qint64>(2, 2 * halves));
 }
 
 ColourCoding codingAfter(const ProbeResult &probe)

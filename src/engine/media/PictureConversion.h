@@ -34,6 +34,12 @@ QString filters(const ProbeResult &probe);
 // "bt709" once tone mapped or assumed, otherwise the one the source declares (empty: none).
 QString colourSpaceAfter(const ProbeResult &probe);
 
+// The size option of a scale to `width` pixels wide with the height that keeps the shape the
+// picture is shown in, made even: "<width>:-2" for square pixels, which FFmpeg works out from the
+// stored size; "<width>:<height>" from the shown size for anamorphic pixels, which FFmpeg's own
+// keeps squeezed. The result has square pixels either way.
+QString widthScale(const ProbeResult &probe, int width);
+
 // How the picture after `filters` is coded: BT.709 at limited range once tone mapped, otherwise
 // as a player decodes the source (ColourCoding::ofSource).
 ColourCoding codingAfter(const ProbeResult &probe);

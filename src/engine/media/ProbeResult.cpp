@@ -91,6 +91,24 @@ int quarterTurns(const QJsonObject &stream)
     return int(((turns % 4) + 4) % 4);
 }
 
+// "<width>:<height>" of a sample aspect ratio, both positive and not absurd; none for "0:1",
+// "N/A" and anything else.
+std::optional<std::pair<int, int>> aspect(const QString &text)
+{
+    const QStringList parts = text.split(QLatin1Char(':'));
+    if (parts.size() != 2)
+        return std::nullopt;
+    bool ok = false;
+    const int numerator = parts[0].toInt(&ok);
+    if (!ok)
+        return std::nullopt;
+    const int denominator = parts[1].toInt(&ok);
+    if (!ok || numerator <= 0 || denominator <= 0 || numerator > 1000 * qint64(denominator)
+        || denominator > 1000 * qint64(numerator))
+        return std::nullopt;
+    return std::pair{numerator, denominator};
+}
+
 // A property of a stream as ffprobe names it; "unknown" and "unspecified" say nothing.
 QString declared(const QJsonObject &stream, const QString &key)
 {
@@ -164,7 +182,7 @@ bool ProbeResult::fitsIn8Bits() const
     return eightBits.contains(pixelFormat);
 }
 
-ProbeResult ProbeResult::fromFFprobeJson(const QByteArray &json, const QString &fileName)
+ProbeResult ProbeResult::fromFFprobeJson(const QByteArray &json, const QString &fileName, bool still)
 {
     QJsonParseError parseError;
     const QJsonDocument document = QJsonDocument::fromJson(json, &parseError);
@@ -215,9 +233,30 @@ ProbeResult ProbeResult::fromFFprobeJson(const QByteArray &json, const QString &
     result.duration = std::isfinite(duration) && duration > 0 ? duration : 0;
     result.width = result.storedWidth = integer(*video, QStringLiteral("width"));
     result.height = result.storedHeight = integer(*video, QStringLiteral("height"));
-    // A phone's portrait clip is stored on its side with a quarter turn to show it upright: the
-    // size that counts is the one the user sees, which is also what FFmpeg decodes.
-    if (quarterTurns(*video) % 2 == 1)
+    // Anamorphic footage (DV, HDV) stores narrower pixels than it shows: the size that counts is
+    // the one shown.
+    if (const auto pixels = aspect(string(*video, QStringLiteral("sample_aspect_ratio"), QString()));
+        pixels && !still) {
+        result.pixelAspectNumerator = pixels->first;
+        result.pixelAspectDenominator = pixels->second;
+        if (!result.squarePixels()) {
+            const double shown = std::round(double(result.storedWidth) * pixels->first / pixels->second);
+            result.width = int(std::min(shown, double(std::numeric_limits<int>::max())));
+        }
+    }
+    // A phone's portrait clip is stored on its side with a quarter turn to show it upright, and so
+    // is a photo with an EXIF orientation: the size that counts is the one the user sees, which is
+    // also what FFmpeg decodes.
+    int turns = quarterTurns(*video);
+    if (turns == 0) {
+        for (const QJsonValue &frame : top.value(QStringLiteral("frames")).toArray()) {
+            if (frame.toObject().value(QStringLiteral("media_type")).toString() == QStringLiteral("video")) {
+                turns = quarterTurns(frame.toObject());
+                break;
+            }
+        }
+    }
+    if (turns % 2 == 1)
         std::swap(result.width, result.height);
     result.codec = string(*video, QStringLiteral("codec_name"), result.codec);
     result.colourSpace = declared(*video, QStringLiteral("color_space"));

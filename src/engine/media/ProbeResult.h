@@ -13,11 +13,18 @@ struct ProbeResult
     // stream's DURATION tag), so that sound outlasting the picture does not lengthen it; the
     // container's when the stream states none.
     double duration = 0;
-    int width = 0; // of the first video stream, as displayed (a quarter turn swaps the stored size)
+    // Of the first video stream, as displayed: the stored size with the width stretched by the
+    // shape of the pixels, then turned (a quarter turn swaps width and height).
+    int width = 0;
     int height = 0;
     // The size the first video stream's pictures are stored and decoded at, before any turn.
     int storedWidth = 0;
     int storedHeight = 0;
+    // The shape of the stored pixels, width to height, as the stream's sample aspect ratio says
+    // (PAL DV 16:9: 64:45, HDV: 4:3); 1:1 where it says nothing usable, and for a still picture,
+    // whose pixels photo viewers show square whatever its file says.
+    int pixelAspectNumerator = 1;
+    int pixelAspectDenominator = 1;
     double fps = 0; // average frame rate of the first video stream
     bool hasAudio = false;
     QString codec = QStringLiteral("unknown"); // of the first video stream, e.g. "ffv1", "png"
@@ -45,15 +52,19 @@ struct ProbeResult
     bool isInterlaced() const;
     // Whether the field shown first is the top one; meaningful only when interlaced.
     bool topFieldFirst() const;
+    // Whether the stored pixels are shown square.
+    bool squarePixels() const { return pixelAspectNumerator == pixelAspectDenominator; }
     // Whether every sample of the picture fits in 8 bits. An unknown or unfamiliar pixel format
     // counts as deeper, so that nothing of it is lost.
     bool fitsIn8Bits() const;
 
     // Reads the JSON of `ffprobe -show_streams -show_format -of json`. Stills count as video
-    // (ffprobe reports them as a video stream). Throws StudioError "No readable video or image in
-    // <fileName>." when there is no video stream, and StudioError when the text is not JSON.
-    // Missing or malformed members read as their defaults above.
-    static ProbeResult fromFFprobeJson(const QByteArray &json, const QString &fileName);
+    // (ffprobe reports them as a video stream). A turn is read from the stream and, where it has
+    // none, from its first frame when the JSON lists frames (`-show_frames`: a photo's EXIF
+    // orientation is told only there). `still`: the file is a still picture. Throws StudioError
+    // "No readable video or image in <fileName>." when there is no video stream, and StudioError
+    // when the text is not JSON. Missing or malformed members read as their defaults above.
+    static ProbeResult fromFFprobeJson(const QByteArray &json, const QString &fileName, bool still = false);
 };
 
 } // namespace kinoloom

@@ -15,9 +15,10 @@ QStringList leadingOptions()
 // The picture reaches the JPEG writer in JPEG's own Y'CbCr (BT.601, full range), converted from
 // the picture's own matrix and range in the same step that scales it; handed the picture's own
 // Y'CbCr, the writer would keep BT.709 values as they are and shift the colours of HD footage.
-QString pictureFilter(int width, const ColourCoding &picture)
+// The JPEG writer stores the pixels' shape in the file: after the scale they are square.
+QString pictureFilter(const QString &size, const ColourCoding &picture)
 {
-    return OutputColour::forJpeg().pictureTail(QStringLiteral("%1:-2").arg(width), picture);
+    return OutputColour::forJpeg().pictureTail(size, picture) + QStringLiteral(",setsar=1");
 }
 
 // "-update 1": the image writer otherwise reads the destination as a numbered pattern, so a
@@ -29,18 +30,18 @@ QStringList onePicture(const QString &destination, const QStringList &encoding)
         + QStringList{QStringLiteral("-update"), QStringLiteral("1"), destination};
 }
 
-QStringList pictureOutput(const QString &destination, int width, const ColourCoding &picture,
+QStringList pictureOutput(const QString &destination, const QString &size, const ColourCoding &picture,
                           const QStringList &encoding, const QString &conversion)
 {
     const QString first = conversion.isEmpty() ? QString() : conversion + QLatin1Char(',');
-    return QStringList{QStringLiteral("-vf"), first + pictureFilter(width, picture)}
-    + onePicture(destination, encoding);
+    return QStringList{QStringLiteral("-vf"), first + pictureFilter(size, picture)} + onePicture(destination, encoding);
 }
 
 } // namespace
 
-QStringList thumbnailCommand(const QString &source, const QString &destination, std::optional<double> seek, int width,
-                             const ColourCoding &picture, const QStringList &encoding, const QString &conversion)
+QStringList thumbnailCommand(const QString &source, const QString &destination, std::optional<double> seek,
+                             const QString &size, const ColourCoding &picture, const QStringList &encoding,
+                             const QString &conversion)
 {
     QStringList arguments = leadingOptions();
     if (seek)
@@ -48,10 +49,10 @@ QStringList thumbnailCommand(const QString &source, const QString &destination, 
     else
         arguments += singlePictureFormat();
     arguments << QStringLiteral("-i") << source;
-    return arguments + pictureOutput(destination, width, picture, encoding, conversion);
+    return arguments + pictureOutput(destination, size, picture, encoding, conversion);
 }
 
-QStringList thumbnailsCommand(const QString &source, const QList<ThumbnailMoment> &moments, int width,
+QStringList thumbnailsCommand(const QString &source, const QList<ThumbnailMoment> &moments, const QString &size,
                               const ColourCoding &picture, const QStringList &encoding)
 {
     QStringList arguments = leadingOptions();
@@ -65,7 +66,7 @@ QStringList thumbnailsCommand(const QString &source, const QList<ThumbnailMoment
     QStringList outputs;
     for (qsizetype n = 0; n < moments.size(); ++n) {
         graph += QStringLiteral(";[s%1]trim=start=%2,trim=end_frame=1,%3[t%1]")
-                     .arg(QString::number(n), ffmpegNumber(moments[n].seconds), pictureFilter(width, picture));
+                     .arg(QString::number(n), ffmpegNumber(moments[n].seconds), pictureFilter(size, picture));
         outputs << QStringLiteral("-map") << QStringLiteral("[t%1]").arg(n);
         outputs += onePicture(moments[n].destination, encoding);
     }

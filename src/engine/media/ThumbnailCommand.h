@@ -11,13 +11,14 @@ namespace kinoloom {
 
 // The one FFmpeg command that takes a thumbnail, for an imported clip and for a finished movie
 // alike: one picture of `source`, from `seek` seconds into a movie or, without a seek, the
-// picture of a still, scaled to `width` pixels wide, written to `destination` as a JPEG.
+// picture of a still, scaled to `size` (the scale's size option, "1280:-2" or
+// PictureConversion::widthScale) with square pixels, written to `destination` as a JPEG.
 // `picture` is how the picture is coded where the scaling reads it (after `conversion`), which
 // it reads with that matrix and range, whatever its frames say. `encoding` goes before the
 // output: a JPEG quality, a thread count. `conversion`: filters that come before the scaling
 // (PictureConversion::filters), empty for none.
-QStringList thumbnailCommand(const QString &source, const QString &destination, std::optional<double> seek, int width,
-                             const ColourCoding &picture, const QStringList &encoding = {},
+QStringList thumbnailCommand(const QString &source, const QString &destination, std::optional<double> seek,
+                             const QString &size, const ColourCoding &picture, const QStringList &encoding = {},
                              const QString &conversion = {});
 
 // Several pictures of one movie in one pass over it: for each moment, the first picture at or
@@ -27,7 +28,7 @@ struct ThumbnailMoment
     double seconds = 0;
     QString destination;
 };
-QStringList thumbnailsCommand(const QString &source, const QList<ThumbnailMoment> &moments, int width,
+QStringList thumbnailsCommand(const QString &source, const QList<ThumbnailMoment> &moments, const QString &size,
                               const ColourCoding &picture, const QStringList &encoding = {});
 
 } // namespace kinoloom

@@ -80,6 +80,8 @@ QJsonObject RenderSegmentIdentity::toJson() const
         object.insert(QStringLiteral("deliveredSize"), deliveredSize);
     if (convertedToBT709)
         object.insert(QStringLiteral("convertedToBT709"), true);
+    if (!pixelAspect.isEmpty())
+        object.insert(QStringLiteral("pixelAspect"), pixelAspect);
     return object;
 }
 

@@ -61,6 +61,10 @@ struct RenderSegmentIdentity
     // otherwise (SegmentArguments::convertsToBT709). Left out of the JSON when false, so the keys of
     // segments that were in BT.709 already stay as they were.
     bool convertedToBT709 = false;
+    // "<width>:<height>" of the pixels' shape where they are not square (anamorphic footage),
+    // which the framing keeps; empty (and left out of the JSON) for square pixels, whose segments
+    // are framed as they always were.
+    QString pixelAspect;
 
     bool operator==(const RenderSegmentIdentity &) const = default;
 

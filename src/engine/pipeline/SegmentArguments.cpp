@@ -48,6 +48,14 @@ int zoomedDimension(double cropScale, int size)
     return even < 2 ? 2 : even;
 }
 
+QSize coverSize(int width, int height, QSize shown)
+{
+    // FFmpeg's av_rescale: a × b ÷ c, rounded to the nearest.
+    const auto rescaled = [](qint64 a, qint64 b, qint64 c) { return c > 0 ? (a * b + c / 2) / c : a; };
+    return QSize(int(std::max<qint64>(width, rescaled(height, shown.width(), shown.height()))),
+                 int(std::max<qint64>(height, rescaled(width, shown.height(), shown.width()))));
+}
+
 QString pixelFormatFor(bool fitsIn8Bits)
 {
     return fitsIn8Bits ? eightBitPixelFormat : deepPixelFormat;
@@ -71,6 +79,8 @@ SourcePicture sourcePicture(const ProbeResult &probe, double end, int fps)
     SourcePicture picture;
     picture.conversion = PictureConversion::filters(probe);
     picture.colourSpace = PictureConversion::colourSpaceAfter(probe);
+    if (!probe.squarePixels() && probe.width > 0 && probe.height > 0)
+        picture.anamorphic = QSize(probe.width, probe.height);
     // A clip imported before its length was the picture's may ask for more than the picture
     // declares: that part stays a held picture, as it always was.
     const double beyond = probe.duration > 0 ? (end - probe.duration) * fps : 0;
@@ -93,10 +103,17 @@ QString videoFilter(const MediaAsset &clip, const ProcessingSettings &settings, 
     const QString fps = ffmpegInteger(settings.fps);
     // Fields are woven back together, and HDR brought to SDR, before anything scales the picture.
     QString chain = source.conversion.isEmpty() ? QString() : source.conversion + QLatin1Char(',');
-    const QString framing = QStringLiteral("scale=%1:%2:force_original_aspect_ratio=increase,crop=%3:%4,setsar=1")
-                                .arg(ffmpegInteger(zoomedDimension(cropScale, width)),
-                                     ffmpegInteger(zoomedDimension(cropScale, height)), ffmpegInteger(width),
-                                     ffmpegInteger(height));
+    const int coverWidth = zoomedDimension(cropScale, width);
+    const int coverHeight = zoomedDimension(cropScale, height);
+    // FFmpeg keeps the shape of the stored pixels: anamorphic footage is scaled to the size that
+    // covers the frame in the shape it is shown in, which makes its pixels square.
+    QString framing = QStringLiteral("scale=%1:%2:force_original_aspect_ratio=increase")
+                          .arg(ffmpegInteger(coverWidth), ffmpegInteger(coverHeight));
+    if (source.anamorphic.isValid()) {
+        const QSize cover = coverSize(coverWidth, coverHeight, source.anamorphic);
+        framing = QStringLiteral("scale=%1:%2").arg(ffmpegInteger(cover.width()), ffmpegInteger(cover.height()));
+    }
+    framing += QStringLiteral(",crop=%1:%2,setsar=1").arg(ffmpegInteger(width), ffmpegInteger(height));
     QString timing = QStringLiteral("fps=%1,settb=AVTB,setpts=PTS-STARTPTS").arg(fps);
     if (!clip.isImage) {
         // A movie can end up to a frame before the frame-snapped length asked of it; holding its

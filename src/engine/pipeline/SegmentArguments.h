@@ -31,6 +31,10 @@ double startTime(const MediaAsset &clip, const ProcessingSettings &settings, dou
 // A frame dimension enlarged by the crop zoom, truncated to an even number of at least 2.
 int zoomedDimension(double cropScale, int size);
 
+// The size a picture shown `shown` large is scaled to so that it covers `width` × `height` with
+// its shape kept, as FFmpeg's scale with force_original_aspect_ratio=increase works it out.
+QSize coverSize(int width, int height, QSize shown);
+
 // The pixel formats a segment is kept in. The film lays its titles over an 8-bit R'G'B' picture,
 // so a segment of 8-bit sources is kept as exactly that picture: the film is rounded to 8 bits
 // once, where it always was, and comes out the same. Deeper sources keep 16-bit 4:4:4 (as did
@@ -57,6 +61,9 @@ struct SourcePicture
     // to before it is rounded to 8 bits, by the very scale the film's title step made of the
     // deeper picture; empty where the segment stays at its own size.
     QSize delivered;
+    // The size the picture is shown at where its pixels are not square (anamorphic footage), whose
+    // shape the framing keeps; empty for square pixels, whose stored size has the shape.
+    QSize anamorphic;
     // Rendered as before (Pipeline::legacyRendering): the look mixed by blend's expression.
     bool legacy = false;
 };

@@ -91,6 +91,9 @@ QString Pipeline::renderSegment(const MediaAsset &clip, const ProcessingSettings
     if (picture.delivered.isValid())
         identity.deliveredSize = QStringLiteral("%1x%2").arg(picture.delivered.width()).arg(picture.delivered.height());
     identity.convertedToBT709 = SegmentArguments::convertsToBT709(picture);
+    if (!probe.squarePixels())
+        identity.pixelAspect =
+            QStringLiteral("%1:%2").arg(probe.pixelAspectNumerator).arg(probe.pixelAspectDenominator);
     const QString key = identity.key();
     Pipeline lookup = *this;
     lookup.segmentPixelFormat = picture.pixelFormat;

@@ -47,6 +47,7 @@ QStringList takeThumbnails(const Pipeline &pipeline, const RenderPlan &plan, con
         plan.timeline.total, plan.timeline.offset, !plan.settings.title.isEmpty() || !plan.settings.subtitle.isEmpty());
     const QStringList quality{QStringLiteral("-q:v"), QStringLiteral("3")};
     const ColourCoding film = OutputColour::videoCoding(plan.frame);
+    const QString size = QStringLiteral("1280:-2");
     QStringList thumbnails;
     QList<std::pair<double, QString>> moments;
     for (int n = 1; n <= times.size(); ++n) {
@@ -56,7 +57,7 @@ QStringList takeThumbnails(const Pipeline &pipeline, const RenderPlan &plan, con
     if (pipeline.legacyRendering) {
         for (qsizetype n = 0; n < moments.size(); ++n) {
             pipeline.runner->runFFmpeg(
-                thumbnailCommand(movie, moments[n].second, moments[n].first, 1280, film, quality),
+                thumbnailCommand(movie, moments[n].second, moments[n].first, size, film, quality),
                 [](const QString &) {});
             pipeline.overallUpdate(renderProgress::thumbnails.at(double(n + 1) / double(moments.size())));
         }
@@ -69,7 +70,7 @@ QStringList takeThumbnails(const Pipeline &pipeline, const RenderPlan &plan, con
         QList<ThumbnailMoment> all;
         for (const auto &[seconds, destination] : moments)
             all.append({seconds, destination});
-        pipeline.runner->runFFmpeg(thumbnailsCommand(movie, all, 1280, film, quality), [](const QString &) {});
+        pipeline.runner->runFFmpeg(thumbnailsCommand(movie, all, size, film, quality), [](const QString &) {});
         pipeline.overallUpdate(renderProgress::thumbnails.end);
         return thumbnails;
     }
@@ -81,7 +82,7 @@ QStringList takeThumbnails(const Pipeline &pipeline, const RenderPlan &plan, con
     const SegmentConcurrency share = SegmentConcurrency::forMachine(count, plan.frame, 0, 0, pipeline.processors);
     runSideBySide(*pipeline.runner, count, share.segmentsAtOnce, [&](ProcessRunner &group, int n) {
         const auto &moment = moments.at(n);
-        group.runFFmpeg(thumbnailCommand(movie, moment.second, moment.first, 1280, film, quality),
+        group.runFFmpeg(thumbnailCommand(movie, moment.second, moment.first, size, film, quality),
                         [](const QString &) {});
     });
     pipeline.overallUpdate(renderProgress::thumbnails.end);

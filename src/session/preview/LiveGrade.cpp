@@ -14,12 +14,6 @@ namespace kinoloom {
 
 namespace {
 
-// FFmpeg's av_rescale: a × b ÷ c, rounded to the nearest.
-qint64 rescaled(qint64 a, qint64 b, qint64 c)
-{
-    return c > 0 ? (a * b + c / 2) / c : a;
-}
-
 // The area of the frame the render's framing keeps (scale to cover the enlarged size with the
 // aspect ratio kept, then a centred crop back to the frame's size), in frame coordinates.
 QRectF framedArea(QSize size, double cropScale)
@@ -28,10 +22,10 @@ QRectF framedArea(QSize size, double cropScale)
     const int height = size.height();
     if (!(cropScale > 1))
         return QRectF(0, 0, width, height);
-    const int coverWidth = SegmentArguments::zoomedDimension(cropScale, width);
-    const int coverHeight = SegmentArguments::zoomedDimension(cropScale, height);
-    const qint64 scaledWidth = std::max({qint64(coverWidth), rescaled(coverHeight, width, height), qint64(width)});
-    const qint64 scaledHeight = std::max({qint64(coverHeight), rescaled(coverWidth, height, width), qint64(height)});
+    const QSize cover = SegmentArguments::coverSize(SegmentArguments::zoomedDimension(cropScale, width),
+                                                    SegmentArguments::zoomedDimension(cropScale, height), size);
+    const qint64 scaledWidth = std::max(cover.width(), width);
+    const qint64 scaledHeight = std::max(cover.height(), height);
     const double horizontal = double(width) / double(scaledWidth);
     const double vertical = double(height) / double(scaledHeight);
     return QRectF(double((scaledWidth - width) / 2) * horizontal, double((scaledHeight - height) / 2) * vertical,

@@ -1,6 +1,7 @@
 #include "session/preview/PlaybackProxy.h"
 
 #include "engine/media/OutputColour.h"
+#include "engine/media/PictureConversion.h"
 #include "engine/pipeline/HardwareEncoder.h"
 #include "engine/process/ProcessRunner.h"
 
@@ -25,11 +26,13 @@ OutputColour copyColour(const ColourCoding &picture, bool hardware)
 }
 
 // The conversion first: deinterlacing needs the fields as they were stored. The scaling reads the
-// picture with its own matrix and range and writes the copy's.
-QString filters(const QString &conversion, const ColourCoding &picture, bool hardware)
+// picture with its own matrix and range and writes the copy's, with square pixels.
+QString filters(const Picture &picture, bool hardware)
 {
-    const QString scaling = copyColour(picture, hardware).pictureTail(QStringLiteral("1920:-2:flags=lanczos"), picture);
-    return conversion.isEmpty() ? scaling : conversion + QLatin1Char(',') + scaling;
+    const QString scaling = copyColour(picture.coding, hardware)
+                                .pictureTail(picture.size + QStringLiteral(":flags=lanczos"), picture.coding)
+        + QStringLiteral(",setsar=1");
+    return picture.conversion.isEmpty() ? scaling : picture.conversion + QLatin1Char(',') + scaling;
 }
 
 QStringList head(const QString &source)
@@ -56,6 +59,12 @@ QStringList sound()
 
 } // namespace
 
+Picture Picture::of(const ProbeResult &probe)
+{
+    return {PictureConversion::filters(probe), PictureConversion::codingAfter(probe),
+            PictureConversion::widthScale(probe, 1920)};
+}
+
 QString newFileName()
 {
     return QStringLiteral("Kinoloom-Preview-") + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper()
@@ -69,48 +78,47 @@ QString folder(const std::optional<QString> &root)
     return QDir(*root).filePath(QStringLiteral("Cache/Preview"));
 }
 
-QStringList baseArguments(const QString &source, const QString &conversion, const ColourCoding &picture)
+QStringList baseArguments(const QString &source, const Picture &picture)
 {
     QStringList arguments = head(source);
-    arguments << QStringLiteral("-vf") << filters(conversion, picture, false) << QStringLiteral("-pix_fmt")
+    arguments << QStringLiteral("-vf") << filters(picture, false) << QStringLiteral("-pix_fmt")
               << QStringLiteral("yuv420p");
-    return arguments + sound() + copyColour(picture, false).streamTags();
+    return arguments + sound() + copyColour(picture.coding, false).streamTags();
 }
 
-QStringList softwareArguments(const QString &source, const QString &proxy, const QString &conversion,
-                              const ColourCoding &picture)
+QStringList softwareArguments(const QString &source, const QString &proxy, const Picture &picture)
 {
-    return baseArguments(source, conversion, picture)
+    return baseArguments(source, picture)
         + QStringList{QStringLiteral("-c:v"),      QStringLiteral("libx264"), QStringLiteral("-preset"),
                       QStringLiteral("ultrafast"), QStringLiteral("-tune"),   QStringLiteral("zerolatency"),
                       QStringLiteral("-crf"),      QStringLiteral("23"),      proxy};
 }
 
 QStringList hardwareArguments(const QString &source, const QString &proxy, const QString &device,
-                              const QString &conversion, const ColourCoding &picture)
+                              const Picture &picture)
 {
     QStringList arguments = head(source);
-    arguments << QStringLiteral("-vf") << filters(conversion, picture, true);
+    arguments << QStringLiteral("-vf") << filters(picture, true);
     arguments += sound();
-    arguments += copyColour(picture, true).streamTags();
+    arguments += copyColour(picture.coding, true).streamTags();
     arguments += hardwareEncoder::vaapiArguments(QStringLiteral("h264_vaapi"), device, QStringLiteral("8M"));
     arguments << proxy;
     return arguments;
 }
 
 void make(ProcessRunner &runner, const QString &source, const QString &proxy, const std::optional<QString> &device,
-          const QString &conversion, const ColourCoding &picture)
+          const Picture &picture)
 {
     try {
         if (device) {
             try {
-                runner.runFFmpeg(hardwareArguments(source, proxy, *device, conversion, picture));
+                runner.runFFmpeg(hardwareArguments(source, proxy, *device, picture));
                 return;
             } catch (...) {
                 runner.checkCancellation();
             }
         }
-        runner.runFFmpeg(softwareArguments(source, proxy, conversion, picture));
+        runner.runFFmpeg(softwareArguments(source, proxy, picture));
     } catch (...) {
         QFile::remove(proxy);
         throw;
