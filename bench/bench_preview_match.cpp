@@ -194,8 +194,8 @@ int main(int argc, char **argv)
         if (playerFrame.isNull())
             return 1;
 
-        std::printf("%s\n%-26s %12s %12s %12s %10s\n", source.name, "grade", "segment (dB)", "FFV1 (dB)",
-                    "H.264 (dB)", "live (ms)");
+        std::printf("%s\n%-26s %12s %12s %12s %10s\n", source.name, "grade", "segment (dB)", "FFV1 (dB)", "H.264 (dB)",
+                    "live (ms)");
         double lowestSegment = 1e9;
         double lowestLossless = 1e9;
         double lowestFilm = 1e9;

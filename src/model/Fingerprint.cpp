@@ -96,7 +96,8 @@ QString render(const StudioProject &project, bool preview)
 QString render(const QList<MediaAsset> &assets, const ProcessingSettings &settings, bool preview)
 {
     // The engine's own part: a film made before it coded and tagged every output's colours as the
-    // output's own is not the film the same request makes now, and is not to be reused for it.
+    // output's own, kept the shape of anamorphic footage and made warmth a white balance is not the
+    // film the same request makes now, and is not to be reused for it.
     QByteArray text = QByteArrayLiteral("colours=tagged|");
     text += preview ? QByteArrayLiteral("preview=true") : QByteArrayLiteral("preview=false");
     text += canonicalJson(settings.toJson());

@@ -80,7 +80,7 @@ QString compareBars(const std::function<QList<int>(int)> &actual, const std::fun
             return QStringLiteral("bar %1 unreadable").arg(n);
         for (int c = 0; c < 3; ++c) {
             if (std::abs(a[c] - e[c]) > tolerance)
-                return QStringLiteral("bar %1 is %2, its footage shows %3").arg(n).arg(text(a), text(e));
+                return QStringLiteral("bar %1 is %2, not %3").arg(n).arg(text(a), text(e));
         }
     }
     return {};
@@ -115,6 +115,8 @@ private slots:
     void everyCodecIsCodedAndTaggedAlike();
     void thePreviewAndTheShortToo();
     void mixedFootageBehindAHookOpening();
+    void warmthWarmsTheWholePicture_data();
+    void warmthWarmsTheWholePicture();
 
 private:
     QTemporaryDir m_temp;
@@ -304,6 +306,39 @@ void tst_FilmColours::mixedFootageBehindAHookOpening()
                                         [&](int n) { return barAt(original, sd, n, sd.width()); }, 2);
         QVERIFY2(off.isEmpty(), qPrintable(QFileInfo(footage).fileName() + QStringLiteral(": ") + off));
     }
+}
+
+void tst_FilmColours::warmthWarmsTheWholePicture_data()
+{
+    QTest::addColumn<double>("warmth");
+    QTest::addColumn<QList<int>>("white");
+    // The 75 % white bar (191) balanced from daylight of 6500 K to 7700 K: red ×1.039, green
+    // ×0.997, blue ×0.931; to 5300 K: red ×0.946, green ×1.008, blue ×1.116.
+    QTest::newRow("warmer") << 0.5 << QList<int>{199, 190, 178};
+    QTest::newRow("cooler") << -0.5 << QList<int>{181, 192, 213};
+}
+
+// Warmth shifts the white of the whole picture, its bright daylight parts included, not only the
+// darkest shadows.
+void tst_FilmColours::warmthWarmsTheWholePicture()
+{
+    QFETCH(double, warmth);
+    QFETCH(QList<int>, white);
+    const QSize sd(320, 180);
+    const QString footage = m_media->colourBars(Bars::bt709, sd);
+    QVERIFY(!footage.isEmpty());
+    StudioProject project;
+    project.assets = {imported(footage, m_codecsRoot)};
+    project.assets[0].grade = ClipGrade();
+    project.assets[0].grade->temperature = warmth;
+    project.settings.fps = 25;
+    project.settings.exportResolution = ExportResolution::source;
+    project.settings.softwareEncoding = true;
+    const ExportRecord record = test::explained([&] { return pipeline().render(project, m_codecsRoot, false, false); });
+    const QByteArray shown = test::frameRgbAsShown(record.path, 0.5);
+    const QString off = compareBars([&](int) { return barAt(shown, sd, 0, sd.width()); }, [&](int) { return white; },
+                                    2);
+    QVERIFY2(off.isEmpty(), qPrintable(off));
 }
 
 QTEST_MAIN(tst_FilmColours)

@@ -1,3 +1,4 @@
+#include "engine/media/FFmpegText.h"
 #include "engine/pipeline/GradePlan.h"
 
 #include <QTest>
@@ -52,8 +53,8 @@ private Q_SLOTS:
             << grade([](ClipGrade &g) { g.setHighlightRecovery(50); }) << QString() << curve;
 
         GradePlan warm;
-        warm.balance = GradePlan::Balance{0.25, -0.25};
-        QTest::newRow("temperature 0.5 gives red +0.25 and blue -0.25")
+        warm.whiteBalance = GradePlan::warmth(0.5);
+        QTest::newRow("temperature 0.5 balances the whole picture's white")
             << grade([](ClipGrade &g) { g.temperature = 0.5; }) << QString() << warm;
 
         GradePlan look;
@@ -70,7 +71,7 @@ private Q_SLOTS:
         const GradePlan plan = GradePlan::of(grade, look);
         QCOMPARE(plan.eq, expected.eq);
         QCOMPARE(plan.levels, expected.levels);
-        QCOMPARE(plan.balance, expected.balance);
+        QCOMPARE(plan.whiteBalance, expected.whiteBalance);
         QCOMPARE(plan.look, expected.look);
         QCOMPARE(bool(plan.curve), bool(expected.curve));
         if (expected.curve) {
@@ -81,7 +82,7 @@ private Q_SLOTS:
             }
         }
         QCOMPARE(plan.isEmpty(),
-                 !expected.eq && !expected.levels && !expected.curve && !expected.balance && !expected.look);
+                 !expected.eq && !expected.levels && !expected.curve && !expected.whiteBalance && !expected.look);
     }
 
     // The filter text is the plan written out, in the render's order.
@@ -96,8 +97,43 @@ private Q_SLOTS:
                  QStringLiteral(",eq=brightness=0.1:contrast=1.0:saturation=1.0:gamma=1.0"
                                 ",colorlevels=rimin=0.08:gimin=0.08:bimin=0.08:rimax=0.92:gimax=0.92:bimax=0.92"
                                 ",curves=master='0/0 0.5/0.5 0.75/0.67 0.9/0.74 1/0.78'"
-                                ",colorbalance=rs=-0.25:bs=0.25"));
+                                ",colorchannelmixer=rr=%1:gg=%2:bb=%3")
+                     .arg(ffmpegNumber(GradePlan::warmth(-0.5).red), ffmpegNumber(GradePlan::warmth(-0.5).green),
+                          ffmpegNumber(GradePlan::warmth(-0.5).blue)));
         QCOMPARE(GradePlan().filterChain(), QString());
+    }
+
+    // Warmth is a white balance of the whole picture, from daylight of 6500 K to daylight of
+    // 6500 + 2400 × warmth K: warmer is red up and blue down, cooler the other way, about 7 %
+    // each at the ends of the range, and nothing at all in the middle.
+    void warmthBalancesTheWhite_data()
+    {
+        QTest::addColumn<double>("warmth");
+        QTest::addColumn<double>("red");
+        QTest::addColumn<double>("green");
+        QTest::addColumn<double>("blue");
+        QTest::newRow("warmest") << 0.5 << 1.03944 << 0.99676 << 0.93142;
+        QTest::newRow("a little warmer") << 0.1 << 1.00885 << 0.99911 << 0.98356;
+        QTest::newRow("neutral") << 0.0 << 1.0 << 1.0 << 1.0;
+        QTest::newRow("coolest") << -0.5 << 0.94613 << 1.0078 << 1.11594;
+    }
+    void warmthBalancesTheWhite()
+    {
+        QFETCH(double, warmth);
+        QFETCH(double, red);
+        QFETCH(double, green);
+        QFETCH(double, blue);
+        const GradePlan::WhiteBalance gains = GradePlan::warmth(warmth);
+        QVERIFY2(qAbs(gains.red - red) < 1e-5, qPrintable(QString::number(gains.red, 'f', 6)));
+        QVERIFY2(qAbs(gains.green - green) < 1e-5, qPrintable(QString::number(gains.green, 'f', 6)));
+        QVERIFY2(qAbs(gains.blue - blue) < 1e-5, qPrintable(QString::number(gains.blue, 'f', 6)));
+        // Steady across the range: no jump near the middle, where colortemperature's model jumps.
+        for (double w = -0.5; w < 0.5; w += 0.01) {
+            const GradePlan::WhiteBalance here = GradePlan::warmth(w);
+            const GradePlan::WhiteBalance next = GradePlan::warmth(w + 0.01);
+            QVERIFY(next.red > here.red && next.blue < here.blue);
+            QVERIFY(next.red - here.red < 0.003 && here.blue - next.blue < 0.005);
+        }
     }
 
     void returnToTheSourcesMatrix_data()
@@ -126,11 +162,14 @@ private Q_SLOTS:
         grade.temperature = 0.2;
         GradePlan plan = GradePlan::of(grade, QStringLiteral("/r/look.cube"));
         plan.returnMatrix = QStringLiteral("bt709");
-        QCOMPARE(plan.filterChain(),
-                 QStringLiteral(",colorbalance=rs=0.1:bs=-0.1,split=2[base][look];[look]lut3d=file=/r/look.cube:"
-                                "interp=tetrahedral,scale=out_color_matrix=bt709[graded];"
-                                "[base][graded]blend=all_expr='A*0.0+B*1.0',scale=out_color_matrix=bt709,"
-                                "format=yuv444p16le"));
+        const GradePlan::WhiteBalance warm = GradePlan::warmth(0.2);
+        QCOMPARE(
+            plan.filterChain(),
+            QStringLiteral(",colorchannelmixer=rr=%1:gg=%2:bb=%3,split=2[base][look];[look]lut3d=file=/r/look.cube:"
+                           "interp=tetrahedral,scale=out_color_matrix=bt709[graded];"
+                           "[base][graded]blend=all_expr='A*0.0+B*1.0',scale=out_color_matrix=bt709,"
+                           "format=yuv444p16le")
+                .arg(ffmpegNumber(warm.red), ffmpegNumber(warm.green), ffmpegNumber(warm.blue)));
         // After eq the look is mixed by a table of the same expression; rendered as before, by
         // blend's.
         grade.contrast = 1.2;

@@ -192,6 +192,29 @@ private slots:
         QVERIFY(marked(false));
     }
 
+    // A warmth was once a shift of the shadows: a segment warmed the old way is never taken for
+    // one warmed now, and segments without a warmth keep their keys.
+    void aWarmedSegmentHasANewKey()
+    {
+        Fixture fixture;
+        MediaAsset clip = fixture.clip();
+        clip.grade = ClipGrade();
+        clip.grade->contrast = 1.2;
+        const auto identity = [&] {
+            return RenderSegmentIdentity::make(clip, ProcessingSettings(), 1920, 1080, 5, false, false);
+        };
+        QVERIFY(!identity().toJson().contains(QStringLiteral("warmthIsWhiteBalance")));
+        clip.grade->temperature = -0.3;
+        const RenderSegmentIdentity warmed = identity();
+        QVERIFY(warmed.toJson().value(QStringLiteral("warmthIsWhiteBalance")).toBool());
+        RenderSegmentIdentity oldWay = warmed;
+        oldWay.warmthIsWhiteBalance = false;
+        QVERIFY(oldWay.key() != warmed.key());
+        // The end clip is never graded, so its warmth changes nothing.
+        clip.role = ClipRole::outro;
+        QVERIFY(!identity().toJson().contains(QStringLiteral("warmthIsWhiteBalance")));
+    }
+
     // A segment kept at 8 bits has its own key; one kept at 16 bits keeps the key it always had.
     void thePixelFormatNamesTheSegment()
     {

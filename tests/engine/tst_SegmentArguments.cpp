@@ -1,3 +1,5 @@
+#include "engine/media/FFmpegText.h"
+#include "engine/pipeline/GradePlan.h"
 #include "engine/pipeline/SegmentArguments.h"
 #include "support/IntermediateEncoding.h"
 
@@ -22,6 +24,14 @@ MediaAsset movie(double duration = 10)
 const QString baseMovieChain = QStringLiteral(
     "scale=320:180:force_original_aspect_ratio=increase,crop=320:180,setsar=1,"
     "fps=30,settb=AVTB,setpts=PTS-STARTPTS,tpad=stop_mode=clone:stop=1,format=yuv444p16le");
+
+// The white balance of `warmth` as the chain writes it.
+QString warmMixer(double warmth)
+{
+    const GradePlan::WhiteBalance gains = GradePlan::warmth(warmth);
+    return QStringLiteral("colorchannelmixer=rr=%1:gg=%2:bb=%3")
+        .arg(ffmpegNumber(gains.red), ffmpegNumber(gains.green), ffmpegNumber(gains.blue));
+}
 
 // A picture in BT.709, which a 16-bit segment keeps as it is.
 SegmentArguments::SourcePicture inBT709()
@@ -155,10 +165,11 @@ void tst_SegmentArguments::videoFilter_data()
     graded.stylishLUT = QStringLiteral("/l/Teal: orange.cube");
     graded.lutStrength = 30;
     const QString fullGrade = QStringLiteral(
-        ",eq=brightness=0.1:contrast=1.2:saturation=0.9:gamma=1.0"
-        ",colorlevels=rimin=0.04:gimin=0.04:bimin=0.04:rimax=0.96:gimax=0.96:bimax=0.96"
-        ",curves=master='0/0 0.5/0.5 0.75/0.71 0.9/0.8200000000000001 1/0.89'"
-        ",colorbalance=rs=0.1:bs=-0.1");
+                                  ",eq=brightness=0.1:contrast=1.2:saturation=0.9:gamma=1.0"
+                                  ",colorlevels=rimin=0.04:gimin=0.04:bimin=0.04:rimax=0.96:gimax=0.96:bimax=0.96"
+                                  ",curves=master='0/0 0.5/0.5 0.75/0.71 0.9/0.8200000000000001 1/0.89'"
+                                  ",")
+        + warmMixer(0.2);
     QTest::newRow("full project grade with look") << movie() << graded << 320 << 2.0 << true
                                                   << baseMovieChain + fullGrade
             + QStringLiteral(",split=2[base][look];[look]lut3d=file=/r/look.cube:interp=tetrahedral[graded];"
@@ -207,8 +218,8 @@ void tst_SegmentArguments::eightBitSegments_data()
     warm.setGradeToAll(true);
     warm.temperature = 0.2;
     QTest::newRow("graded") << warm << QSize()
-                            << baseMovieChain
-            + QStringLiteral(",colorbalance=rs=0.1:bs=-0.1,scale=out_color_matrix=bt709,format=yuv444p16le,"
+                            << baseMovieChain + QStringLiteral(",") + warmMixer(0.2)
+            + QStringLiteral(",scale=out_color_matrix=bt709,format=yuv444p16le,"
                              "setparams=colorspace=bt709")
             + toFilm;
     ProcessingSettings look = warm;
@@ -216,9 +227,9 @@ void tst_SegmentArguments::eightBitSegments_data()
     look.lutStrength = 40;
     QTest::newRow("graded with a look")
         << look << QSize()
-        << baseMovieChain
+        << baseMovieChain + QStringLiteral(",") + warmMixer(0.2)
             + QStringLiteral(
-                ",colorbalance=rs=0.1:bs=-0.1,split=2[base][look];[look]lut3d=file=/r/look.cube:"
+                ",split=2[base][look];[look]lut3d=file=/r/look.cube:"
                 "interp=tetrahedral,scale=out_color_matrix=bt709[graded];[base][graded]blend=all_expr='A*0.6+B*0.4',"
                 "scale=out_color_matrix=bt709,format=yuv444p16le,setparams=colorspace=bt709")
             + toFilm;

@@ -84,8 +84,8 @@ std::array<int, 3> graded(const GradePlan &plan, int depth, std::array<int, 3> c
         if (plan.curve)
             value = curve[value];
     }
-    if (plan.balance)
-        gradeStages::balance(*plan.balance, depth, colour[0], colour[1], colour[2]);
+    if (plan.whiteBalance)
+        gradeStages::whiteBalance(*plan.whiteBalance, depth, colour[0], colour[1], colour[2]);
     return colour;
 }
 
@@ -160,13 +160,13 @@ private Q_SLOTS:
             QTest::newRow("levels, small stretch, " + bits) << planOf(12.5, 0, 0) << depth;
             QTest::newRow("curve, full recovery, " + bits) << planOf(0, 100, 0) << depth;
             QTest::newRow("curve, some recovery, " + bits) << planOf(0, 35, 0) << depth;
-            QTest::newRow("balance, warm, " + bits) << planOf(0, 0, 0.5) << depth;
-            QTest::newRow("balance, cool, " + bits) << planOf(0, 0, -0.3) << depth;
+            QTest::newRow("white balance, warm, " + bits) << planOf(0, 0, 0.5) << depth;
+            QTest::newRow("white balance, cool, " + bits) << planOf(0, 0, -0.3) << depth;
             QTest::newRow("all three, " + bits) << planOf(60, 40, 0.25) << depth;
         }
     }
 
-    // colorlevels, curves and colorbalance run on R'G'B' at the depth the render gives them;
+    // colorlevels, curves and colorchannelmixer run on R'G'B' at the depth the render gives them;
     // a cube of colours through the real filters must land within one code of the live grade's
     // stages (float rounding in the filters may differ by that much).
     void rgbStagesAreFFmpegs()
@@ -186,6 +186,44 @@ private Q_SLOTS:
                 worst = std::max(worst, std::abs(expected[c] - unpacked(out, 3 * i + c, depth)));
         }
         QVERIFY2(worst <= tolerance, qPrintable(QStringLiteral("off by %1 codes").arg(worst)));
+    }
+
+    // The warmth's white balance lands exactly where the filter puts every code, at 8 bits and at
+    // 16, so the preview and the film agree on it to the code.
+    void whiteBalanceIsFFmpegsExactly_data()
+    {
+        QTest::addColumn<double>("warmth");
+        QTest::addColumn<int>("depth");
+        for (const int depth : {8, 16}) {
+            const QByteArray bits = QByteArray::number(depth) + " bits";
+            QTest::newRow("warmest, " + bits) << 0.5 << depth;
+            QTest::newRow("a little cooler, " + bits) << -0.07 << depth;
+            QTest::newRow("coolest, " + bits) << -0.5 << depth;
+        }
+    }
+    void whiteBalanceIsFFmpegsExactly()
+    {
+        QFETCH(double, warmth);
+        QFETCH(int, depth);
+        // Every code of the depth (every 97th at 16 bits) on each channel.
+        const int top = (1 << depth) - 1;
+        const int step = depth == 8 ? 1 : 97;
+        QList<std::array<int, 3>> colours;
+        for (int code = 0; code <= top; code += step)
+            colours.append({code, top - code, code / 2});
+        const GradePlan::WhiteBalance gains = GradePlan::warmth(warmth);
+        GradePlan plan;
+        plan.whiteBalance = gains;
+        const QString format = depth == 8 ? QStringLiteral("rgb24") : QStringLiteral("rgb48le");
+        const QByteArray out = filtered(packed(colours, depth), format, int(colours.size()), 1,
+                                        plan.filterChain().mid(1));
+        QCOMPARE(out.size(), packed(colours, depth).size());
+        for (qsizetype i = 0; i < colours.size(); ++i) {
+            std::array<int, 3> expected = colours[i];
+            gradeStages::whiteBalance(gains, depth, expected[0], expected[1], expected[2]);
+            for (int c = 0; c < 3; ++c)
+                QCOMPARE(unpacked(out, 3 * i + c, depth), expected[c]);
+        }
     }
 };
 

@@ -103,7 +103,7 @@ private Q_SLOTS:
         QCOMPARE(live.cropScale, expected.cropScale);
         QCOMPARE(live.plan.eq, expected.plan.eq);
         QCOMPARE(live.plan.levels, expected.plan.levels);
-        QCOMPARE(live.plan.balance, expected.plan.balance);
+        QCOMPARE(live.plan.whiteBalance, expected.plan.whiteBalance);
         QCOMPARE(bool(live.plan.curve), bool(expected.plan.curve));
         QVERIFY(!live.plan.look);
     }
@@ -161,6 +161,7 @@ private Q_SLOTS:
             g.gamma = 0.7;
         }) << 1.0;
         QTest::newRow("warm") << with([](ClipGrade &g) { g.temperature = 0.5; }) << 1.0;
+        QTest::newRow("cool") << with([](ClipGrade &g) { g.temperature = -0.5; }) << 1.0;
         QTest::newRow("stretch and recovery") << with([](ClipGrade &g) {
             g.setContrastStretch(100);
             g.setHighlightRecovery(100);

@@ -162,7 +162,7 @@ private Q_SLOTS:
             project.settings.setGradeToAll(true);
             project.settings.temperature = 0.5;
         });
-        QTRY_VERIFY(model.player()->grade()->plan.balance.has_value());
+        QTRY_VERIFY(model.player()->grade()->plan.whiteBalance.has_value());
         QVERIFY(!model.player()->grade()->plan.eq);
         QTRY_VERIFY_WITH_TIMEOUT(!isGrey(model.player()->frame()), 10000);
     }

@@ -6,6 +6,10 @@
 #include <QLocale>
 #include <QStringList>
 
+#include <algorithm>
+#include <array>
+#include <cmath>
+
 namespace kinoloom {
 
 GradePlan GradePlan::of(const ClipGrade &grade, const QString &lookPath)
@@ -24,10 +28,40 @@ GradePlan GradePlan::of(const ClipGrade &grade, const QString &lookPath)
                             QPointF(0.9, 0.9 - 0.16 * h), QPointF(1, 1 - 0.22 * h)}};
     }
     if (grade.temperature != 0)
-        plan.balance = Balance{0.5 * grade.temperature, -0.5 * grade.temperature};
+        plan.whiteBalance = warmth(grade.temperature);
     if (!lookPath.isEmpty())
         plan.look = Look{lookPath, grade.lutStrength / 100};
     return plan;
+}
+
+namespace {
+
+// The colour of daylight at `kelvin` (the CIE daylight locus, 4000 K to 25000 K) as linear BT.709
+// red, green and blue of unit luminance.
+std::array<double, 3> daylight(double kelvin)
+{
+    const double t = std::clamp(kelvin, 4000.0, 25000.0);
+    const double x = t <= 7000 ? -4.6070e9 / (t * t * t) + 2.9678e6 / (t * t) + 0.09911e3 / t + 0.244063
+                               : -2.0064e9 / (t * t * t) + 1.9018e6 / (t * t) + 0.24748e3 / t + 0.237040;
+    const double y = -3 * x * x + 2.870 * x - 0.275;
+    const double X = x / y;
+    const double Z = (1 - x - y) / y;
+    return {3.2404542 * X - 1.5371385 - 0.4985314 * Z, -0.9692660 * X + 1.8760108 + 0.0415560 * Z,
+            0.0556434 * X - 0.2040259 + 1.0572252 * Z};
+}
+
+} // namespace
+
+GradePlan::WhiteBalance GradePlan::warmth(double temperature)
+{
+    // The picture is taken to be lit by the target's daylight and shown as if lit by the neutral
+    // one: each channel divided by the target's white and multiplied by the neutral's, in linear
+    // light. A gain g there is g^0.45 on the values the transfer curve gives (BT.709's exponent),
+    // on which the stage works.
+    const std::array<double, 3> neutral = daylight(6500);
+    const std::array<double, 3> target = daylight(6500 + 2400 * temperature);
+    const auto gain = [&](int c) { return std::pow(neutral[c] / target[c], 0.45); };
+    return {gain(0), gain(1), gain(2)};
 }
 
 std::optional<QString> GradePlan::scalerMatrix(const QString &colourSpace)
@@ -62,9 +96,10 @@ QString GradePlan::filterChain() const
             points.append(coordinate(point.x()) + QLatin1Char('/') + coordinate(point.y()));
         chain += QStringLiteral(",curves=master='%1'").arg(points.join(QLatin1Char(' ')));
     }
-    if (balance) {
-        chain += QStringLiteral(",colorbalance=rs=%1:bs=%2")
-                     .arg(ffmpegNumber(balance->shadowsRed), ffmpegNumber(balance->shadowsBlue));
+    if (whiteBalance) {
+        chain += QStringLiteral(",colorchannelmixer=rr=%1:gg=%2:bb=%3")
+                     .arg(ffmpegNumber(whiteBalance->red), ffmpegNumber(whiteBalance->green),
+                          ffmpegNumber(whiteBalance->blue));
     }
     if (look) {
         // The look path goes through both escaping levels, so any folder name survives the graph

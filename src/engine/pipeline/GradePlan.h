@@ -38,12 +38,14 @@ struct GradePlan
         QList<QPointF> points;
         bool operator==(const Curve &) const = default;
     };
-    // colorbalance: the red and blue shift of the shadows.
-    struct Balance
+    // colorchannelmixer's rr, gg and bb: the warmth as a white balance of the whole picture, red,
+    // green and blue each multiplied by its gain.
+    struct WhiteBalance
     {
-        double shadowsRed = 0;
-        double shadowsBlue = 0;
-        bool operator==(const Balance &) const = default;
+        double red = 1;
+        double green = 1;
+        double blue = 1;
+        bool operator==(const WhiteBalance &) const = default;
     };
     // The creative LUT blended over the graded picture, `weight` on the LUT.
     struct Look
@@ -56,7 +58,7 @@ struct GradePlan
     std::optional<Eq> eq;
     std::optional<Levels> levels;
     std::optional<Curve> curve;
-    std::optional<Balance> balance;
+    std::optional<WhiteBalance> whiteBalance;
     std::optional<Look> look;
     // The matrix the picture goes back to Y'CbCr with after the R'G'B' stages and the look, as
     // FFmpeg's scaler names it ("bt709", "bt2020", ...): the one it left Y'CbCr with. None:
@@ -72,9 +74,14 @@ struct GradePlan
     // empty when no look is blended.
     static GradePlan of(const ClipGrade &grade, const QString &lookPath = {});
 
-    bool isEmpty() const { return !eq && !levels && !curve && !balance && !look; }
+    bool isEmpty() const { return !eq && !levels && !curve && !whiteBalance && !look; }
     // Whether the picture passes through R'G'B' on its way.
-    bool leavesYCbCr() const { return levels || curve || balance || look; }
+    bool leavesYCbCr() const { return levels || curve || whiteBalance || look; }
+
+    // The white balance of a warmth (-0.5 to 0.5): the picture's white taken from daylight of
+    // 6500 K to daylight of 6500 + 2400 × warmth K, so that a positive warmth makes it warmer (red
+    // up, blue down) and a negative one cooler; no change at 0.
+    static WhiteBalance warmth(double temperature);
 
     // The scaler's name of the matrix of a source tagged `colourSpace` (ffprobe's name), when
     // it is one the scaler does not take by itself.

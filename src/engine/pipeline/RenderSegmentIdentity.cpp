@@ -42,6 +42,7 @@ RenderSegmentIdentity RenderSegmentIdentity::make(const MediaAsset &clip, const 
         else if (!grade.stylishLUT.isEmpty())
             identity.lutContent = Fingerprint::contents(grade.stylishLUT);
         identity.keepsSourceMatrix = GradePlan::of(grade, grade.stylishLUT).leavesYCbCr();
+        identity.warmthIsWhiteBalance = grade.temperature != 0;
     }
     return identity;
 }
@@ -82,6 +83,8 @@ QJsonObject RenderSegmentIdentity::toJson() const
         object.insert(QStringLiteral("convertedToBT709"), true);
     if (!pixelAspect.isEmpty())
         object.insert(QStringLiteral("pixelAspect"), pixelAspect);
+    if (warmthIsWhiteBalance)
+        object.insert(QStringLiteral("warmthIsWhiteBalance"), true);
     return object;
 }
 

@@ -39,7 +39,7 @@ struct RenderSegmentIdentity
     bool fiveSecondClipCap = false;
     std::optional<ClipGrade> grade;
     QString lutContent;
-    // True where the grade takes the picture through R'G'B' (levels, curve, colour balance or a
+    // True where the grade takes the picture through R'G'B' (levels, curve, white balance or a
     // look), which since this was added comes back to Y'CbCr in the source's own matrix. Left out
     // of the JSON when false, so the keys of other segments stay as they were.
     bool keepsSourceMatrix = false;
@@ -65,6 +65,10 @@ struct RenderSegmentIdentity
     // which the framing keeps; empty (and left out of the JSON) for square pixels, whose segments
     // are framed as they always were.
     QString pixelAspect;
+    // True where the grade has a warmth, which was once a shift of the shadows and is now a white
+    // balance of the whole picture. Left out of the JSON when false, so the keys of segments
+    // without one stay as they were, and a segment warmed the old way is never taken.
+    bool warmthIsWhiteBalance = false;
 
     bool operator==(const RenderSegmentIdentity &) const = default;
 

@@ -69,15 +69,6 @@ int clipped(double value, int depth)
     return int(std::clamp<long>(whole, 0, maximum(depth)));
 }
 
-float component(float v, float lightness, float shadows)
-{
-    const float a = 4.f;
-    const float b = 0.333f;
-    const float scale = 0.7f;
-    v += shadows * std::clamp((b - lightness) * a + 0.5f, 0.f, 1.f) * scale;
-    return std::clamp(v, 0.f, 1.f);
-}
-
 } // namespace
 
 std::array<int, 256> eqLuma(const GradePlan::Eq &eq)
@@ -165,16 +156,15 @@ QList<int> curveTable(const GradePlan::Curve &curve, int depth)
     return table;
 }
 
-void balance(const GradePlan::Balance &balance, int depth, int &red, int &green, int &blue)
+void whiteBalance(const GradePlan::WhiteBalance &balance, int depth, int &red, int &green, int &blue)
 {
-    const float top = float(maximum(depth));
-    const float r = red / top;
-    const float g = green / top;
-    const float b = blue / top;
-    const float lightness = std::max({r, g, b}) + std::min({r, g, b});
-    red = std::clamp(int(std::lrintf(component(r, lightness, float(balance.shadowsRed)) * top)), 0, int(top));
-    green = std::clamp(int(std::lrintf(component(g, lightness, 0) * top)), 0, int(top));
-    blue = std::clamp(int(std::lrintf(component(b, lightness, float(balance.shadowsBlue)) * top)), 0, int(top));
+    // The filter's table of each gain: the code times the gain, rounded to the nearest.
+    const auto mixed = [depth](int code, double gain) {
+        return int(std::clamp<long>(std::lrint(double(code) * gain), 0, maximum(depth)));
+    };
+    red = mixed(red, balance.red);
+    green = mixed(green, balance.green);
+    blue = mixed(blue, balance.blue);
 }
 
 } // namespace kinoloom::gradeStages

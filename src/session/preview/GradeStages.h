@@ -1,6 +1,6 @@
 #pragma once
 
-// The render's grade filters (FFmpeg 5.1's eq, colorlevels, curves and colorbalance) worked out
+// The render's grade filters (FFmpeg 5.1's eq, colorlevels, curves and colorchannelmixer) worked out
 // on code values the way those filters work them out, truncations and all, so the live preview
 // lands on the values the render writes. `depth` is the bit depth the render runs a stage at:
 // 8 after eq (which hands on 8-bit Y'CbCr), 16 otherwise.
@@ -33,7 +33,7 @@ private:
 // curves' table of the master curve: one output code for every input code.
 QList<int> curveTable(const GradePlan::Curve &curve, int depth);
 
-// colorbalance on one pixel's three codes.
-void balance(const GradePlan::Balance &balance, int depth, int &red, int &green, int &blue);
+// colorchannelmixer's gains on one pixel's three codes.
+void whiteBalance(const GradePlan::WhiteBalance &balance, int depth, int &red, int &green, int &blue);
 
 } // namespace kinoloom::gradeStages

@@ -139,7 +139,7 @@ QImage LiveGrade::apply(const QImage &frame, YCbCrMatrix matrix) const
     // eq hands the render's later stages 8-bit R'G'B'; without it they run on 16 bits.
     const int depth = plan.eq ? 8 : 16;
     const int top = (1 << depth) - 1;
-    const bool rgbStages = plan.levels || plan.curve || plan.balance;
+    const bool rgbStages = plan.levels || plan.curve || plan.whiteBalance;
     const QList<int> channel = rgbStages ? channelTable(plan, depth) : QList<int>();
     const std::array<int, 256> luma = plan.eq ? gradeStages::eqLuma(*plan.eq) : std::array<int, 256>{};
     const std::array<int, 256> chroma = plan.eq ? gradeStages::eqChroma(*plan.eq) : std::array<int, 256>{};
@@ -170,8 +170,8 @@ QImage LiveGrade::apply(const QImage &frame, YCbCrMatrix matrix) const
                     red = channel[red];
                     green = channel[green];
                     blue = channel[blue];
-                    if (plan.balance)
-                        gradeStages::balance(*plan.balance, depth, red, green, blue);
+                    if (plan.whiteBalance)
+                        gradeStages::whiteBalance(*plan.whiteBalance, depth, red, green, blue);
                 }
                 if (depth == 16) {
                     red = (red + 128) / 257;
