@@ -61,7 +61,7 @@ bool scanExponent(const char *&p)
 
 // One "%f" of FFmpeg's own scanf (libavutil's av_sscanf), which takes a number only whole: an
 // exponent letter without digits, a "0x" without hexadecimal digits or "infin" without the rest
-// of "infinity" fail the conversion, where strtof would take the part before them.
+// of "infinity" fail the conversion, where strtof would take the digits before them.
 bool scanFloat(const char *&p)
 {
     while (isSpace(*p))
