@@ -1,7 +1,10 @@
 #pragma once
 
 // A 5 ms timer on the main thread that notes how late each of its ticks comes: what a user feels
-// of the work the main thread does meanwhile. The stall benchmarks share it.
+// of the work the main thread does meanwhile. The stall benchmarks share it. With a watch, a
+// watchdog thread also samples what the main thread does during each stall (StallWatch.h).
+
+#include "StallWatch.h"
 
 #include <QElapsedTimer>
 #include <QString>
@@ -10,6 +13,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace kinoloom::bench {
@@ -20,12 +24,15 @@ public:
     static constexpr int tick = 5; // ms
 
     // `context` names what the main thread was busy with, read when a stall over 100 ms ends.
-    explicit StallMeter(std::function<QString()> context = {})
+    explicit StallMeter(std::function<QString()> context = {}, bool watch = false)
         : m_context(std::move(context))
     {
+        if (watch)
+            m_watch = std::make_unique<StallWatch>(m_heartbeat);
         m_timer.setTimerType(Qt::PreciseTimer);
         m_timer.setInterval(tick);
         QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            m_heartbeat = steadyNanoseconds();
             const qint64 now = m_clock.nsecsElapsed();
             const double late = std::max(0.0, double(now - m_last) / 1e6 - tick);
             m_lateness.push_back(late);
@@ -47,9 +54,17 @@ public:
         m_longestAt = 0;
         m_clock.start();
         m_last = 0;
+        m_heartbeat = steadyNanoseconds();
         m_timer.start();
+        if (m_watch)
+            m_watch->start();
     }
-    void stop() { m_timer.stop(); }
+    void stop()
+    {
+        m_timer.stop();
+        if (m_watch)
+            m_watch->stop();
+    }
     double seconds() const { return double(m_clock.nsecsElapsed()) / 1e9; }
     bool measured() const { return !m_lateness.empty(); }
 
@@ -73,6 +88,8 @@ public:
         for (size_t i = 0; i < std::min<size_t>(stalls.size(), 8); ++i)
             std::printf("    %9.2f ms from %8.2f s, then: %s\n", stalls[i].length, stalls[i].at,
                         qPrintable(stalls[i].context));
+        if (m_watch)
+            m_watch->print();
     }
 
 private:
@@ -84,6 +101,8 @@ private:
     };
 
     std::function<QString()> m_context;
+    std::atomic<qint64> m_heartbeat{0};
+    std::unique_ptr<StallWatch> m_watch;
     std::vector<Stall> m_stalls;
     QTimer m_timer;
     QElapsedTimer m_clock;

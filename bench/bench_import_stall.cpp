@@ -9,7 +9,10 @@
 // --window shows the main window offscreen on the Media stage, so that the views redraw as the
 // clips come in, as a user sees them. Prints the longest stall, the 99th percentile and the
 // stalls over half a second of each phase, measured in one run; goal: longest under 100 ms,
-// 99th percentile under 20 ms.
+// 99th percentile under 20 ms. A watchdog thread samples the main thread's stack during every
+// stall over 50 ms and splits its time into work, waiting for a processor (the machine's load)
+// and sleep (StallWatch.h): it prints where the main thread was most often, then the longest
+// stalls one by one.
 
 #include "FilmProject.h"
 #include "StallMeter.h"
@@ -96,10 +99,12 @@ int main(int argc, char *argv[])
     }
 
     // What the session shows when a stall ends: the stage it is at, and the clip it shows.
-    bench::StallMeter meter([&session] {
-        return session.job().stage + QStringLiteral(" | preview ")
-            + (session.previewURL() ? session.previewURL()->fileName() : QStringLiteral("none"));
-    });
+    bench::StallMeter meter(
+        [&session] {
+            return session.job().stage + QStringLiteral(" | preview ")
+                + (session.previewURL() ? session.previewURL()->fileName() : QStringLiteral("none"));
+        },
+        true);
     meter.start();
     session.importURLs(clips);
     const bool imported = runJob(session);
