@@ -45,7 +45,7 @@ void ProjectReactions::react()
     const bool publishChanged = current.publish != m_seen.publish;
     m_seen = current;
 
-    model.save();
+    model.saveUnsaved();
     if (settingsChanged || publishChanged) {
         model.saveSelectedWorkflow();
         model.saveSoftwareSettings();

@@ -10,7 +10,8 @@ namespace kinoloom {
 class StudioModel;
 
 // What the main window does when the open project changes, as an object of its own so that it
-// runs without a window: every change of the project is saved; a change of its processing or
+// runs without a window: every change of the project is saved (unless the session wrote it
+// already, as an import does with each clip off the main thread); a change of its processing or
 // publish settings also rewrites the selected workflow and the software settings, and a change
 // of the processing settings while no job is busy forgets the last job's steps.
 //

@@ -242,6 +242,11 @@ public:
     void selectAsset(std::optional<QUuid> id);
     // Writes the open project; "Open a project before saving." without one.
     void save();
+    // save(), unless the project as it stands is what the last write of this folder took, done
+    // or under way on the session's pool. The watcher of project changes calls it after every
+    // edit: an import already writes each clip off the main thread, and writing the whole file
+    // of hundreds of clips again, with the disk's flush, held the window at every clip.
+    void saveUnsaved();
 
     // --- Workflows and application-wide settings (StudioModelWorkflows.cpp) -------------------
 
@@ -668,6 +673,10 @@ private:
     QString m_softwareSettingsDirectory;
     bool m_hasSoftwareSettings = false;
     bool m_saveQueued = false; // saveSoon
+    // What the latest write of the project file took, and the folder it went to; none after a
+    // failed one.
+    std::optional<StudioProject> m_written;
+    QString m_writtenRoot;
 
     // --- The session's own machinery ---------------------------------------------------------
 

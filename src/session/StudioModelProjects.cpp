@@ -149,11 +149,21 @@ void StudioModel::save()
     }
     try {
         ProjectStore::save(m_project, *m_root);
+        m_written = m_project;
+        m_writtenRoot = *m_root;
         setSaveStatus(QStringLiteral("Saved"));
     } catch (...) {
+        m_written.reset();
         setSaveStatus(QStringLiteral("Save failed"));
         setError(describeFailure(std::current_exception()));
     }
+}
+
+void StudioModel::saveUnsaved()
+{
+    if (m_root && m_written && m_writtenRoot == *m_root && *m_written == m_project)
+        return;
+    save();
 }
 
 QCoro::Task<> StudioModel::saveFromJob(Job job)
@@ -163,12 +173,18 @@ QCoro::Task<> StudioModel::saveFromJob(Job job)
         co_return;
     }
     auto write = [snapshot = m_project, root = *m_root] { ProjectStore::save(snapshot, root); };
+    // Taken as written already, so that the watcher of project changes, whose turn comes while
+    // this write is under way, does not write the same file again on the main thread.
+    m_written = m_project;
+    m_writtenRoot = *m_root;
     try {
         co_await job.engine(std::move(write));
         setSaveStatus(QStringLiteral("Saved"));
     } catch (const CancellationError &) {
+        m_written.reset();
         throw; // the job's end saves what there is
     } catch (const std::exception &) {
+        m_written.reset();
         setSaveStatus(QStringLiteral("Save failed"));
         setError(describeFailure(std::current_exception()));
     }

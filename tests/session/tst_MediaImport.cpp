@@ -3,6 +3,7 @@
 #include "model/ExportResolution.h"
 #include "model/Json.h"
 #include "model/ProjectStore.h"
+#include "session/ProjectReactions.h"
 #include "session/StudioModel.h"
 #include "support/MediaFixtures.h"
 #include "support/TestSupport.h"
@@ -150,6 +151,34 @@ private Q_SLOTS:
         QCOMPARE(players.count(), 1);
         QCOMPARE(model.selection(), std::optional(model.project().assets.at(2).id));
         QCOMPARE(model.previewURL(), std::optional(QUrl::fromLocalFile(files.at(2))));
+    }
+
+    // The window's watcher of project changes saved every clip an import brought in a second
+    // time, on the main thread, right after the import had written it on the session's pool:
+    // with hundreds of clips, each of those writes of the whole file held the window.
+    void theWatcherWritesNoClipTheImportWroteAlready()
+    {
+        OpenProject open;
+        StudioModel &model = *open.model;
+        const ProjectReactions reactions(&model);
+        QStringList files;
+        for (const QString &name : {QStringLiteral("d.mp4"), QStringLiteral("e.mp4"), QStringLiteral("f.mp4")})
+            files.append(copyOf(m_media.clip(), source(name)));
+        QSignalSpy saves(&model, &StudioModel::saveStatusChanged);
+
+        model.importURLs(files);
+        QTRY_VERIFY_WITH_TIMEOUT(!model.busy(), jobTimeout);
+        QCOMPARE(model.job().phase, JobPhase::completed);
+        // Let the watcher's turn after the last edit come.
+        QCoreApplication::processEvents();
+        QCOMPARE(names(open.saved()), (QStringList{"d.mp4", "e.mp4", "f.mp4"}));
+        // One write per clip, then the job's own at its end.
+        QCOMPARE(saves.count(), files.size() + 1);
+
+        // An edit the session did not write is still saved by the watcher.
+        model.editProject([](StudioProject &project) { project.assets.removeLast(); });
+        QTRY_COMPARE(names(open.saved()), (QStringList{"d.mp4", "e.mp4"}));
+        QCOMPARE(saves.count(), files.size() + 2);
     }
 
     // An import of many files names the files that failed in its stage, by their places in the
