@@ -15,8 +15,30 @@ MediaTile *MediaTileSet::tile(const QUuid &id) const
     return tiles.isEmpty() ? nullptr : tiles.first();
 }
 
+bool MediaTileSet::showsInOrder(const QList<MediaAsset> &assets) const
+{
+    if (assets.size() != m_shown.size())
+        return false;
+    for (qsizetype i = 0; i < assets.size(); ++i) {
+        if (m_shown.at(i)->asset().id != assets.at(i).id)
+            return false;
+    }
+    return true;
+}
+
 QList<MediaTile *> MediaTileSet::update(const QList<MediaAsset> &assets, const std::optional<QUuid> &selection)
 {
+    // The same clips in the same order, as after a selection, an edit of one clip or any other
+    // change the view follows: each tile takes its asset in place. Rebuilding the table of
+    // hundreds of tiles at every such change, many times per clip of a large import, held the
+    // window.
+    if (showsInOrder(assets)) {
+        for (qsizetype i = 0; i < assets.size(); ++i) {
+            m_shown.at(i)->setAsset(assets.at(i));
+            m_shown.at(i)->setSelected(selection == assets.at(i).id);
+        }
+        return m_shown;
+    }
     QHash<QUuid, QList<MediaTile *>> kept;
     QList<MediaTile *> shown;
     shown.reserve(assets.size());

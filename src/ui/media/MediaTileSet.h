@@ -28,6 +28,9 @@ public:
     const QList<MediaTile *> &shown() const { return m_shown; }
 
 private:
+    // The tiles shown are those of `assets`, in their order.
+    bool showsInOrder(const QList<MediaAsset> &assets) const;
+
     std::function<MediaTile *(const MediaAsset &)> m_make;
     // A hand-edited file may hold two records with one id: each gets a tile of its own.
     QHash<QUuid, QList<MediaTile *>> m_tiles;

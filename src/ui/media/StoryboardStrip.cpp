@@ -45,6 +45,7 @@ StoryboardStrip::StoryboardStrip(StudioModel *model, RevealFile reveal, QWidget 
         return tile;
     }))
     , m_refresh(new CoalescedRefresh([this] { update(); }, this))
+    , m_headerRefresh(new CoalescedRefresh([this] { updateHeader(); }, this))
 {
     setObjectName(QStringLiteral("storyboardStrip"));
 
@@ -90,9 +91,13 @@ StoryboardStrip::StoryboardStrip(StudioModel *model, RevealFile reveal, QWidget 
     column->addWidget(m_header);
     column->addWidget(m_scroll, 1);
 
+    // A job reports its progress many times a second: only the buttons follow it, not the tiles.
     m_refresh->follow(model, &StudioModel::projectChanged, &StudioModel::selectionChanged,
-                      &StudioModel::workspaceChanged, &StudioModel::jobChanged);
+                      &StudioModel::workspaceChanged);
+    m_headerRefresh->follow(model, &StudioModel::selectionChanged, &StudioModel::workspaceChanged,
+                            &StudioModel::jobChanged);
     m_refresh->runNow();
+    m_headerRefresh->runNow();
 }
 
 StoryboardStrip::~StoryboardStrip() = default;
@@ -120,15 +125,22 @@ MediaTile *StoryboardStrip::tile(const QUuid &id) const
 void StoryboardStrip::refresh()
 {
     m_refresh->runNow();
+    m_headerRefresh->runNow();
 }
 
-void StoryboardStrip::update()
+void StoryboardStrip::updateHeader()
 {
     if (!m_model)
         return;
     m_caption->setText(m_model->workspace() == Workspace::prepare ? QStringLiteral("SOURCE CLIPS")
                                                                   : QStringLiteral("STORYBOARD"));
     m_header->setEnabled(!m_model->busy() && m_model->selection().has_value());
+}
+
+void StoryboardStrip::update()
+{
+    if (!m_model)
+        return;
 
     const QList<MediaTile *> before = m_tiles->shown();
     const QList<MediaTile *> tiles = m_tiles->update(storyClips(m_model->project().assets), m_model->selection());

@@ -46,6 +46,7 @@ public:
 
 private:
     void update();
+    void updateHeader();
 
     QPointer<StudioModel> m_model;
     RevealFile m_reveal;
@@ -57,6 +58,7 @@ private:
     QHBoxLayout *m_row;
     std::unique_ptr<MediaTileSet> m_tiles;
     CoalescedRefresh *m_refresh;
+    CoalescedRefresh *m_headerRefresh;
 };
 
 } // namespace kinoloom

@@ -14,6 +14,8 @@
 #include <QLabel>
 #include <QLineEdit>
 
+#include <algorithm>
+
 namespace kinoloom {
 
 namespace {
@@ -134,7 +136,10 @@ void WorkspaceHeader::update()
     const bool idle = !model.busy();
     const Workspace stage = model.workspace();
     const StudioProject &project = model.project();
-    const bool sequence = !project.sequence().isEmpty();
+    // Read at every step of a job: no copy of a list of hundreds of clips to learn it is not empty.
+    const bool sequence = std::any_of(project.assets.cbegin(), project.assets.cend(), [](const MediaAsset &asset) {
+        return asset.role == ClipRole::intro || asset.role == ClipRole::main || asset.role == ClipRole::outro;
+    });
 
     m_name->setText(oneLine(project.name));
     m_stage->setText(rawValue(stage));
