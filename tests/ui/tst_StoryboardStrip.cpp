@@ -114,6 +114,35 @@ private slots:
         QVERIFY(!dropURLs(strip.view.tile(open.id("A")), {QUrl::fromLocalFile(m_files.clip())}));
     }
 
+    // An import adds its clips at the end, one by one: they join the row behind the tiles there
+    // were, which stay where they are; a removal rebuilds the row.
+    void clipsAddedAtTheEndJoinTheRow()
+    {
+        OpenProject open(m_files.assets(QStringLiteral("mmm")));
+        StudioModel &model = *open.model;
+        const MediaAsset last = model.project().assets.constLast();
+        model.editProject([](StudioProject &project) { project.assets.removeLast(); });
+        StudioStrip strip(&model);
+        // Shown, so that the row lays its tiles out.
+        strip.view.show();
+        settle();
+        const QList<MediaTile *> before = strip.view.shownTiles();
+        QCOMPARE(names(before), QStringLiteral("AB"));
+
+        model.editProject([&last](StudioProject &project) { project.assets.append(last); });
+        settle();
+        const QList<MediaTile *> after = strip.view.shownTiles();
+        QCOMPARE(names(after), QStringLiteral("ABC"));
+        QCOMPARE(after.mid(0, 2), before);
+        QVERIFY(after.at(0)->x() < after.at(1)->x());
+        QVERIFY(after.at(1)->x() < after.at(2)->x());
+
+        model.editProject([](StudioProject &project) { project.assets.removeFirst(); });
+        settle();
+        QCOMPARE(names(strip.view.shownTiles()), QStringLiteral("BC"));
+        QVERIFY(strip.view.shownTiles().at(0)->x() < strip.view.shownTiles().at(1)->x());
+    }
+
     void endAndExcludedClipsStayOut()
     {
         OpenProject open(m_files.assets(QStringLiteral("mexihem")));

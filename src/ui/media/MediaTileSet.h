@@ -28,7 +28,7 @@ public:
     const QList<MediaTile *> &shown() const { return m_shown; }
 
 private:
-    // The tiles shown are those of `assets`, in their order.
+    // The tiles shown are those of the first of `assets`, in their order.
     bool showsInOrder(const QList<MediaAsset> &assets) const;
 
     std::function<MediaTile *(const MediaAsset &)> m_make;

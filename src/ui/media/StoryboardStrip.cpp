@@ -13,6 +13,8 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace kinoloom {
 
 namespace {
@@ -146,9 +148,14 @@ void StoryboardStrip::update()
     const QList<MediaTile *> tiles = m_tiles->update(storyClips(m_model->project().assets), m_model->selection());
     if (tiles == before)
         return;
-    while (m_row->count() > 0)
+    // Clips added at the end, as an import adds them, join the row: the row of hundreds of tiles
+    // is not taken apart for each.
+    qsizetype kept = 0;
+    if (tiles.size() > before.size() && std::equal(before.cbegin(), before.cend(), tiles.cbegin()))
+        kept = before.size();
+    while (kept == 0 && m_row->count() > 0)
         delete m_row->takeAt(0);
-    for (MediaTile *tile : tiles) {
+    for (MediaTile *tile : tiles.mid(kept)) {
         m_row->addWidget(tile, 0, Qt::AlignTop);
         tile->show();
     }
