@@ -1,8 +1,17 @@
-// Film export benchmark: eight 1080p30 clips of 5 s with music and a creative LUT.
-// Prints, measured in one run: the cold export against one hand-written ffmpeg command that makes
-// the same film, an unchanged re-render against the cold one, and how many segments a change of
-// one clip's grade renders again. Then a 4K film from a 12-megapixel still and three 1080p clips,
-// rendered cold as the engine did before (one segment at a time) and as it does now.
+// Film export benchmark: eight 1080p30 clips of 4 s (two of them open the film through a
+// crossfade), graded, with a creative LUT at full strength, titles and music.
+// Prints, measured in one run: the cold export against the ffmpeg command a skilled user would
+// write for the same film (one graph at the 8 bits the film needs), and beside it against the
+// command this benchmark used to compare with (the engine's former 16-bit chain); a re-export
+// after one clip's grade changed, and an unchanged re-render of the engine, against the cold one.
+// Then a 4K film from a 12-megapixel still and three 1080p clips, rendered cold as the engine did
+// before (one segment at a time, encoded in one run) and as it does now.
+//
+//   bench_render           both
+//   bench_render --film    the 1080p film only
+//   bench_render --engine  the 1080p film's three renders, without the hand-written commands
+//   bench_render --4k      the 4K film only
+// With KINOLOOM_TRACE set, each render prints its stages as they begin.
 
 #include "engine/media/FFmpegText.h"
 #include "engine/pipeline/Pipeline.h"
@@ -18,7 +27,9 @@
 #include <QTemporaryDir>
 
 #include <cstdio>
+#include <functional>
 #include <mutex>
+#include <sys/resource.h>
 
 using namespace kinoloom;
 
@@ -97,19 +108,30 @@ ClipGrade benchGrade(const QString &lut)
     grade.contrast = 1.1;
     grade.saturation = 1.15;
     grade.stylishLUT = lut;
-    grade.lutStrength = 40;
+    grade.lutStrength = 100;
     return grade;
+}
+
+// Processor seconds (user and system) that the finished children of this process have used.
+double childProcessorSeconds()
+{
+    rusage usage = {};
+    ::getrusage(RUSAGE_CHILDREN, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
+        + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
 struct Counter
 {
     std::mutex lock;
-    int rendered = 0;
+    int rendered = 0; // segments
+    int chunks = 0; // new in the chunk cache
+    double processorSeconds = 0; // of its FFmpeg runs
 };
 
 // As the engine rendered before: one segment at a time, 16-bit segments for every film, converted
-// to R'G'B' by the final graph, the look mixed by blend's expression, the thumbnails one after
-// another, FFmpeg's frame buffers in ordinary pages.
+// to R'G'B' by the final graph, the look mixed by blend's expression, the film encoded in one run,
+// the thumbnails one after another, FFmpeg's frame buffers in ordinary pages.
 Pipeline pipelineAsBefore()
 {
     QStringList environment = QProcessEnvironment::systemEnvironment().toStringList();
@@ -124,24 +146,40 @@ Pipeline pipelineAsBefore()
 double timedRender(const StudioProject &project, const QString &root, Counter *counter, bool before = false)
 {
     Pipeline pipeline = before ? pipelineAsBefore() : Pipeline{ToolPaths(), std::make_shared<ProcessRunner>()};
-    pipeline.update = [counter](const QString &stage, std::optional<double> fraction) {
+    QElapsedTimer timer;
+    // KINOLOOM_TRACE=1 prints each stage as it begins, with the seconds since the render began.
+    const bool trace = qEnvironmentVariableIsSet("KINOLOOM_TRACE");
+    pipeline.update = [counter, trace, &timer](const QString &stage, std::optional<double> fraction) {
+        if (!fraction && trace)
+            std::fprintf(stderr, "  %7.2f s  %s\n", timer.nsecsElapsed() / 1e9, qPrintable(stage));
         if (counter && !fraction && stage.startsWith(QStringLiteral("Rendering clip "))) {
             const std::lock_guard guard(counter->lock);
             ++counter->rendered;
         }
     };
-    QElapsedTimer timer;
+    // Every chunk made goes into the cache: the new entries are the chunks this render made.
+    const QDir chunkCache(QDir(root).filePath(QStringLiteral("Cache/Render/Chunks")));
+    const qsizetype chunksBefore = chunkCache.entryList(QDir::Files).size();
+    const double processorBefore = childProcessorSeconds();
     timer.start();
     const ExportRecord record = pipeline.render(project, root, false, false);
     const double seconds = timer.nsecsElapsed() / 1e9;
+    if (counter) {
+        counter->chunks = int(chunkCache.entryList(QDir::Files).size() - chunksBefore);
+        counter->processorSeconds = childProcessorSeconds() - processorBefore;
+    }
     std::fprintf(stderr, "  %s, %.3f s of film\n", qPrintable(record.path), record.duration);
     return seconds;
 }
 
-// The same film as one ffmpeg command written by hand: every clip trimmed, scaled, graded and
-// looked in one graph, joined, opened by the hooks through the same crossfade, under the same
-// titles and music, with the same encoder and preset.
-QStringList handWrittenCommand(const StudioProject &project, const QString &titles, const QString &output)
+// Where the two hand-written commands differ: how each clip's picture is graded and looked.
+using ClipPicture = std::function<QString(const QString &input, const ClipGrade &grade, const QString &lut)>;
+
+// The same film as one ffmpeg command written by hand: every clip trimmed at its input, graded and
+// looked in one graph by `picture`, joined, opened by the hooks through the same crossfade, under
+// the same titles and music, with the same encoder and preset.
+QStringList handWrittenCommand(const StudioProject &project, const QString &titles, const QString &output,
+                               const ClipPicture &picture)
 {
     const ProcessingSettings &settings = project.settings;
     QStringList arguments = {QStringLiteral("-hide_banner"), QStringLiteral("-nostdin"), QStringLiteral("-y"),
@@ -151,21 +189,14 @@ QStringList handWrittenCommand(const StudioProject &project, const QString &titl
     QString opening;
     int input = 0;
     const ClipGrade grade = benchGrade(settings.stylishLUT);
-    const double w = grade.lutStrength / 100;
     const QString lut = filterOptionPath(settings.stylishLUT);
     const auto clipChain = [&](const MediaAsset &clip, double start, double duration) {
         arguments += {QStringLiteral("-ss"),  ffmpegNumber(start),  QStringLiteral("-t"),
                       ffmpegNumber(duration), QStringLiteral("-i"), clip.path};
         const QString n = QString::number(input);
-        graph += QStringLiteral(
-                     "[%1:v]scale=1920:1080:force_original_aspect_ratio=increase,crop=1920:1080,setsar=1,"
-                     "fps=30,settb=AVTB,setpts=PTS-STARTPTS,format=yuv444p16le,"
-                     "eq=brightness=%2:contrast=%3:saturation=%4:gamma=%5,split=2[b%1][l%1];"
-                     "[l%1]lut3d=file='%6':interp=tetrahedral[g%1];[b%1][g%1]blend=all_expr='A*%7+B*%8'[v%1];"
-                     "[%1:a]aresample=48000,apad,atrim=duration=%9,asetpts=PTS-STARTPTS[a%1];")
-                     .arg(n, ffmpegNumber(grade.brightness), ffmpegNumber(grade.contrast),
-                          ffmpegNumber(grade.saturation), ffmpegNumber(grade.gamma), lut, ffmpegNumber(1 - w),
-                          ffmpegNumber(w), ffmpegNumber(duration));
+        graph += picture(n, grade, lut)
+            + QStringLiteral("[v%1];[%1:a]aresample=48000,apad,atrim=duration=%2,asetpts=PTS-STARTPTS[a%1];")
+                  .arg(n, ffmpegNumber(duration));
         ++input;
         return QStringLiteral("[v%1][a%1]").arg(n);
     };
@@ -217,43 +248,96 @@ QStringList handWrittenCommand(const StudioProject &project, const QString &titl
     return arguments;
 }
 
-// The 1080p film: cold, against the hand-written command, unchanged, and after one clip's change.
-bool compareWithHandWritten(StudioProject project, const QString &root, const QString &work)
+// What a skilled user writes: the clips are 1080p30 already and the film is 8-bit, so the graph
+// grades them as they come, in 8 bits, and takes the LUT's picture as it is (it is at full
+// strength, nothing to mix).
+QString honestPicture(const QString &input, const ClipGrade &grade, const QString &lut)
+{
+    return QStringLiteral("[%1:v]settb=AVTB,setpts=PTS-STARTPTS,eq=contrast=%2:saturation=%3,"
+                          "lut3d=file='%4':interp=tetrahedral")
+        .arg(input, ffmpegNumber(grade.contrast), ffmpegNumber(grade.saturation), lut);
+}
+
+// The command this benchmark compared with before: the engine's former chain, in 16 bits, with
+// the look mixed by blend's expression.
+QString formerPicture(const QString &input, const ClipGrade &grade, const QString &lut)
+{
+    const double w = grade.lutStrength / 100;
+    return QStringLiteral("[%1:v]scale=1920:1080:force_original_aspect_ratio=increase,crop=1920:1080,setsar=1,"
+                          "fps=30,settb=AVTB,setpts=PTS-STARTPTS,format=yuv444p16le,"
+                          "eq=brightness=%2:contrast=%3:saturation=%4:gamma=%5,split=2[b%1][l%1];"
+                          "[l%1]lut3d=file='%6':interp=tetrahedral[g%1];[b%1][g%1]blend=all_expr='A*%7+B*%8'")
+        .arg(input, ffmpegNumber(grade.brightness), ffmpegNumber(grade.contrast), ffmpegNumber(grade.saturation),
+             ffmpegNumber(grade.gamma), lut, ffmpegNumber(1 - w), ffmpegNumber(w));
+}
+
+// Seconds of wall time, and in `processorSeconds` those of the processors.
+double timedCommand(const QStringList &arguments, double *processorSeconds)
+{
+    const double processorBefore = childProcessorSeconds();
+    QElapsedTimer timer;
+    timer.start();
+    if (!run(QStringLiteral("ffmpeg"), arguments))
+        return -1;
+    const double seconds = timer.nsecsElapsed() / 1e9;
+    *processorSeconds = childProcessorSeconds() - processorBefore;
+    return seconds;
+}
+
+// The 1080p film: cold, against the two hand-written commands, after one clip's change, unchanged.
+bool compareWithHandWritten(StudioProject project, const QString &root, const QString &work, bool commands)
 {
     const ProcessingSettings &settings = project.settings;
     std::fprintf(stderr, "Cold export…\n");
     Counter cold;
     const double coldSeconds = timedRender(project, root, &cold);
 
-    std::fprintf(stderr, "Hand-written ffmpeg command…\n");
     const QString titles = QDir(work).filePath(QStringLiteral("titles.png"));
     Pipeline::drawTitles(settings, titles, 1920, 1080, false);
-    QElapsedTimer timer;
-    timer.start();
-    if (!run(QStringLiteral("ffmpeg"),
-             handWrittenCommand(project, titles, QDir(work).filePath(QStringLiteral("hand.mp4")))))
-        return false;
-    const double handSeconds = timer.nsecsElapsed() / 1e9;
+    double honestSeconds = 0;
+    double formerSeconds = 0;
+    double honestProcessor = 0;
+    double formerProcessor = 0;
+    if (commands) {
+        std::fprintf(stderr, "The command a skilled user writes…\n");
+        honestSeconds = timedCommand(
+            handWrittenCommand(project, titles, QDir(work).filePath(QStringLiteral("honest.mp4")), honestPicture),
+            &honestProcessor);
+        std::fprintf(stderr, "The former hand-written command (16-bit chain)…\n");
+        formerSeconds = timedCommand(
+            handWrittenCommand(project, titles, QDir(work).filePath(QStringLiteral("former.mp4")), formerPicture),
+            &formerProcessor);
+        if (honestSeconds < 0 || formerSeconds < 0)
+            return false;
+    }
+
+    std::fprintf(stderr, "Re-export after changing one clip's grade…\n");
+    project.assets[2].grade->brightness = 0.05;
+    Counter changed;
+    const double changedSeconds = timedRender(project, root, &changed);
 
     std::fprintf(stderr, "Unchanged re-render…\n");
     Counter warm;
     const double warmSeconds = timedRender(project, root, &warm);
 
-    std::fprintf(stderr, "Re-render after changing one clip's grade…\n");
-    project.assets[2].grade->brightness = 0.05;
-    Counter changed;
-    const double changedSeconds = timedRender(project, root, &changed);
-
-    std::printf("cold film export:            %8.2f s (%d segments rendered)\n", coldSeconds, cold.rendered);
-    std::printf("hand-written ffmpeg command: %8.2f s\n", handSeconds);
-    std::printf("cold export / hand-written:  %8.2f\n", coldSeconds / handSeconds);
-    std::printf("unchanged re-render:         %8.2f s (%d segments rendered)\n", warmSeconds, warm.rendered);
-    std::printf("unchanged re-render / cold:  %8.2f\n", warmSeconds / coldSeconds);
-    std::printf("after one grade change:      %8.2f s, %d of %d segments rendered again\n", changedSeconds,
-                changed.rendered, clipCount);
-    std::printf("one changed clip / cold:     %8.2f\n", changedSeconds / coldSeconds);
+    std::printf("cold film export:                       %8.2f s (%d segments, %d chunks made; %.0f processor-s)\n",
+                coldSeconds, cold.rendered, cold.chunks, cold.processorSeconds);
+    if (commands) {
+        std::printf("8-bit one-graph command (honest):       %8.2f s (%.0f processor-s)\n", honestSeconds,
+                    honestProcessor);
+        std::printf("cold export / honest command:           %8.2f\n", coldSeconds / honestSeconds);
+        std::printf("former 16-bit hand-written command:     %8.2f s (%.0f processor-s)\n", formerSeconds,
+                    formerProcessor);
+        std::printf("cold export / former 16-bit command:    %8.2f\n", coldSeconds / formerSeconds);
+    }
+    std::printf("after one grade change:                 %8.2f s, %d of %d segments and %d chunks made again (%.0f "
+                "processor-s)\n",
+                changedSeconds, changed.rendered, clipCount, changed.chunks, changed.processorSeconds);
+    std::printf("one changed clip / cold:                %8.2f\n", changedSeconds / coldSeconds);
+    std::printf("unchanged re-render:                    %8.2f s (%d segments, %d chunks made; %.0f processor-s)\n",
+                warmSeconds, warm.rendered, warm.chunks, warm.processorSeconds);
+    std::printf("unchanged re-render / cold:             %8.2f\n", warmSeconds / coldSeconds);
     std::fflush(stdout);
-
     return true;
 }
 
@@ -292,10 +376,13 @@ int main(int argc, char **argv)
     const QString root = QDir(work.path()).filePath(QStringLiteral("Project"));
     QDir().mkpath(root);
 
-    // "--4k" measures the 4K film alone.
-    const bool only4K = application.arguments().contains(QStringLiteral("--4k"));
-    if (!only4K && !compareWithHandWritten(project, root, work.path()))
+    const QStringList arguments = application.arguments();
+    const bool only4K = arguments.contains(QStringLiteral("--4k"));
+    const bool engineOnly = arguments.contains(QStringLiteral("--engine"));
+    if (!only4K && !compareWithHandWritten(project, root, work.path(), !engineOnly))
         return 1;
+    if (engineOnly || arguments.contains(QStringLiteral("--film")))
+        return 0;
 
     // A 4K film: the still fills 3840 × 2160, so the segments are rendered at that size.
     std::fprintf(stderr, "Generating a 12-megapixel still…\n");

@@ -5,6 +5,8 @@
 #include "model/StudioError.h"
 #include "model/StudioProject.h"
 #include "support/Explained.h"
+#include "support/FakeFFmpegOnPath.h"
+#include "support/MediaFacts.h"
 #include "support/MediaFixtures.h"
 
 #include <QtTest>
@@ -121,6 +123,7 @@ private slots:
     void finalOutputNamedLikeAWorkingFile();
     void refusals();
     void usableMovieCheck();
+    void eachFileIsProbedOnceUnderAStageOfItsOwn();
 
 private:
     StudioProject shortFilm() const;
@@ -192,18 +195,24 @@ void tst_Assembly::filmWithHooksMusicAndTitles()
         QCOMPARE(QImage(record.thumbnails[n - 1]).size(), QSize(1280, 720));
     }
     QCOMPARE(reports.count(QStringLiteral("Rendering clip ")), 6);
-    QCOMPARE(reports.count(QStringLiteral("Compositing and encoding film")), 1);
+    // The hooks dissolve into the first two clips: one chunk; the still and the end clip one each.
+    QCOMPARE(reports.count(QStringLiteral("Encoding the hook opening")), 1);
+    QCOMPARE(reports.count(QStringLiteral("Joining the clips and mixing the sound")), 1);
+    QCOMPARE(reports.count(QStringLiteral("Taking thumbnail candidates")), 1);
+    QCOMPARE(test::decodingErrors(record.path), QString());
     QCOMPARE(reports.overall.last(), 1.0);
     // The overall fraction only grows (up to rounding where one segment's share meets the next).
     for (qsizetype i = 1; i < reports.overall.size(); ++i)
         QVERIFY(reports.overall[i] > reports.overall[i - 1] - 1e-12);
     QVERIFY(jobFolders(root.path()).isEmpty());
 
-    // The same film again renders no segment.
+    // The same film again takes its three chunks as they are, and needs no segment at all.
     Reports again;
     const ExportRecord second = again.render(project, root.path(), false, false, QSize(320, 180));
-    QCOMPARE(again.count(QStringLiteral("Reusing cached clip ")), 6);
+    QCOMPARE(again.count(QStringLiteral("Reusing the encoding of ")), 3);
+    QCOMPARE(again.count(QStringLiteral("Reusing cached clip ")), 0);
     QCOMPARE(again.count(QStringLiteral("Rendering clip ")), 0);
+    QCOMPARE(again.count(QStringLiteral("Encoding ")), 0);
     QVERIFY(second.path != record.path);
     QVERIFY(QFileInfo::exists(second.path));
 }
@@ -251,6 +260,7 @@ void tst_Assembly::everyCodec()
     QCOMPARE(film.audioCodec, audio);
     QCOMPARE(QSize(film.width, film.height), QSize(320, 180));
     QVERIFY2(qAbs(film.duration - 0.5) < 0.1, qPrintable(QString::number(film.duration)));
+    QCOMPARE(test::decodingErrors(record.path), QString());
     QCOMPARE(record.thumbnails.size(), 8);
     for (const QString &thumbnail : record.thumbnails)
         QVERIFY(QFileInfo(thumbnail).size() > 0);
@@ -277,7 +287,7 @@ void tst_Assembly::previewAndShort()
     QVERIFY(preview.path.startsWith(QDir(root.path()).filePath(QStringLiteral("Exports/"))));
     QVERIFY(preview.thumbnails.isEmpty());
     QCOMPARE(preview.duration, 2.0);
-    QCOMPARE(previewReports.count(QStringLiteral("Rendering preview")), 1);
+    QCOMPARE(previewReports.count(QStringLiteral("Joining the clips and mixing the sound")), 1);
     QCOMPARE(previewReports.count(QStringLiteral("Rendering clip ")), 1);
     const Probe previewFacts = probe(preview.path);
     QCOMPARE(previewFacts.videoCodec, QStringLiteral("h264"));
@@ -427,6 +437,35 @@ void tst_Assembly::usableMovieCheck()
     }
     pipeline.requireUsableMovie(m_clip);
     pipeline.requireUsableMovie(m_silent);
+}
+
+// Before the first segment, the render reads what it needs of every file its clips come from:
+// each file once, however many clips it gives, under a stage that says so.
+void tst_Assembly::eachFileIsProbedOnceUnderAStageOfItsOwn()
+{
+    QTemporaryDir root;
+    QTemporaryDir bin;
+    const QString log = bin.filePath(QStringLiteral("probed"));
+    StudioProject project = shortFilm();
+    project.assets = {asset(m_clip, ClipRole::main, 0.5), asset(m_silent, ClipRole::main, 0.5),
+                      asset(m_clip, ClipRole::main, 1.0), asset(m_still, ClipRole::main, std::nullopt, false, true)};
+    project.assets[2].clipStart = 0.5;
+    project.settings.stillDuration = 1;
+    const QString real = QStandardPaths::findExecutable(QStringLiteral("ffprobe"));
+    const test::FakeFFmpegOnPath probes(QDir(bin.path()).filePath(QStringLiteral("tools")),
+                                        "for a; do last=\"$a\"; done\nprintf '%s\\n' \"$last\" >> '"
+                                            + QFile::encodeName(log) + "'\nexec '" + QFile::encodeName(real)
+                                            + "' \"$@\"\n",
+                                        QStringLiteral("ffprobe"));
+    Reports reports;
+    reports.render(project, root.path(), false, false, QSize(320, 180));
+    QFile file(log);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QStringList probed = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    for (const QString &source : {m_clip, m_silent, m_still})
+        QVERIFY2(probed.count(source) == 1, qPrintable(source + QStringLiteral(": ") + probed.join(QLatin1Char(' '))));
+    QCOMPARE(reports.stages.first(), QStringLiteral("Reading clips"));
+    QCOMPARE(reports.count(QStringLiteral("Reading clips")), 1);
 }
 
 QTEST_MAIN(tst_Assembly)

@@ -65,12 +65,14 @@ void tst_AssemblyGraph::workedExample()
     graph.titlesInput = 2;
     graph.fadeInSource = true;
     graph.volume = 1.0;
+    // Each picture meets the card's frame of its own moment.
+    graph.fps = 30;
     QCOMPARE(
         graph.text(),
         QStringLiteral(
             "[2:v]loop=loop=-1:size=1,format=rgba,fade=t=in:st=3.0:d=1:alpha=1,fade=t=out:st=9.0:d=1:alpha=1[titles];"
-            "[0:v]scale=1920:1080:flags=lanczos,setsar=1[base];"
-            "[base][titles]overlay=shortest=1:format=auto[v];"
+            "[0:v]settb=1/30,scale=1920:1080:flags=lanczos,setsar=1[framed];"
+            "[framed][titles]overlay=shortest=1:format=auto[v];"
             "[1:a]aformat=sample_rates=48000:channel_layouts=stereo,atrim=duration=20.0,"
             "asetpts=PTS-STARTPTS,afade=t=in:d=1.5,afade=t=out:st=18.5:d=1.5,"
             "apad[music];[0:a]atrim=duration=20.0,asetpts=PTS-STARTPTS,afade=t=in:d=1.5,"
@@ -90,10 +92,10 @@ void tst_AssemblyGraph::hookOpeningAndShort()
     const QString text = graph.text();
     QVERIFY(text.startsWith(QStringLiteral(
         "[0:v]settb=AVTB,setpts=PTS-STARTPTS[v0];[1:v]settb=AVTB,setpts=PTS-STARTPTS[v1];"
-        "[v0][v1]xfade=transition=fadeblack:duration=2.0:offset=3.0[sequence];[0:a]asetpts=PTS-STARTPTS[a0];"
-        "[1:a]asetpts=PTS-STARTPTS[a1];[a0][a1]acrossfade=d=2.0[sequenceAudio];"
+        "[v0][v1]xfade=transition=fadeblack:duration=2.0:offset=3.0[sequence];"
         "[3:v]loop=loop=-1:size=1,format=rgba,fade=t=in:st=6.0:d=1:alpha=1,fade=t=out:st=12.0:d=1:alpha=1[titles];"
-        "[sequence]scale=1280:720:flags=lanczos,setsar=1[base];")));
+        "[sequence]scale=1280:720:flags=lanczos,setsar=1[framed];[framed][titles]overlay=shortest=1:format=auto[v];"
+        "[0:a]asetpts=PTS-STARTPTS[a0];[1:a]asetpts=PTS-STARTPTS[a1];[a0][a1]acrossfade=d=2.0[sequenceAudio];")));
     QVERIFY(
         text.contains(QStringLiteral("[2:a]aformat=sample_rates=48000:channel_layouts=stereo,atrim=duration=63.0,")));
     QVERIFY(text.contains(QStringLiteral("[sequenceAudio]atrim=duration=63.0,asetpts=PTS-STARTPTS,afade=t=out:st=61.5:"
@@ -110,8 +112,8 @@ void tst_AssemblyGraph::hookOpeningAndShort()
     vertical.pictureTail = QStringLiteral("format=nv12,hwupload");
     const QString shortText = vertical.text();
     QVERIFY(shortText.startsWith(QStringLiteral(
-        "[2:v]loop=loop=-1:size=1,format=rgba,null[titles];[0:v]scale=1080:1920:flags=lanczos,setsar=1[base];"
-        "[base][titles]overlay=shortest=1:format=auto,format=nv12,hwupload[v];")));
+        "[2:v]loop=loop=-1:size=1,format=rgba,null[titles];[0:v]scale=1080:1920:flags=lanczos,setsar=1[framed];"
+        "[framed][titles]overlay=shortest=1:format=auto,format=nv12,hwupload[v];")));
     QVERIFY(shortText.contains(QStringLiteral("volume=0.0,apad[source]")));
 }
 

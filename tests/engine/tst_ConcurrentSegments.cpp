@@ -9,6 +9,7 @@
 #include "support/ChildProcesses.h"
 #include "support/Explained.h"
 #include "support/FakeFFmpegOnPath.h"
+#include "support/MediaFacts.h"
 #include "support/MediaFixtures.h"
 
 #include <QCoreApplication>
@@ -97,16 +98,24 @@ QString clipStage(const char *action, int number, const QString &name)
 // An ffmpeg in front of the real one: a segment run (the one that writes segment-<n>.partial.mkv)
 // leaves "started-<n>" in `marks` and runs `atStart` with $n set before the real ffmpeg takes
 // over the same process; so does the run of a piece k (segment-<n>.piece-<k>.partial.mkv), with
-// $n set to "<n>p<k>". Every other run is the real ffmpeg at once.
+// $n set to "<n>p<k>", and the run that makes chunk c from its segments, with $n set to "c<c>".
+// Every other run is the real ffmpeg at once.
 QByteArray wrapper(const QString &marks, const QByteArray &atStart)
 {
     const QString real = QStandardPaths::findExecutable(QStringLiteral("ffmpeg"));
     return "REAL='" + QFile::encodeName(real) + "'\nMARKS='" + QFile::encodeName(marks)
         + "'\n"
           "out=\n"
-          "for a; do case \"$a\" in *.partial.mkv) out=\"$a\";; esac; done\n"
+          "chunk=\n"
+          "n=\n"
+          "for a; do case \"$a\" in */segment-*.partial.mkv) out=\"$a\";;\n"
+          "  */chunk-*.partial.mkv) chunk=\"$a\";; esac; done\n"
           "if [ -n \"$out\" ]; then\n"
           "  n=${out##*/segment-}; n=${n%.partial.mkv}; n=$(printf %s \"$n\" | sed 's/\\.piece-/p/')\n"
+          "elif [ -n \"$chunk\" ]; then\n"
+          "  n=${chunk##*/chunk-}; n=c${n%.partial.mkv}\n"
+          "fi\n"
+          "if [ -n \"$n\" ]; then\n"
           "  touch \"$MARKS/started-$n\"\n"
         + atStart
         + "\nfi\n"
@@ -172,17 +181,6 @@ QString onlyJobFolder(const QString &root)
     return folders.size() == 1 ? base.filePath(folders.first()) : QString();
 }
 
-// Every decoded frame and sound packet of `path`, hashed one by one.
-QByteArray decodedHashes(const QString &path)
-{
-    QProcess ffmpeg;
-    ffmpeg.start(QStringLiteral("ffmpeg"),
-                 {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"), path, QStringLiteral("-map"),
-                  QStringLiteral("0"), QStringLiteral("-f"), QStringLiteral("framemd5"), QStringLiteral("-")});
-    ffmpeg.waitForFinished(kinoloom::test::patience(120000));
-    return ffmpeg.readAllStandardOutput();
-}
-
 } // namespace
 
 class tst_ConcurrentSegments : public QObject
@@ -193,12 +191,16 @@ private slots:
     void initTestCase();
     void planFillsTheMachine_data();
     void planFillsTheMachine();
+    void aLongSegmentGoesInPieces_data();
+    void aLongSegmentGoesInPieces();
     void reportsPassInSegmentOrder();
     void reportsStopAtTheFailedSegment();
     void segmentsOfOneRenderOverlap();
     void aLoneSegmentToRenderHasTheMachineToItself();
     void theFilmIsTheSameWhicheverWayItRenders();
     void cancelStopsEverySegmentAndAResumeReusesTheCommittedOnes();
+    void aResumeTakesEveryCommittedChunkAndNoDamagedOne_data();
+    void aResumeTakesEveryCommittedChunkAndNoDamagedOne();
     void aFailingSegmentFailsTheRenderAndStopsTheOthers();
     void runSlotsHoldTheRunsAtTheirCount();
     void aWaitForARunSlotEndsWithTheCancellation();
@@ -304,6 +306,32 @@ void tst_ConcurrentSegments::planFillsTheMachine()
     QVERIFY(here.segmentsAtOnce >= 1 && here.segmentsAtOnce <= std::max(segments, 1));
     QVERIFY(here.segmentsAtOnce <= here.runsAtOnce);
     QVERIFY(here.pieces >= 1 && here.pieces <= 4);
+}
+
+void tst_ConcurrentSegments::aLongSegmentGoesInPieces_data()
+{
+    QTest::addColumn<QList<double>>("lengths");
+    QTest::addColumn<int>("runs");
+    QTest::addColumn<int>("pieces");
+    QTest::addColumn<QList<int>>("expected");
+    QTest::newRow("clips of one length stay whole") << QList<double>(8, 4.0) << 8 << 1 << QList<int>(8, 1);
+    // Seven minutes among seven clips of 4 s: alone on one thread for minutes, in eight pieces
+    // it shares the machine.
+    QTest::newRow("a long clip among short ones goes in pieces")
+        << QList<double>{4, 4, 4, 4, 4, 4, 4, 420} << 8 << 1 << QList<int>{1, 1, 1, 1, 1, 1, 1, 8};
+    QTest::newRow("no more pieces than runs") << QList<double>{1, 1, 600} << 4 << 1 << QList<int>{1, 1, 4};
+    QTest::newRow("up to twice its share a clip stays whole")
+        << QList<double>{4, 4, 4, 8} << 4 << 1 << QList<int>{1, 1, 1, 1};
+    QTest::newRow("a lone segment keeps the plan's pieces") << QList<double>{4} << 8 << 4 << QList<int>{4};
+    QTest::newRow("one run at a time, no pieces") << QList<double>{4, 400} << 1 << 1 << QList<int>{1, 1};
+}
+
+void tst_ConcurrentSegments::aLongSegmentGoesInPieces()
+{
+    QFETCH(QList<double>, lengths);
+    QFETCH(int, runs);
+    QFETCH(int, pieces);
+    QTEST(SegmentConcurrency::piecesFor(lengths, runs, pieces), "expected");
 }
 
 void tst_ConcurrentSegments::reportsPassInSegmentOrder()
@@ -453,6 +481,9 @@ void tst_ConcurrentSegments::theFilmIsTheSameWhicheverWayItRenders()
     project.settings.setGradeToAll(true);
     project.settings.title = QStringLiteral("Same");
     project.settings.music = test::MediaFixtures(m_media.path()).audioOnly();
+    // Lossless, so that the frames are compared as made: an encoder's output may vary with the
+    // threads each chunk's run is given, which depend on how many run at once.
+    project.settings.exportCodec = ExportCodec::ffv1;
 
     QTemporaryDir oneByOne;
     QTemporaryDir together;
@@ -467,9 +498,9 @@ void tst_ConcurrentSegments::theFilmIsTheSameWhicheverWayItRenders()
 
     QCOMPARE(first.segmentStages(), second.segmentStages());
     QCOMPARE(second.segmentStages().size(), 3);
-    const QByteArray hashes = decodedHashes(before.path);
+    const QByteArray hashes = test::decodedHashes(before.path);
     QVERIFY(hashes.count('\n') > 30);
-    QCOMPARE(decodedHashes(after.path), hashes);
+    QCOMPARE(test::decodedHashes(after.path), hashes);
     QCOMPARE(after.duration, before.duration);
 }
 
@@ -503,21 +534,98 @@ void tst_ConcurrentSegments::cancelStopsEverySegmentAndAResumeReusesTheCommitted
         QVERIFY(!QFileInfo::exists(Pipeline::jobSegmentFile(job, n)));
         QVERIFY(!QFileInfo::exists(Pipeline::jobSegmentKeyFile(job, n)));
         QVERIFY(!QFileInfo::exists(Pipeline::jobSegmentPartialFile(job, n)));
+        QVERIFY(!QFileInfo::exists(Pipeline::jobChunkFile(job, n)));
+        QVERIFY(!QFileInfo::exists(Pipeline::jobChunkKeyFile(job, n)));
+        QVERIFY(!QFileInfo::exists(Pipeline::jobChunkPartialFile(job, n)));
     }
 
-    // Without the cache, only the interrupted render's folder holds the first segment.
+    // Without the cache, only the interrupted render's folder holds the first segment and its chunk.
     QVERIFY(QDir(Pipeline::cacheRoot(root.path()) + QStringLiteral("/Segments")).removeRecursively());
+    QVERIFY(QDir(Pipeline::cacheRoot(root.path()) + QStringLiteral("/Chunks")).removeRecursively());
+    QVERIFY(QFileInfo::exists(Pipeline::jobChunkFile(job, 0)));
     Reports resumed;
     Pipeline again = resumed.pipeline();
     again.reuseInterruptedJobCache = true;
     const ExportRecord record = test::explained(
         [&] { return again.render(project, root.path(), false, false, QSize(320, 180)); });
     QVERIFY(QFileInfo::exists(record.path));
+    // Its chunk is whole, and all that the film needs of the clip.
     QCOMPARE(resumed.segmentStages(),
-             (QStringList{clipStage("Reusing interrupted", 1, QStringLiteral("still-1.png")),
+             (QStringList{QStringLiteral("Reusing the interrupted render's encoding of clip 1 \u00B7 still-1.png"),
                           clipStage("Rendering", 2, QStringLiteral("still-2.png")),
                           clipStage("Rendering", 3, QStringLiteral("still-3.png"))}));
     QVERIFY(!QFileInfo::exists(job)); // the folder it took from goes with the completed render
+}
+
+void tst_ConcurrentSegments::aResumeTakesEveryCommittedChunkAndNoDamagedOne_data()
+{
+    QTest::addColumn<bool>("damaged");
+    QTest::newRow("a committed chunk is taken") << false;
+    QTest::newRow("a damaged one is encoded again") << true;
+}
+
+void tst_ConcurrentSegments::aResumeTakesEveryCommittedChunkAndNoDamagedOne()
+{
+    QFETCH(bool, damaged);
+    QTemporaryDir root;
+    StudioProject project = stills(3, 3.0);
+    Reports first;
+    test::explained([&] { return first.pipeline().render(project, root.path(), false, false, QSize(320, 180)); });
+
+    // In HEVC the cached segments stay as they are, and every chunk is made from them again: the
+    // first at once, the second and third still encoding when the render is cancelled.
+    project.settings.exportCodec = ExportCodec::hevc;
+    Reports interrupted;
+    Pipeline pipeline = interrupted.pipeline();
+    QString job;
+    {
+        WrappedFFmpeg ffmpeg(slowSegments("c1 c2"));
+        auto running = std::async(std::launch::async,
+                                  [&] { return pipeline.render(project, root.path(), false, false, QSize(320, 180)); });
+        QVERIFY(waitForFiles({ffmpeg.mark(QStringLiteral("started-c1")), ffmpeg.mark(QStringLiteral("started-c2"))}));
+        job = onlyJobFolder(root.path());
+        QVERIFY(!job.isEmpty());
+        QVERIFY(waitForFiles({Pipeline::jobChunkKeyFile(job, 0)}));
+        QTRY_COMPARE_WITH_TIMEOUT(test::ffmpegChildren(QCoreApplication::applicationPid()).size(), 2, 60000);
+        pipeline.runner->cancel();
+        QVERIFY(running.wait_for(kinoloom::test::patience(60s)) == std::future_status::ready);
+        QVERIFY_THROWS_EXCEPTION(CancellationError, running.get());
+    }
+    QVERIFY(test::ffmpegChildren(QCoreApplication::applicationPid()).isEmpty());
+    QVERIFY(QFileInfo::exists(Pipeline::jobChunkFile(job, 0)));
+    for (int c = 1; c < 3; ++c) {
+        QVERIFY(!QFileInfo::exists(Pipeline::jobChunkFile(job, c)));
+        QVERIFY(!QFileInfo::exists(Pipeline::jobChunkKeyFile(job, c)));
+        QVERIFY(!QFileInfo::exists(Pipeline::jobChunkPartialFile(job, c)));
+    }
+
+    // Only the interrupted render's folder holds the first chunk now; cut short, it is no chunk.
+    QVERIFY(QDir(Pipeline::cacheRoot(root.path()) + QStringLiteral("/Chunks")).removeRecursively());
+    if (damaged) {
+        QFile chunk(Pipeline::jobChunkFile(job, 0));
+        QVERIFY(chunk.resize(chunk.size() / 2));
+    }
+    Reports resumed;
+    Pipeline again = resumed.pipeline();
+    again.reuseInterruptedJobCache = true;
+    const ExportRecord record = test::explained(
+        [&] { return again.render(project, root.path(), false, false, QSize(320, 180)); });
+    QStringList expected;
+    if (damaged) {
+        expected << clipStage("Reusing cached", 1, QStringLiteral("still-1.png"))
+                 << clipStage("Encoding", 1, QStringLiteral("still-1.png"));
+    } else {
+        expected << QStringLiteral("Reusing the interrupted render's encoding of clip 1 \u00B7 still-1.png");
+    }
+    for (int n = 2; n <= 3; ++n) {
+        const QString name = QStringLiteral("still-%1.png").arg(n);
+        expected << clipStage("Reusing cached", n, name) << clipStage("Encoding", n, name);
+    }
+    QCOMPARE(resumed.segmentStages(), expected);
+    QCOMPARE(test::inspectMedia(record.path).videoFrames, 270);
+    QCOMPARE(test::decodingErrors(record.path), QString());
+    // The folder it took from goes with the completed render.
+    QCOMPARE(QFileInfo::exists(job), damaged);
 }
 
 void tst_ConcurrentSegments::aFailingSegmentFailsTheRenderAndStopsTheOthers()
@@ -656,9 +764,9 @@ void tst_ConcurrentSegments::aSegmentInPiecesIsTheSameAsInOneRun()
         QVERIFY2(QFileInfo::exists(ffmpeg.mark(QLatin1String(piece))), piece);
     QVERIFY(!QFileInfo::exists(ffmpeg.mark(QStringLiteral("started-0p3"))));
     // The same frames at the same times, the same sound, and one stage for the user.
-    const QByteArray hashes = decodedHashes(segment(whole));
+    const QByteArray hashes = test::decodedHashes(segment(whole));
     QCOMPARE(hashes.count("\n0,"), frames);
-    QCOMPARE(decodedHashes(segment(inPieces)), hashes);
+    QCOMPARE(test::decodedHashes(segment(inPieces)), hashes);
     const QByteArray times = pictureTimes(segment(whole));
     QCOMPARE(times.count('\n'), frames);
     QCOMPARE(pictureTimes(segment(inPieces)), times);
@@ -745,9 +853,9 @@ void tst_ConcurrentSegments::aResumeTakesUpTheFinishedPiecesOfAnInterruptedSegme
         const QStringList found = segments.entryList({QStringLiteral("*.mkv")});
         return found.size() == 1 ? segments.filePath(found.first()) : QString();
     };
-    const QByteArray hashes = decodedHashes(segment(whole));
+    const QByteArray hashes = test::decodedHashes(segment(whole));
     QCOMPARE(hashes.count("\n0,"), 90);
-    QCOMPARE(decodedHashes(segment(root)), hashes);
+    QCOMPARE(test::decodedHashes(segment(root)), hashes);
 }
 
 QTEST_MAIN(tst_ConcurrentSegments)

@@ -184,6 +184,34 @@ private Q_SLOTS:
         plan.returnMatrix = QStringLiteral("bt709");
         QVERIFY(!plan.filterChain().contains(QStringLiteral("scale")));
     }
+
+    // At full strength the look's picture goes on as the mix would hand it on (the same frames,
+    // tst_PipelineSegments shows); after the R'G'B' stages, and as before, it is still mixed.
+    void aLookAtFullStrengthIsNotMixed()
+    {
+        ClipGrade grade;
+        grade.contrast = 1.1;
+        grade.lutStrength = 100;
+        GradePlan plan = GradePlan::of(grade, QStringLiteral("/r/look.cube"));
+        plan.colourSpace = QStringLiteral("bt709");
+        QCOMPARE(plan.filterChain(),
+                 QStringLiteral(",eq=brightness=0.0:contrast=1.1:saturation=1.0:gamma=1.0,lut3d=file=/r/look.cube:"
+                                "interp=tetrahedral,format=yuv444p,setparams=colorspace=bt709"));
+        plan.eq.reset();
+        plan.colourSpace.clear();
+        QCOMPARE(plan.filterChain(), QStringLiteral(",lut3d=file=/r/look.cube:interp=tetrahedral,format=yuv444p16le"));
+        plan.legacy = true;
+        QVERIFY(plan.filterChain().contains(QStringLiteral("blend=all_expr='A*0.0+B*1.0'")));
+        plan.legacy = false;
+        plan.whiteBalance = GradePlan::WhiteBalance{1.05, 1, 0.95};
+        QVERIFY(plan.filterChain().contains(QStringLiteral("split=2[base][look]")));
+        plan.whiteBalance.reset();
+        plan.colourSpace = QStringLiteral("reserved"); // no tag to give back: mixed
+        QVERIFY(plan.filterChain().contains(QStringLiteral("split=2[base][look]")));
+        plan.colourSpace.clear();
+        plan.look->weight = 0.5;
+        QVERIFY(plan.filterChain().contains(QStringLiteral("blend=all_expr='A*0.5+B*0.5'")));
+    }
 };
 
 QTEST_GUILESS_MAIN(tst_GradePlan)

@@ -27,12 +27,12 @@ constexpr qint64 margin = 2147483648LL;
 
 qint64 filmBytes(int width, int height, int fps, double lossless, double output)
 {
-    return Pipeline::estimatedRenderBytes(width, height, fps, lossless, output, 150000000, 1);
+    return Pipeline::estimatedRenderBytes(width, height, fps, lossless, output, 2 * 150000000, 1);
 }
 
 qint64 shortBytes(int fps, double length)
 {
-    return Pipeline::estimatedRenderBytes(1080, 1920, fps, length, length, 100000000, 1);
+    return Pipeline::estimatedRenderBytes(1080, 1920, fps, length, length, 2 * 100000000, 1);
 }
 
 } // namespace

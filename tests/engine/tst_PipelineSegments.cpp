@@ -50,6 +50,8 @@ private slots:
     void colourStagesKeepTheSourcesMatrix();
     void segmentsKeepTheDepthOfTheirSource_data();
     void segmentsKeepTheDepthOfTheirSource();
+    void aLookAtFullStrengthGivesTheSameFramesWithoutItsMix_data();
+    void aLookAtFullStrengthGivesTheSameFramesWithoutItsMix();
 
 private:
     struct Rendered
@@ -360,6 +362,51 @@ void tst_PipelineSegments::segmentsKeepTheDepthOfTheirSource()
     const test::MediaFacts facts = test::inspectMedia(rendered.path);
     QCOMPARE(facts.pixelFormat, expected);
     QCOMPARE(facts.videoFrames, 15);
+}
+
+void tst_PipelineSegments::aLookAtFullStrengthGivesTheSameFramesWithoutItsMix_data()
+{
+    QTest::addColumn<Source>("source");
+    QTest::addColumn<bool>("withEq");
+    QTest::newRow("BT.709 movie, graded") << Source::movie << true;
+    QTest::newRow("BT.709 movie, the look alone") << Source::movie << false;
+    QTest::newRow("10-bit movie, graded") << Source::deepMovie << true;
+    QTest::newRow("still, the look alone") << Source::still << false;
+}
+
+// The mix of a look at full strength takes every sample from the LUT's picture: the segment made
+// without it has the same frames, hash for hash, as the one made with it (as it always was made,
+// by blend's expression).
+void tst_PipelineSegments::aLookAtFullStrengthGivesTheSameFramesWithoutItsMix()
+{
+    QFETCH(Source, source);
+    QFETCH(bool, withEq);
+    MediaAsset clip = asset(source);
+    clip.role = ClipRole::main;
+    ClipGrade grade;
+    grade.stylishLUT = m_media->lut();
+    grade.lutStrength = 100;
+    if (withEq)
+        grade.contrast = 1.2;
+    clip.grade = grade;
+    const auto segment = [&](bool mixed) {
+        QTemporaryDir root;
+        Pipeline pipeline;
+        pipeline.runner = std::make_shared<ProcessRunner>();
+        pipeline.legacyRendering = mixed;
+        pipeline.segmentPixelFormat = SegmentArguments::deepPixelFormat; // as the mix always is
+        const QString made = pipeline.renderSegment(clip, ProcessingSettings(), Pipeline::renderJobFolder(root.path()),
+                                                    Pipeline::cacheRoot(root.path()), 0, 320, 180, 1.0, false, true);
+        QProcess ffmpeg;
+        ffmpeg.start(QStringLiteral("ffmpeg"),
+                     {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"), made, QStringLiteral("-map"),
+                      QStringLiteral("0:v"), QStringLiteral("-f"), QStringLiteral("framemd5"), QStringLiteral("-")});
+        ffmpeg.waitForFinished(kinoloom::test::patience(60000));
+        return ffmpeg.readAllStandardOutput();
+    };
+    const QByteArray mixed = segment(true);
+    QCOMPARE(mixed.count("\n0,"), 30);
+    QCOMPARE(segment(false), mixed);
 }
 
 QTEST_GUILESS_MAIN(tst_PipelineSegments)

@@ -122,20 +122,24 @@ void tst_RenderEquality::initTestCase()
 void tst_RenderEquality::theFilmIsTheSameAsBefore_data()
 {
     QTest::addColumn<Film>("film");
-    QTest::addColumn<QString>("segmentFormat");
-    QTest::newRow("8-bit clips and a still") << Film::eightBit << QStringLiteral("bgr0");
-    QTest::newRow("with a 10-bit clip") << Film::withTenBit << QStringLiteral("yuv444p16le");
-    QTest::newRow("8-bit, opened by a hook") << Film::hookOpening << QStringLiteral("yuv444p16le");
-    QTest::newRow("8-bit, exported larger than its clips") << Film::scaledUp << QStringLiteral("bgr0");
+    QTest::addColumn<QStringList>("segmentFormats");
+    const QString eightBits = QStringLiteral("bgr0");
+    const QString deep = QStringLiteral("yuv444p16le");
+    QTest::newRow("8-bit clips and a still") << Film::eightBit << QStringList{eightBits};
+    // The 10-bit clip is a chunk of its own, in 16 bits, the others in 8.
+    QTest::newRow("with a 10-bit clip") << Film::withTenBit << QStringList{eightBits, deep};
+    // The hook dissolves into the first clip in 16 bits; the others are in 8.
+    QTest::newRow("8-bit, opened by a hook") << Film::hookOpening << QStringList{eightBits, deep};
+    QTest::newRow("8-bit, exported larger than its clips") << Film::scaledUp << QStringList{eightBits};
     // The prepared files keep 16 bits (the LUT's picture has more); the segments follow the
     // clips' own files.
-    QTest::newRow("8-bit clips prepared with a conversion LUT") << Film::prepared << QStringLiteral("bgr0");
+    QTest::newRow("8-bit clips prepared with a conversion LUT") << Film::prepared << QStringList{eightBits};
 }
 
 void tst_RenderEquality::theFilmIsTheSameAsBefore()
 {
     QFETCH(Film, film);
-    QFETCH(QString, segmentFormat);
+    QFETCH(QStringList, segmentFormats);
 
     // Every way a segment is made: the full grade with the look, no grade at all, the look alone,
     // a zooming still; then the titles over them all.
@@ -194,16 +198,17 @@ void tst_RenderEquality::theFilmIsTheSameAsBefore()
     });
 
     // The two films really were made differently.
-    const auto segmentFormats = [](const QTemporaryDir &root) {
+    const auto formatsIn = [](const QTemporaryDir &root) {
         QStringList formats;
         const QDir segments(Pipeline::cacheRoot(root.path()) + QStringLiteral("/Segments"));
         for (const QString &name : segments.entryList({QStringLiteral("*.mkv")}))
             formats.append(test::inspectMedia(segments.filePath(name)).pixelFormat);
         formats.removeDuplicates();
+        formats.sort();
         return formats;
     };
-    QCOMPARE(segmentFormats(before), QStringList{QStringLiteral("yuv444p16le")});
-    QCOMPARE(segmentFormats(after), QStringList{segmentFormat});
+    QCOMPARE(formatsIn(before), QStringList{QStringLiteral("yuv444p16le")});
+    QCOMPARE(formatsIn(after), segmentFormats);
 
     const QByteArray a = samples(old.path);
     const QByteArray b = samples(now.path);

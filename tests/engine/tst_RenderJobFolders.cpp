@@ -137,8 +137,9 @@ void tst_RenderJobFolders::aResumedRenderRemovesTheFolderItReused()
     const QString folder = QDir(renderFolder(root.path())).filePath(interrupted.first());
     QVERIFY(QFileInfo::exists(Pipeline::jobSegmentFile(folder, 0)));
 
-    // Only the interrupted render still has the segment.
+    // Only the interrupted render still has the segment, and the film's chunk where it was a film.
     QVERIFY(QDir(Pipeline::cacheRoot(root.path()) + QStringLiteral("/Segments")).removeRecursively());
+    QVERIFY(QDir(Pipeline::cacheRoot(root.path()) + QStringLiteral("/Chunks")).removeRecursively());
     std::optional<RenderJobLock> other;
     if (heldElsewhere)
         other = RenderJobLock::share(folder);
@@ -148,7 +149,12 @@ void tst_RenderJobFolders::aResumedRenderRemovesTheFolderItReused()
     Stages resumed;
     const ExportRecord record = resumed.pipeline(true).render(project, root.path(), false, false, frame);
     QVERIFY(QFileInfo::exists(record.path));
-    QCOMPARE(resumed.seen.first(), QStringLiteral("Reusing interrupted clip 1 \u00B7 clip.mp4"));
+    // A preview's chunk is encoded otherwise than a film's: the film takes its segment.
+    QCOMPARE(resumed.seen.first(), QStringLiteral("Reading clips"));
+    QCOMPARE(resumed.seen.at(1),
+             interruptedPreview
+                 ? QStringLiteral("Reusing interrupted clip 1 \u00B7 clip.mp4")
+                 : QStringLiteral("Reusing the interrupted render's encoding of clip 1 \u00B7 clip.mp4"));
 
     QCOMPARE(QFileInfo::exists(folder), !removed);
     // The render's own folder is gone either way; ".KinoloomRender" goes with the last one.
@@ -210,8 +216,8 @@ void tst_RenderJobFolders::clearCacheRemovesTheProjectsLeftoverRenderFolders()
         QVERIFY2(QFileInfo::exists(Pipeline::jobSegmentFile(folder, 0)), qPrintable(folder));
 }
 
-// A final encode that stops (a full disk, a cancel) leaves nothing that could be reused, and its
-// partial movie would hold the space a retry needs; the segments stay for the resume.
+// A final join that stops (a full disk, a cancel) leaves nothing that could be reused, and its
+// partial movie would hold the space a retry needs; the segments and chunks stay for the resume.
 void tst_RenderJobFolders::aStoppedEncodeLeavesNoPartialMovie()
 {
     QTemporaryDir root;
@@ -222,18 +228,19 @@ void tst_RenderJobFolders::aStoppedEncodeLeavesNoPartialMovie()
     Stages stages;
     Pipeline pipeline = stages.pipeline(false);
     const std::shared_ptr<ProcessRunner> runner = pipeline.runner;
-    // Stopped once the encode has written a first part of the movie.
+    // Stopped once the join of the chunks has written a first part of the movie.
     pipeline.overallUpdate = [runner](double fraction) {
-        if (fraction > 0.7 && fraction < 0.96)
+        if (fraction > 0.9 && fraction < 0.96)
             runner->cancel();
     };
     QVERIFY_THROWS_EXCEPTION(CancellationError, pipeline.render(project, root.path(), false, false, frame));
-    QVERIFY(stages.seen.contains(QStringLiteral("Compositing and encoding film")));
+    QVERIFY(stages.seen.contains(QStringLiteral("Joining the clips and mixing the sound")));
 
     const QStringList jobs = jobFolders(outside.path());
     QCOMPARE(jobs.size(), 1);
     const QDir job(QDir(renderFolder(outside.path())).filePath(jobs.first()));
     QVERIFY(job.exists(QStringLiteral("segment-0.mkv")));
+    QVERIFY(job.exists(QStringLiteral("chunk-0.mkv")));
     QCOMPARE(job.entryList({QStringLiteral("*.mp4")}, QDir::Files), QStringList());
     QVERIFY(!QFileInfo::exists(*project.settings.finalOutputPath));
 }

@@ -1,5 +1,6 @@
 #include "engine/media/FFmpegText.h"
 #include "engine/pipeline/GradePlan.h"
+#include "engine/pipeline/Pipeline.h"
 #include "engine/pipeline/SegmentArguments.h"
 #include "support/IntermediateEncoding.h"
 
@@ -69,6 +70,7 @@ private slots:
     void aPieceZoomsOnFromItsFirstFrameAndTheJoinRetimesIt();
     void aMoviesLaterPiecePicksItsFramesBeforeScalingThem();
     void aMoviesJoinTakesTheSoundFromTheSegmentsStart();
+    void aSegmentsRunWritesItsChunkFromTheSameFrames();
 };
 
 void tst_SegmentArguments::stillWithZoomMatchesTheWorkedExample()
@@ -576,6 +578,69 @@ void tst_SegmentArguments::aMoviesJoinTakesTheSoundFromTheSegmentsStart()
                                                                QStringLiteral("/r/segment-1.partial.mkv"));
     QVERIFY(silent.contains(QStringLiteral("anullsrc=channel_layout=stereo:sample_rate=48000")));
     QVERIFY(!silent.contains(QStringLiteral("-ss")));
+}
+
+// A clip rendered anyway gives its chunk from the frames its chain filtered for the segment: one
+// decode and one filter pass, the chunk's graph on one branch of the picture, the same sound in
+// both; its pieces do the same, and their join joins both.
+void tst_SegmentArguments::aSegmentsRunWritesItsChunkFromTheSameFrames()
+{
+    SegmentArguments::Input input;
+    input.source = QStringLiteral("/m/clip.mov");
+    input.start = 1.0;
+    input.sourceHasAudio = true;
+    SegmentArguments::ChunkOutput chunk;
+    chunk.picture = QStringLiteral("[picture]settb=1/30,scale=320:180:flags=lanczos,setsar=1[framed];[framed][2:v]"
+                                   "overlay[v]");
+    chunk.titles = {QStringLiteral("-framerate"), QStringLiteral("30"), QStringLiteral("-i"),
+                    QStringLiteral("/r/titles.png")};
+    chunk.encoder = {QStringLiteral("-c:v"), QStringLiteral("libx264")};
+    chunk.path = QStringLiteral("/r/chunk-3.partial.mkv");
+    const QStringList sound{
+        QStringLiteral("-map"), QStringLiteral("0:a:0"),
+        QStringLiteral("-af"),  QStringLiteral("aresample=48000,aformat=channel_layouts=stereo,apad"),
+        QStringLiteral("-ac"),  QStringLiteral("2"),
+        QStringLiteral("-t"),   QStringLiteral("2.0")};
+    const QStringList both = SegmentArguments::arguments(input, 30, QStringLiteral("CHAIN"), 2.0,
+                                                         QStringLiteral("/r/segment-3.partial.mkv"),
+                                                         SegmentArguments::eightBitPixelFormat, chunk);
+    QStringList expected{QStringLiteral("-ss"), QStringLiteral("1.0"),
+                         QStringLiteral("-i"),  QStringLiteral("/m/clip.mov"),
+                         QStringLiteral("-f"),  QStringLiteral("lavfi"),
+                         QStringLiteral("-i"),  QStringLiteral("anullsrc=channel_layout=stereo:sample_rate=48000")};
+    expected << chunk.titles << QStringLiteral("-filter_complex")
+             << QStringLiteral("[0:V:0]CHAIN,split=2[segment][picture];") + chunk.picture << QStringLiteral("-map")
+             << QStringLiteral("[segment]") << sound
+             << Pipeline::losslessVideoArguments(SegmentArguments::eightBitPixelFormat) << QStringLiteral("-c:a")
+             << QStringLiteral("pcm_s24le") << QStringLiteral("/r/segment-3.partial.mkv") << QStringLiteral("-map")
+             << QStringLiteral("[v]") << sound << chunk.encoder << QStringLiteral("-c:a") << QStringLiteral("pcm_s24le")
+             << chunk.path;
+    QCOMPARE(both, expected);
+
+    // A piece writes its part of the chunk beside its part of the segment, without sound.
+    SegmentArguments::ChunkOutput part = chunk;
+    part.path = QStringLiteral("/r/chunk-3.partial.piece-1.mkv");
+    const QStringList piece = SegmentArguments::pieceArguments(input, 30, QStringLiteral("CHAIN"), 30,
+                                                               QStringLiteral("/r/segment-3.partial.piece-1.mkv"),
+                                                               SegmentArguments::eightBitPixelFormat, part);
+    QVERIFY(piece.contains(QStringLiteral("[0:V:0]CHAIN,split=2[segment][picture];") + chunk.picture));
+    QCOMPARE(
+        piece.mid(piece.size() - 8),
+        (QStringList{QStringLiteral("-map"), QStringLiteral("[v]"), QStringLiteral("-an"), QStringLiteral("-frames:v"),
+                     QStringLiteral("30"), QStringLiteral("-c:v"), QStringLiteral("libx264"), part.path}));
+
+    // Their join copies both; the encoded pieces keep their own times, placed by the list.
+    const QStringList join = SegmentArguments::joinArguments(QStringLiteral("/r/pieces.txt"), input, 30, 60, 2.0,
+                                                             QStringLiteral("/r/segment-3.partial.mkv"),
+                                                             QStringLiteral("/r/chunk-pieces.txt"), chunk.path);
+    const qsizetype chunkInput = join.lastIndexOf(QStringLiteral("/r/chunk-pieces.txt"));
+    QVERIFY(chunkInput > 0);
+    const QStringList chunkOutput = join.mid(join.indexOf(chunk.path) - 16);
+    QCOMPARE(chunkOutput.mid(0, 4),
+             (QStringList{QStringLiteral("-map"), QStringLiteral("2:v:0"), QStringLiteral("-map"),
+                          QStringLiteral("1:a:0")}));
+    QVERIFY(!chunkOutput.contains(QStringLiteral("-bsf:v")));
+    QCOMPARE(join.count(QStringLiteral("-bsf:v")), 1);
 }
 
 QTEST_GUILESS_MAIN(tst_SegmentArguments)

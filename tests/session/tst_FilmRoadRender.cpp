@@ -5,6 +5,7 @@
 #include "model/RenderResumeState.h"
 #include "model/SoftwareSettingsStore.h"
 #include "session/StudioModel.h"
+#include "session/preview/PreviewPlayer.h"
 #include "support/ChildProcesses.h"
 #include "support/MediaFacts.h"
 #include "support/MediaFixtures.h"
@@ -16,6 +17,8 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QTest>
+
+#include <algorithm>
 
 using namespace kinoloom;
 using namespace kinoloom::test;
@@ -64,6 +67,16 @@ private Q_SLOTS:
         QCOMPARE(model.exportSelection(), std::optional(exports.at(0).id));
         QCOMPARE(ProjectStore::open(open.folder).resumeState, std::nullopt);
         QCOMPARE(decodingErrors(output), QString());
+
+        // The film, joined from its chunks, plays to its end in the application's own player.
+        PreviewPlayer player(QUrl::fromLocalFile(output), PreviewPlayer::Sound::silent);
+        QTRY_VERIFY_WITH_TIMEOUT(player.duration() > 0, 30000);
+        QVERIFY(qAbs(player.duration() - exports.at(0).duration) < 0.1);
+        double furthest = 0;
+        player.play();
+        QTRY_VERIFY_WITH_TIMEOUT((furthest = std::max(furthest, player.position())) > exports.at(0).duration - 0.5,
+                                 60000);
+        QVERIFY(player.errorString().isEmpty());
 
         // Unchanged: the film is taken as it is, at once.
         model.process(false, false, false, false);

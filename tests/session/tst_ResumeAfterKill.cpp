@@ -3,6 +3,7 @@
 #include "model/ProjectStore.h"
 #include "session/StudioModel.h"
 #include "support/ChildProcesses.h"
+#include "support/MediaFacts.h"
 #include "support/MediaFixtures.h"
 
 #include <QCryptographicHash>

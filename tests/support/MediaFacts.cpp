@@ -9,9 +9,7 @@
 
 namespace kinoloom::test {
 
-namespace {
-
-QByteArray runTool(const QString &program, const QStringList &arguments)
+QByteArray toolOutput(const QString &program, const QStringList &arguments)
 {
     QProcess process;
     process.setProcessChannelMode(QProcess::SeparateChannels);
@@ -21,6 +19,27 @@ QByteArray runTool(const QString &program, const QStringList &arguments)
     return process.readAllStandardOutput();
 }
 
+QString decodingErrors(const QString &path)
+{
+    QProcess ffmpeg;
+    ffmpeg.start(QStringLiteral("ffmpeg"),
+                 {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-nostdin"), QStringLiteral("-i"), path,
+                  QStringLiteral("-f"), QStringLiteral("null"), QStringLiteral("-")});
+    if (!ffmpeg.waitForFinished(kinoloom::test::patience(120000)) || ffmpeg.exitCode() != 0)
+        return QStringLiteral("ffmpeg failed: ") + QString::fromLocal8Bit(ffmpeg.readAllStandardError());
+    return QString::fromLocal8Bit(ffmpeg.readAllStandardError()).trimmed();
+}
+
+QByteArray decodedHashes(const QString &path, const QString &map)
+{
+    return toolOutput(QStringLiteral("ffmpeg"),
+                      {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"), path,
+                       QStringLiteral("-map"), map, QStringLiteral("-f"), QStringLiteral("framemd5"),
+                       QStringLiteral("-")});
+}
+
+namespace {
+
 MediaFacts streamFacts(const QString &path, bool countFrames)
 {
     MediaFacts facts;
@@ -29,7 +48,7 @@ MediaFacts streamFacts(const QString &path, bool countFrames)
         arguments << QStringLiteral("-count_frames");
     arguments << QStringLiteral("-show_streams") << QStringLiteral("-show_format") << QStringLiteral("-of")
               << QStringLiteral("json") << path;
-    const QJsonObject probe = QJsonDocument::fromJson(runTool(QStringLiteral("ffprobe"), arguments)).object();
+    const QJsonObject probe = QJsonDocument::fromJson(toolOutput(QStringLiteral("ffprobe"), arguments)).object();
     for (const QJsonValue &value : probe.value(QStringLiteral("streams")).toArray()) {
         const QJsonObject stream = value.toObject();
         const QString type = stream.value(QStringLiteral("codec_type")).toString();
@@ -71,11 +90,11 @@ MediaFacts inspectMedia(const QString &path)
     MediaFacts facts = streamFacts(path, true);
 
     // Decoded samples, not packet times: the container's last packet may carry no duration.
-    const QByteArray samples = runTool(QStringLiteral("ffmpeg"),
-                                       {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-nostdin"),
-                                        QStringLiteral("-i"), path, QStringLiteral("-map"), QStringLiteral("0:a:0"),
-                                        QStringLiteral("-f"), QStringLiteral("s16le"), QStringLiteral("-ac"),
-                                        QStringLiteral("1"), QStringLiteral("-")});
+    const QByteArray samples = toolOutput(QStringLiteral("ffmpeg"),
+                                          {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-nostdin"),
+                                           QStringLiteral("-i"), path, QStringLiteral("-map"), QStringLiteral("0:a:0"),
+                                           QStringLiteral("-f"), QStringLiteral("s16le"), QStringLiteral("-ac"),
+                                           QStringLiteral("1"), QStringLiteral("-")});
     if (facts.sampleRate > 0)
         facts.audioSeconds = double(samples.size() / 2) / facts.sampleRate;
     return facts;
@@ -83,11 +102,11 @@ MediaFacts inspectMedia(const QString &path)
 
 QByteArray firstFrameLuma(const QString &path)
 {
-    return runTool(QStringLiteral("ffmpeg"),
-                   {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-nostdin"), QStringLiteral("-i"),
-                    path, QStringLiteral("-frames:v"), QStringLiteral("1"), QStringLiteral("-f"),
-                    QStringLiteral("rawvideo"), QStringLiteral("-pix_fmt"), QStringLiteral("gray"),
-                    QStringLiteral("-")});
+    return toolOutput(QStringLiteral("ffmpeg"),
+                      {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-nostdin"), QStringLiteral("-i"),
+                       path, QStringLiteral("-frames:v"), QStringLiteral("1"), QStringLiteral("-f"),
+                       QStringLiteral("rawvideo"), QStringLiteral("-pix_fmt"), QStringLiteral("gray"),
+                       QStringLiteral("-")});
 }
 
 double lumaSpread(const QByteArray &luma)
@@ -113,7 +132,7 @@ QByteArray frameRgb(const QString &path, double seconds)
     arguments << QStringLiteral("-i") << path << QStringLiteral("-frames:v") << QStringLiteral("1")
               << QStringLiteral("-f") << QStringLiteral("rawvideo") << QStringLiteral("-pix_fmt")
               << QStringLiteral("rgb24") << QStringLiteral("-");
-    return runTool(QStringLiteral("ffmpeg"), arguments);
+    return toolOutput(QStringLiteral("ffmpeg"), arguments);
 }
 
 QByteArray frameRgbAsShown(const QString &path, double seconds)
@@ -139,7 +158,7 @@ QByteArray frameRgbAsShown(const QString &path, double seconds)
               << QStringLiteral("scale=in_color_matrix=%1:in_range=%2:flags=accurate_rnd+full_chroma_int,format=rgb24")
                      .arg(matrix, full ? QStringLiteral("pc") : QStringLiteral("tv"))
               << QStringLiteral("-f") << QStringLiteral("rawvideo") << QStringLiteral("-");
-    return runTool(QStringLiteral("ffmpeg"), arguments);
+    return toolOutput(QStringLiteral("ffmpeg"), arguments);
 }
 
 double combing(const QByteArray &luma, int width)
@@ -164,12 +183,12 @@ double combing(const QByteArray &luma, int width)
 
 double toneAmplitude(const QString &path, int channel, double frequency)
 {
-    const QByteArray bytes = runTool(QStringLiteral("ffmpeg"),
-                                     {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-nostdin"),
-                                      QStringLiteral("-i"), path, QStringLiteral("-map"), QStringLiteral("0:a:0"),
-                                      QStringLiteral("-af"), QStringLiteral("pan=mono|c0=c%1").arg(channel),
-                                      QStringLiteral("-ar"), QStringLiteral("48000"), QStringLiteral("-f"),
-                                      QStringLiteral("s16le"), QStringLiteral("-")});
+    const QByteArray bytes = toolOutput(QStringLiteral("ffmpeg"),
+                                        {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-nostdin"),
+                                         QStringLiteral("-i"), path, QStringLiteral("-map"), QStringLiteral("0:a:0"),
+                                         QStringLiteral("-af"), QStringLiteral("pan=mono|c0=c%1").arg(channel),
+                                         QStringLiteral("-ar"), QStringLiteral("48000"), QStringLiteral("-f"),
+                                         QStringLiteral("s16le"), QStringLiteral("-")});
     // A single-frequency Fourier sum over a whole number of its periods' worth of samples.
     const qsizetype begin = 24000;
     const qsizetype end = std::min<qsizetype>(48000, bytes.size() / 2);

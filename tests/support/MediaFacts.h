@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QJsonObject>
 #include <QString>
+#include <QStringList>
 
 namespace kinoloom::test {
 
@@ -30,10 +31,21 @@ struct MediaFacts
     double formatDuration = 0;
 };
 
+// What `program` prints on its standard output when run with `arguments`; empty when it does
+// not finish in time.
+QByteArray toolOutput(const QString &program, const QStringList &arguments);
+
 // Facts of `path`; every field keeps its default when the file cannot be read.
 MediaFacts inspectMedia(const QString &path);
 // Only what the streams declare (no frames counted, no sound decoded), in one quick ffprobe run.
 MediaFacts declaredFacts(const QString &path);
+
+// What `ffmpeg -v error` says while it decodes every stream of `path`: empty for a whole file.
+QString decodingErrors(const QString &path);
+
+// Every decoded frame (and sound packet) of the streams `map` picks from `path` ("0": all, "0:v":
+// the pictures), hashed one by one with its time, as FFmpeg's framemd5 writes them.
+QByteArray decodedHashes(const QString &path, const QString &map = QStringLiteral("0"));
 
 // The first frame of `path` as 8-bit grey pixels.
 QByteArray firstFrameLuma(const QString &path);

@@ -7,15 +7,22 @@ namespace kinoloom {
 // The filter graph that finishes an output: the optional hook opening dissolving into the film,
 // the picture scaled to the output frame with square pixels under the title card, and the music
 // mixed with the clips' own sound, both faded, into 48 kHz stereo whatever the music is.
+//
+// The same graph finishes a stretch of the film that is encoded on its own (a chunk): it starts
+// `start` seconds into the film, so the title card's fades come that much earlier, and where the
+// card does not show at all the picture takes the same R'G'B' way without it.
 struct AssemblyGraph
 {
-    bool hookOpening = false; // inputs 0 (hooks) and 1 (film) instead of 0 (film)
+    bool hookOpening = false; // inputs 0 (hooks) and 1 (film) instead of the picture input
     double crossfade = 0;
-    double offset = 0;
+    double offset = 0; // where the film proper begins, after the hooks
     int musicInput = 1;
     int titlesInput = 2;
     int width = 0;
     int height = 0;
+    // The picture's frames are timed on whole frames of 1/fps before the title card meets them,
+    // so that every frame meets the card's own frame of that moment (0: timed as they come).
+    int fps = 0;
     double audioLength = 0;
     double fade = 0;
     double fadeOutStart = 0;
@@ -31,10 +38,23 @@ struct AssemblyGraph
     // The title artwork's input is one picture, which the graph repeats: an input that repeats
     // it decodes the whole-frame PNG again for every frame of the film.
     bool titlesRepeatedInGraph = true;
+    // Where the picture comes from without a hook opening: an input's stream or a label.
+    QString pictureSource = QStringLiteral("[0:v]");
+    // Seconds into the film at which this picture starts (0 for a whole output).
+    double start = 0;
+    // Whether the title card shows in this picture at all; without it there is no titles input.
+    bool showsTitles = true;
 
     bool operator==(const AssemblyGraph &) const = default;
 
+    // The whole output: picture and sound.
     QString text() const;
+    // The picture, labelled [v]: the opening's dissolve when there is one, the frame, the card.
+    QString pictureText() const;
+    // The hooks' sound dissolving into the film's, labelled [sequenceAudio].
+    QString openingSoundText() const;
+    // The music mixed with `sound` (a stream or a label), labelled [a].
+    QString soundText(const QString &sound) const;
 };
 
 } // namespace kinoloom

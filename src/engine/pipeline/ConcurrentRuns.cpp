@@ -61,11 +61,12 @@ std::optional<ConcurrentFailure> runConcurrently(int count, int atOnce, const st
     return failure;
 }
 
-void runSideBySide(ProcessRunner &runner, int count, int atOnce, const std::function<void(ProcessRunner &, int)> &task)
+void runSideBySide(ProcessRunner &runner, int count, int atOnce,
+                   const std::function<void(const std::shared_ptr<ProcessRunner> &, int)> &task)
 {
     const std::shared_ptr<ProcessRunner> group = runner.linked();
     const std::optional<ConcurrentFailure> failure = runConcurrently(
-        count, atOnce, [&](int n) { task(*group, n); }, [&] { group->cancel(); });
+        count, atOnce, [&](int n) { task(group, n); }, [&] { group->cancel(); });
     runner.checkCancellation();
     if (failure)
         std::rethrow_exception(failure->error);

@@ -2,6 +2,7 @@
 
 #include <exception>
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace kinoloom {
@@ -24,6 +25,7 @@ std::optional<ConcurrentFailure> runConcurrently(int count, int atOnce, const st
 // runConcurrently for tasks that run FFmpeg: each is handed a runner linked to `runner`, so a
 // failing task stops the others without cancelling the job, and cancelling the job stops them
 // all. Throws the job's cancellation, or else the first failure.
-void runSideBySide(ProcessRunner &runner, int count, int atOnce, const std::function<void(ProcessRunner &, int)> &task);
+void runSideBySide(ProcessRunner &runner, int count, int atOnce,
+                   const std::function<void(const std::shared_ptr<ProcessRunner> &, int)> &task);
 
 } // namespace kinoloom

@@ -32,35 +32,39 @@ QString movieName(const ProcessingSettings &settings, RenderOutput output, const
     return QStringLiteral("Movie-") + label + QLatin1Char('.') + fileExtension(settings.selectedExportCodec());
 }
 
+} // namespace
+
 // The film's encoder is the one its settings choose; a preview or a Short goes out as H.264 or
 // HEVC at 100 Mbit/s with AAC sound.
-QStringList encoderArguments(const RenderPlan &plan)
+OutputEncoder outputEncoder(const RenderPlan &plan)
 {
     if (plan.output == RenderOutput::film) {
         const MainVideoCodec codec = Pipeline::mainVideoCodec(plan.settings);
-        QStringList arguments = codec.videoArguments;
-        arguments += {QStringLiteral("-c:a"), codec.audioCodec};
+        QStringList audio{QStringLiteral("-c:a"), codec.audioCodec};
         if (!codec.lossless)
-            arguments += {QStringLiteral("-b:a"), QStringLiteral("384k")};
-        return arguments;
+            audio += {QStringLiteral("-b:a"), QStringLiteral("384k")};
+        return {codec.videoArguments, audio, OutputColour::forVideo(plan.frame, codec.videoArguments)};
     }
-    return Pipeline::videoCodec(plan.settings, plan.isShort(), QStringLiteral("100M"))
-        + QStringList{QStringLiteral("-c:a"), QStringLiteral("aac"), QStringLiteral("-b:a"), QStringLiteral("320k")};
+    const QStringList video = Pipeline::videoCodec(plan.settings, plan.isShort(), QStringLiteral("100M"));
+    return {video,
+            {QStringLiteral("-c:a"), QStringLiteral("aac"), QStringLiteral("-b:a"), QStringLiteral("320k")},
+            OutputColour::forVideo(plan.frame, video)};
 }
 
-} // namespace
-
-QString encode(const Pipeline &pipeline, const RenderPlan &plan, Assembly assembly, const QString &job)
+QString movieFile(const RenderPlan &plan, const QString &job)
 {
-    const QStringList encoder = encoderArguments(plan);
-    const OutputColour colour = OutputColour::forVideo(plan.frame, encoder);
-    assembly.graph.pictureTail = colour.pictureTail();
-
     const QString name = plan.finalPath ? QFileInfo(*plan.finalPath).fileName()
                                         : movieName(plan.settings, plan.output, plan.frame);
     // The prefix keeps a final output named like one of the job's own files (segment-0.mkv,
     // titles.png) from overwriting the input being read, or from being taken later for a segment.
-    const QString movie = QDir(job).filePath(plan.finalPath ? QStringLiteral("Final-") + name : name);
+    return QDir(job).filePath(plan.finalPath ? QStringLiteral("Final-") + name : name);
+}
+
+QString encode(const Pipeline &pipeline, const RenderPlan &plan, Assembly assembly, const QString &job)
+{
+    const OutputEncoder encoder = outputEncoder(plan);
+    assembly.graph.pictureTail = encoder.colour.pictureTail();
+    const QString movie = movieFile(plan, job);
     QStringList arguments = assembly.inputs;
     arguments += {QStringLiteral("-filter_complex"),
                   assembly.graph.text(),
@@ -70,18 +74,22 @@ QString encode(const Pipeline &pipeline, const RenderPlan &plan, Assembly assemb
                   QStringLiteral("[a]"),
                   QStringLiteral("-t"),
                   ffmpegNumber(plan.timeline.total)};
-    arguments += encoder;
-    arguments += colour.streamTags();
+    arguments += encoder.video + encoder.colour.streamTags() + encoder.audio;
     arguments.append(movie);
 
     const bool preview = plan.output == RenderOutput::preview;
-    const ProgressBand band = preview ? renderProgress::previewEncode : renderProgress::filmEncode;
+    return writeMovie(pipeline, plan, arguments, movie, job,
+                      preview ? QStringLiteral("Rendering preview") : QStringLiteral("Compositing and encoding film"),
+                      preview ? renderProgress::previewEncode : renderProgress::filmEncode);
+}
+
+QString writeMovie(const Pipeline &pipeline, const RenderPlan &plan, const QStringList &arguments, const QString &movie,
+                   const QString &job, const QString &stage, ProgressBand band)
+{
     // A movie that did not finish can never be reused, and holds the space a retry needs (after
-    // a full disk, most of all). The committed segments stay for the resume.
+    // a full disk, most of all). The committed segments and chunks stay for the resume.
     auto removeMovie = qScopeGuard([&] { QFile::remove(movie); });
-    pipeline.ffmpeg(arguments, job,
-                    preview ? QStringLiteral("Rendering preview") : QStringLiteral("Compositing and encoding film"),
-                    plan.timeline.total, band.reporting(pipeline.overallUpdate));
+    pipeline.ffmpeg(arguments, job, stage, plan.timeline.total, band.reporting(pipeline.overallUpdate));
     pipeline.overallUpdate(band.end);
 
     pipeline.requireUsableMovie(movie);

@@ -109,12 +109,30 @@ QString GradePlan::filterChain() const
         // fraction of the cost. Deeper, such a table would be too large, and blend evaluates it.
         const QString picture = ffmpegNumber(1 - look->weight);
         const QString graded = ffmpegNumber(look->weight);
-        const QString mixer = eq && !legacy
-            ? QStringLiteral("lut2=c0='%1':c1='%1':c2='%1'").arg(QStringLiteral("x*%1+y*%2").arg(picture, graded))
-            : QStringLiteral("blend=all_expr='A*%1+B*%2'").arg(picture, graded);
-        chain += QStringLiteral(",split=2[base][look];[look]lut3d=file=%1:interp=tetrahedral%2[graded];[base][graded]")
-                     .arg(filterOptionPath(look->path), back)
-            + mixer;
+        const QString lut =
+            QStringLiteral("lut3d=file=%1:interp=tetrahedral%2").arg(filterOptionPath(look->path), back);
+        // At full strength the mix takes every sample from the LUT's picture as it is, and hands
+        // it on in the format and with the matrix tag of the picture before the look: the same
+        // frames without splitting the picture and mixing it again. Shown the same by their
+        // hashes where the look follows eq or nothing; after the R'G'B' stages the mix's format
+        // is the graph's to choose, so the mix stays there.
+        static const QStringList taggable{QStringLiteral("bt709"),     QStringLiteral("fcc"),
+                                          QStringLiteral("bt470bg"),   QStringLiteral("smpte170m"),
+                                          QStringLiteral("smpte240m"), QStringLiteral("ycgco"),
+                                          QStringLiteral("bt2020nc"),  QStringLiteral("bt2020c")};
+        const bool direct = !levels && !curve && !whiteBalance
+            && (colourSpace.isEmpty() || taggable.contains(colourSpace));
+        if (look->weight >= 1 && !legacy && direct) {
+            chain += QLatin1Char(',') + lut + QStringLiteral(",format=")
+                + (eq ? QStringLiteral("yuv444p") : QStringLiteral("yuv444p16le"));
+            if (!colourSpace.isEmpty())
+                chain += QStringLiteral(",setparams=colorspace=") + colourSpace;
+        } else {
+            const QString mixer = eq && !legacy
+                ? QStringLiteral("lut2=c0='%1':c1='%1':c2='%1'").arg(QStringLiteral("x*%1+y*%2").arg(picture, graded))
+                : QStringLiteral("blend=all_expr='A*%1+B*%2'").arg(picture, graded);
+            chain += QStringLiteral(",split=2[base][look];[look]%1[graded];[base][graded]").arg(lut) + mixer;
+        }
     }
     if (leavesYCbCr() && returnMatrix)
         chain += back + QStringLiteral(",format=yuv444p16le");

@@ -65,7 +65,11 @@ struct GradePlan
     // the scaler's own choice, BT.601, which is right for a source in BT.601 or without a tag.
     // (On its own, FFmpeg 5.1 goes back with BT.601 whatever the source, shifting its colours.)
     std::optional<QString> returnMatrix;
-    // The look mixed by blend's expression even where lut2 would do (Pipeline::legacyRendering).
+    // The matrix the picture is tagged with before the grade, as ffprobe names it (empty: none).
+    // A look at full strength hands on the picture with it, as its mix would.
+    QString colourSpace;
+    // The look mixed by blend's expression even where lut2 would do, and at full strength too
+    // (Pipeline::legacyRendering).
     bool legacy = false;
 
     bool operator==(const GradePlan &) const = default;

@@ -10,13 +10,16 @@
 
 namespace kinoloom {
 
-QString Pipeline::concatList(const QStringList &segments, const QString &directory, const QString &name)
+QString Pipeline::concatList(const QStringList &segments, const QString &directory, const QString &name,
+                             const QList<double> &lengths)
 {
     QStringList lines;
-    for (const QString &segment : segments) {
-        QString escaped = segment;
+    for (qsizetype i = 0; i < segments.size(); ++i) {
+        QString escaped = segments.at(i);
         escaped.replace(QStringLiteral("'"), QStringLiteral("'\\''"));
         lines.append(QStringLiteral("file '") + escaped + QLatin1Char('\''));
+        if (i < lengths.size())
+            lines.append(QStringLiteral("duration ") + ffmpegNumber(lengths.at(i)));
     }
     const QString path = QDir(directory).filePath(name + QStringLiteral(".txt"));
     writeFileAtomically(path, lines.join(QLatin1Char('\n')).toUtf8());
@@ -29,49 +32,66 @@ QStringList Pipeline::concatInput(const QString &list)
             QStringLiteral("0"),  QStringLiteral("-i"),     list};
 }
 
-Assembly openingAndTitles(const RenderPlan &plan, const RenderedSegments &segments, const QString &job, bool legacy)
+AssemblyGraph assemblyGraph(const RenderPlan &plan)
 {
     const ProcessingSettings &settings = plan.settings;
     const RenderOutput output = plan.output;
     const AssemblyTimeline &timeline = plan.timeline;
-    Assembly assembly;
-    QStringList &inputs = assembly.inputs;
-
-    if (plan.hookOpening())
-        inputs += Pipeline::concatInput(Pipeline::concatList(segments.hooks, job, QStringLiteral("hooks")));
-    inputs += Pipeline::concatInput(Pipeline::concatList(segments.clips, job, QStringLiteral("base")));
-    const int musicInput = plan.hookOpening() ? 2 : 1;
-    if (!settings.music.isEmpty()) {
-        inputs += {QStringLiteral("-stream_loop"), QStringLiteral("-1"), QStringLiteral("-i"),
-                   QFileInfo(settings.music).absoluteFilePath()};
-    } else {
-        inputs += {QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-                   QStringLiteral("anullsrc=channel_layout=stereo:sample_rate=48000")};
-    }
-    const QString titles = QDir(job).filePath(QStringLiteral("titles.png"));
-    Pipeline::drawTitles(settings, titles, plan.frame.width(), plan.frame.height(), plan.isShort());
-    inputs += legacy ? loopedPictureInput(titles, settings.fps, QStringLiteral("png"))
-                     : pictureInput(titles, settings.fps, QStringLiteral("png"));
-
-    AssemblyGraph &graph = assembly.graph;
+    AssemblyGraph graph;
     graph.hookOpening = plan.hookOpening();
     graph.crossfade = timeline.crossfade;
     graph.offset = timeline.offset;
-    graph.musicInput = musicInput;
-    graph.titlesInput = musicInput + 1;
+    graph.musicInput = plan.hookOpening() ? 2 : 1;
+    graph.titlesInput = graph.musicInput + 1;
     graph.width = plan.frame.width();
     graph.height = plan.frame.height();
-    graph.titlesRepeatedInGraph = !legacy;
-    // Every 16-bit segment is kept in BT.709 (SegmentArguments::convertsToBT709), but those of the
-    // engine as it was before; 8-bit segments are R'G'B', which these options leave alone.
-    if (!legacy)
-        graph.pictureInput = ColourCoding{QStringLiteral("bt709"), false}.scalerInput();
+    graph.fps = settings.fps;
+    // Every 16-bit segment is kept in BT.709 (SegmentArguments::convertsToBT709); 8-bit segments
+    // are R'G'B', which these options leave alone.
+    graph.pictureInput = ColourCoding{QStringLiteral("bt709"), false}.scalerInput();
     graph.audioLength = timeline.audioLength;
     graph.fade = timeline.fade;
     graph.fadeOutStart = timeline.fadeOutStart;
     graph.fadeTitles = output != RenderOutput::vertical;
     graph.fadeInSource = output == RenderOutput::film && plan.clips.first().role == ClipRole::intro;
     graph.volume = output == RenderOutput::vertical ? 0.0 : settings.audioPercent / 100.0;
+    return graph;
+}
+
+QStringList musicInput(const ProcessingSettings &settings)
+{
+    if (!settings.music.isEmpty()) {
+        return {QStringLiteral("-stream_loop"), QStringLiteral("-1"), QStringLiteral("-i"),
+                QFileInfo(settings.music).absoluteFilePath()};
+    }
+    return {QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+            QStringLiteral("anullsrc=channel_layout=stereo:sample_rate=48000")};
+}
+
+QString drawTitleCard(const RenderPlan &plan, const QString &job)
+{
+    const QString titles = QDir(job).filePath(QStringLiteral("titles.png"));
+    Pipeline::drawTitles(plan.settings, titles, plan.frame.width(), plan.frame.height(), plan.isShort());
+    return titles;
+}
+
+Assembly openingAndTitles(const RenderPlan &plan, const RenderedParts &segments, const QString &job, bool legacy)
+{
+    Assembly assembly;
+    QStringList &inputs = assembly.inputs;
+    if (plan.hookOpening())
+        inputs += Pipeline::concatInput(Pipeline::concatList(segments.hooks, job, QStringLiteral("hooks")));
+    inputs += Pipeline::concatInput(Pipeline::concatList(segments.clips, job, QStringLiteral("base")));
+    inputs += musicInput(plan.settings);
+    const QString titles = drawTitleCard(plan, job);
+    const int fps = plan.settings.fps;
+    inputs += legacy ? loopedPictureInput(titles, fps, QStringLiteral("png"))
+                     : pictureInput(titles, fps, QStringLiteral("png"));
+    assembly.graph = assemblyGraph(plan);
+    assembly.graph.titlesRepeatedInGraph = !legacy;
+    // The engine as it was before read the segments with the matrix their frames are tagged with.
+    if (legacy)
+        assembly.graph.pictureInput.clear();
     return assembly;
 }
 

@@ -32,7 +32,11 @@ class ProcessRunner;
 struct MediaAsset;
 struct ProcessingSettings;
 struct StudioProject;
+struct ProbeResult;
+struct SegmentChunk;
+struct SegmentRecipe;
 namespace SegmentArguments {
+struct ChunkOutput;
 struct Input;
 struct Piece;
 } // namespace SegmentArguments
@@ -53,14 +57,15 @@ struct Pipeline
     // How many segments of a render may run at once; 0: as many as the machine's processors and
     // memory allow (SegmentConcurrency). One renders them one after another.
     int segmentsAtOnce = 0;
-    // renderSegment only takes a segment that exists (in the cache or an interrupted render) and
-    // returns an empty path instead of rendering one.
-    bool onlyReuseSegments = false;
+    // The film's picture is composited and encoded in chunks side by side, each cached, then
+    // joined without encoding again (FilmChunks); false encodes the joined segments in one run.
+    // Only what compares the two sets it (the tests, the render benchmark); no user can.
+    bool encodeInChunks = true;
     // Renders as the engine did before its faster ways: 16-bit segments whatever the source, all
     // converted (and scaled up) to R'G'B' by the final graph for the titles, the look mixed by
     // blend's expression, a still in one run, the title artwork read again for every frame, the
-    // thumbnails one after another. Only what compares the two sets it (the equality tests, the
-    // render benchmark's "before" figure); no user can.
+    // thumbnails one after another, the film encoded in one run. Only what compares the two sets
+    // it (the equality tests, the render benchmark's "before" figure); no user can.
     bool legacyRendering = false;
     // The pixel format of the lossless segments. The segments of one output are joined into one
     // stream, so render() sets it from all their sources; unset, a segment follows its own source.
@@ -78,6 +83,9 @@ struct Pipeline
     // The runs that the segments of a render and their pieces share (RunSlots); none: each run
     // starts at once.
     std::shared_ptr<RunSlots> runSlots = nullptr;
+    // The render read every look its segments blend before they began (renderParts), so a
+    // segment does not read its own copy again.
+    bool looksChecked = false;
 
     // --- FFmpeg runs (FFmpegRun.cpp) -------------------------------------------------------------------------
 
@@ -103,13 +111,18 @@ struct Pipeline
     // frame, then joins them; one stage for the user, as `ffmpeg` announces it. Each piece is
     // committed beside the segment once whole, and stays after a failure or a cancellation; when
     // resuming, a piece that an interrupted render of the project (`root`, `destination`) committed
-    // is taken instead of rendered. Returns the committed pieces, which go once the segment they
-    // make is committed. In SegmentPieces.cpp.
+    // is taken instead of rendered. With `chunkPiece`, each piece's run also writes that piece of
+    // the segment's chunk, and the join writes the chunk to `chunk`; not when a piece was taken
+    // up, whose run is not there to write its part: `chunk` is then not written. Returns the
+    // committed pieces, which go once the segment they make is committed. In SegmentPieces.cpp.
+    using ChunkPiece =
+        std::function<SegmentArguments::ChunkOutput(const SegmentArguments::Piece &piece, const QString &path)>;
     QStringList renderInPieces(const SegmentArguments::Input &input, const QList<SegmentArguments::Piece> &pieces,
                                const std::function<QString(qint64 firstFrame)> &filter, int fps, double duration,
                                const QString &pixelFormat, const QString &segment, const QString &key,
                                const QString &root, const std::optional<QString> &destination, const QString &stage,
-                               const std::function<void(double)> &progress) const;
+                               const std::function<void(double)> &progress, const ChunkPiece &chunkPiece = {},
+                               const QString &chunk = {}) const;
     // A slot of `runSlots` for one run of `runner`, once one is free; nothing to wait for without
     // them.
     RunSlots::Held takeRunSlot(const ProcessRunner &runner) const;
@@ -202,14 +215,26 @@ struct Pipeline
     // Renders one clip into a lossless segment of exactly `duration` seconds at `width` × `height`
     // with 48 kHz stereo sound, graded, cropped and zoomed, the creative look blended when
     // `stylish`; `tail` takes the end of the clip's selection. Reuses a cached segment when one
-    // exists. Returns the segment to use (empty when none exists and `onlyReuseSegments` is set).
+    // exists. Returns the segment to use.
     QString renderSegment(const MediaAsset &clip, const ProcessingSettings &settings, const QString &directory,
                           const QString &cacheRoot, int index, int width, int height, double duration, bool tail,
                           bool stylish, const std::function<void(double)> &progress = {}) const;
+    // What renderSegment renders, from the probe of the file the segment reads. Throws FileError
+    // when the source's or the look's file cannot be read for the key.
+    SegmentRecipe segmentRecipe(const MediaAsset &clip, const ProcessingSettings &settings, int index, int width,
+                                int height, double duration, bool tail, bool stylish, const ProbeResult &probe) const;
+    // Renders `recipe` into `directory`, commits it there and offers it to the cache; with
+    // `chunk`, the same run (or the same pieces) writes, commits and caches that chunk too.
+    // Returns the segment.
+    QString makeSegment(const SegmentRecipe &recipe, const ProcessingSettings &settings, const QString &directory,
+                        const QString &cacheRoot, const std::function<void(double)> &progress,
+                        const SegmentChunk *chunk = nullptr) const;
 
     // The pixel format of the segments made from `clips`: 8-bit R'G'B' when every clip's own file
-    // (its prepared one when the own is gone) fits in 8 bits, 16-bit 4:4:4 otherwise.
-    QString segmentPixelFormatOf(const QList<MediaAsset> &clips) const;
+    // (its prepared one when the own is gone) fits in 8 bits, 16-bit 4:4:4 otherwise. `ownProbe`
+    // gives the probe of a clip's own file.
+    static QString segmentPixelFormatOf(const QList<MediaAsset> &clips,
+                                        const std::function<ProbeResult(const MediaAsset &)> &ownProbe);
 
     // --- Segments: cache lookup and commit (SegmentCache.cpp) ------------------------------------------------
 
@@ -243,11 +268,27 @@ struct Pipeline
     // Writes the key file, then renames the partial file to its final name. Throws FileError.
     static void commitJobSegment(const QString &directory, int index, const QString &key);
 
-    // Puts a fresh segment into the cache: a hard link, or a copy when the disk and the cache
-    // budget allow it. False when it was skipped; copy failures are thrown.
+    // --- Chunks: cache lookup and commit (ChunkCache.cpp) ----------------------------------------------------
+
+    // The cache file of a chunk key: "<cacheRoot>/Chunks/<key>.mkv".
+    static QString chunkCacheFile(const QString &cacheRoot, const QString &key);
+    // The chunk of `key` where it lies complete: in the cache, or, when resuming, as chunk number
+    // `index` of an interrupted render of the same output, committed under the same key. A cache
+    // file that is not complete is deleted. Absent means: make it. Reports nothing.
+    std::optional<QString> findChunk(const QString &key, const QString &cacheRoot, int index,
+                                     const std::optional<QString> &destination) const;
+    // As with segments: FFmpeg writes chunk-<index>.partial.mkv, which is committed as
+    // chunk-<index>.mkv with chunk-<index>.key beside it once it is complete.
+    static QString jobChunkFile(const QString &directory, int index);
+    static QString jobChunkPartialFile(const QString &directory, int index);
+    static QString jobChunkKeyFile(const QString &directory, int index);
+    static void commitJobChunk(const QString &directory, int index, const QString &key);
+
+    // Puts a fresh segment or chunk into the cache: a hard link, or a copy when the disk and the
+    // cache budget allow it. False when it was skipped; copy failures are thrown.
     static bool persistSegmentCache(const QString &segment, const QString &cacheFile, const QString &cacheRoot);
     // Whether copying `file` into the cache leaves 2 GiB free on the cache's volume and keeps
-    // "Prepared" plus "Segments" within 12 GiB. Never throws.
+    // "Prepared", "Segments" and "Chunks" within 12 GiB. Never throws.
     static bool canKeepCacheFile(const QString &file, const QString &cacheRoot);
     static bool cacheFileFits(qint64 size, qint64 freeBytes, qint64 usedBytes);
     // A hard link at `destination`, or a copy written under a temporary name and renamed.
@@ -257,8 +298,10 @@ struct Pipeline
 
     // --- Opening and titles (OpeningAndTitles.cpp, TitleArtwork.cpp) -----------------------------------------
 
-    // Writes "<directory>/<name>.txt", a concat-demuxer list of `segments`, atomically.
-    static QString concatList(const QStringList &segments, const QString &directory, const QString &name);
+    // Writes "<directory>/<name>.txt", a concat-demuxer list of `segments`, atomically; with
+    // `lengths`, each file is placed after the lengths of those before it, whatever its own says.
+    static QString concatList(const QStringList &segments, const QString &directory, const QString &name,
+                              const QList<double> &lengths = {});
     // The input arguments that read a concat list.
     static QStringList concatInput(const QString &list);
     // Writes the title card as a transparent PNG of `width` × `height`. Needs a QGuiApplication.

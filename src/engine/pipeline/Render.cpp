@@ -1,5 +1,6 @@
 #include "engine/pipeline/Pipeline.h"
 
+#include "engine/pipeline/ClipProbes.h"
 #include "engine/pipeline/RenderJob.h"
 #include "engine/pipeline/RenderSteps.h"
 #include "engine/pipeline/SegmentArguments.h"
@@ -30,22 +31,35 @@ ExportRecord Pipeline::render(const StudioProject &project, const QString &proje
     }
     const RenderPlan plan = RenderPlan::make(project, root, output, testSize);
     RenderJob job(plan);
-    // The segments of one output are joined into one stream, which holds a single pixel format.
-    // They are kept as the film's own 8-bit R'G'B' only where nothing but the title step's scale
-    // comes between them and the titles: a hook opening's crossfade works on the deeper picture,
-    // and would round differently on the 8-bit one. A scale up to a frame larger than theirs
-    // moves into the segments, which make it from the deeper picture as the title step did.
+    const ClipProbes probes = ClipProbes::of(*this, plan.clips + plan.openingHooks);
+    // Encoded in one run, the segments of one output are joined into one stream, which holds a
+    // single pixel format. They are kept as the film's own 8-bit R'G'B' only where nothing but the
+    // title step's scale comes between them and the titles: a hook opening's crossfade works on
+    // the deeper picture, and would round differently on the 8-bit one. Encoded in chunks, each
+    // chunk's segments are one stream (renderParts). A scale up to a frame larger than theirs
+    // moves into the 8-bit segments, which make it from the deeper picture as the title step did.
     Pipeline segmentRun = *this;
+    const bool inChunks = encodeInChunks && !legacyRendering;
     if (!legacyRendering) {
-        segmentRun.segmentPixelFormat = plan.hookOpening() ? SegmentArguments::deepPixelFormat
-                                                           : segmentPixelFormatOf(plan.clips);
+        if (!inChunks) {
+            segmentRun.segmentPixelFormat = plan.hookOpening()
+                ? SegmentArguments::deepPixelFormat
+                : segmentPixelFormatOf(plan.clips, [&probes](const MediaAsset &clip) { return probes.own(clip); });
+        }
         if (plan.working != plan.frame)
             segmentRun.segmentDeliveredSize = plan.frame;
     }
-    const RenderedSegments segments = renderSegments(segmentRun, plan, job);
-    const QString movie = encode(*this, plan, openingAndTitles(plan, segments, job.folder(), legacyRendering),
-                                 job.folder());
-    const QStringList thumbnails = takeThumbnails(*this, plan, movie, job.folder());
+
+    QString movie;
+    if (inChunks) {
+        const ChunkSetup chunks = ChunkSetup::make(*this, plan, job.folder());
+        const RenderedParts parts = renderParts(segmentRun, plan, job, probes, &chunks);
+        movie = joinChunks(*this, plan, chunks, parts.chunks, job.folder());
+    } else {
+        const RenderedParts segments = renderParts(segmentRun, plan, job, probes, nullptr);
+        movie = encode(*this, plan, openingAndTitles(plan, segments, job.folder(), legacyRendering), job.folder());
+    }
+    const QStringList thumbnails = takeThumbnails(*this, plan, movie, job.folder(), inChunks);
     const ExportRecord record = deliver(plan, movie, thumbnails, fingerprint,
                                         renderProgress::delivery.reporting(overallUpdate));
     overallUpdate(1.0);

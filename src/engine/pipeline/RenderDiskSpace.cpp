@@ -96,8 +96,10 @@ std::optional<DiskSpaceCheck> Pipeline::diskSpaceCheck(const StudioProject &proj
     const double keptAtFrame = double(exportFrame.width()) * double(exportFrame.height()) * 4.0 / 6.0;
     if (!preview && exportFrame.width() > 0 && keptAtFrame > double(frame.width()) * double(frame.height()))
         segments = QSize(exportFrame.width(), int(std::ceil(keptAtFrame / exportFrame.width())));
+    // The encoded picture is on disk twice at the end: in its chunks, which the cache keeps, and
+    // in the film they are joined into.
     qint64 required = estimatedRenderBytes(segments.width(), segments.height(), fps, losslessLength, outputLength,
-                                           150000000, 1);
+                                           2 * 150000000, 1);
 
     if (!preview && settings.makeShort && !hooks.isEmpty()) {
         const double share = 59.0 / double(hooks.size());
@@ -109,7 +111,7 @@ std::optional<DiskSpaceCheck> Pipeline::diskSpaceCheck(const StudioProject &proj
             shortLength += length;
         }
         required = saturatingAdd(required,
-                                 estimatedRenderBytes(1080, 1920, fps, shortLength, shortLength, 100000000, 1));
+                                 estimatedRenderBytes(1080, 1920, fps, shortLength, shortLength, 2 * 100000000, 1));
     }
 
     return DiskSpaceCheck{required, *available, diskName, diskPath};

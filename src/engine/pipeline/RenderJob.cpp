@@ -26,26 +26,22 @@ RenderJob::RenderJob(const RenderPlan &plan)
 {
 }
 
-QString RenderJob::holding(const QString &segment, const QString &segmentCache,
-                           const std::function<QString()> &renderAgain)
+std::optional<QString> RenderJob::hold(const QString &file, const QStringList &caches)
 {
-    const QString folder = QFileInfo(segment).absolutePath();
-    if (folder == this->folder() || folder == segmentCache)
-        return segment;
-    {
-        const std::lock_guard guard(m_reusedLock);
-        for (const RenderJobLock &held : m_reused) {
-            if (held.folder() == folder)
-                return segment;
-        }
-        std::optional<RenderJobLock> held = RenderJobLock::share(folder);
-        if (held && QFileInfo::exists(segment)) {
-            m_reused.push_back(std::move(*held));
-            return segment;
-        }
+    const QString folder = QFileInfo(file).absolutePath();
+    if (folder == this->folder() || caches.contains(folder))
+        return file;
+    const std::lock_guard guard(m_reusedLock);
+    for (const RenderJobLock &held : m_reused) {
+        if (held.folder() == folder)
+            return file;
     }
-    // Rendering takes long: the other segments go on holding theirs meanwhile.
-    return renderAgain();
+    std::optional<RenderJobLock> held = RenderJobLock::share(folder);
+    if (held && QFileInfo::exists(file)) {
+        m_reused.push_back(std::move(*held));
+        return file;
+    }
+    return std::nullopt;
 }
 
 void RenderJob::complete()

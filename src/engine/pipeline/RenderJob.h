@@ -5,8 +5,10 @@
 #include <QString>
 #include <QStringList>
 
-#include <functional>
+#include <QStringList>
+
 #include <mutex>
+#include <optional>
 #include <vector>
 
 namespace kinoloom {
@@ -31,11 +33,11 @@ public:
 
     const QString &folder() const { return m_lock.folder(); }
 
-    // `segment` when this render may use it: it lies in this job's folder or in `segmentCache`,
-    // or in an interrupted render's folder whose lock is now held, so that no other render
-    // removes it before the film is encoded. Otherwise what `renderAgain` makes. May be called
-    // from several threads at once.
-    QString holding(const QString &segment, const QString &segmentCache, const std::function<QString()> &renderAgain);
+    // `file` (a segment or a chunk) when this render may use it: it lies in this job's folder or
+    // in one of `caches`, or in an interrupted render's folder whose lock is now held, so that no
+    // other render removes it before the film is made. Absent otherwise: make it afresh. May be
+    // called from several threads at once.
+    std::optional<QString> hold(const QString &file, const QStringList &caches);
 
     // The render is complete: its own job folder goes, and so does every folder that interrupted
     // renders of the same output left, whether this one took from it or not (a completed render

@@ -1,10 +1,13 @@
 #pragma once
 
-// The steps of a render, in the order Pipeline::render takes them: plan, segments, opening and
-// titles, encode, thumbnails, delivery. Each step's file is named after it.
+// The steps of a render, in the order Pipeline::render takes them: plan, probes (ClipProbes),
+// segments and chunks, then either the chunks joined or (as before chunks) the opening and titles
+// and one encode, thumbnails, delivery. Each step's file is named after it.
 
+#include "engine/media/OutputColour.h"
 #include "engine/pipeline/AssemblyGraph.h"
 #include "engine/pipeline/AssemblyTimeline.h"
+#include "engine/pipeline/FilmChunks.h"
 #include "engine/pipeline/ProgressBand.h"
 #include "model/ExportRecord.h"
 #include "model/MediaAsset.h"
@@ -22,17 +25,23 @@ namespace kinoloom {
 
 struct Pipeline;
 struct StudioProject;
+class ClipProbes;
 class RenderJob;
 
 using RenderOutput = AssemblyTimeline::Output;
 
 // Shares of a render's overall progress: the segments take the first 70 %, the encode runs up
 // to 96 % (a preview, which takes no thumbnails, up to 99 %), the eight thumbnails fill the rest
-// but the last percent, which the delivery reaches file by file.
+// but the last percent, which the delivery reaches file by file. Encoded in chunks, the segments
+// and chunks take the first 90 %, the join of the chunks (with the sound's mix) the rest up to
+// 96 % (99 %).
 namespace renderProgress {
 inline constexpr ProgressBand segments{0.0, 0.7};
 inline constexpr ProgressBand filmEncode{0.7, 0.96};
 inline constexpr ProgressBand previewEncode{0.7, 0.99};
+inline constexpr ProgressBand segmentsAndChunks{0.0, 0.9};
+inline constexpr ProgressBand filmJoin{0.9, 0.96};
+inline constexpr ProgressBand previewJoin{0.9, 0.99};
 inline constexpr ProgressBand thumbnails{0.96, 0.99};
 inline constexpr ProgressBand delivery{0.99, 1.0};
 } // namespace renderProgress
@@ -79,14 +88,69 @@ struct RenderPlan
                            std::optional<QSize> testSize);
 };
 
-// Segments (RenderSegments.cpp): every clip and opening hook as a lossless segment, taken from
-// the cache, from an interrupted render, or rendered and committed.
-struct RenderedSegments
+// How the output is encoded (Encode.cpp): the video encoder's arguments (picture and container),
+// the sound's, and the movie's path in the job folder. Whether the film is encoded in one run or
+// in chunks, its picture ends with `colour`'s tail and its stream carries `colour`'s tags.
+struct OutputEncoder
 {
-    QStringList clips;
-    QStringList hooks;
+    QStringList video;
+    QStringList audio;
+    OutputColour colour;
 };
-RenderedSegments renderSegments(const Pipeline &pipeline, const RenderPlan &plan, RenderJob &job);
+OutputEncoder outputEncoder(const RenderPlan &plan);
+QString movieFile(const RenderPlan &plan, const QString &job);
+// Runs `arguments`, which write `movie` (the whole output), under `stage` in `band` of the overall
+// progress, and checks what it wrote. A movie that did not finish is removed.
+QString writeMovie(const Pipeline &pipeline, const RenderPlan &plan, const QStringList &arguments, const QString &movie,
+                   const QString &job, const QString &stage, ProgressBand band);
+
+// Opening and titles (OpeningAndTitles.cpp): the output's own graph, its music input and its title
+// card, drawn into the job folder.
+AssemblyGraph assemblyGraph(const RenderPlan &plan);
+QStringList musicInput(const ProcessingSettings &settings);
+QString drawTitleCard(const RenderPlan &plan, const QString &job);
+
+// Chunks (ChunkRender.cpp): what every chunk of an output encoded in chunks is made with.
+struct ChunkSetup
+{
+    QList<FilmChunk> chunks;
+    AssemblyGraph graph; // the output's own graph, which each chunk's is made from
+    QString titles; // the title card's artwork in the job folder
+    QString titlesDigest;
+    QStringList encoder; // the picture's encoding arguments
+    QStringList container; // what only the join writes
+    QString ffmpeg; // the first line of `ffmpeg -version`
+
+    // Plans the chunks, draws the title card and asks FFmpeg for its version.
+    static ChunkSetup make(const Pipeline &pipeline, const RenderPlan &plan, const QString &job);
+
+    // The graph of `chunk` made from its segments: their concat inputs first (the hooks' and the
+    // clips' for the opening), then the card's.
+    AssemblyGraph graphOf(const FilmChunk &chunk, int fps) const;
+    // The input arguments of the card.
+    QStringList titlesInput(int fps) const;
+    // The key of `chunk`, made of `segmentKeys` (of its segments, in the order they play).
+    QString keyOf(const FilmChunk &chunk, const QStringList &segmentKeys, int fps) const;
+};
+
+// Makes chunk `number` from its segments (`segments`, in the order they play) in job folder
+// `job`, commits it there and offers it to the cache. Returns the chunk's file.
+QString makeChunk(const Pipeline &pipeline, const RenderPlan &plan, const ChunkSetup &setup, int number,
+                  const QString &key, const QStringList &segments, const QString &job, const QString &stage,
+                  const std::function<void(double)> &progress);
+
+// Segments and chunks (RenderParts.cpp): every clip and opening hook as a lossless segment, taken
+// from the cache, from an interrupted render, or rendered and committed, and, with `chunks`, every
+// chunk of the output, taken or made (in its segment's own run where it can). Segments whose
+// chunks are all taken are not looked at.
+struct RenderedParts
+{
+    QStringList clips; // empty where the segment was not needed
+    QStringList hooks;
+    QStringList chunks; // in the order they play
+};
+RenderedParts renderParts(const Pipeline &pipeline, const RenderPlan &plan, RenderJob &job, const ClipProbes &probes,
+                          const ChunkSetup *chunks);
 
 // Opening and titles (OpeningAndTitles.cpp): the inputs of the final run (the hook opening, the
 // body, the music, the title card drawn into the job folder) and the graph that joins them.
@@ -97,16 +161,24 @@ struct Assembly
 };
 // `legacy`: as before (Pipeline::legacyRendering): the artwork read again for every frame, and the
 // segments read with the matrix their frames are tagged with.
-Assembly openingAndTitles(const RenderPlan &plan, const RenderedSegments &segments, const QString &job,
+Assembly openingAndTitles(const RenderPlan &plan, const RenderedParts &segments, const QString &job,
                           bool legacy = false);
 
 // Encode (Encode.cpp): the movie in the job folder, complete and checked. A movie that did not
 // finish is removed.
 QString encode(const Pipeline &pipeline, const RenderPlan &plan, Assembly assembly, const QString &job);
 
+// Join (JoinChunks.cpp): the movie from its chunks, their pictures as they are, their sound mixed
+// with the music once for the whole output, in the job folder, complete and checked. A movie
+// that did not finish is removed.
+QString joinChunks(const Pipeline &pipeline, const RenderPlan &plan, const ChunkSetup &setup, const QStringList &chunks,
+                   const QString &job);
+
 // Thumbnails (Thumbnails.cpp): the eight candidates of a film or Short, in the job folder; none
 // for a preview.
-QStringList takeThumbnails(const Pipeline &pipeline, const RenderPlan &plan, const QString &movie, const QString &job);
+// `everyChunk`: the movie was joined from chunks, each of which starts with a picture of its own.
+QStringList takeThumbnails(const Pipeline &pipeline, const RenderPlan &plan, const QString &movie, const QString &job,
+                           bool everyChunk = false);
 
 // Delivery (Delivery.cpp): the thumbnails into a new export folder, then the movie to its final
 // place, which completes the render; `progress` follows the files. With the render's

@@ -15,7 +15,8 @@ constexpr std::chrono::milliseconds cancellationCheck{50};
 } // namespace
 
 RunSlots::RunSlots(int count)
-    : m_free(std::max(count, 1))
+    : m_count(std::max(count, 1))
+    , m_free(m_count)
 {
 }
 
@@ -48,6 +49,12 @@ int RunSlots::free() const
 {
     const std::lock_guard lock(m_mutex);
     return m_free;
+}
+
+int RunSlots::taken() const
+{
+    const std::lock_guard lock(m_mutex);
+    return m_count - m_free;
 }
 
 void RunSlots::give()

@@ -43,12 +43,15 @@ public:
     Held take(const ProcessRunner &runner);
 
     int free() const;
+    // How many are taken now.
+    int taken() const;
 
 private:
     void give();
 
     mutable std::mutex m_mutex;
     std::condition_variable m_released;
+    const int m_count;
     int m_free;
 };
 

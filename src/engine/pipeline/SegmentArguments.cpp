@@ -65,6 +65,7 @@ QString gradeFilter(const ClipGrade &grade, const QString &lookPath, const Sourc
 {
     GradePlan plan = GradePlan::of(grade, lookPath);
     plan.returnMatrix = GradePlan::scalerMatrix(source.colourSpace);
+    plan.colourSpace = source.colourSpace;
     plan.legacy = source.legacy;
     QString chain = plan.filterChain();
     // The scaler's return leaves the picture untagged, and whatever reads it next (the film's
@@ -193,18 +194,35 @@ QStringList pictureInput(const Input &input, int fps)
     return {QStringLiteral("-ss"), ffmpegNumber(input.start), QStringLiteral("-i"), input.source};
 }
 
+// The filter graph of a run that writes a chunk beside the segment (or piece): the segment's chain,
+// split into the segment's picture [segment] and the chunk's, which the chunk's graph takes.
+QString withChunkGraph(const QString &videoFilter, const ChunkOutput &chunk)
+{
+    return QStringLiteral("[0:V:0]") + videoFilter + QStringLiteral(",split=2[segment][picture];") + chunk.picture;
+}
+
 } // namespace
 
 QStringList arguments(const Input &input, int fps, const QString &videoFilter, double duration, const QString &output,
-                      const QString &pixelFormat)
+                      const QString &pixelFormat, const std::optional<ChunkOutput> &chunk)
 {
     QStringList args = pictureInput(input, fps);
+    args << silenceInput();
     // "0:V:0" is the first real picture: "0:v:0" may be a cover picture stored ahead of it.
-    args << silenceInput() << QStringLiteral("-vf") << videoFilter << QStringLiteral("-map") << QStringLiteral("0:V:0")
-         << QStringLiteral("-map")
-         << (!input.still && input.sourceHasAudio ? QStringLiteral("0:a:0") : QStringLiteral("1:a:0"))
-         << soundArguments(duration);
-    args << Pipeline::losslessVideoArguments(pixelFormat) << Pipeline::losslessAudioArguments() << output;
+    const QString sound = !input.still && input.sourceHasAudio ? QStringLiteral("0:a:0") : QStringLiteral("1:a:0");
+    if (!chunk) {
+        args << QStringLiteral("-vf") << videoFilter << QStringLiteral("-map") << QStringLiteral("0:V:0")
+             << QStringLiteral("-map") << sound << soundArguments(duration);
+        args << Pipeline::losslessVideoArguments(pixelFormat) << Pipeline::losslessAudioArguments() << output;
+        return args;
+    }
+    args << chunk->titles << QStringLiteral("-filter_complex") << withChunkGraph(videoFilter, *chunk);
+    args << QStringLiteral("-map") << QStringLiteral("[segment]") << QStringLiteral("-map") << sound
+         << soundArguments(duration) << Pipeline::losslessVideoArguments(pixelFormat)
+         << Pipeline::losslessAudioArguments() << output;
+    // The chunk carries the same sound as the segment, for the film's mix once the chunks are joined.
+    args << QStringLiteral("-map") << QStringLiteral("[v]") << QStringLiteral("-map") << sound
+         << soundArguments(duration) << chunk->encoder << Pipeline::losslessAudioArguments() << chunk->path;
     return args;
 }
 
@@ -229,17 +247,24 @@ QList<Piece> pieces(qint64 frames, int fps, int atMost)
 }
 
 QStringList pieceArguments(const Input &input, int fps, const QString &videoFilter, qint64 frames,
-                           const QString &output, const QString &pixelFormat)
+                           const QString &output, const QString &pixelFormat, const std::optional<ChunkOutput> &chunk)
 {
     QStringList args = pictureInput(input, fps);
-    args << QStringLiteral("-vf") << videoFilter << QStringLiteral("-map") << QStringLiteral("0:V:0")
-         << QStringLiteral("-an") << QStringLiteral("-frames:v") << ffmpegInteger(frames);
-    args << Pipeline::losslessVideoArguments(pixelFormat) << output;
+    const QStringList length{QStringLiteral("-an"), QStringLiteral("-frames:v"), ffmpegInteger(frames)};
+    if (!chunk) {
+        args << QStringLiteral("-vf") << videoFilter << QStringLiteral("-map") << QStringLiteral("0:V:0") << length;
+        args << Pipeline::losslessVideoArguments(pixelFormat) << output;
+        return args;
+    }
+    args << chunk->titles << QStringLiteral("-filter_complex") << withChunkGraph(videoFilter, *chunk);
+    args << QStringLiteral("-map") << QStringLiteral("[segment]") << length
+         << Pipeline::losslessVideoArguments(pixelFormat) << output;
+    args << QStringLiteral("-map") << QStringLiteral("[v]") << length << chunk->encoder << chunk->path;
     return args;
 }
 
 QStringList joinArguments(const QString &list, const Input &input, int fps, qint64 frames, double duration,
-                          const QString &output)
+                          const QString &output, const QString &chunkList, const QString &chunk)
 {
     QStringList args = Pipeline::concatInput(list);
     const bool ownSound = !input.still && input.sourceHasAudio;
@@ -247,6 +272,8 @@ QStringList joinArguments(const QString &list, const Input &input, int fps, qint
         args << pictureInput(input, fps);
     else
         args << silenceInput();
+    if (!chunk.isEmpty())
+        args << Pipeline::concatInput(chunkList);
     // The frame count, not only the length, ends the picture: the joined pieces' times are
     // rounded until they are timed again.
     args << QStringLiteral("-map") << QStringLiteral("0:v:0") << QStringLiteral("-map") << QStringLiteral("1:a:0")
@@ -254,6 +281,13 @@ QStringList joinArguments(const QString &list, const Input &input, int fps, qint
          << QStringLiteral("copy") << QStringLiteral("-bsf:v")
          << QStringLiteral("setts=ts=round(N/(TB*%1))").arg(ffmpegInteger(fps));
     args << Pipeline::losslessAudioArguments() << output;
+    if (!chunk.isEmpty()) {
+        // Encoded pieces reorder their pictures, so their times are not retimed by count: the list
+        // places each piece by its length, and the film's join times every frame exactly.
+        args << QStringLiteral("-map") << QStringLiteral("2:v:0") << QStringLiteral("-map") << QStringLiteral("1:a:0")
+             << soundArguments(duration) << QStringLiteral("-frames:v") << ffmpegInteger(frames)
+             << QStringLiteral("-c:v") << QStringLiteral("copy") << Pipeline::losslessAudioArguments() << chunk;
+    }
     return args;
 }
 

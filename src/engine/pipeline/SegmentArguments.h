@@ -97,10 +97,25 @@ struct Input
     bool sourceHasAudio = false;
 };
 
+// A second output of a segment's run (or of one of its pieces): the segment's chunk of the film,
+// composited and encoded from the same filtered frames, so that the source is decoded and
+// filtered once for both.
+struct ChunkOutput
+{
+    // The chunk's picture graph: it reads the label [picture] and, where the card shows, the
+    // card's input, which comes after the run's own inputs; it ends in [v].
+    QString picture;
+    // The card's input arguments; empty where it does not show.
+    QStringList titles;
+    QStringList encoder; // the picture's encoding arguments
+    QString path; // what FFmpeg writes
+};
+
 // The FFmpeg arguments (without the common prefix) that render one segment into `output`.
-// The picture is kept in `pixelFormat`.
+// The picture is kept in `pixelFormat`. With `chunk`, the same run writes the chunk too, with
+// the same sound; the card is then input 2.
 QStringList arguments(const Input &input, int fps, const QString &videoFilter, double duration, const QString &output,
-                      const QString &pixelFormat = deepPixelFormat);
+                      const QString &pixelFormat = deepPixelFormat, const std::optional<ChunkOutput> &chunk = {});
 
 // A segment's frames can be made apart and side by side: a still is the same picture frame after
 // frame, only zoomed further, and every filter of a movie's chain after its timing works on one
@@ -117,15 +132,19 @@ QList<Piece> pieces(qint64 frames, int fps, int atMost);
 // How many frames a segment of `duration` seconds at `fps` holds: those that start before its end.
 qint64 frameCount(double duration, int fps);
 // The FFmpeg arguments (without the common prefix) that render one piece of a segment, its
-// picture only, into `output`.
+// picture only, into `output`; with `chunk`, the same piece of its chunk too (the card is then
+// input 1).
 QStringList pieceArguments(const Input &input, int fps, const QString &videoFilter, qint64 frames,
-                           const QString &output, const QString &pixelFormat);
+                           const QString &output, const QString &pixelFormat,
+                           const std::optional<ChunkOutput> &chunk = {});
 // The FFmpeg arguments (without the common prefix) that join the pieces listed in the concat list
 // `list`, `frames` frames in all, into the segment `output`, with the sound the segment of
 // `input` carries, taken from its source as a segment made in one run takes it. Each piece's
 // frames are timed from its own start, in whole milliseconds; they are timed again from the
 // segment's start, so that every frame keeps the time it has in a segment made in one run.
+// With `chunkList` and `chunk`, the same run joins the chunk's pieces (listed with their lengths)
+// into the chunk, with the same sound.
 QStringList joinArguments(const QString &list, const Input &input, int fps, qint64 frames, double duration,
-                          const QString &output);
+                          const QString &output, const QString &chunkList = {}, const QString &chunk = {});
 
 } // namespace kinoloom::SegmentArguments

@@ -204,7 +204,8 @@ bool Pipeline::canKeepCacheFile(const QString &file, const QString &cacheRoot)
         return false;
     const QDir cache(cacheRoot);
     const qint64 used = regularFileBytes(cache.filePath(QStringLiteral("Prepared")))
-        + regularFileBytes(cache.filePath(QStringLiteral("Segments")));
+        + regularFileBytes(cache.filePath(QStringLiteral("Segments")))
+        + regularFileBytes(cache.filePath(QStringLiteral("Chunks")));
     return cacheFileFits(*size, *free, used);
 }
 

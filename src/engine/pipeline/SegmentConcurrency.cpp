@@ -3,6 +3,7 @@
 #include <QFile>
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 #include <sched.h>
@@ -15,6 +16,8 @@ constexpr qint64 baseBytes = 256LL * 1024 * 1024;
 // 16-bit 4:4:4: six bytes a pixel, the widest intermediate a segment may use.
 constexpr qint64 bytesPerPixel = 6;
 constexpr qint64 framesInFlight = 32;
+// A delivery encoder's look-ahead and references at 4:2:0, a byte and a half a pixel.
+constexpr qint64 encodedFramesInFlight = 50;
 
 int processors()
 {
@@ -45,18 +48,19 @@ qint64 availableMemory()
 
 } // namespace
 
-qint64 SegmentConcurrency::memoryPerRun(QSize frame)
+qint64 SegmentConcurrency::memoryPerRun(QSize frame, bool encoding)
 {
     const qint64 pixels = qint64(std::max(frame.width(), 1)) * std::max(frame.height(), 1);
-    return baseBytes + framesInFlight * bytesPerPixel * pixels;
+    const qint64 encoder = encoding ? encodedFramesInFlight * pixels * 3 / 2 : 0;
+    return baseBytes + framesInFlight * bytesPerPixel * pixels + encoder;
 }
 
 SegmentConcurrency SegmentConcurrency::plan(int segments, QSize frame, int processors, qint64 availableMemory,
-                                            int atMost, int piecesAsked)
+                                            int atMost, int piecesAsked, bool encoding)
 {
     constexpr int mostPieces = 4;
     processors = std::max(processors, 1);
-    const qint64 runsInMemory = availableMemory > 0 ? availableMemory / 2 / memoryPerRun(frame)
+    const qint64 runsInMemory = availableMemory > 0 ? availableMemory / 2 / memoryPerRun(frame, encoding)
                                                     : std::numeric_limits<int>::max();
     const int runs = atMost == 1 ? 1
                                  : int(std::clamp<qint64>(std::min<qint64>(processors, runsInMemory), 1, processors));
@@ -67,15 +71,48 @@ SegmentConcurrency SegmentConcurrency::plan(int segments, QSize frame, int proce
     const int running = std::min(runs, atOnce * pieces);
     if (running == 1)
         return {1, 0, pieces, runs};
-    // Rounded up: a run that finishes early leaves its processors to those still running.
-    return {atOnce, (processors + running - 1) / running, pieces, runs};
+    return {atOnce, threadsFor(processors, running), pieces, runs};
+}
+
+int SegmentConcurrency::threadsFor(int processors, int running)
+{
+    if (running <= 1)
+        return 0;
+    return (std::max(processors, 1) + running - 1) / running;
+}
+
+int SegmentConcurrency::processorsOf(int given)
+{
+    return given > 0 ? given : processors();
+}
+
+QList<int> SegmentConcurrency::piecesFor(const QList<double> &lengths, int runs, int pieces)
+{
+    QList<int> result(lengths.size(), std::max(pieces, 1));
+    if (lengths.size() < 2 || runs < 2)
+        return result;
+    double total = 0;
+    for (double length : lengths)
+        total += std::max(length, 0.0);
+    const double share = total / runs;
+    if (!(share > 0))
+        return result;
+    for (qsizetype i = 0; i < lengths.size(); ++i) {
+        // Up to twice its share a segment ends soon enough after the others; pieces would only
+        // add their own start-up and seeking.
+        if (lengths.at(i) <= 2 * share)
+            continue;
+        const double shares = std::ceil(lengths.at(i) / share - 1e-9);
+        if (shares > result.at(i))
+            result[i] = int(std::min<double>(shares, runs));
+    }
+    return result;
 }
 
 SegmentConcurrency SegmentConcurrency::forMachine(int segments, QSize frame, int atMost, int piecesAsked,
-                                                  int processorsGiven)
+                                                  int processorsGiven, bool encoding)
 {
-    return plan(segments, frame, processorsGiven > 0 ? processorsGiven : processors(), availableMemory(), atMost,
-                piecesAsked);
+    return plan(segments, frame, processorsOf(processorsGiven), availableMemory(), atMost, piecesAsked, encoding);
 }
 
 } // namespace kinoloom

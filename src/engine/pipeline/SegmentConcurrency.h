@@ -27,15 +27,29 @@ struct SegmentConcurrency
     // pieces, which fill the runs as they come free; with `atMost` 1, one run at a time and no
     // pieces; with `piecesAsked` above 0, that many. A lone run keeps FFmpeg's choice of threads;
     // runs side by side share the processors.
+    // `encoding`: the runs also encode chunks of the film (memoryPerRun).
     static SegmentConcurrency plan(int segments, QSize frame, int processors, qint64 availableMemory, int atMost = 0,
-                                   int piecesAsked = 0);
+                                   int piecesAsked = 0, bool encoding = false);
     // The same for this machine as it is now: the processors this process may run on (or
     // `processorsGiven`, when above 0) and the memory the system reports available.
     static SegmentConcurrency forMachine(int segments, QSize frame, int atMost = 0, int piecesAsked = 0,
-                                         int processorsGiven = 0);
+                                         int processorsGiven = 0, bool encoding = false);
     // What one segment run may hold at its peak: FFmpeg itself, and the frames of the lossless
-    // intermediate queued in its decoder, filter graph and encoder.
-    static qint64 memoryPerRun(QSize frame);
+    // intermediate queued in its decoder, filter graph and encoder; with `encoding`, also the
+    // frames a delivery encoder holds for its look-ahead and references.
+    static qint64 memoryPerRun(QSize frame, bool encoding = false);
+
+    // How many pieces each of the segments of `lengths` seconds is made in, when `runs` runs go at
+    // once and the plan gives each `pieces`. Among several, one longer than twice its share of
+    // the runs (all the lengths over the runs) is cut into as many pieces as it has shares, up to
+    // one a run: the clips' chains keep about one processor busy each, so a long one would
+    // otherwise go on alone on its few threads, for minutes, while the other processors wait.
+    static QList<int> piecesFor(const QList<double> &lengths, int runs, int pieces);
+    // Threads for each of `running` runs side by side on `processors`; 0 (FFmpeg's own choice)
+    // for a lone run. Rounded up: a run that finishes early leaves its processors to the others.
+    static int threadsFor(int processors, int running);
+    // The processors this process may run on, or `given` when above 0.
+    static int processorsOf(int given);
 };
 
 } // namespace kinoloom

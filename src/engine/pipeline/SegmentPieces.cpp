@@ -14,6 +14,8 @@
 #include <algorithm>
 #include <mutex>
 #include <numeric>
+#include <optional>
+#include <utility>
 #include <vector>
 
 namespace kinoloom {
@@ -59,7 +61,8 @@ QStringList Pipeline::renderInPieces(const SegmentArguments::Input &input, const
                                      const std::function<QString(qint64 firstFrame)> &filter, int fps, double duration,
                                      const QString &pixelFormat, const QString &segment, const QString &key,
                                      const QString &root, const std::optional<QString> &destination,
-                                     const QString &stage, const std::function<void(double)> &progress) const
+                                     const QString &stage, const std::function<void(double)> &progress,
+                                     const ChunkPiece &chunkPiece, const QString &chunk) const
 {
     update(stage, std::nullopt);
     if (progress)
@@ -75,12 +78,18 @@ QStringList Pipeline::renderInPieces(const SegmentArguments::Input &input, const
         keys.append(pieceKey(key, pieces.at(k)));
     }
     const QString list = concatList(files, directory, QFileInfo(base).fileName() + QStringLiteral(".pieces"));
+    QStringList chunkFiles;
+    QString chunkList;
     // What a run cut short leaves is never taken up; committed pieces stay for a resume until the
-    // segment they make is committed.
+    // segment they make is committed. The chunk's pieces serve only this run.
     auto removePartials = qScopeGuard([&] {
         for (const QString &file : std::as_const(files))
             QFile::remove(committedFile::partialOf(file));
+        for (const QString &file : std::as_const(chunkFiles))
+            QFile::remove(file);
         QFile::remove(list);
+        if (!chunkList.isEmpty())
+            QFile::remove(chunkList);
     });
 
     std::vector<int> missing;
@@ -118,21 +127,40 @@ QStringList Pipeline::renderInPieces(const SegmentArguments::Input &input, const
         };
     };
 
+    // The chunk's pieces come from the same runs as the segment's: with a piece taken up from an
+    // interrupted render, there is no run for its part of the chunk, and the chunk is made from
+    // the segment afterwards (by the caller, which finds no chunk).
+    if (chunkPiece && taken == 0) {
+        const QString chunkBase = chunk.endsWith(QStringLiteral(".mkv")) ? chunk.chopped(4) : chunk;
+        // Placed by their lengths when they are joined (joinArguments).
+        QList<double> lengths;
+        for (qsizetype k = 0; k < count; ++k) {
+            chunkFiles.append(chunkBase + QStringLiteral(".piece-%1.mkv").arg(k));
+            lengths.append(double(pieces.at(k).frames) / fps);
+        }
+        chunkList = concatList(chunkFiles, directory, QFileInfo(chunkBase).fileName() + QStringLiteral(".pieces"),
+                               lengths);
+    }
     const int runs = int(missing.size());
-    runSideBySide(*runner, runs, runs, [&](ProcessRunner &group, int n) {
+    runSideBySide(*runner, runs, runs, [&](const std::shared_ptr<ProcessRunner> &group, int n) {
         const int k = missing[size_t(n)];
         const SegmentArguments::Piece &piece = pieces.at(k);
-        const RunSlots::Held slot = takeRunSlot(group);
+        const RunSlots::Held slot = takeRunSlot(*group);
+        std::optional<SegmentArguments::ChunkOutput> encoded;
+        if (!chunkFiles.isEmpty())
+            encoded = chunkPiece(piece, chunkFiles.at(k));
         const QStringList arguments = SegmentArguments::pieceArguments(
-            input, fps, filter(piece.firstFrame), piece.frames, committedFile::partialOf(files.at(k)), pixelFormat);
-        group.runFFmpeg(withThreadCount(commonFFmpegArguments() + arguments, threadsPerRun),
-                        quiet.ffmpegLineHandler(stage, double(piece.frames) / fps, pieceProgress(k)), directory);
+            input, fps, filter(piece.firstFrame), piece.frames, committedFile::partialOf(files.at(k)), pixelFormat,
+            encoded);
+        group->runFFmpeg(withThreadCount(commonFFmpegArguments() + arguments, threadsPerRun),
+                         quiet.ffmpegLineHandler(stage, double(piece.frames) / fps, pieceProgress(k)), directory);
         committedFile::commit(files.at(k), keys.at(k));
     });
 
     runner->runFFmpeg(withThreadCount(commonFFmpegArguments()
-                                          + SegmentArguments::joinArguments(list, input, fps, total, duration,
-                                                                            committedFile::partialOf(segment)),
+                                          + SegmentArguments::joinArguments(
+                                              list, input, fps, total, duration, committedFile::partialOf(segment),
+                                              chunkList, chunkList.isEmpty() ? QString() : chunk),
                                       threadsPerRun),
                       quiet.ffmpegLineHandler(stage, duration, {}), directory);
     update(stage, 1.0);

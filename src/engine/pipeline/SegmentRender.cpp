@@ -6,6 +6,7 @@
 #include "engine/pipeline/CommittedFile.h"
 #include "engine/pipeline/RenderSegmentIdentity.h"
 #include "engine/pipeline/SegmentArguments.h"
+#include "engine/pipeline/SegmentRecipe.h"
 #include "model/MediaAsset.h"
 #include "model/OneLine.h"
 #include "model/ProcessingSettings.h"
@@ -41,38 +42,38 @@ void requireWholePicture(const MediaService &media, const QString &segment, cons
 
 } // namespace
 
-QString Pipeline::segmentPixelFormatOf(const QList<MediaAsset> &clips) const
+QString Pipeline::segmentPixelFormatOf(const QList<MediaAsset> &clips,
+                                       const std::function<ProbeResult(const MediaAsset &)> &ownProbe)
 {
-    const MediaService media(tools, runner);
     for (const MediaAsset &clip : clips) {
-        // The clip's own file decides where it is still there: a deeper prepared copy of an 8-bit
-        // clip comes to the same 8-bit R'G'B' in the film.
-        const QString own = QFileInfo(clip.path).absoluteFilePath();
-        const QString file = QFileInfo::exists(own) ? own
-                                                    : QFileInfo(clip.preparedPath.value_or(own)).absoluteFilePath();
-        if (!media.probe(file).fitsIn8Bits())
+        if (!ownProbe(clip).fitsIn8Bits())
             return SegmentArguments::deepPixelFormat;
     }
     return SegmentArguments::eightBitPixelFormat;
 }
 
-QString Pipeline::renderSegment(const MediaAsset &clip, const ProcessingSettings &settings, const QString &directory,
-                                const QString &cacheRoot, int index, int width, int height, double duration, bool tail,
-                                bool stylish, const std::function<void(double)> &progress) const
+SegmentRecipe Pipeline::segmentRecipe(const MediaAsset &clip, const ProcessingSettings &settings, int index, int width,
+                                      int height, double duration, bool tail, bool stylish,
+                                      const ProbeResult &probe) const
 {
-    SegmentArguments::Input input;
+    SegmentRecipe recipe;
+    recipe.clip = clip;
+    recipe.index = index;
+    recipe.width = width;
+    recipe.height = height;
+    recipe.duration = duration;
+    recipe.stylish = stylish;
+    SegmentArguments::Input &input = recipe.input;
     // Absolute: FFmpeg runs in the job folder.
     input.source = QFileInfo(clip.preparedPath.value_or(clip.path)).absoluteFilePath();
     input.still = clip.isImage;
-    const MediaService media(tools, runner);
-    const ProbeResult probe = media.probe(input.source);
     input.sourceHasAudio = probe.hasAudio;
     if (clip.isImage && probe.codec != ProbeResult().codec)
         input.decoder = probe.codec;
     if (!clip.isImage)
         input.start = SegmentArguments::startTime(clip, settings, probe.duration, duration, tail);
-    SegmentArguments::SourcePicture picture = SegmentArguments::sourcePicture(probe, input.start + duration,
-                                                                              settings.fps);
+    SegmentArguments::SourcePicture &picture = recipe.picture;
+    picture = SegmentArguments::sourcePicture(probe, input.start + duration, settings.fps);
     picture.legacy = legacyRendering;
     picture.pixelFormat = legacyRendering
         ? SegmentArguments::deepPixelFormat
@@ -94,58 +95,118 @@ QString Pipeline::renderSegment(const MediaAsset &clip, const ProcessingSettings
     if (!probe.squarePixels())
         identity.pixelAspect =
             QStringLiteral("%1:%2").arg(probe.pixelAspectNumerator).arg(probe.pixelAspectDenominator);
-    const QString key = identity.key();
+    recipe.key = identity.key();
+    recipe.grade = SegmentArguments::effectiveGrade(clip, settings);
+    return recipe;
+}
+
+QString Pipeline::renderSegment(const MediaAsset &clip, const ProcessingSettings &settings, const QString &directory,
+                                const QString &cacheRoot, int index, int width, int height, double duration, bool tail,
+                                bool stylish, const std::function<void(double)> &progress) const
+{
+    const QString source = QFileInfo(clip.preparedPath.value_or(clip.path)).absoluteFilePath();
+    const ProbeResult probe = MediaService(tools, runner).probe(source);
+    const SegmentRecipe recipe = segmentRecipe(clip, settings, index, width, height, duration, tail, stylish, probe);
     Pipeline lookup = *this;
-    lookup.segmentPixelFormat = picture.pixelFormat;
-    if (const std::optional<QString> found = lookup.findSegment(key, cacheRoot, index, clip.name,
+    lookup.segmentPixelFormat = recipe.picture.pixelFormat;
+    if (const std::optional<QString> found = lookup.findSegment(recipe.key, cacheRoot, index, clip.name,
                                                                 settings.finalOutputPath, progress)) {
         return *found;
     }
-    if (onlyReuseSegments)
-        return {};
+    return makeSegment(recipe, settings, directory, cacheRoot, progress);
+}
 
-    const std::optional<ClipGrade> grade = SegmentArguments::effectiveGrade(clip, settings);
+QString Pipeline::makeSegment(const SegmentRecipe &recipe, const ProcessingSettings &settings, const QString &directory,
+                              const QString &cacheRoot, const std::function<void(double)> &progress,
+                              const SegmentChunk *chunk) const
+{
+    const MediaAsset &clip = recipe.clip;
+    const int index = recipe.index;
+    const int width = recipe.width;
+    const int height = recipe.height;
+    const double duration = recipe.duration;
+    const std::optional<ClipGrade> &grade = recipe.grade;
+    const SegmentArguments::SourcePicture &picture = recipe.picture;
     QString look;
-    if (SegmentArguments::appliesLook(grade, stylish)) {
+    if (SegmentArguments::appliesLook(grade, recipe.stylish)) {
         // Each segment its own copy: segments of one render run at once, with looks of their own.
         const QString name = QStringLiteral("segment-%1.").arg(index)
             + SegmentArguments::lookFileName(grade->stylishLUT);
         look = directory + QLatin1Char('/') + copyResource(grade->stylishLUT, name, directory);
-        requireReadableLUT(look, grade->stylishLUT, clip.name, QStringLiteral("rendered"));
+        if (!looksChecked)
+            requireReadableLUT(look, grade->stylishLUT, clip.name, QStringLiteral("rendered"));
     }
     const QString filter = SegmentArguments::videoFilter(clip, settings, width, height, duration, grade, look, picture);
 
     // FFmpeg writes under a temporary name: only a finished run becomes segment-<index>.mkv, so a
-    // resumed render never takes a cut-short file for a complete one.
+    // resumed render never takes a cut-short file for a complete one. So does the chunk.
     const QString segment = jobSegmentFile(directory, index);
     const QString partial = committedFile::partialOf(segment);
+    const QString chunkPartial = chunk ? jobChunkPartialFile(directory, chunk->index) : QString();
     QFile::remove(partial); // never mistake an earlier run's leftover for this run's output
+    if (chunk)
+        QFile::remove(chunkPartial);
     // What a failed or cancelled run leaves can never be used.
-    auto removePartial = qScopeGuard([&] { QFile::remove(partial); });
+    auto removePartial = qScopeGuard([&] {
+        QFile::remove(partial);
+        if (chunk)
+            QFile::remove(chunkPartial);
+    });
     const QString number = QString::number(index + 1);
     const QString stage = QStringLiteral("Rendering clip ") + number + QStringLiteral(" \u00B7 ") + clip.name;
-    const QList<SegmentArguments::Piece> pieces = legacyRendering
+    QList<SegmentArguments::Piece> pieces = legacyRendering
         ? QList<SegmentArguments::Piece>()
         : SegmentArguments::pieces(SegmentArguments::frameCount(duration, settings.fps), settings.fps, piecesAtOnce);
     QStringList committedPieces;
+    // A piece of a chunk starts with a picture of its own; none starts within a fade of the card.
+    if (chunk) {
+        for (qsizetype k = pieces.size() - 1; k > 0; --k) {
+            if (chunk->cutsTitleFade(pieces.at(k).firstFrame)) {
+                pieces[k - 1].frames += pieces.at(k).frames;
+                pieces.removeAt(k);
+            }
+        }
+    }
+    const auto chunkOutput = [&](qint64 firstFrame, qint64 frames, int titlesInput, const QString &path) {
+        SegmentArguments::ChunkOutput output = chunk->output(firstFrame, frames, titlesInput);
+        output.path = path;
+        return output;
+    };
+    bool withChunk = chunk != nullptr;
     if (pieces.size() > 1) {
         const auto pieceFilter = [&](qint64 firstFrame) {
             return SegmentArguments::videoFilter(clip, settings, width, height, duration, grade, look, picture,
                                                  firstFrame);
         };
+        std::function<SegmentArguments::ChunkOutput(const SegmentArguments::Piece &, const QString &)> chunkPiece;
+        if (chunk) {
+            chunkPiece = [&](const SegmentArguments::Piece &piece, const QString &path) {
+                return chunkOutput(piece.firstFrame, piece.frames, 1, path);
+            };
+        }
         const QString root = QDir::cleanPath(cacheRoot + QStringLiteral("/../..")); // <root>/Cache/Render
-        committedPieces = renderInPieces(input, pieces, pieceFilter, settings.fps, duration, picture.pixelFormat,
-                                         segment, key, root, settings.finalOutputPath, stage, progress);
+        committedPieces = renderInPieces(recipe.input, pieces, pieceFilter, settings.fps, duration, picture.pixelFormat,
+                                         segment, recipe.key, root, settings.finalOutputPath, stage, progress,
+                                         chunkPiece, chunkPartial);
+        // Pieces taken up from an interrupted render leave the chunk to be made from the segment.
+        withChunk = chunk && QFileInfo::exists(chunkPartial);
     } else {
+        std::optional<SegmentArguments::ChunkOutput> output;
+        if (chunk)
+            output = chunkOutput(0, SegmentArguments::frameCount(duration, settings.fps), 2, chunkPartial);
         const RunSlots::Held slot = takeRunSlot(*runner);
-        ffmpeg(SegmentArguments::arguments(input, settings.fps, filter, duration, partial, picture.pixelFormat),
+        ffmpeg(SegmentArguments::arguments(recipe.input, settings.fps, filter, duration, partial, picture.pixelFormat,
+                                           output),
                directory, stage, duration, progress);
     }
-    if (QFileInfo(partial).size() <= 0)
+    if (QFileInfo(partial).size() <= 0 || (withChunk && QFileInfo(chunkPartial).size() <= 0))
         throw StudioError(QStringLiteral("Rendered clip produced no output: ") + oneLine(clip.name));
     if (!clip.isImage)
-        requireWholePicture(media, partial, clip.name, settings.fps, input.start, duration);
-    committedFile::commit(segment, key);
+        requireWholePicture(MediaService(tools, runner), partial, clip.name, settings.fps, recipe.input.start,
+                            duration);
+    committedFile::commit(segment, recipe.key);
+    if (withChunk)
+        commitJobChunk(directory, chunk->index, chunk->key);
     removePartial.dismiss();
     // The segment holds what its pieces did.
     for (const QString &piece : std::as_const(committedPieces)) {
@@ -153,7 +214,11 @@ QString Pipeline::renderSegment(const MediaAsset &clip, const ProcessingSettings
         QFile::remove(committedFile::keyOf(piece));
     }
 
-    if (!persistSegmentCache(segment, segmentCacheFile(cacheRoot, key), cacheRoot))
+    const bool kept = persistSegmentCache(segment, segmentCacheFile(cacheRoot, recipe.key), cacheRoot)
+        && (!withChunk
+            || persistSegmentCache(jobChunkFile(directory, chunk->index), chunkCacheFile(cacheRoot, chunk->key),
+                                   cacheRoot));
+    if (!kept)
         update(QStringLiteral("Rendered clip ") + number
                    + QStringLiteral(" \u00B7 cache skipped to preserve disk space"),
                1.0);

@@ -39,7 +39,8 @@ QList<double> Pipeline::thumbnailTimes(double total, double titleOffset, bool sh
     return times;
 }
 
-QStringList takeThumbnails(const Pipeline &pipeline, const RenderPlan &plan, const QString &movie, const QString &job)
+QStringList takeThumbnails(const Pipeline &pipeline, const RenderPlan &plan, const QString &movie, const QString &job,
+                           bool everyChunk)
 {
     if (plan.output == RenderOutput::preview)
         return {};
@@ -48,6 +49,9 @@ QStringList takeThumbnails(const Pipeline &pipeline, const RenderPlan &plan, con
     const QStringList quality{QStringLiteral("-q:v"), QStringLiteral("3")};
     const ColourCoding film = OutputColour::videoCoding(plan.frame);
     const QString size = QStringLiteral("1280:-2");
+    // The stage before them names the movie's own run, which has ended.
+    const QString stage = QStringLiteral("Taking thumbnail candidates");
+    pipeline.update(stage, std::nullopt);
     QStringList thumbnails;
     QList<std::pair<double, QString>> moments;
     for (int n = 1; n <= times.size(); ++n) {
@@ -61,17 +65,21 @@ QStringList takeThumbnails(const Pipeline &pipeline, const RenderPlan &plan, con
                 [](const QString &) {});
             pipeline.overallUpdate(renderProgress::thumbnails.at(double(n + 1) / double(moments.size())));
         }
+        pipeline.update(stage, 1.0);
         return thumbnails;
     }
     // A short film is decoded once, the candidates taken as the pictures go by: that reads less
     // of it than eight seeks, each from the key frame before its moment (libx264 puts one every
     // 250 pictures, over eight seconds of film), and keeps the processors busy with one decoder.
-    if (plan.timeline.total <= onePassLongest) {
+    // A film joined from chunks has a key frame where each chunk begins, so each seek reads at
+    // most a chunk.
+    if (plan.timeline.total <= onePassLongest && !everyChunk) {
         QList<ThumbnailMoment> all;
         for (const auto &[seconds, destination] : moments)
             all.append({seconds, destination});
         pipeline.runner->runFFmpeg(thumbnailsCommand(movie, all, size, film, quality), [](const QString &) {});
         pipeline.overallUpdate(renderProgress::thumbnails.end);
+        pipeline.update(stage, 1.0);
         return thumbnails;
     }
     // In a longer film the seeks read less, and one decoder keeps only a few processors busy:
@@ -80,12 +88,14 @@ QStringList takeThumbnails(const Pipeline &pipeline, const RenderPlan &plan, con
     // the processors the others left.
     const int count = int(moments.size());
     const SegmentConcurrency share = SegmentConcurrency::forMachine(count, plan.frame, 0, 0, pipeline.processors);
-    runSideBySide(*pipeline.runner, count, share.segmentsAtOnce, [&](ProcessRunner &group, int n) {
-        const auto &moment = moments.at(n);
-        group.runFFmpeg(thumbnailCommand(movie, moment.second, moment.first, size, film, quality),
-                        [](const QString &) {});
-    });
+    runSideBySide(*pipeline.runner, count, share.segmentsAtOnce,
+                  [&](const std::shared_ptr<ProcessRunner> &group, int n) {
+                      const auto &moment = moments.at(n);
+                      group->runFFmpeg(thumbnailCommand(movie, moment.second, moment.first, size, film, quality),
+                                       [](const QString &) {});
+                  });
     pipeline.overallUpdate(renderProgress::thumbnails.end);
+    pipeline.update(stage, 1.0);
     return thumbnails;
 }
 

@@ -1,0 +1,38 @@
+#pragma once
+
+// The FFmpeg arguments of a film encoded in chunks: a chunk made from its lossless segments, and
+// the film joined from its chunks with its sound mixed once.
+
+#include <QString>
+#include <QStringList>
+
+namespace kinoloom::ChunkArguments {
+
+// An output's video encoder arguments, split into what encodes the picture (every chunk gets
+// these) and what belongs to the film's container (the MP4 tag and index placement), which only
+// the join writes.
+struct Encoder
+{
+    QStringList picture;
+    QStringList container;
+
+    bool operator==(const Encoder &) const = default;
+};
+Encoder split(const QStringList &videoArguments);
+
+// The FFmpeg arguments (without the common prefix) that make a chunk of `length` seconds from
+// its segments: `inputs` (the segments' concat inputs, and the card's where it shows), `graph`
+// (ending in [v]) and the picture's `encoder` arguments. Its sound is the segments' own, taken
+// as it is, or `sound` (a label of the graph) where the graph makes it.
+QStringList fromSegments(const QStringList &inputs, const QString &graph, const QString &sound,
+                         const QStringList &encoder, double length, const QString &output);
+
+// The FFmpeg arguments (without the common prefix) that join the chunks of `list` (a concat list
+// with each chunk's length) into the film `output` of `total` seconds at `fps`, their pictures as
+// they are and their sound mixed by `soundGraph` (ending in [a]) with the music of `musicInput`,
+// then encoded with `audio`. Every frame is timed on the film's own frames, as one encode
+// would time it.
+QStringList join(const QString &list, const QStringList &musicInput, const QString &soundGraph,
+                 const QStringList &audio, const QStringList &container, int fps, double total, const QString &output);
+
+} // namespace kinoloom::ChunkArguments

@@ -1,0 +1,79 @@
+#include "engine/pipeline/FilmChunks.h"
+
+#include "engine/pipeline/AssemblyTimeline.h"
+
+#include <cmath>
+
+namespace kinoloom::FilmChunks {
+
+namespace {
+
+// Lengths on whole frames, as whole numbers of frames.
+qint64 frameCount(double seconds, int fps)
+{
+    return qint64(std::llround(seconds * fps));
+}
+
+// Where the film proper begins, in frames of the output.
+qint64 offsetFrames(const AssemblyTimeline &timeline, int fps)
+{
+    return frameCount(timeline.offset, fps);
+}
+
+} // namespace
+
+bool showsTitles(const AssemblyTimeline &timeline, int fps, bool fadeTitles, qint64 first, qint64 frames)
+{
+    if (!fadeTitles)
+        return true;
+    // The card is faded out entirely up to three seconds into the film proper and from ten on.
+    const qint64 offset = offsetFrames(timeline, fps);
+    const qint64 last = first + frames - 1;
+    return first < offset + 10LL * fps && last > offset + 3LL * fps;
+}
+
+bool cutsTitleFade(const AssemblyTimeline &timeline, int fps, bool fadeTitles, qint64 frame)
+{
+    if (!fadeTitles)
+        return false;
+    const qint64 offset = offsetFrames(timeline, fps);
+    const auto inside = [&](qint64 from) { return frame > offset + from * fps && frame < offset + (from + 1) * fps; };
+    return inside(3) || inside(9);
+}
+
+QList<FilmChunk> plan(const QList<double> &clipLengths, const QList<double> &hookLengths,
+                      const AssemblyTimeline &timeline, int fps, bool fadeTitles)
+{
+    QList<FilmChunk> chunks;
+    if (clipLengths.isEmpty() || fps < 1)
+        return chunks;
+    const qsizetype clips = clipLengths.size();
+    const bool opening = !hookLengths.isEmpty();
+    // The dissolve ends where the hooks end: no chunk may begin before that.
+    const qint64 dissolveEnd = opening ? offsetFrames(timeline, fps) + frameCount(timeline.crossfade, fps) : 0;
+
+    FilmChunk current;
+    current.opening = opening;
+    for (qsizetype j = 0; j < hookLengths.size(); ++j)
+        current.segments.append(int(clips + j));
+    current.segments.append(0);
+    qint64 frame = offsetFrames(timeline, fps) + frameCount(clipLengths.first(), fps);
+    const auto close = [&](qint64 end) {
+        current.frames = end - current.firstFrame;
+        current.showsTitles = showsTitles(timeline, fps, fadeTitles, current.firstFrame, current.frames);
+        chunks.append(current);
+    };
+    for (qsizetype i = 1; i < clips; ++i) {
+        if (frame >= dissolveEnd && !cutsTitleFade(timeline, fps, fadeTitles, frame)) {
+            close(frame);
+            current = FilmChunk();
+            current.firstFrame = frame;
+        }
+        current.segments.append(int(i));
+        frame += frameCount(clipLengths.at(i), fps);
+    }
+    close(frame);
+    return chunks;
+}
+
+} // namespace kinoloom::FilmChunks

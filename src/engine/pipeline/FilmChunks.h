@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QList>
+
+namespace kinoloom {
+
+struct AssemblyTimeline;
+
+// One stretch of an output's picture that is composited and encoded on its own, then joined to
+// the others without encoding again. It is made of whole segments, so that a segment rendered
+// anyway can give its chunk in the same run, and a change to one clip touches one chunk.
+struct FilmChunk
+{
+    // The segments it is made of, by their number in the render (the clips from 0, then the
+    // opening hooks): the opening's hooks, then the clips, each in the order they play.
+    QList<int> segments;
+    // The hooks dissolving into the first clips: every opening hook is in this chunk, and so is
+    // every clip that the dissolve reaches.
+    bool opening = false;
+    qint64 firstFrame = 0; // of the output
+    qint64 frames = 0;
+    // Whether any of its frames shows the title card.
+    bool showsTitles = false;
+
+    bool operator==(const FilmChunk &) const = default;
+
+    double start(int fps) const { return double(firstFrame) / fps; }
+    double length(int fps) const { return double(frames) / fps; }
+};
+
+namespace FilmChunks {
+
+// The chunks of an output whose clips (segments 0 … n − 1) last `clipLengths` seconds and whose
+// opening hooks (segments n …) last `hookLengths`, all on whole frames, on `timeline`. Each clip
+// starts a chunk of its own, unless its first frame would fall inside the hooks' dissolve or
+// inside one of the title card's fades, which a chunk never cuts in two (`fadeTitles`: the card
+// fades in three seconds into the film proper and out six seconds later; without it, it shows
+// throughout).
+QList<FilmChunk> plan(const QList<double> &clipLengths, const QList<double> &hookLengths,
+                      const AssemblyTimeline &timeline, int fps, bool fadeTitles);
+
+// Whether frames `first` to `first` + `frames` − 1 of the output show the title card.
+bool showsTitles(const AssemblyTimeline &timeline, int fps, bool fadeTitles, qint64 first, qint64 frames);
+
+// Whether a stretch of the output that starts at frame `frame` would cut one of the card's fades
+// in two.
+bool cutsTitleFade(const AssemblyTimeline &timeline, int fps, bool fadeTitles, qint64 frame);
+
+} // namespace FilmChunks
+
+} // namespace kinoloom

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "engine/pipeline/SegmentArguments.h"
+#include "model/ClipGrade.h"
+#include "model/MediaAsset.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+
+namespace kinoloom {
+
+// What one segment's run is made from, worked out from its clip's probe before any run starts:
+// its source and where it starts there, how its picture is taken and kept, its grade and its key.
+struct SegmentRecipe
+{
+    MediaAsset clip;
+    int index = 0;
+    int width = 0;
+    int height = 0;
+    double duration = 0;
+    bool stylish = false;
+    SegmentArguments::Input input;
+    SegmentArguments::SourcePicture picture;
+    std::optional<ClipGrade> grade;
+    QString key;
+};
+
+// The chunk of the film that a segment's run writes beside the segment, from the same filtered
+// frames, when the chunk is that one segment and must be made anyway. A segment made in pieces
+// makes its chunk in the same pieces.
+struct SegmentChunk
+{
+    int index = 0; // the chunk's number: its files in the job folder
+    QString key;
+    // The chunk's output for the segment's `frames` frames from `firstFrame` on, the card's input
+    // (where it shows) numbered `titlesInput` in that run; its path is the caller's.
+    std::function<SegmentArguments::ChunkOutput(qint64 firstFrame, qint64 frames, int titlesInput)> output;
+    // Whether a piece that starts at the segment's frame `frame` would cut a fade of the card.
+    std::function<bool(qint64 frame)> cutsTitleFade;
+};
+
+} // namespace kinoloom

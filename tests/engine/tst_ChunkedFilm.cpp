@@ -1,0 +1,213 @@
+#include "engine/pipeline/AssemblyTimeline.h"
+#include "engine/pipeline/FilmChunks.h"
+#include "engine/pipeline/Pipeline.h"
+#include "engine/process/ProcessRunner.h"
+#include "model/StudioProject.h"
+#include "support/Explained.h"
+#include "support/MediaFacts.h"
+#include "support/MediaFixtures.h"
+
+#include <QtTest>
+
+#include <algorithm>
+#include <cmath>
+
+using namespace kinoloom;
+
+namespace {
+
+// The time of every picture of `path` as shown, in order.
+QStringList pictureTimes(const QString &path)
+{
+    const QByteArray out = test::toolOutput(QStringLiteral("ffprobe"),
+                                            {QStringLiteral("-v"), QStringLiteral("error"),
+                                             QStringLiteral("-select_streams"), QStringLiteral("v"),
+                                             QStringLiteral("-show_entries"), QStringLiteral("frame=pts_time"),
+                                             QStringLiteral("-of"), QStringLiteral("csv=p=0"), path});
+    QStringList times;
+    // A frame with side data (an encoder's own notes) has more fields after its time.
+    for (const QString &line : QString::fromLatin1(out).split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+        times.append(line.section(QLatin1Char(','), 0, 0));
+    return times;
+}
+
+// Every sample of the sound of `path`, decoded.
+QByteArray sound(const QString &path)
+{
+    return test::toolOutput(QStringLiteral("ffmpeg"),
+                            {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"), path,
+                             QStringLiteral("-map"), QStringLiteral("0:a"), QStringLiteral("-f"),
+                             QStringLiteral("s32le"), QStringLiteral("-")});
+}
+
+// The PSNR of every frame of `film` against the same frame of `reference`, both taken to the
+// film's 4:2:0.
+QList<double> framePsnr(const QString &film, const QString &reference)
+{
+    const QByteArray out = test::toolOutput(
+        QStringLiteral("ffmpeg"),
+        {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"), film, QStringLiteral("-i"), reference,
+         QStringLiteral("-lavfi"),
+         QStringLiteral("[0:v]format=yuv420p[a];[1:v]format=yuv420p[b];[a][b]psnr=stats_file=-"), QStringLiteral("-f"),
+         QStringLiteral("null"), QStringLiteral("-")});
+    QList<double> values;
+    for (const QByteArray &line : out.split('\n')) {
+        const qsizetype at = line.indexOf("psnr_avg:");
+        if (at < 0)
+            continue;
+        const QByteArray value = line.mid(at + 9).split(' ').constFirst();
+        // Identical frames have no error at all.
+        values.append(value == "inf" ? 100.0 : value.toDouble());
+    }
+    return values;
+}
+
+MediaAsset movie(const QString &path, const QString &name, double start, double end, ClipRole role)
+{
+    MediaAsset clip = MediaAsset::create(path, name, 2.0, 320, 180, 30, true, false);
+    clip.clipStart = start;
+    clip.clipEnd = end;
+    clip.role = role;
+    return clip;
+}
+
+} // namespace
+
+// A film encoded in chunks is the film encoded in one run: the same frames at the same times,
+// the same sound to the sample, no error when decoded, and each picture as close to what was
+// composited as the single encode's, also where one chunk meets the next.
+class tst_ChunkedFilm : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void theSamePicturesAtTheSameTimes();
+    void theSameSound();
+    void itDecodesWithoutError();
+    void everyFrameIsAsCloseToTheCompositeAsTheSingleEncode();
+
+private:
+    QTemporaryDir m_media;
+    QTemporaryDir m_root;
+    QString m_lossless; // the composite, lossless
+    QString m_single; // encoded in one run
+    QString m_chunked;
+    QList<qint64> m_boundaries; // the first frame of every chunk but the first
+};
+
+void tst_ChunkedFilm::initTestCase()
+{
+    const test::MediaFixtures fixtures(m_media.path());
+    const QString clip = fixtures.clip();
+    QVERIFY(!clip.isEmpty());
+    StudioProject project;
+    // Hooks dissolving into the first clip, then clips of unequal lengths and a still, under the
+    // title card and its fades.
+    project.assets = {movie(clip, QStringLiteral("a.mp4"), 0, 1.6, ClipRole::main),
+                      movie(clip, QStringLiteral("b.mp4"), 0.3, 2.0, ClipRole::main),
+                      MediaAsset::create(fixtures.still(), QStringLiteral("still.png"), 0, 320, 180, 0, false, true),
+                      movie(clip, QStringLiteral("c.mp4"), 0.1, 1.3, ClipRole::main),
+                      movie(clip, QStringLiteral("hook.mp4"), 0, 2.0, ClipRole::hook)};
+    project.assets[2].role = ClipRole::main;
+    ProcessingSettings &settings = project.settings;
+    settings.title = QStringLiteral("Chunks");
+    settings.subtitle = QStringLiteral("joined");
+    settings.music = fixtures.audioOnly();
+    settings.stillDuration = 3;
+    settings.includeHooks = true;
+    settings.softwareEncoding = true;
+    settings.contrast = 1.1;
+    settings.stylishLUT = fixtures.lut();
+    settings.lutStrength = 60;
+    settings.setGradeToAll(true);
+
+    const auto render = [&](ExportCodec codec, bool inChunks) {
+        Pipeline pipeline{ToolPaths(), std::make_shared<ProcessRunner>()};
+        pipeline.encodeInChunks = inChunks;
+        StudioProject film = project;
+        film.settings.exportCodec = codec;
+        return test::explained([&] { return pipeline.render(film, m_root.path(), false, false, QSize(320, 180)); })
+            .path;
+    };
+    m_lossless = render(ExportCodec::ffv1, true);
+    m_single = render(ExportCodec::h264, false);
+    m_chunked = render(ExportCodec::h264, true);
+
+    const QList<double> clips = AssemblyTimeline::clipLengths(project.sequence(), settings,
+                                                              AssemblyTimeline::Output::film, 0);
+    const QList<double> hooks = AssemblyTimeline::openingHookLengths({project.assets[4]}, 30);
+    const QList<FilmChunk> chunks = FilmChunks::plan(clips, hooks, AssemblyTimeline::make(clips, hooks, 30, false), 30,
+                                                     true);
+    for (qsizetype c = 1; c < chunks.size(); ++c)
+        m_boundaries.append(chunks[c].firstFrame);
+    QVERIFY2(m_boundaries.size() >= 2, "the film is in chunks");
+}
+
+void tst_ChunkedFilm::theSamePicturesAtTheSameTimes()
+{
+    const QStringList times = pictureTimes(m_single);
+    QVERIFY(times.size() > 150);
+    QCOMPARE(pictureTimes(m_chunked), times);
+    QCOMPARE(test::inspectMedia(m_chunked).videoFrames, test::inspectMedia(m_single).videoFrames);
+}
+
+void tst_ChunkedFilm::theSameSound()
+{
+    const QByteArray single = sound(m_single);
+    QVERIFY(single.size() > 48000 * 2 * 4 * 5);
+    QVERIFY(sound(m_chunked) == single);
+}
+
+void tst_ChunkedFilm::itDecodesWithoutError()
+{
+    QCOMPARE(test::decodingErrors(m_chunked), QString());
+}
+
+void tst_ChunkedFilm::everyFrameIsAsCloseToTheCompositeAsTheSingleEncode()
+{
+    const QList<double> single = framePsnr(m_single, m_lossless);
+    const QList<double> chunked = framePsnr(m_chunked, m_lossless);
+    QVERIFY(single.size() > 150);
+    QCOMPARE(chunked.size(), single.size());
+    QStringList worse;
+    double sumSingle = 0;
+    double sumChunked = 0;
+    double furthest = -100;
+    for (qsizetype n = 0; n < single.size(); ++n) {
+        sumSingle += single[n];
+        sumChunked += chunked[n];
+        furthest = std::max(furthest, single[n] - chunked[n]);
+        if (chunked[n] < single[n] - 1.0)
+            worse << QStringLiteral("frame %1: %2 dB against %3 dB").arg(n).arg(chunked[n]).arg(single[n]);
+    }
+    qInfo("mean PSNR %.2f dB in chunks, %.2f dB in one run; at most %.2f dB below it", sumChunked / chunked.size(),
+          sumSingle / single.size(), furthest);
+    QVERIFY2(worse.isEmpty(), qPrintable(worse.join(QStringLiteral("; "))));
+    // Where one chunk meets the next (a cut between clips, where any encode's quality moves), the
+    // frames on either side dip below their neighbours no more than 2 dB further than they do in
+    // the single encode.
+    const auto dip = [](const QList<double> &film, qint64 boundary, qint64 frame) {
+        double around = 0;
+        int counted = 0;
+        for (qint64 n = boundary - 6; n < boundary + 6; ++n) {
+            if (n >= 0 && n < film.size() && (n < boundary - 1 || n > boundary)) {
+                around += film[n];
+                ++counted;
+            }
+        }
+        return around / std::max(counted, 1) - film[frame];
+    };
+    for (const qint64 boundary : std::as_const(m_boundaries)) {
+        for (const qint64 n : {boundary - 1, boundary}) {
+            QVERIFY2(dip(chunked, boundary, n) <= dip(single, boundary, n) + 2.0,
+                     qPrintable(QStringLiteral("frame %1 at a chunk boundary: %2 dB, %3 dB in the single encode")
+                                    .arg(n)
+                                    .arg(chunked[n])
+                                    .arg(single[n])));
+        }
+    }
+}
+
+QTEST_MAIN(tst_ChunkedFilm)
+#include "tst_ChunkedFilm.moc"

@@ -1,0 +1,327 @@
+#include "engine/media/OutputColour.h"
+#include "engine/pipeline/AssemblyGraph.h"
+#include "engine/pipeline/AssemblyTimeline.h"
+#include "engine/pipeline/ChunkArguments.h"
+#include "engine/pipeline/ChunkIdentity.h"
+#include "engine/pipeline/FilmChunks.h"
+#include "engine/pipeline/HardwareEncoder.h"
+#include "engine/pipeline/Pipeline.h"
+
+#include <QtTest>
+
+#include <functional>
+
+using namespace kinoloom;
+
+namespace {
+
+FilmChunk chunk(QList<int> segments, qint64 firstFrame, qint64 frames, bool showsTitles, bool opening = false)
+{
+    FilmChunk result;
+    result.segments = std::move(segments);
+    result.firstFrame = firstFrame;
+    result.frames = frames;
+    result.showsTitles = showsTitles;
+    result.opening = opening;
+    return result;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(FilmChunk)
+
+namespace QTest {
+template <>
+char *toString(const FilmChunk &chunk)
+{
+    QStringList segments;
+    for (int n : chunk.segments)
+        segments << QString::number(n);
+    return qstrdup(QStringLiteral("{%1%2 from %3, %4 frames%5}")
+                       .arg(chunk.opening ? QStringLiteral("opening ") : QString(), segments.join(QLatin1Char(',')))
+                       .arg(chunk.firstFrame)
+                       .arg(chunk.frames)
+                       .arg(chunk.showsTitles ? QStringLiteral(", titles") : QString())
+                       .toUtf8()
+                       .constData());
+}
+} // namespace QTest
+
+// A film encoded in chunks: where it is cut, how each chunk's graph moves the title card, what its
+// key is made of, and the arguments that make a chunk and join the film.
+class tst_FilmChunks : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void plan_data();
+    void plan();
+    void chunkGraphs();
+    void keyTakesEverythingThatReachesTheChunk();
+    void encoderSplit_data();
+    void encoderSplit();
+    void joinTimesEveryFrameOnTheFilms();
+    void chunkFromItsSegments();
+    void concatListPlacesEachFileByItsLength();
+};
+
+void tst_FilmChunks::plan_data()
+{
+    QTest::addColumn<QList<double>>("clips");
+    QTest::addColumn<QList<double>>("hooks");
+    QTest::addColumn<bool>("fadeTitles");
+    QTest::addColumn<QList<FilmChunk>>("expected");
+
+    // At 30 fps the card fades in over frames 90–120 and out over 270–300 of the film proper.
+    QTest::newRow("each clip a chunk") << QList<double>{4.0, 4.0, 4.0} << QList<double>{} << true
+                                       << QList<FilmChunk>{chunk({0}, 0, 120, true), chunk({1}, 120, 120, true),
+                                                           chunk({2}, 240, 120, true)};
+    QTest::newRow("a clip that would start within the fade-in stays with the one before")
+        << QList<double>{3.5, 4.0, 4.0} << QList<double>{} << true
+        << QList<FilmChunk>{chunk({0, 1}, 0, 225, true), chunk({2}, 225, 120, true)};
+    QTest::newRow("and within the fade-out")
+        << QList<double>{6.0, 3.5, 4.0} << QList<double>{} << true
+        << QList<FilmChunk>{chunk({0}, 0, 180, true), chunk({1, 2}, 180, 225, true)};
+    QTest::newRow("a chunk after the card shows none")
+        << QList<double>{10.0, 4.0} << QList<double>{} << true
+        << QList<FilmChunk>{chunk({0}, 0, 300, true), chunk({1}, 300, 120, false)};
+    // Hooks of 1.5 s and 3.5 s dissolve over 2 s into the film, which begins at 3 s: the first
+    // clip of 1 s ends within the dissolve, so the second is in the opening too.
+    QTest::newRow("the opening keeps its hooks and every clip the dissolve reaches")
+        << QList<double>{1.0, 4.0, 4.0} << QList<double>{1.5, 3.5} << true
+        << QList<FilmChunk>{chunk({3, 4, 0, 1}, 0, 240, true, true), chunk({2}, 240, 120, true)};
+    QTest::newRow("a Short shows its card in every chunk")
+        << QList<double>{2.0, 2.0} << QList<double>{} << false
+        << QList<FilmChunk>{chunk({0}, 0, 60, true), chunk({1}, 60, 60, true)};
+    QTest::newRow("a film of one clip is one chunk")
+        << QList<double>{5.0} << QList<double>{} << true << QList<FilmChunk>{chunk({0}, 0, 150, true)};
+}
+
+void tst_FilmChunks::plan()
+{
+    QFETCH(QList<double>, clips);
+    QFETCH(QList<double>, hooks);
+    QFETCH(bool, fadeTitles);
+    QFETCH(QList<FilmChunk>, expected);
+    const AssemblyTimeline timeline = AssemblyTimeline::make(clips, hooks, 30, false);
+    const QList<FilmChunk> chunks = FilmChunks::plan(clips, hooks, timeline, 30, fadeTitles);
+    QCOMPARE(chunks, expected);
+    // Together they are the film, frame for frame.
+    qint64 frames = 0;
+    for (const FilmChunk &film : chunks) {
+        QCOMPARE(film.firstFrame, frames);
+        frames += film.frames;
+    }
+    QCOMPARE(frames, qint64(std::llround(timeline.total * 30)));
+}
+
+void tst_FilmChunks::chunkGraphs()
+{
+    AssemblyGraph graph;
+    graph.width = 320;
+    graph.height = 180;
+    graph.fps = 30;
+    graph.offset = 0;
+    graph.titlesInput = 1;
+    // Before the card: both fades, as in the whole film, only sooner.
+    graph.start = 2.0;
+    QCOMPARE(graph.pictureText(),
+             QStringLiteral("[1:v]loop=loop=-1:size=1,format=rgba,fade=t=in:st=1.0:d=1:alpha=1,"
+                            "fade=t=out:st=7.0:d=1:alpha=1[titles];[0:v]settb=1/30,scale=320:180:flags=lanczos,"
+                            "setsar=1[framed];[framed][titles]overlay=shortest=1:format=auto[v]"));
+    // Once the card is in, only its fade-out is left; at its very start, the fade is there too.
+    graph.start = 5.0;
+    QVERIFY(!graph.pictureText().contains(QStringLiteral("fade=t=in")));
+    QVERIFY(graph.pictureText().contains(QStringLiteral("format=rgba,fade=t=out:st=4.0:d=1:alpha=1[titles]")));
+    graph.start = 3.0;
+    QVERIFY(graph.pictureText().contains(QStringLiteral("fade=t=in:st=0.0:d=1:alpha=1")));
+    // A Short's card does not fade.
+    graph.fadeTitles = false;
+    QVERIFY(graph.pictureText().contains(QStringLiteral("format=rgba,null[titles]")));
+    // Without the card, the picture takes the overlay's R'G'B' all the same, and the tail after it.
+    graph.showsTitles = false;
+    graph.pictureSource = QStringLiteral("[picture]");
+    graph.pictureTail = hardwareEncoder::uploadFilter();
+    QCOMPARE(graph.pictureText(),
+             QStringLiteral("[picture]settb=1/30,scale=320:180:flags=lanczos,setsar=1,"
+                            "format=rgba,format=nv12,hwupload[v]"));
+    // The opening's sound dissolves on its own label, which the mix then takes.
+    graph.crossfade = 2.0;
+    QCOMPARE(graph.openingSoundText(),
+             QStringLiteral("[0:a]asetpts=PTS-STARTPTS[a0];[1:a]asetpts=PTS-STARTPTS[a1];"
+                            "[a0][a1]acrossfade=d=2.0[sequenceAudio]"));
+    QVERIFY(graph.soundText(QStringLiteral("[sequenceAudio]")).contains(QStringLiteral("[sequenceAudio]atrim=")));
+}
+
+void tst_FilmChunks::keyTakesEverythingThatReachesTheChunk()
+{
+    ChunkIdentity identity;
+    identity.ffmpeg = QStringLiteral("ffmpeg version 5.1.9");
+    identity.segments = {QStringLiteral("a"), QStringLiteral("b")};
+    identity.picture = QStringLiteral("[0:v]scale=320:180[v]");
+    identity.encoder = {QStringLiteral("-c:v"), QStringLiteral("libx264")};
+    identity.titles = QStringLiteral("card");
+    identity.frames = 60;
+    identity.fps = 30;
+    const QString key = identity.key();
+    QCOMPARE(key.size(), 64);
+    QCOMPARE(ChunkIdentity(identity).key(), key);
+
+    const QList<std::function<void(ChunkIdentity &)>> changes{
+        [](ChunkIdentity &i) { i.ffmpeg = QStringLiteral("ffmpeg version 6.0"); },
+        [](ChunkIdentity &i) {
+            i.segments = {QStringLiteral("b"), QStringLiteral("a")};
+        },
+        [](ChunkIdentity &i) { i.picture = QStringLiteral("[0:v]scale=640:360[v]"); },
+        [](ChunkIdentity &i) { i.sound = QStringLiteral("[0:a][1:a]acrossfade=d=2.0[sequenceAudio]"); },
+        [](ChunkIdentity &i) { i.encoder.append(QStringLiteral("-crf")); },
+        [](ChunkIdentity &i) { i.titles = QStringLiteral("another card"); },
+        [](ChunkIdentity &i) { i.titles.clear(); },
+        [](ChunkIdentity &i) { i.frames = 61; },
+        [](ChunkIdentity &i) { i.fps = 25; },
+    };
+    for (qsizetype n = 0; n < changes.size(); ++n) {
+        ChunkIdentity changed = identity;
+        changes.at(n)(changed);
+        QVERIFY2(changed.key() != key, qPrintable(QStringLiteral("change %1 kept the key").arg(n)));
+    }
+}
+
+void tst_FilmChunks::encoderSplit_data()
+{
+    QTest::addColumn<QStringList>("video");
+    QTest::addColumn<QStringList>("picture");
+    QTest::addColumn<QStringList>("container");
+    ProcessingSettings settings;
+    settings.softwareEncoding = true;
+    QTest::newRow("H.264") << Pipeline::videoCodec(settings, false, QStringLiteral("45M"))
+                           << QStringList{"-c:v", "libx264",  "-preset", "medium",   "-b:v",
+                                          "45M",  "-threads", "0",       "-pix_fmt", "yuv420p"}
+                           << QStringList{"-tag:v", "avc1", "-movflags", "+faststart"};
+    // The hardware encoder's device and bitrate are the picture's; this machine may have none.
+    QTest::newRow("HEVC through VA-API") << hardwareEncoder::vaapiArguments(QStringLiteral("hevc_vaapi"),
+                                                                            QStringLiteral("/dev/dri/renderD128"),
+                                                                            QStringLiteral("45M"))
+            + QStringList{"-tag:v", "hvc1", "-movflags", "+faststart"}
+                                         << QStringList{"-init_hw_device",
+                                                        "vaapi=kinoloom:/dev/dri/renderD128",
+                                                        "-filter_hw_device",
+                                                        "kinoloom",
+                                                        "-c:v",
+                                                        "hevc_vaapi",
+                                                        "-b:v",
+                                                        "45M"}
+                                         << QStringList{"-tag:v", "hvc1", "-movflags", "+faststart"};
+    settings.exportCodec = ExportCodec::prores;
+    QTest::newRow("ProRes") << Pipeline::mainVideoCodec(settings).videoArguments
+                            << Pipeline::mainVideoCodec(settings).videoArguments << QStringList();
+}
+
+void tst_FilmChunks::encoderSplit()
+{
+    QFETCH(QStringList, video);
+    const ChunkArguments::Encoder encoder = ChunkArguments::split(video);
+    QTEST(encoder.picture, "picture");
+    QTEST(encoder.container, "container");
+    // Each chunk's picture is converted, tagged and handed to the hardware encoder the way the
+    // whole film's was.
+    const QSize frame(1920, 1080);
+    QCOMPARE(OutputColour::forVideo(frame, encoder.picture), OutputColour::forVideo(frame, video));
+    QCOMPARE(OutputColour::forVideo(frame, video).hardwareUpload,
+             encoder.picture.contains(QStringLiteral("hevc_vaapi")));
+}
+
+void tst_FilmChunks::joinTimesEveryFrameOnTheFilms()
+{
+    const QStringList music{"-f", "lavfi", "-i", "anullsrc"};
+    const QStringList audio{"-c:a", "aac", "-b:a", "384k"};
+    const QStringList container{"-tag:v", "avc1", "-movflags", "+faststart"};
+    const QString snap = QStringLiteral("setts=pts=round(round(PTS*(TB*30))/(TB*30)):"
+                                        "dts=round(round(DTS*(TB*30))/(TB*30))");
+    QCOMPARE(ChunkArguments::join(QStringLiteral("/job/chunks.txt"), music, QStringLiteral("[0:a]anull[a]"), audio,
+                                  container, 30, 12.5, QStringLiteral("/job/Movie-1080p.mp4")),
+             (QStringList{"-f",
+                          "concat",
+                          "-safe",
+                          "0",
+                          "-i",
+                          "/job/chunks.txt",
+                          "-f",
+                          "lavfi",
+                          "-i",
+                          "anullsrc",
+                          "-filter_complex",
+                          "[0:a]anull[a]",
+                          "-map",
+                          "0:v:0",
+                          "-c:v",
+                          "copy",
+                          "-video_track_timescale",
+                          "30",
+                          "-map",
+                          "[a]",
+                          "-c:a",
+                          "aac",
+                          "-b:a",
+                          "384k",
+                          "-t",
+                          "12.5",
+                          "-tag:v",
+                          "avc1",
+                          "-movflags",
+                          "+faststart",
+                          "/job/Movie-1080p.mp4"}));
+    // Matroska keeps its own milliseconds: each time is taken to its frame before it is rounded.
+    const QStringList lossless = ChunkArguments::join(QStringLiteral("/job/chunks.txt"), music,
+                                                      QStringLiteral("[0:a]anull[a]"), {"-c:a", "pcm_s24le"}, {}, 30,
+                                                      12.5, QStringLiteral("/job/Movie-1080p.mkv"));
+    QVERIFY(!lossless.contains(QStringLiteral("-video_track_timescale")));
+    QVERIFY(lossless.contains(snap));
+}
+
+void tst_FilmChunks::chunkFromItsSegments()
+{
+    const QStringList inputs{"-f", "concat", "-safe", "0", "-i", "/job/chunk-2.segments.txt"};
+    const QStringList encoder{"-c:v", "libx264", "-b:v", "45M"};
+    // The segments' own sound, lossless already, is taken as it is.
+    const QStringList expected = inputs
+        + QStringList{"-filter_complex",
+                      "G",
+                      "-map",
+                      "[v]",
+                      "-map",
+                      "0:a:0",
+                      "-t",
+                      "4.0",
+                      "-c:v",
+                      "libx264",
+                      "-b:v",
+                      "45M",
+                      "-c:a",
+                      "copy",
+                      "/job/chunk-2.partial.mkv"};
+    QCOMPARE(ChunkArguments::fromSegments(inputs, QStringLiteral("G"), {}, encoder, 4.0,
+                                          QStringLiteral("/job/chunk-2.partial.mkv")),
+             expected);
+    // The opening makes its dissolve's sound in the graph.
+    const QStringList opening = ChunkArguments::fromSegments(inputs, QStringLiteral("G"),
+                                                             QStringLiteral("[sequenceAudio]"), encoder, 6.0,
+                                                             QStringLiteral("/job/chunk-0.partial.mkv"));
+    QVERIFY(opening.contains(QStringLiteral("[sequenceAudio]")));
+    QCOMPARE(opening.mid(opening.size() - 3), (QStringList{"-c:a", "pcm_s24le", "/job/chunk-0.partial.mkv"}));
+}
+
+void tst_FilmChunks::concatListPlacesEachFileByItsLength()
+{
+    QTemporaryDir dir;
+    const QString list = Pipeline::concatList({QStringLiteral("/a/chunk-0.mkv"), QStringLiteral("/a/chunk-1.mkv")},
+                                              dir.path(), QStringLiteral("chunks"), {4.0, 121.0 / 30});
+    QFile file(list);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(),
+             QByteArray("file '/a/chunk-0.mkv'\nduration 4.0\nfile '/a/chunk-1.mkv'\n"
+                        "duration 4.033333333333333"));
+}
+
+QTEST_GUILESS_MAIN(tst_FilmChunks)
+#include "tst_FilmChunks.moc"
