@@ -1,3 +1,4 @@
+#include "engine/media/MediaService.h"
 #include "engine/pipeline/Pipeline.h"
 #include "engine/pipeline/SegmentArguments.h"
 #include "engine/process/ProcessFailure.h"
@@ -366,47 +367,64 @@ void tst_PipelineSegments::segmentsKeepTheDepthOfTheirSource()
 
 void tst_PipelineSegments::aLookAtFullStrengthGivesTheSameFramesWithoutItsMix_data()
 {
-    QTest::addColumn<Source>("source");
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<bool>("still");
     QTest::addColumn<bool>("withEq");
-    QTest::newRow("BT.709 movie, graded") << Source::movie << true;
-    QTest::newRow("BT.709 movie, the look alone") << Source::movie << false;
-    QTest::newRow("10-bit movie, graded") << Source::deepMovie << true;
-    QTest::newRow("still, the look alone") << Source::still << false;
+    using Bars = test::MediaFixtures::BarsCoding;
+    const QString camera = m_media->colourBars(Bars::bt709, QSize(320, 180));
+    const QString deep = m_media->colourBars(Bars::bt2020TenBit, QSize(320, 180));
+    QTest::newRow("BT.709 movie, graded") << camera << false << true;
+    QTest::newRow("BT.709 movie, the look alone") << camera << false << false;
+    QTest::newRow("untagged movie, graded") << m_media->clip() << false << true;
+    QTest::newRow("10-bit BT.2020 movie, graded") << deep << false << true;
+    QTest::newRow("still, the look alone") << m_media->still() << true << false;
 }
 
-// The mix of a look at full strength takes every sample from the LUT's picture: the segment made
-// without it has the same frames, hash for hash, as the one made with it (as it always was made,
-// by blend's expression).
+// The mix of a look at full strength takes every sample from the LUT's picture: the segment's
+// chain without it gives the same frames, hash for hash, as the same chain with the look mixed
+// in as it always was (by blend's expression), whatever the source's coding.
 void tst_PipelineSegments::aLookAtFullStrengthGivesTheSameFramesWithoutItsMix()
 {
-    QFETCH(Source, source);
+    QFETCH(QString, path);
+    QFETCH(bool, still);
     QFETCH(bool, withEq);
-    MediaAsset clip = asset(source);
-    clip.role = ClipRole::main;
+    QVERIFY(!path.isEmpty());
+    MediaAsset clip = MediaAsset::create(path, QFileInfo(path).fileName(), still ? 0 : 1, 320, 180, still ? 0 : 25,
+                                         false, still);
     ClipGrade grade;
     grade.stylishLUT = m_media->lut();
     grade.lutStrength = 100;
     if (withEq)
         grade.contrast = 1.2;
-    clip.grade = grade;
-    const auto segment = [&](bool mixed) {
-        QTemporaryDir root;
-        Pipeline pipeline;
-        pipeline.runner = std::make_shared<ProcessRunner>();
-        pipeline.legacyRendering = mixed;
-        pipeline.segmentPixelFormat = SegmentArguments::deepPixelFormat; // as the mix always is
-        const QString made = pipeline.renderSegment(clip, ProcessingSettings(), Pipeline::renderJobFolder(root.path()),
-                                                    Pipeline::cacheRoot(root.path()), 0, 320, 180, 1.0, false, true);
-        QProcess ffmpeg;
-        ffmpeg.start(QStringLiteral("ffmpeg"),
-                     {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"), made, QStringLiteral("-map"),
-                      QStringLiteral("0:v"), QStringLiteral("-f"), QStringLiteral("framemd5"), QStringLiteral("-")});
-        ffmpeg.waitForFinished(kinoloom::test::patience(60000));
-        return ffmpeg.readAllStandardOutput();
+    const auto runner = std::make_shared<ProcessRunner>();
+    const ProbeResult probe = MediaService{ToolPaths(), runner}.probe(path);
+    SegmentArguments::SourcePicture picture = SegmentArguments::sourcePicture(probe, 1.0, 30);
+    picture.pixelFormat = SegmentArguments::deepPixelFormat; // as the mix always is
+    SegmentArguments::SourcePicture mixing = picture;
+    mixing.legacy = true;
+    const QString unmixed = SegmentArguments::gradeFilter(grade, grade.stylishLUT, picture);
+    const QString mixed = SegmentArguments::gradeFilter(grade, grade.stylishLUT, mixing);
+    QVERIFY(!unmixed.contains(QStringLiteral("split")));
+    QVERIFY(mixed.contains(QStringLiteral("blend=all_expr='A*0.0+B*1.0'")));
+    const QString chain = SegmentArguments::videoFilter(clip, ProcessingSettings(), 320, 180, 1.0, grade,
+                                                        grade.stylishLUT, picture);
+    QVERIFY(chain.contains(unmixed));
+
+    QTemporaryDir folder;
+    SegmentArguments::Input input;
+    input.source = path;
+    input.still = still;
+    input.sourceHasAudio = probe.hasAudio;
+    const auto frames = [&](const QString &filter, const QString &name) {
+        const QString segment = folder.filePath(name);
+        runner->runFFmpeg(
+            Pipeline::commonFFmpegArguments()
+            + SegmentArguments::arguments(input, 30, filter, 1.0, segment, SegmentArguments::deepPixelFormat));
+        return test::decodedHashes(segment, QStringLiteral("0:v"));
     };
-    const QByteArray mixed = segment(true);
-    QCOMPARE(mixed.count("\n0,"), 30);
-    QCOMPARE(segment(false), mixed);
+    const QByteArray withMix = frames(QString(chain).replace(unmixed, mixed), QStringLiteral("mixed.mkv"));
+    QCOMPARE(withMix.count("\n0,"), 30);
+    QCOMPARE(frames(chain, QStringLiteral("unmixed.mkv")), withMix);
 }
 
 QTEST_GUILESS_MAIN(tst_PipelineSegments)
