@@ -624,8 +624,8 @@ void tst_ConcurrentSegments::aResumeTakesEveryCommittedChunkAndNoDamagedOne()
     QCOMPARE(resumed.segmentStages(), expected);
     QCOMPARE(test::inspectMedia(record.path).videoFrames, 270);
     QCOMPARE(test::decodingErrors(record.path), QString());
-    // The folder it took from goes with the completed render.
-    QCOMPARE(QFileInfo::exists(job), damaged);
+    // The interrupted render's folder goes with the completed render, whether it took from it or not.
+    QVERIFY(!QFileInfo::exists(job));
 }
 
 void tst_ConcurrentSegments::aFailingSegmentFailsTheRenderAndStopsTheOthers()
