@@ -4,9 +4,9 @@
 // export in software into Out/Film.mp4, and the environment that renders it for real.
 
 #include "fixture/StudioHome.h"
-#include "model/ExportResolution.h"
 #include "model/ProjectStore.h"
-#include "model/SoftwareSettingsStore.h"
+#include "model/settings/ExportResolution.h"
+#include "model/settings/SoftwareSettingsStore.h"
 #include "session/StudioModel.h"
 #include "session/platform/LivePipeline.h"
 

@@ -5,7 +5,7 @@
 
 #include "fixture/StudioHome.h"
 #include "model/ProjectStore.h"
-#include "model/SoftwareSettingsStore.h"
+#include "model/settings/SoftwareSettingsStore.h"
 #include "session/StudioModel.h"
 #include "support/MediaFixtures.h"
 

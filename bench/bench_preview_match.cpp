@@ -10,8 +10,8 @@
 #include "engine/process/ProcessRunner.h"
 #include "fixture/DecodedFrames.h"
 #include "model/MediaAsset.h"
-#include "model/ProcessingSettings.h"
 #include "model/StudioProject.h"
+#include "model/settings/ProcessingSettings.h"
 #include "session/preview/LiveGrade.h"
 
 #include <QDir>

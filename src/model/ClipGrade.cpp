@@ -1,11 +1,11 @@
 #include "model/ClipGrade.h"
 
-#include "model/Json.h"
 #include "model/OneLine.h"
 #include "model/PathText.h"
-#include "model/ProcessingSettings.h"
 #include "model/StudioError.h"
 #include "model/ValueRanges.h"
+#include "model/json/Json.h"
+#include "model/settings/ProcessingSettings.h"
 
 #include <QFileInfo>
 

@@ -1,6 +1,6 @@
 #include "model/ExportRecord.h"
 
-#include "model/Json.h"
+#include "model/json/Json.h"
 
 #include <QJsonArray>
 

@@ -1,9 +1,9 @@
 #include "model/Fingerprint.h"
 
-#include "model/CanonicalJson.h"
 #include "model/FileError.h"
 #include "model/FileOperations.h"
 #include "model/StudioProject.h"
+#include "model/json/CanonicalJson.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>

@@ -5,7 +5,7 @@
 // so any change to how they are built makes every existing cache miss.
 
 #include "model/MediaAsset.h"
-#include "model/ProcessingSettings.h"
+#include "model/settings/ProcessingSettings.h"
 
 #include <QByteArray>
 #include <QList>

@@ -1,7 +1,7 @@
 #include "model/MediaAsset.h"
 
-#include "model/Json.h"
-#include "model/ProcessingSettings.h"
+#include "model/json/Json.h"
+#include "model/settings/ProcessingSettings.h"
 
 #include <QFileInfo>
 

@@ -1,6 +1,6 @@
 #include "model/ProjectSpecifics.h"
 
-#include "model/Json.h"
+#include "model/json/Json.h"
 
 namespace kinoloom {
 

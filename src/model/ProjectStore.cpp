@@ -1,10 +1,10 @@
 #include "model/ProjectStore.h"
 
 #include "model/FileOperations.h"
-#include "model/Json.h"
-#include "model/JsonFile.h"
 #include "model/ProjectSpecifics.h"
 #include "model/StudioError.h"
+#include "model/json/Json.h"
+#include "model/json/JsonFile.h"
 
 #include <QDir>
 #include <QFileInfo>

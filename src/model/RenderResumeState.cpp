@@ -1,6 +1,6 @@
 #include "model/RenderResumeState.h"
 
-#include "model/Json.h"
+#include "model/json/Json.h"
 
 namespace kinoloom {
 

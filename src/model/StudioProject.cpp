@@ -1,8 +1,8 @@
 #include "model/StudioProject.h"
 
-#include "model/Json.h"
 #include "model/OneLine.h"
 #include "model/StudioError.h"
+#include "model/json/Json.h"
 
 #include <QSet>
 

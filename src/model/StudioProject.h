@@ -2,9 +2,9 @@
 
 #include "model/ExportRecord.h"
 #include "model/MediaAsset.h"
-#include "model/ProcessingSettings.h"
-#include "model/PublishSettings.h"
 #include "model/RenderResumeState.h"
+#include "model/settings/ProcessingSettings.h"
+#include "model/settings/PublishSettings.h"
 
 #include <QJsonObject>
 #include <QList>

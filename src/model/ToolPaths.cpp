@@ -1,6 +1,6 @@
 #include "model/ToolPaths.h"
 
-#include "model/Json.h"
+#include "model/json/Json.h"
 
 #include <QJsonDocument>
 #include <QSettings>

@@ -1,6 +1,6 @@
 #include "services/GoogleCredential.h"
 
-#include "model/Json.h"
+#include "model/json/Json.h"
 
 #include <QJsonDocument>
 #include <QJsonParseError>

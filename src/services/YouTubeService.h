@@ -1,7 +1,7 @@
 #pragma once
 
 #include "model/ExportRecord.h"
-#include "model/PublishSettings.h"
+#include "model/settings/PublishSettings.h"
 #include "services/GoogleCredential.h"
 #include "services/HTTPTransport.h"
 #include "services/ServiceEndpoints.h"

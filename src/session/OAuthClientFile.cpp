@@ -1,7 +1,7 @@
 #include "session/OAuthClientFile.h"
 
-#include "model/JsonFile.h"
 #include "model/StudioError.h"
+#include "model/json/JsonFile.h"
 
 #include <QJsonObject>
 

@@ -1,7 +1,7 @@
 #include "session/StudioModel.h"
 
 #include "model/OneLine.h"
-#include "model/WorkflowPreset.h"
+#include "model/settings/WorkflowPreset.h"
 #include "session/jobs/EngineCall.h"
 #include "session/jobs/FailureDescription.h"
 

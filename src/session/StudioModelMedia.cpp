@@ -2,11 +2,11 @@
 
 #include "model/CancellationError.h"
 #include "model/EnglishList.h"
-#include "model/ExportCodec.h"
-#include "model/ExportResolution.h"
 #include "model/OneLine.h"
 #include "model/PathText.h"
 #include "model/StudioError.h"
+#include "model/settings/ExportCodec.h"
+#include "model/settings/ExportResolution.h"
 #include "session/jobs/FailureDescription.h"
 #include "session/platform/PanelFilters.h"
 

@@ -2,10 +2,10 @@
 
 #include "model/CancellationError.h"
 #include "model/FileOperations.h"
-#include "model/OutOfRangeValues.h"
 #include "model/ProjectSpecifics.h"
 #include "model/ProjectStore.h"
 #include "model/RecentProjects.h"
+#include "model/settings/OutOfRangeValues.h"
 #include "session/ProjectLock.h"
 #include "session/jobs/FailureDescription.h"
 

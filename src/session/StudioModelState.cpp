@@ -1,9 +1,9 @@
 #include "session/StudioModel.h"
 
-#include "model/OutOfRangeValues.h"
 #include "model/RecentProjects.h"
-#include "model/SoftwareSettingsStore.h"
-#include "model/WorkflowStore.h"
+#include "model/settings/OutOfRangeValues.h"
+#include "model/settings/SoftwareSettingsStore.h"
+#include "model/settings/WorkflowStore.h"
 #include "session/ProjectLock.h"
 #include "session/jobs/FailureDescription.h"
 

@@ -1,8 +1,8 @@
 #include "session/StudioModel.h"
 
 #include "model/ProjectSpecifics.h"
-#include "model/SoftwareSettingsStore.h"
-#include "model/WorkflowStore.h"
+#include "model/settings/SoftwareSettingsStore.h"
+#include "model/settings/WorkflowStore.h"
 #include "session/UnreadableFile.h"
 #include "session/jobs/FailureDescription.h"
 

@@ -4,7 +4,7 @@
 #include "fixture/StudioFixture.h"
 #include "model/MediaAsset.h"
 #include "model/ProjectStore.h"
-#include "model/SoftwareSettingsStore.h"
+#include "model/settings/SoftwareSettingsStore.h"
 #include "session/StudioModel.h"
 #include "support/ChildProcesses.h"
 #include "support/MediaFixtures.h"

@@ -1,6 +1,6 @@
-#include "engine/pipeline/AssemblyGraph.h"
-#include "engine/pipeline/AssemblyTimeline.h"
 #include "engine/pipeline/Pipeline.h"
+#include "engine/pipeline/assembly/AssemblyGraph.h"
+#include "engine/pipeline/assembly/AssemblyTimeline.h"
 #include "model/StudioError.h"
 
 #include <QtTest>

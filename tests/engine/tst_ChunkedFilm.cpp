@@ -1,6 +1,6 @@
-#include "engine/pipeline/AssemblyTimeline.h"
-#include "engine/pipeline/FilmChunks.h"
 #include "engine/pipeline/Pipeline.h"
+#include "engine/pipeline/assembly/AssemblyTimeline.h"
+#include "engine/pipeline/chunks/FilmChunks.h"
 #include "engine/process/ProcessRunner.h"
 #include "model/StudioProject.h"
 #include "support/Explained.h"

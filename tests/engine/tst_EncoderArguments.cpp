@@ -1,5 +1,5 @@
-#include "engine/pipeline/HardwareEncoder.h"
 #include "engine/pipeline/Pipeline.h"
+#include "engine/pipeline/delivery/HardwareEncoder.h"
 
 #include <QtTest>
 

@@ -1,11 +1,11 @@
 #include "engine/media/OutputColour.h"
-#include "engine/pipeline/AssemblyGraph.h"
-#include "engine/pipeline/AssemblyTimeline.h"
-#include "engine/pipeline/ChunkArguments.h"
-#include "engine/pipeline/ChunkIdentity.h"
-#include "engine/pipeline/FilmChunks.h"
-#include "engine/pipeline/HardwareEncoder.h"
 #include "engine/pipeline/Pipeline.h"
+#include "engine/pipeline/assembly/AssemblyGraph.h"
+#include "engine/pipeline/assembly/AssemblyTimeline.h"
+#include "engine/pipeline/chunks/ChunkArguments.h"
+#include "engine/pipeline/chunks/ChunkIdentity.h"
+#include "engine/pipeline/chunks/FilmChunks.h"
+#include "engine/pipeline/delivery/HardwareEncoder.h"
 
 #include <QtTest>
 

@@ -1,5 +1,5 @@
 #include "engine/media/FFmpegText.h"
-#include "engine/pipeline/GradePlan.h"
+#include "engine/pipeline/segments/GradePlan.h"
 
 #include <QTest>
 

@@ -4,7 +4,7 @@
 #include "engine/process/ProcessRunner.h"
 #include "model/CancellationError.h"
 #include "model/FileError.h"
-#include "model/Json.h"
+#include "model/json/Json.h"
 #include "support/FakeFFmpegOnPath.h"
 #include "support/FakeTools.h"
 #include "support/MediaFixtures.h"

@@ -1,7 +1,7 @@
 #include "engine/media/ColourCoding.h"
 #include "engine/media/OutputColour.h"
-#include "engine/pipeline/HardwareEncoder.h"
 #include "engine/pipeline/Pipeline.h"
+#include "engine/pipeline/delivery/HardwareEncoder.h"
 
 #include <QtTest>
 

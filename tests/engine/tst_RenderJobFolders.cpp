@@ -1,5 +1,5 @@
 #include "engine/pipeline/Pipeline.h"
-#include "engine/pipeline/RenderJobLock.h"
+#include "engine/pipeline/jobs/RenderJobLock.h"
 #include "engine/process/ProcessFailure.h"
 #include "engine/process/ProcessRunner.h"
 #include "model/CancellationError.h"

@@ -1,9 +1,9 @@
-#include "engine/pipeline/RenderSegmentIdentity.h"
-#include "model/CanonicalJson.h"
+#include "engine/pipeline/segments/RenderSegmentIdentity.h"
 #include "model/FileError.h"
-#include "model/JsonError.h"
 #include "model/MediaAsset.h"
-#include "model/ProcessingSettings.h"
+#include "model/json/CanonicalJson.h"
+#include "model/json/JsonError.h"
+#include "model/settings/ProcessingSettings.h"
 #include "support/FingerprintFixture.h"
 #include "support/TestSupport.h"
 

@@ -1,7 +1,7 @@
 #include "engine/media/FFmpegText.h"
-#include "engine/pipeline/GradePlan.h"
 #include "engine/pipeline/Pipeline.h"
-#include "engine/pipeline/SegmentArguments.h"
+#include "engine/pipeline/segments/GradePlan.h"
+#include "engine/pipeline/segments/SegmentArguments.h"
 #include "support/IntermediateEncoding.h"
 
 #include <QTest>

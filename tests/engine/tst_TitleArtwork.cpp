@@ -1,5 +1,5 @@
 #include "engine/pipeline/Pipeline.h"
-#include "engine/pipeline/TitleLayout.h"
+#include "engine/pipeline/assembly/TitleLayout.h"
 #include "model/StudioError.h"
 
 #include <QtTest>

@@ -1,5 +1,5 @@
-#include "model/CanonicalJson.h"
-#include "model/JsonError.h"
+#include "model/json/CanonicalJson.h"
+#include "model/json/JsonError.h"
 
 #include <QJsonArray>
 #include <QtTest>

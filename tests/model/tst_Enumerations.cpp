@@ -1,9 +1,9 @@
 #include "model/ClipRole.h"
-#include "model/ExportCodec.h"
-#include "model/ExportResolution.h"
 #include "model/JobPhase.h"
 #include "model/StudioError.h"
 #include "model/Workspace.h"
+#include "model/settings/ExportCodec.h"
+#include "model/settings/ExportResolution.h"
 
 #include <QHash>
 #include <QSet>

@@ -1,8 +1,8 @@
-#include "model/CanonicalJson.h"
 #include "model/FileError.h"
 #include "model/Fingerprint.h"
-#include "model/JsonError.h"
 #include "model/StudioProject.h"
+#include "model/json/CanonicalJson.h"
+#include "model/json/JsonError.h"
 #include "support/FingerprintFixture.h"
 #include "support/TestSupport.h"
 

@@ -1,5 +1,5 @@
-#include "model/Json.h"
-#include "model/JsonFile.h"
+#include "model/json/Json.h"
+#include "model/json/JsonFile.h"
 #include "support/TestSupport.h"
 
 #include <QJsonDocument>

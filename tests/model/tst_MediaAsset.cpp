@@ -1,6 +1,6 @@
-#include "model/JsonError.h"
 #include "model/MediaAsset.h"
-#include "model/ProcessingSettings.h"
+#include "model/json/JsonError.h"
+#include "model/settings/ProcessingSettings.h"
 #include "support/TestSupport.h"
 
 #include <QJsonDocument>

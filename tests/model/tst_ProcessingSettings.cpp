@@ -1,7 +1,7 @@
 #include "model/ClipGrade.h"
-#include "model/JsonError.h"
-#include "model/ProcessingSettings.h"
 #include "model/StudioError.h"
+#include "model/json/JsonError.h"
+#include "model/settings/ProcessingSettings.h"
 #include "support/FailureText.h"
 #include "support/TestSupport.h"
 

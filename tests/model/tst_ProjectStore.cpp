@@ -1,6 +1,6 @@
-#include "model/Json.h"
 #include "model/ProjectStore.h"
 #include "model/StudioError.h"
+#include "model/json/Json.h"
 #include "support/FailureText.h"
 #include "support/TestSupport.h"
 

@@ -1,8 +1,8 @@
 #include "model/ProjectStore.h"
 #include "model/RecentProjects.h"
-#include "model/SoftwareSettingsStore.h"
 #include "model/StudioError.h"
 #include "model/ToolPaths.h"
+#include "model/settings/SoftwareSettingsStore.h"
 #include "support/FailureText.h"
 #include "support/TestSupport.h"
 

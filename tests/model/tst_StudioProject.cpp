@@ -1,6 +1,6 @@
 #include "model/JobProgress.h"
-#include "model/JsonError.h"
 #include "model/StudioProject.h"
+#include "model/json/JsonError.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -1,6 +1,6 @@
 #include "model/StudioError.h"
 #include "model/StudioProject.h"
-#include "model/WorkflowStore.h"
+#include "model/settings/WorkflowStore.h"
 #include "support/FailureText.h"
 #include "support/TestSupport.h"
 

@@ -5,8 +5,8 @@
 #include <libsecret/secret.h>
 #pragma pop_macro("signals")
 
-#include "model/JsonError.h"
 #include "model/StudioError.h"
+#include "model/json/JsonError.h"
 #include "services/GoogleCredential.h"
 #include "services/Vault.h"
 

@@ -3,7 +3,7 @@
 #include "fixture/SessionHelper.h"
 #include "model/ProjectStore.h"
 #include "model/RenderResumeState.h"
-#include "model/SoftwareSettingsStore.h"
+#include "model/settings/SoftwareSettingsStore.h"
 #include "session/StudioModel.h"
 #include "session/preview/PreviewPlayer.h"
 #include "support/ChildProcesses.h"

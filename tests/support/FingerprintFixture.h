@@ -2,7 +2,7 @@
 
 #include "model/ClipGrade.h"
 #include "model/MediaAsset.h"
-#include "model/ProcessingSettings.h"
+#include "model/settings/ProcessingSettings.h"
 #include "support/TestSupport.h"
 
 #include <QDateTime>

@@ -3,7 +3,7 @@
 #include "fixture/StudioFixture.h"
 #include "model/ProjectStore.h"
 #include "model/RenderResumeState.h"
-#include "model/SoftwareSettingsStore.h"
+#include "model/settings/SoftwareSettingsStore.h"
 #include "session/platform/PanelFilters.h"
 #include "ui/components/ToolbarActionButton.h"
 #include "ui/shell/AutomaticSave.h"

@@ -2,7 +2,7 @@
 #include "UiTestSupport.h"
 #include "fixture/StudioFixture.h"
 #include "model/ProjectStore.h"
-#include "model/SoftwareSettingsStore.h"
+#include "model/settings/SoftwareSettingsStore.h"
 #include "ui/publish/MetadataDraftReview.h"
 #include "ui/shell/SheetPresenter.h"
 

@@ -12,9 +12,9 @@
 #include "model/CancellationError.h"
 #include "model/FileError.h"
 #include "model/FileOperations.h"
-#include "model/Json.h"
 #include "model/OneLine.h"
 #include "model/PathText.h"
+#include "model/json/Json.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,9 +1,9 @@
 #include "engine/pipeline/ClipProbes.h"
 
 #include "engine/media/MediaService.h"
-#include "engine/pipeline/ConcurrentRuns.h"
 #include "engine/pipeline/Pipeline.h"
-#include "engine/pipeline/SegmentConcurrency.h"
+#include "engine/pipeline/segments/ConcurrentRuns.h"
+#include "engine/pipeline/segments/SegmentConcurrency.h"
 #include "engine/process/ProcessRunner.h"
 
 #include <QFileInfo>

@@ -8,13 +8,13 @@
 // FileError. The callbacks may be called from any thread.
 
 #include "engine/disk/DiskSpaceCheck.h"
-#include "engine/pipeline/MainVideoCodec.h"
-#include "engine/pipeline/RunSlots.h"
+#include "engine/pipeline/delivery/MainVideoCodec.h"
+#include "engine/pipeline/segments/RunSlots.h"
 #include "model/ExportRecord.h"
-#include "model/ExportResolution.h"
 #include "model/MediaAsset.h"
-#include "model/ProcessingSettings.h"
 #include "model/ToolPaths.h"
+#include "model/settings/ExportResolution.h"
+#include "model/settings/ProcessingSettings.h"
 
 #include <QList>
 #include <QSize>

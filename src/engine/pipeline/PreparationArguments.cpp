@@ -1,8 +1,8 @@
 #include "engine/pipeline/PreparationArguments.h"
 
 #include "engine/media/FFmpegText.h"
-#include "engine/pipeline/GradePlan.h"
 #include "engine/pipeline/Pipeline.h"
+#include "engine/pipeline/segments/GradePlan.h"
 #include "model/Fingerprint.h"
 
 #include <QFileInfo>

@@ -1,9 +1,9 @@
 #include "engine/pipeline/Pipeline.h"
 
 #include "engine/pipeline/ClipProbes.h"
-#include "engine/pipeline/RenderJob.h"
 #include "engine/pipeline/RenderSteps.h"
-#include "engine/pipeline/SegmentArguments.h"
+#include "engine/pipeline/jobs/RenderJob.h"
+#include "engine/pipeline/segments/SegmentArguments.h"
 #include "engine/process/ProcessRunner.h"
 #include "model/StudioProject.h"
 

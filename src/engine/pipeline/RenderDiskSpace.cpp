@@ -1,7 +1,7 @@
 #include "engine/pipeline/Pipeline.h"
 
 #include "engine/disk/Volumes.h"
-#include "engine/pipeline/FrameSnap.h"
+#include "engine/pipeline/assembly/FrameSnap.h"
 #include "model/StudioProject.h"
 
 #include <QFileInfo>

@@ -5,13 +5,13 @@
 // and one encode, thumbnails, delivery. Each step's file is named after it.
 
 #include "engine/media/OutputColour.h"
-#include "engine/pipeline/AssemblyGraph.h"
-#include "engine/pipeline/AssemblyTimeline.h"
-#include "engine/pipeline/FilmChunks.h"
 #include "engine/pipeline/ProgressBand.h"
+#include "engine/pipeline/assembly/AssemblyGraph.h"
+#include "engine/pipeline/assembly/AssemblyTimeline.h"
+#include "engine/pipeline/chunks/FilmChunks.h"
 #include "model/ExportRecord.h"
 #include "model/MediaAsset.h"
-#include "model/ProcessingSettings.h"
+#include "model/settings/ProcessingSettings.h"
 
 #include <QList>
 #include <QSize>

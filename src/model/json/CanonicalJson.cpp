@@ -1,6 +1,6 @@
-#include "model/CanonicalJson.h"
+#include "model/json/CanonicalJson.h"
 
-#include "model/JsonError.h"
+#include "model/json/JsonError.h"
 
 #include <QJsonArray>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "model/FileOperations.h"
-#include "model/JsonFile.h"
+#include "model/json/JsonFile.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -5,8 +5,8 @@
 // Optional members read as absent when missing or null; unknown members are ignored.
 // Writing never produces `null` for a number: a non-finite double fails the encoding.
 
-#include "model/JsonError.h"
 #include "model/StoredDate.h"
+#include "model/json/JsonError.h"
 
 #include <QDateTime>
 #include <QJsonArray>

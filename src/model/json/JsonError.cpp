@@ -1,4 +1,4 @@
-#include "model/JsonError.h"
+#include "model/json/JsonError.h"
 
 namespace kinoloom {
 

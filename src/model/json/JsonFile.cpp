@@ -1,8 +1,8 @@
-#include "model/JsonFile.h"
+#include "model/json/JsonFile.h"
 
 #include "model/FileError.h"
 #include "model/FileOperations.h"
-#include "model/Json.h"
+#include "model/json/Json.h"
 
 #include <QFile>
 #include <QJsonDocument>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "model/JsonError.h"
+#include "model/json/JsonError.h"
 
 #include <QFileInfo>
 #include <QJsonDocument>

@@ -1,4 +1,4 @@
-#include "model/ExportCodec.h"
+#include "model/settings/ExportCodec.h"
 
 #include "model/RawValueLookup.h"
 

@@ -1,4 +1,4 @@
-#include "model/ExportResolution.h"
+#include "model/settings/ExportResolution.h"
 
 #include "model/RawValueLookup.h"
 

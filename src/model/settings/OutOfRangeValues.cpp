@@ -1,10 +1,10 @@
-#include "model/OutOfRangeValues.h"
+#include "model/settings/OutOfRangeValues.h"
 
 #include "model/EnglishList.h"
 #include "model/OneLine.h"
-#include "model/SoftwareSettings.h"
 #include "model/StudioProject.h"
-#include "model/WorkflowLibrary.h"
+#include "model/settings/SoftwareSettings.h"
+#include "model/settings/WorkflowLibrary.h"
 
 namespace kinoloom::outOfRange {
 

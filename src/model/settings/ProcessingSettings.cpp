@@ -1,10 +1,10 @@
-#include "model/ProcessingSettings.h"
+#include "model/settings/ProcessingSettings.h"
 
-#include "model/Json.h"
 #include "model/OneLine.h"
 #include "model/PathText.h"
 #include "model/StudioError.h"
 #include "model/ValueRanges.h"
+#include "model/json/Json.h"
 
 #include <QFileInfo>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "model/ExportCodec.h"
-#include "model/ExportResolution.h"
+#include "model/settings/ExportCodec.h"
+#include "model/settings/ExportResolution.h"
 
 #include <QJsonObject>
 #include <QString>

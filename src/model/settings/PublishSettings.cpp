@@ -1,6 +1,6 @@
-#include "model/PublishSettings.h"
+#include "model/settings/PublishSettings.h"
 
-#include "model/Json.h"
+#include "model/json/Json.h"
 
 namespace kinoloom {
 

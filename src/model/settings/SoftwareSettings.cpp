@@ -1,6 +1,6 @@
-#include "model/SoftwareSettings.h"
+#include "model/settings/SoftwareSettings.h"
 
-#include "model/Json.h"
+#include "model/json/Json.h"
 
 namespace kinoloom {
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "model/ProcessingSettings.h"
-#include "model/PublishSettings.h"
+#include "model/settings/ProcessingSettings.h"
+#include "model/settings/PublishSettings.h"
 
 #include <QJsonObject>
 #include <QString>

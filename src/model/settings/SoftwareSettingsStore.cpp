@@ -1,6 +1,6 @@
-#include "model/SoftwareSettingsStore.h"
+#include "model/settings/SoftwareSettingsStore.h"
 
-#include "model/DocumentStore.h"
+#include "model/json/DocumentStore.h"
 
 namespace kinoloom::SoftwareSettingsStore {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "model/SoftwareSettings.h"
+#include "model/settings/SoftwareSettings.h"
 
 #include <QString>
 

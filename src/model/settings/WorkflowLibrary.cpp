@@ -1,6 +1,6 @@
-#include "model/WorkflowLibrary.h"
+#include "model/settings/WorkflowLibrary.h"
 
-#include "model/Json.h"
+#include "model/json/Json.h"
 
 namespace kinoloom {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "model/WorkflowPreset.h"
+#include "model/settings/WorkflowPreset.h"
 
 #include <QJsonObject>
 #include <QList>

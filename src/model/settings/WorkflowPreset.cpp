@@ -1,8 +1,8 @@
-#include "model/WorkflowPreset.h"
+#include "model/settings/WorkflowPreset.h"
 
-#include "model/Json.h"
 #include "model/ProjectSpecifics.h"
 #include "model/StudioProject.h"
+#include "model/json/Json.h"
 
 namespace kinoloom {
 

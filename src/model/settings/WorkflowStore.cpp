@@ -1,7 +1,7 @@
-#include "model/WorkflowStore.h"
+#include "model/settings/WorkflowStore.h"
 
-#include "model/DocumentStore.h"
 #include "model/StudioError.h"
+#include "model/json/DocumentStore.h"
 
 #include <QStandardPaths>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "model/WorkflowLibrary.h"
+#include "model/settings/WorkflowLibrary.h"
 
 #include <QString>
 

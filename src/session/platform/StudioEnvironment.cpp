@@ -1,8 +1,8 @@
 #include "session/platform/StudioEnvironment.h"
 
-#include "engine/pipeline/HardwareEncoder.h"
+#include "engine/pipeline/delivery/HardwareEncoder.h"
 #include "engine/process/ProcessRunner.h"
-#include "model/WorkflowStore.h"
+#include "model/settings/WorkflowStore.h"
 #include "services/LiveHTTP.h"
 #include "session/platform/LiveMediaEngine.h"
 #include "session/platform/LivePipeline.h"

@@ -5,7 +5,7 @@
 // lands on the values the render writes. `depth` is the bit depth the render runs a stage at:
 // 8 after eq (which hands on 8-bit Y'CbCr), 16 otherwise.
 
-#include "engine/pipeline/GradePlan.h"
+#include "engine/pipeline/segments/GradePlan.h"
 
 #include <QList>
 

@@ -1,6 +1,6 @@
 #include "session/preview/LiveGrade.h"
 
-#include "engine/pipeline/SegmentArguments.h"
+#include "engine/pipeline/segments/SegmentArguments.h"
 #include "session/preview/GradeStages.h"
 #include "session/preview/RowBands.h"
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "engine/pipeline/GradePlan.h"
+#include "engine/pipeline/segments/GradePlan.h"
 #include "model/MediaAsset.h"
-#include "model/ProcessingSettings.h"
+#include "model/settings/ProcessingSettings.h"
 #include "session/preview/YCbCr.h"
 
 #include <QImage>

@@ -2,7 +2,7 @@
 
 #include "engine/media/OutputColour.h"
 #include "engine/media/PictureConversion.h"
-#include "engine/pipeline/HardwareEncoder.h"
+#include "engine/pipeline/delivery/HardwareEncoder.h"
 #include "engine/process/ProcessRunner.h"
 
 #include <QDir>

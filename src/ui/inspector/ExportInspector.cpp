@@ -1,7 +1,7 @@
 #include "ui/inspector/ExportInspector.h"
 
-#include "model/ExportResolution.h"
 #include "model/OneLine.h"
+#include "model/settings/ExportResolution.h"
 #include "session/StudioModel.h"
 #include "ui/components/ClampedLabel.h"
 #include "ui/components/Divider.h"

@@ -1,9 +1,9 @@
 #include "ui/inspector/ExportTexts.h"
 
 #include "engine/pipeline/Pipeline.h"
-#include "model/ExportResolution.h"
 #include "model/OneLine.h"
 #include "model/PathText.h"
+#include "model/settings/ExportResolution.h"
 
 namespace kinoloom::exportTexts {
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "model/ExportCodec.h"
 #include "model/MediaAsset.h"
-#include "model/ProcessingSettings.h"
+#include "model/settings/ExportCodec.h"
+#include "model/settings/ProcessingSettings.h"
 
 #include <QList>
 #include <QString>

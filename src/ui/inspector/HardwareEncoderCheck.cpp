@@ -1,6 +1,6 @@
 #include "ui/inspector/HardwareEncoderCheck.h"
 
-#include "engine/pipeline/HardwareEncoder.h"
+#include "engine/pipeline/delivery/HardwareEncoder.h"
 
 #include <QFutureWatcher>
 #include <QtConcurrent/QtConcurrentRun>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "model/ExportCodec.h"
+#include "model/settings/ExportCodec.h"
 
 #include <QObject>
 

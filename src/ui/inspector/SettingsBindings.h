@@ -1,7 +1,7 @@
 #pragma once
 
 #include "model/GradeField.h"
-#include "model/ProcessingSettings.h"
+#include "model/settings/ProcessingSettings.h"
 #include "ui/components/Binding.h"
 
 #include <QString>

@@ -1,8 +1,8 @@
 #include "ui/settings/AutomationChoices.h"
 
-#include "model/ExportCodec.h"
-#include "model/ExportResolution.h"
 #include "model/StudioProject.h"
+#include "model/settings/ExportCodec.h"
+#include "model/settings/ExportResolution.h"
 
 namespace kinoloom {
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "engine/automation/AutomationOptions.h"
-#include "model/PublishSettings.h"
+#include "model/settings/PublishSettings.h"
 
 #include <QString>
 

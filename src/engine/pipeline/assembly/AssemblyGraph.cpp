@@ -1,4 +1,4 @@
-#include "engine/pipeline/AssemblyGraph.h"
+#include "engine/pipeline/assembly/AssemblyGraph.h"
 
 #include "engine/media/FFmpegText.h"
 

@@ -1,10 +1,10 @@
-#include "engine/pipeline/AssemblyTimeline.h"
+#include "engine/pipeline/assembly/AssemblyTimeline.h"
 
-#include "engine/pipeline/FrameSnap.h"
+#include "engine/pipeline/assembly/FrameSnap.h"
 #include "model/MediaAsset.h"
 #include "model/OneLine.h"
-#include "model/ProcessingSettings.h"
 #include "model/StudioError.h"
+#include "model/settings/ProcessingSettings.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
 #include "engine/pipeline/Pipeline.h"
 
 #include "model/MediaAsset.h"
-#include "model/ProcessingSettings.h"
+#include "model/settings/ProcessingSettings.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "engine/pipeline/FrameSnap.h"
+#include "engine/pipeline/assembly/FrameSnap.h"
 
 #include <cmath>
 

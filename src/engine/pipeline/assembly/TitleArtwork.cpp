@@ -1,6 +1,6 @@
 #include "engine/pipeline/Pipeline.h"
 
-#include "engine/pipeline/TitleLayout.h"
+#include "engine/pipeline/assembly/TitleLayout.h"
 #include "model/FileError.h"
 #include "model/StudioError.h"
 

@@ -1,6 +1,6 @@
-#include "engine/pipeline/TitleLayout.h"
+#include "engine/pipeline/assembly/TitleLayout.h"
 
-#include "model/ProcessingSettings.h"
+#include "model/settings/ProcessingSettings.h"
 
 #include <QFontDatabase>
 #include <QFontMetricsF>

@@ -1,4 +1,4 @@
-#include "engine/pipeline/ChunkArguments.h"
+#include "engine/pipeline/chunks/ChunkArguments.h"
 
 #include "engine/media/FFmpegText.h"
 #include "engine/pipeline/Pipeline.h"

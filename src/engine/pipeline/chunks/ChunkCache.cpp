@@ -1,7 +1,7 @@
 #include "engine/pipeline/Pipeline.h"
 
-#include "engine/pipeline/CommittedFile.h"
-#include "engine/pipeline/CompleteFile.h"
+#include "engine/pipeline/jobs/CommittedFile.h"
+#include "engine/pipeline/jobs/CompleteFile.h"
 #include "model/FileError.h"
 #include "model/FileOperations.h"
 

@@ -1,7 +1,7 @@
-#include "engine/pipeline/ChunkIdentity.h"
+#include "engine/pipeline/chunks/ChunkIdentity.h"
 
-#include "model/CanonicalJson.h"
 #include "model/Fingerprint.h"
+#include "model/json/CanonicalJson.h"
 
 #include <QJsonArray>
 

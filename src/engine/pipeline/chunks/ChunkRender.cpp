@@ -1,9 +1,9 @@
 #include "engine/pipeline/RenderSteps.h"
 
 #include "engine/media/FFmpegText.h"
-#include "engine/pipeline/ChunkArguments.h"
-#include "engine/pipeline/ChunkIdentity.h"
 #include "engine/pipeline/Pipeline.h"
+#include "engine/pipeline/chunks/ChunkArguments.h"
+#include "engine/pipeline/chunks/ChunkIdentity.h"
 #include "engine/process/ProcessRunner.h"
 #include "model/Fingerprint.h"
 #include "model/StudioError.h"

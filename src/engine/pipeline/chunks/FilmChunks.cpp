@@ -1,6 +1,6 @@
-#include "engine/pipeline/FilmChunks.h"
+#include "engine/pipeline/chunks/FilmChunks.h"
 
-#include "engine/pipeline/AssemblyTimeline.h"
+#include "engine/pipeline/assembly/AssemblyTimeline.h"
 
 #include <cmath>
 

@@ -1,7 +1,7 @@
 #include "engine/pipeline/RenderSteps.h"
 
-#include "engine/pipeline/ChunkArguments.h"
 #include "engine/pipeline/Pipeline.h"
+#include "engine/pipeline/chunks/ChunkArguments.h"
 
 namespace kinoloom {
 

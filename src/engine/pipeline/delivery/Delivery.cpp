@@ -1,11 +1,11 @@
 #include "engine/pipeline/RenderSteps.h"
 
-#include "engine/pipeline/DeliveryNote.h"
-#include "engine/pipeline/RenderJob.h"
+#include "engine/pipeline/delivery/DeliveryNote.h"
+#include "engine/pipeline/jobs/RenderJob.h"
 #include "model/FileError.h"
 #include "model/FileOperations.h"
-#include "model/Json.h"
 #include "model/StudioError.h"
+#include "model/json/Json.h"
 
 #include <QDir>
 #include <QFile>

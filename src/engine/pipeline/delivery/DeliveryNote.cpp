@@ -1,10 +1,10 @@
-#include "engine/pipeline/DeliveryNote.h"
+#include "engine/pipeline/delivery/DeliveryNote.h"
 
-#include "engine/pipeline/RenderJobLock.h"
+#include "engine/pipeline/jobs/RenderJobLock.h"
 #include "model/FileError.h"
 #include "model/FileOperations.h"
-#include "model/Json.h"
-#include "model/JsonFile.h"
+#include "model/json/Json.h"
+#include "model/json/JsonFile.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
 #include "engine/pipeline/Pipeline.h"
 
-#include "engine/pipeline/HardwareEncoder.h"
+#include "engine/pipeline/delivery/HardwareEncoder.h"
 
 namespace kinoloom {
 

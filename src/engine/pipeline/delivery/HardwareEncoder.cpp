@@ -1,4 +1,4 @@
-#include "engine/pipeline/HardwareEncoder.h"
+#include "engine/pipeline/delivery/HardwareEncoder.h"
 
 #include "engine/process/ProcessRunner.h"
 

@@ -2,9 +2,9 @@
 
 #include "engine/media/OutputColour.h"
 #include "engine/media/ThumbnailCommand.h"
-#include "engine/pipeline/ConcurrentRuns.h"
 #include "engine/pipeline/Pipeline.h"
-#include "engine/pipeline/SegmentConcurrency.h"
+#include "engine/pipeline/segments/ConcurrentRuns.h"
+#include "engine/pipeline/segments/SegmentConcurrency.h"
 #include "engine/process/ProcessRunner.h"
 
 #include <QDir>

@@ -1,10 +1,10 @@
 #include "engine/pipeline/Pipeline.h"
 
-#include "engine/pipeline/RenderJob.h"
-#include "engine/pipeline/RenderJobLock.h"
+#include "engine/pipeline/jobs/RenderJob.h"
+#include "engine/pipeline/jobs/RenderJobLock.h"
 #include "model/FileError.h"
 #include "model/FileOperations.h"
-#include "model/Json.h"
+#include "model/json/Json.h"
 
 #include <QDir>
 #include <QFile>

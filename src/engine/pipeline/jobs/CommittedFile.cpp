@@ -1,6 +1,6 @@
-#include "engine/pipeline/CommittedFile.h"
+#include "engine/pipeline/jobs/CommittedFile.h"
 
-#include "engine/pipeline/CompleteFile.h"
+#include "engine/pipeline/jobs/CompleteFile.h"
 #include "model/FileError.h"
 #include "model/FileOperations.h"
 

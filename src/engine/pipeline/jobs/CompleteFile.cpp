@@ -1,4 +1,4 @@
-#include "engine/pipeline/CompleteFile.h"
+#include "engine/pipeline/jobs/CompleteFile.h"
 
 #include <QFile>
 

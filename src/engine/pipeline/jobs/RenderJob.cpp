@@ -1,4 +1,4 @@
-#include "engine/pipeline/RenderJob.h"
+#include "engine/pipeline/jobs/RenderJob.h"
 
 #include "engine/pipeline/Pipeline.h"
 #include "engine/pipeline/RenderSteps.h"

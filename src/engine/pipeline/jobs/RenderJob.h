@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/pipeline/RenderJobLock.h"
+#include "engine/pipeline/jobs/RenderJobLock.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,4 +1,4 @@
-#include "engine/pipeline/RenderJobLock.h"
+#include "engine/pipeline/jobs/RenderJobLock.h"
 
 #include "model/FileError.h"
 #include "model/FileOperations.h"

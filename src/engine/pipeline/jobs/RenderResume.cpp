@@ -1,7 +1,7 @@
 #include "engine/pipeline/RenderSteps.h"
 
-#include "engine/pipeline/DeliveryNote.h"
-#include "engine/pipeline/RenderJob.h"
+#include "engine/pipeline/delivery/DeliveryNote.h"
+#include "engine/pipeline/jobs/RenderJob.h"
 #include "model/Fingerprint.h"
 #include "model/StudioProject.h"
 

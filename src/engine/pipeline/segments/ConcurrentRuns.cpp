@@ -1,4 +1,4 @@
-#include "engine/pipeline/ConcurrentRuns.h"
+#include "engine/pipeline/segments/ConcurrentRuns.h"
 
 #include "engine/process/ProcessRunner.h"
 #include "model/CancellationError.h"

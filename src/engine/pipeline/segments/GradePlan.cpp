@@ -1,4 +1,4 @@
-#include "engine/pipeline/GradePlan.h"
+#include "engine/pipeline/segments/GradePlan.h"
 
 #include "engine/media/ColourCoding.h"
 #include "engine/media/FFmpegText.h"

@@ -1,12 +1,12 @@
-#include "engine/pipeline/RenderSegmentIdentity.h"
+#include "engine/pipeline/segments/RenderSegmentIdentity.h"
 
-#include "engine/pipeline/GradePlan.h"
-#include "engine/pipeline/SegmentArguments.h"
-#include "model/CanonicalJson.h"
+#include "engine/pipeline/segments/GradePlan.h"
+#include "engine/pipeline/segments/SegmentArguments.h"
 #include "model/Fingerprint.h"
-#include "model/Json.h"
 #include "model/MediaAsset.h"
-#include "model/ProcessingSettings.h"
+#include "model/json/CanonicalJson.h"
+#include "model/json/Json.h"
+#include "model/settings/ProcessingSettings.h"
 
 namespace kinoloom {
 

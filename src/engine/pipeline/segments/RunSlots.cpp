@@ -1,4 +1,4 @@
-#include "engine/pipeline/RunSlots.h"
+#include "engine/pipeline/segments/RunSlots.h"
 
 #include "engine/process/ProcessRunner.h"
 

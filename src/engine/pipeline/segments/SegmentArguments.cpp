@@ -1,10 +1,10 @@
-#include "engine/pipeline/SegmentArguments.h"
+#include "engine/pipeline/segments/SegmentArguments.h"
 
 #include "engine/media/ColourCoding.h"
 #include "engine/media/FFmpegText.h"
 #include "engine/media/PictureConversion.h"
-#include "engine/pipeline/GradePlan.h"
 #include "engine/pipeline/Pipeline.h"
+#include "engine/pipeline/segments/GradePlan.h"
 
 #include <QFileInfo>
 

@@ -3,7 +3,7 @@
 #include "engine/media/ProbeResult.h"
 #include "model/ClipGrade.h"
 #include "model/MediaAsset.h"
-#include "model/ProcessingSettings.h"
+#include "model/settings/ProcessingSettings.h"
 
 #include <QList>
 #include <QSize>

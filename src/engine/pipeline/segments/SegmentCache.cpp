@@ -1,8 +1,8 @@
 #include "engine/pipeline/Pipeline.h"
 
-#include "engine/pipeline/CommittedFile.h"
-#include "engine/pipeline/CompleteFile.h"
-#include "engine/pipeline/SegmentArguments.h"
+#include "engine/pipeline/jobs/CommittedFile.h"
+#include "engine/pipeline/jobs/CompleteFile.h"
+#include "engine/pipeline/segments/SegmentArguments.h"
 #include "model/FileError.h"
 #include "model/FileOperations.h"
 

@@ -1,4 +1,4 @@
-#include "engine/pipeline/SegmentConcurrency.h"
+#include "engine/pipeline/segments/SegmentConcurrency.h"
 
 #include <QFile>
 

@@ -1,10 +1,10 @@
 #include "engine/pipeline/Pipeline.h"
 
-#include "engine/pipeline/CommittedFile.h"
-#include "engine/pipeline/ConcurrentRuns.h"
-#include "engine/pipeline/RenderJobLock.h"
-#include "engine/pipeline/RunSlots.h"
-#include "engine/pipeline/SegmentArguments.h"
+#include "engine/pipeline/jobs/CommittedFile.h"
+#include "engine/pipeline/jobs/RenderJobLock.h"
+#include "engine/pipeline/segments/ConcurrentRuns.h"
+#include "engine/pipeline/segments/RunSlots.h"
+#include "engine/pipeline/segments/SegmentArguments.h"
 #include "engine/process/ProcessRunner.h"
 
 #include <QFile>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/pipeline/SegmentArguments.h"
+#include "engine/pipeline/segments/SegmentArguments.h"
 #include "model/ClipGrade.h"
 #include "model/MediaAsset.h"
 

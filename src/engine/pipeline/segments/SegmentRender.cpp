@@ -1,16 +1,16 @@
 #include "engine/pipeline/Pipeline.h"
 
-#include "engine/pipeline/GradePlan.h"
+#include "engine/pipeline/segments/GradePlan.h"
 
 #include "engine/media/MediaService.h"
-#include "engine/pipeline/CommittedFile.h"
-#include "engine/pipeline/RenderSegmentIdentity.h"
-#include "engine/pipeline/SegmentArguments.h"
-#include "engine/pipeline/SegmentRecipe.h"
+#include "engine/pipeline/jobs/CommittedFile.h"
+#include "engine/pipeline/segments/RenderSegmentIdentity.h"
+#include "engine/pipeline/segments/SegmentArguments.h"
+#include "engine/pipeline/segments/SegmentRecipe.h"
 #include "model/MediaAsset.h"
 #include "model/OneLine.h"
-#include "model/ProcessingSettings.h"
 #include "model/StudioError.h"
+#include "model/settings/ProcessingSettings.h"
 
 #include <QDir>
 #include <QFile>

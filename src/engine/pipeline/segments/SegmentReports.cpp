@@ -1,4 +1,4 @@
-#include "engine/pipeline/SegmentReports.h"
+#include "engine/pipeline/segments/SegmentReports.h"
 
 #include <algorithm>
 
