@@ -73,23 +73,26 @@ public:
         return base;
     }
 
-    // Runs `program` on this desktop and returns its standard output.
-    QString run(const QString &program, const QStringList &arguments) const
+    // Runs `program` on this desktop and returns its standard output, waiting `limit` ms at most.
+    QString run(const QString &program, const QStringList &arguments, int limit = patience) const
     {
         QProcess process;
         process.setProcessEnvironment(environment());
         process.start(program, arguments);
-        process.waitForFinished(kinoloom::test::patience(patience));
+        process.waitForFinished(kinoloom::test::patience(limit));
         return QString::fromLocal8Bit(process.readAllStandardOutput()).trimmed();
     }
 
-    // The visible window of process `pid` whose title is exactly `title`, waited for.
+    // The visible window of process `pid` whose title is exactly `title`, waited for as long as a
+    // first start may take on two busy processors (a fresh home has no GStreamer registry yet):
+    // the search ends as soon as the window shows.
     QString windowOf(qint64 pid, const QString &title) const
     {
         return run(QStringLiteral("xdotool"),
                    {QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--onlyvisible"),
                     QStringLiteral("--pid"), QString::number(pid), QStringLiteral("--name"),
-                    QLatin1Char('^') + title + QLatin1Char('$')})
+                    QLatin1Char('^') + title + QLatin1Char('$')},
+                   firstWindowPatience)
             .section(QLatin1Char('\n'), 0, 0);
     }
 
@@ -110,6 +113,7 @@ public:
     void press(const QString &keys) const { run(QStringLiteral("xdotool"), {QStringLiteral("key"), keys}); }
 
     static constexpr int patience = 20000;
+    static constexpr int firstWindowPatience = 90000;
 
 private:
     QProcess m_server;

@@ -33,21 +33,22 @@ namespace {
 // On an idle machine; every wait stretches it for a slow one (Patience.h).
 constexpr int patience = 20000;
 
-QString run(const QString &program, const QStringList &arguments)
+QString run(const QString &program, const QStringList &arguments, int limit = patience)
 {
     QProcess process;
     process.start(program, arguments);
-    process.waitForFinished(kinoloom::test::patience(patience));
+    process.waitForFinished(kinoloom::test::patience(limit));
     return QString::fromLocal8Bit(process.readAllStandardOutput()).trimmed();
 }
 
-// The X window of the main window of `process`, waited for.
+// The X window of the main window of `process`, waited for as long as a first start may take.
 QString mainWindowOf(QProcess &process)
 {
     return run(QStringLiteral("xdotool"),
                {QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--onlyvisible"),
                 QStringLiteral("--pid"), QString::number(process.processId()), QStringLiteral("--name"),
-                QStringLiteral("^Kinoloom$")})
+                QStringLiteral("^Kinoloom$")},
+               test::NestedDesktop::firstWindowPatience)
         .section(QLatin1Char('\n'), 0, 0);
 }
 
