@@ -17,6 +17,7 @@
 #include "FilmProject.h"
 #include "StallMeter.h"
 #include "fixture/JobWait.h"
+#include "session/preview/PreviewPlayer.h"
 #include "ui/shell/MainWindow.h"
 #include "ui/shell/StudioCommands.h"
 
@@ -87,6 +88,8 @@ int main(int argc, char *argv[])
         ExportResolution::source);
     StudioModel session(bench::liveEnvironment(home));
     session.activate(ProjectStore::open(folder), folder);
+    // As the application does at start-up, before its window shows.
+    PreviewPlayer::loadMediaBackend();
 
     std::unique_ptr<StudioCommands> commands;
     std::unique_ptr<MainWindow> shown;

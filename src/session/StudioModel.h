@@ -46,6 +46,7 @@
 #include <QString>
 #include <QStringList>
 #include <QThreadPool>
+#include <QTimer>
 #include <QUrl>
 #include <QUuid>
 #include <QVariant>
@@ -109,6 +110,8 @@ public:
     bool previewLoading() const { return m_previewLoading; }
     // Progress of the one job.
     const JobProgress &job() const { return m_job; }
+    // The shortest time between two changes of the running job's fractions, in milliseconds.
+    static constexpr int progressInterval = 100;
     // Outcome of the last save: "Saved" or "Save failed".
     const QString &saveStatus() const { return m_saveStatus; }
     // The one user-facing error message.
@@ -425,6 +428,9 @@ Q_SIGNALS:
     void previewURLChanged();
     void previewLoadingChanged();
     void jobChanged();
+    // busy() changed; views that only need to know whether a job runs follow this one, not the
+    // many changes of a job's stage, fractions and log.
+    void busyChanged();
     void saveStatusChanged();
     void errorChanged();
     void showInspectorChanged();
@@ -479,7 +485,10 @@ private:
     template <typename Edit>
     void editJob(Edit &&edit)
     {
+        const bool wasBusy = busy();
         change(m_job, &StudioModel::jobChanged, std::forward<Edit>(edit));
+        if (busy() != wasBusy)
+            Q_EMIT busyChanged();
     }
     template <typename Edit>
     void editSoftwareSettings(Edit &&edit)
@@ -520,6 +529,10 @@ private:
     void postedStage(quint64 serial, const QString &stage, std::optional<double> fraction);
     void postedLog(quint64 serial, const QString &line);
     void postedOverall(quint64 serial, double fraction);
+    // A job's reports from its engine: a new stage shows at once, a fraction within the shown
+    // stage and the overall fraction at most every `progressInterval` (flushProgress).
+    void postedProgress(quint64 serial, const QString &stage, std::optional<double> fraction);
+    void flushProgress();
 
     // Preview
     // No preview at all (the selection has no file to show).
@@ -686,6 +699,16 @@ private:
     std::optional<QString> m_unreadableSoftwareSettings;
     std::optional<QString> m_unreadableWorkflows;
     quint64 m_jobSerial = 0;
+    // Progress of the running job not shown yet, and the timer that shows it.
+    struct PendingProgress
+    {
+        quint64 serial = 0;
+        QString stage;
+        std::optional<double> fraction;
+        std::optional<double> overall;
+    };
+    PendingProgress m_pendingProgress;
+    QTimer *m_progressTimer = nullptr;
     std::shared_ptr<SessionLink> m_link;
     // Long engine calls of jobs, kept off the global pool.
     QThreadPool m_pool;

@@ -9,6 +9,7 @@
 #include "session/jobs/JobLog.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace kinoloom {
 
@@ -76,6 +77,8 @@ void StudioModel::finishJob(const JobShared &shared, std::exception_ptr failure)
     // A job whose display another project's activation replaced has nothing left to report.
     if (shared.serial != m_jobSerial || !busy())
         return;
+    // A failure names the stage and shows the progress it reached.
+    flushProgress();
     if (!failure) {
         editJob([](JobProgress &job) {
             job.phase = JobPhase::completed;
@@ -249,6 +252,8 @@ void StudioModel::postedLog(quint64 serial, const QString &line)
 {
     if (serial != m_jobSerial || !busy())
         return;
+    // What was reported before the line shows before it.
+    flushProgress();
     appendLog(line);
 }
 
@@ -256,7 +261,50 @@ void StudioModel::postedOverall(quint64 serial, double fraction)
 {
     if (serial != m_jobSerial || !busy() || !m_job.overallFraction)
         return;
-    editJob([fraction](JobProgress &job) { job.overallFraction = std::max(*job.overallFraction, fraction); });
+    if (m_pendingProgress.serial != serial)
+        m_pendingProgress = {serial, {}, {}, {}};
+    m_pendingProgress.overall = std::max(m_pendingProgress.overall.value_or(fraction), fraction);
+    if (!m_progressTimer->isActive())
+        m_progressTimer->start();
+}
+
+void StudioModel::postedProgress(quint64 serial, const QString &stage, std::optional<double> fraction)
+{
+    if (serial != m_jobSerial || m_job.phase != JobPhase::running)
+        return;
+    // FFmpeg reports each of its runs several times a second, and a render has several side by
+    // side: shown one by one, the reports redrew the window so often (a progress bar repaints
+    // at once) that the main thread of a long export was busy a third of the time.
+    if (fraction && stage == m_job.stage) {
+        if (m_pendingProgress.serial != serial)
+            m_pendingProgress = {serial, {}, {}, {}};
+        m_pendingProgress.stage = stage;
+        m_pendingProgress.fraction = fraction;
+        if (!m_progressTimer->isActive())
+            m_progressTimer->start();
+        return;
+    }
+    flushProgress();
+    postedStage(serial, stage, fraction);
+}
+
+void StudioModel::flushProgress()
+{
+    m_progressTimer->stop();
+    const PendingProgress pending = std::exchange(m_pendingProgress, {});
+    if (pending.serial != m_jobSerial || !busy())
+        return;
+    // A fraction belongs to its stage: after a cancel the stage says so and takes none.
+    const bool fraction = pending.fraction && m_job.phase == JobPhase::running && m_job.stage == pending.stage;
+    const bool overall = pending.overall && m_job.overallFraction && *pending.overall > *m_job.overallFraction;
+    if (!fraction && !overall)
+        return;
+    editJob([&](JobProgress &job) {
+        if (fraction)
+            job.fraction = pending.fraction;
+        if (overall)
+            job.overallFraction = pending.overall;
+    });
 }
 
 } // namespace kinoloom

@@ -56,7 +56,10 @@ void StudioModel::setPreviewLoading(bool value)
 
 void StudioModel::setJob(JobProgress value)
 {
+    const bool wasBusy = busy();
     assign(m_job, std::move(value), &StudioModel::jobChanged);
+    if (busy() != wasBusy)
+        Q_EMIT busyChanged();
 }
 
 void StudioModel::setSaveStatus(QString value)

@@ -51,6 +51,10 @@ StudioModel::StudioModel(StudioEnvironment environment, QObject *parent)
     // A render, a playback proxy, the live grade and a dependency check may all wait at once;
     // the threads mostly wait for child processes, so more of them than cores cost nothing.
     m_pool.setMaxThreadCount(std::max(QThread::idealThreadCount(), 4));
+    m_progressTimer = new QTimer(this);
+    m_progressTimer->setSingleShot(true);
+    m_progressTimer->setInterval(progressInterval);
+    connect(m_progressTimer, &QTimer::timeout, this, &StudioModel::flushProgress);
 
     // Nothing is connected yet, so start-up writes the members directly and announces nothing.
     if (m_environment.softwareSettingsDirectory) {

@@ -11,6 +11,7 @@
 #include "support/FakeTools.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTest>
@@ -405,6 +406,50 @@ private Q_SLOTS:
         QCOMPARE(model.job().fraction, std::optional(0.25));
         gate.open();
         QTRY_COMPARE(model.job().overallFraction, std::optional(1.0));
+    }
+
+    // A render reports hundreds of fractions a second; the window redraws for each change it is
+    // told of. A new stage shows at once, fractions within it at most every progressInterval,
+    // and the last one reported is the one that stays. Views that only follow whether a job
+    // runs hear of its start and end alone.
+    void progressWithinAStageIsShownAtAPace()
+    {
+        JobModel model(m_home.environment());
+        Gate gate;
+        const auto report = [](const Job &job) {
+            job.stage(QStringLiteral("Rendering clip 1 of 2"), 0.0);
+            for (int step = 1; step <= 500; ++step) {
+                job.stage(QStringLiteral("Rendering clip 1 of 2"), step / 1000.0);
+                job.overall(step / 1000.0);
+            }
+        };
+        QStringList stages;
+        int changes = 0;
+        QSignalSpy busyChanges(&model, &StudioModel::busyChanged);
+        QElapsedTimer clock;
+        QList<qint64> fractionTimes;
+        connect(&model, &StudioModel::jobChanged, this, [&] {
+            ++changes;
+            if (stages.isEmpty() || stages.constLast() != model.job().stage)
+                stages.append(model.job().stage);
+            else if (model.job().fraction)
+                fractionTimes.append(clock.elapsed());
+        });
+        clock.start();
+        model.startGated(QStringLiteral("Rendering export"), &gate, report, {}, true);
+        QTRY_COMPARE(model.job().fraction, std::optional(0.5));
+        QTRY_COMPARE(model.job().overallFraction, std::optional(0.5));
+        QCOMPARE(stages, (QStringList{"Rendering export", "Rendering clip 1 of 2"}));
+        QVERIFY2(changes < 20, qPrintable(QString::number(changes)));
+        for (qsizetype n = 1; n < fractionTimes.size(); ++n)
+            QVERIFY(fractionTimes.at(n) - fractionTimes.at(n - 1) >= StudioModel::progressInterval - 5);
+
+        // The end is not held back, and shows its own values.
+        gate.open();
+        QTRY_VERIFY(!model.busy());
+        QCOMPARE(stages, (QStringList{"Rendering export", "Rendering clip 1 of 2", "Completed"}));
+        QCOMPARE(model.job().fraction, std::optional(1.0));
+        QCOMPARE(busyChanges.count(), 2);
     }
 
     void postsOfAnEarlierOrFinishedJobAreDropped()

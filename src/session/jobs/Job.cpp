@@ -21,7 +21,7 @@ void Job::checkCancellation() const
 void Job::stage(const QString &text, std::optional<double> fraction) const
 {
     const quint64 serial = m_shared->serial;
-    post([serial, text, fraction](StudioModel &session) { session.postedStage(serial, text, fraction); });
+    post([serial, text, fraction](StudioModel &session) { session.postedProgress(serial, text, fraction); });
 }
 
 void Job::log(const QString &line) const

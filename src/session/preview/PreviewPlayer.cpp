@@ -54,6 +54,12 @@ PreviewPlayer::PreviewPlayer(const QUrl &source, Sound sound, QObject *parent)
     m_player->setSource(source);
 }
 
+void PreviewPlayer::loadMediaBackend()
+{
+    chooseGStreamer();
+    const QMediaPlayer loaded;
+}
+
 PreviewPlayer::~PreviewPlayer()
 {
     disconnect(m_sink, nullptr, this, nullptr);

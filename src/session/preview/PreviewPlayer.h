@@ -37,6 +37,11 @@ public:
     // Starts loading `source` at once. A view that shows the clip ungraded beside the preview
     // (the "Original" side) makes its own silent player on the preview's source().
     explicit PreviewPlayer(const QUrl &source, Sound sound = Sound::whenAvailable, QObject *parent = nullptr);
+    // Loads Qt's media backend now. The first player loads it otherwise, and GStreamer then
+    // reads its plugin registry (on a user's first start it scans every plugin): up to a second
+    // with the window frozen in the middle of the user's work. The application calls this at
+    // start-up, before its window shows.
+    static void loadMediaBackend();
     // Stops playback and waits for a frame being graded.
     ~PreviewPlayer() override;
 

@@ -55,7 +55,7 @@ InspectorView::InspectorView(StudioModel *model, InspectorServices services, QWi
     m_pages->addWidget(m_scroll);
     m_pages->addWidget(m_publish);
 
-    m_refresh->follow(model, &StudioModel::workspaceChanged, &StudioModel::jobChanged, &StudioModel::projectChanged,
+    m_refresh->follow(model, &StudioModel::workspaceChanged, &StudioModel::busyChanged, &StudioModel::projectChanged,
                       &StudioModel::selectionChanged, &StudioModel::rootChanged, &StudioModel::playerChanged);
     connect(m_hardware, &HardwareEncoderCheck::answeredChanged, m_refresh, &CoalescedRefresh::schedule);
     m_refresh->runNow();

@@ -117,7 +117,7 @@ MediaBrowser::MediaBrowser(StudioModel *model, RevealFile reveal, QWidget *paren
     column->addWidget(m_body, 1);
 
     m_tilesRefresh->follow(model, &StudioModel::projectChanged, &StudioModel::selectionChanged);
-    m_stateRefresh->follow(model, &StudioModel::projectChanged, &StudioModel::jobChanged,
+    m_stateRefresh->follow(model, &StudioModel::projectChanged, &StudioModel::busyChanged,
                            &StudioModel::copyImportsChanged);
     refresh();
 }

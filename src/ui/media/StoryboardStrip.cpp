@@ -97,7 +97,7 @@ StoryboardStrip::StoryboardStrip(StudioModel *model, RevealFile reveal, QWidget 
     m_refresh->follow(model, &StudioModel::projectChanged, &StudioModel::selectionChanged,
                       &StudioModel::workspaceChanged);
     m_headerRefresh->follow(model, &StudioModel::selectionChanged, &StudioModel::workspaceChanged,
-                            &StudioModel::jobChanged);
+                            &StudioModel::busyChanged);
     m_refresh->runNow();
     m_headerRefresh->runNow();
 }

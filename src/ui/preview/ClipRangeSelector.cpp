@@ -107,7 +107,7 @@ ClipRangeSelector::ClipRangeSelector(StudioModel *model, QWidget *parent)
 
     if (model)
         m_refresh->follow(model, &StudioModel::projectChanged, &StudioModel::selectionChanged,
-                          &StudioModel::jobChanged);
+                          &StudioModel::busyChanged);
     m_refresh->runNow();
 }
 

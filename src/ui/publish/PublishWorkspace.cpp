@@ -34,7 +34,7 @@ PublishWorkspace::PublishWorkspace(StudioModel *model, std::shared_ptr<DesktopSe
     connect(m_form, &PublishForm::openSettingsRequested, this, &PublishWorkspace::openSettingsRequested);
 
     m_refresh->follow(model, &StudioModel::projectChanged, &StudioModel::exportSelectionChanged,
-                      &StudioModel::accountChanged, &StudioModel::jobChanged, &StudioModel::rootChanged);
+                      &StudioModel::accountChanged, &StudioModel::busyChanged, &StudioModel::rootChanged);
     update();
 }
 

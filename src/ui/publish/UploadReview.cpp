@@ -121,7 +121,7 @@ UploadReview::UploadReview(StudioModel *model, QDialog *sheet, QWidget *parent)
     });
 
     m_refresh->follow(model, &StudioModel::reviewedPublishChanged, &StudioModel::reviewedExportChanged,
-                      &StudioModel::accountChanged, &StudioModel::jobChanged);
+                      &StudioModel::accountChanged, &StudioModel::busyChanged);
     update();
 }
 

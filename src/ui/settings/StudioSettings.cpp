@@ -41,7 +41,7 @@ StudioSettings::StudioSettings(StudioModel *model, Appearance *appearance, QWidg
     layout->addWidget(m_tabs);
 
     auto *refresh = new CoalescedRefresh([this] { this->refresh(); }, this);
-    refresh->follow(model, &StudioModel::jobChanged);
+    refresh->follow(model, &StudioModel::busyChanged);
     refresh->runNow();
 }
 

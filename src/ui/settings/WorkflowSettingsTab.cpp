@@ -58,7 +58,7 @@ WorkflowSettingsTab::WorkflowSettingsTab(StudioModel *model, QWidget *parent)
     connect(m_automation, &QPushButton::clicked, this, [this] { m_model->setShowAutomation(true); });
 
     auto *refresh = new CoalescedRefresh([this] { this->refresh(); }, this);
-    refresh->follow(model, &StudioModel::workflowLibraryChanged, &StudioModel::rootChanged, &StudioModel::jobChanged);
+    refresh->follow(model, &StudioModel::workflowLibraryChanged, &StudioModel::rootChanged, &StudioModel::busyChanged);
     refresh->runNow();
 }
 

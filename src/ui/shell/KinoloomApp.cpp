@@ -3,6 +3,7 @@
 #include "model/ProjectStore.h"
 #include "session/StudioModel.h"
 #include "session/jobs/FailureDescription.h"
+#include "session/preview/PreviewPlayer.h"
 #include "ui/help/HelpView.h"
 #include "ui/help/PrimitiveShowcase.h"
 #include "ui/settings/StudioSettings.h"
@@ -84,6 +85,7 @@ void KinoloomApp::start()
     StudioEnvironment environment = m_options.environment();
     environment.userDefaults = m_options.defaults;
     m_model = std::make_unique<StudioModel>(std::move(environment));
+    PreviewPlayer::loadMediaBackend();
     m_commands = new StudioCommands(m_model.get());
     m_automaticSave = new AutomaticSave(m_model.get());
 

@@ -149,7 +149,7 @@ StudioCommands::StudioCommands(StudioModel *model, QObject *parent)
     m_actions.append(item);
     connect(item, &QAction::triggered, this, &StudioCommands::helpRequested);
 
-    m_refresh->follow(model, &StudioModel::projectChanged, &StudioModel::rootChanged, &StudioModel::jobChanged,
+    m_refresh->follow(model, &StudioModel::projectChanged, &StudioModel::rootChanged, &StudioModel::busyChanged,
                       &StudioModel::selectionChanged, &StudioModel::exportSelectionChanged);
     m_refresh->runNow();
 }

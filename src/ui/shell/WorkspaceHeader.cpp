@@ -96,7 +96,7 @@ WorkspaceHeader::WorkspaceHeader(StudioModel *model, QWidget *parent)
     button(QStringLiteral("Inspector"))->setToolTip(QStringLiteral("Show or hide inspector"));
 
     m_refresh->follow(model, &StudioModel::projectChanged, &StudioModel::rootChanged, &StudioModel::workspaceChanged,
-                      &StudioModel::jobChanged, &StudioModel::selectionChanged, &StudioModel::exportSelectionChanged,
+                      &StudioModel::busyChanged, &StudioModel::selectionChanged, &StudioModel::exportSelectionChanged,
                       &StudioModel::saveStatusChanged);
     m_refresh->runNow();
 }
