@@ -11,7 +11,7 @@
 //   bench_render --film    the 1080p film only
 //   bench_render --engine  the 1080p film's three renders, without the hand-written commands
 //   bench_render --4k      the 4K film only
-// With KINOLOOM_TRACE set, each render prints its stages as they begin.
+// With KINOLOOM_TRACE set, each render prints its stages as they begin and end.
 
 #include "engine/media/FFmpegText.h"
 #include "engine/pipeline/Pipeline.h"
@@ -147,11 +147,12 @@ double timedRender(const StudioProject &project, const QString &root, Counter *c
 {
     Pipeline pipeline = before ? pipelineAsBefore() : Pipeline{ToolPaths(), std::make_shared<ProcessRunner>()};
     QElapsedTimer timer;
-    // KINOLOOM_TRACE=1 prints each stage as it begins, with the seconds since the render began.
+    // KINOLOOM_TRACE=1 prints each stage as it begins and ends, with the seconds since the render began.
     const bool trace = qEnvironmentVariableIsSet("KINOLOOM_TRACE");
     pipeline.update = [counter, trace, &timer](const QString &stage, std::optional<double> fraction) {
-        if (!fraction && trace)
-            std::fprintf(stderr, "  %7.2f s  %s\n", timer.nsecsElapsed() / 1e9, qPrintable(stage));
+        if (trace && (!fraction || *fraction >= 1.0))
+            std::fprintf(stderr, "  %7.2f s  %s%s\n", timer.nsecsElapsed() / 1e9, fraction ? "done: " : "",
+                         qPrintable(stage));
         if (counter && !fraction && stage.startsWith(QStringLiteral("Rendering clip "))) {
             const std::lock_guard guard(counter->lock);
             ++counter->rendered;

@@ -6,7 +6,10 @@
 #include "support/Explained.h"
 #include "support/MediaFacts.h"
 #include "support/MediaFixtures.h"
+#include "support/TestSupport.h"
 
+#include <QBuffer>
+#include <QImage>
 #include <QtTest>
 
 #include <algorithm>
@@ -86,22 +89,38 @@ private slots:
     void theSameSound();
     void itDecodesWithoutError();
     void everyFrameIsAsCloseToTheCompositeAsTheSingleEncode();
+    void thumbnailsComeFromTheCacheWhereTheirChunksDo();
 
 private:
+    ExportRecord render(const StudioProject &project, ExportCodec codec, bool inChunks);
+
     QTemporaryDir m_media;
     QTemporaryDir m_root;
+    StudioProject m_project;
     QString m_lossless; // the composite, lossless
     QString m_single; // encoded in one run
     QString m_chunked;
+    ExportRecord m_chunkedRecord;
+    QList<FilmChunk> m_chunks;
+    AssemblyTimeline m_timeline;
     QList<qint64> m_boundaries; // the first frame of every chunk but the first
 };
+
+ExportRecord tst_ChunkedFilm::render(const StudioProject &project, ExportCodec codec, bool inChunks)
+{
+    Pipeline pipeline{ToolPaths(), std::make_shared<ProcessRunner>()};
+    pipeline.encodeInChunks = inChunks;
+    StudioProject film = project;
+    film.settings.exportCodec = codec;
+    return test::explained([&] { return pipeline.render(film, m_root.path(), false, false, QSize(320, 180)); });
+}
 
 void tst_ChunkedFilm::initTestCase()
 {
     const test::MediaFixtures fixtures(m_media.path());
     const QString clip = fixtures.clip();
     QVERIFY(!clip.isEmpty());
-    StudioProject project;
+    StudioProject &project = m_project;
     // Hooks dissolving into the first clip, then clips of unequal lengths and a still, under the
     // title card and its fades.
     project.assets = {movie(clip, QStringLiteral("a.mp4"), 0, 1.6, ClipRole::main),
@@ -122,25 +141,18 @@ void tst_ChunkedFilm::initTestCase()
     settings.lutStrength = 60;
     settings.setGradeToAll(true);
 
-    const auto render = [&](ExportCodec codec, bool inChunks) {
-        Pipeline pipeline{ToolPaths(), std::make_shared<ProcessRunner>()};
-        pipeline.encodeInChunks = inChunks;
-        StudioProject film = project;
-        film.settings.exportCodec = codec;
-        return test::explained([&] { return pipeline.render(film, m_root.path(), false, false, QSize(320, 180)); })
-            .path;
-    };
-    m_lossless = render(ExportCodec::ffv1, true);
-    m_single = render(ExportCodec::h264, false);
-    m_chunked = render(ExportCodec::h264, true);
+    m_lossless = render(project, ExportCodec::ffv1, true).path;
+    m_single = render(project, ExportCodec::h264, false).path;
+    m_chunkedRecord = render(project, ExportCodec::h264, true);
+    m_chunked = m_chunkedRecord.path;
 
     const QList<double> clips = AssemblyTimeline::clipLengths(project.sequence(), settings,
                                                               AssemblyTimeline::Output::film, 0);
     const QList<double> hooks = AssemblyTimeline::openingHookLengths({project.assets[4]}, 30);
-    const QList<FilmChunk> chunks = FilmChunks::plan(clips, hooks, AssemblyTimeline::make(clips, hooks, 30, false), 30,
-                                                     true);
-    for (qsizetype c = 1; c < chunks.size(); ++c)
-        m_boundaries.append(chunks[c].firstFrame);
+    m_timeline = AssemblyTimeline::make(clips, hooks, 30, false);
+    m_chunks = FilmChunks::plan(clips, hooks, m_timeline, 30, true);
+    for (qsizetype c = 1; c < m_chunks.size(); ++c)
+        m_boundaries.append(m_chunks[c].firstFrame);
     QVERIFY2(m_boundaries.size() >= 2, "the film is in chunks");
 }
 
@@ -207,6 +219,70 @@ void tst_ChunkedFilm::everyFrameIsAsCloseToTheCompositeAsTheSingleEncode()
                                     .arg(single[n])));
         }
     }
+}
+
+// A re-export takes a thumbnail candidate from the render cache where the chunk its picture
+// comes from is the one cached, never a damaged copy, and takes again only the candidates of a
+// chunk that changed.
+void tst_ChunkedFilm::thumbnailsComeFromTheCacheWhereTheirChunksDo()
+{
+    QCOMPARE(m_chunkedRecord.thumbnails.size(), 8);
+    QList<QByteArray> taken;
+    for (const QString &thumbnail : std::as_const(m_chunkedRecord.thumbnails))
+        taken.append(test::readFile(thumbnail));
+    const QDir cache(QDir(m_root.path()).filePath(QStringLiteral("Cache/Render/Thumbnails")));
+    const auto cached = [&cache] { return cache.entryList({QStringLiteral("*.jpg")}, QDir::Files); };
+    // The lossless film's eight and the chunked H.264 film's eight; the film encoded in one run
+    // keeps none.
+    QCOMPARE(cached().size(), 16);
+
+    QImage mark(16, 9, QImage::Format_RGB32);
+    mark.fill(Qt::magenta);
+    QBuffer markBytes;
+    QVERIFY(markBytes.open(QIODevice::WriteOnly) && mark.save(&markBytes, "JPEG"));
+    const QByteArray planted = markBytes.data();
+    const auto plant = [&] {
+        for (const QString &name : cached())
+            QVERIFY(test::writeFile(cache.filePath(name), planted));
+    };
+    const auto delivered = [](const ExportRecord &record) {
+        QList<QByteArray> pictures;
+        for (const QString &thumbnail : record.thumbnails)
+            pictures.append(test::readFile(thumbnail));
+        return pictures;
+    };
+
+    plant();
+    QCOMPARE(delivered(render(m_project, ExportCodec::h264, true)), QList<QByteArray>(8, planted));
+
+    // Cut short, a cached picture is taken again from the film.
+    for (const QString &name : cached())
+        QVERIFY(QFile::resize(cache.filePath(name), 100));
+    QCOMPARE(delivered(render(m_project, ExportCodec::h264, true)), taken);
+
+    // After a change to one clip, the candidates inside its chunk are taken again, the others
+    // come from the cache.
+    plant();
+    // Each clip graded on its own as the whole film was, but one.
+    StudioProject changed = m_project;
+    changed.settings.setGradeToAll(false);
+    for (MediaAsset &asset : changed.assets)
+        asset.grade = ClipGrade::fromSettings(changed.settings);
+    changed.assets[3].grade->brightness += 0.1;
+    const QList<QByteArray> afterChange = delivered(render(changed, ExportCodec::h264, true));
+    const auto chunk = std::find_if(m_chunks.cbegin(), m_chunks.cend(),
+                                    [](const FilmChunk &candidate) { return candidate.segments.contains(3); });
+    QVERIFY(chunk != m_chunks.cend());
+    const bool showingTitle = true;
+    const QList<double> times = Pipeline::thumbnailTimes(m_timeline.total, m_timeline.offset, showingTitle);
+    int inside = 0;
+    for (qsizetype n = 0; n < times.size(); ++n) {
+        const bool retaken = times[n] >= chunk->start(30) - 1.0 / 30
+            && times[n] < chunk->start(30) + chunk->length(30) + 1.0 / 30;
+        inside += retaken ? 1 : 0;
+        QVERIFY2((afterChange[n] == planted) != retaken, qPrintable(QStringLiteral("candidate %1").arg(n + 1)));
+    }
+    QVERIFY(inside > 0);
 }
 
 QTEST_MAIN(tst_ChunkedFilm)

@@ -6,6 +6,7 @@
 #include "engine/pipeline/chunks/ChunkIdentity.h"
 #include "engine/pipeline/chunks/FilmChunks.h"
 #include "engine/pipeline/delivery/HardwareEncoder.h"
+#include "engine/pipeline/delivery/ThumbnailCache.h"
 
 #include <QtTest>
 
@@ -63,6 +64,8 @@ private slots:
     void joinTimesEveryFrameOnTheFilms();
     void chunkFromItsSegments();
     void concatListPlacesEachFileByItsLength();
+    void thumbnailKey_data();
+    void thumbnailKey();
 };
 
 void tst_FilmChunks::plan_data()
@@ -321,6 +324,49 @@ void tst_FilmChunks::concatListPlacesEachFileByItsLength()
     QCOMPARE(file.readAll(),
              QByteArray("file '/a/chunk-0.mkv'\nduration 4.0\nfile '/a/chunk-1.mkv'\n"
                         "duration 4.033333333333333"));
+}
+
+// A candidate's key changes with the chunks its seek may read a picture from, and with nothing
+// else of the film: a moment within a frame of the next chunk depends on that one too.
+void tst_FilmChunks::thumbnailKey_data()
+{
+    QTest::addColumn<double>("seconds");
+    QTest::addColumn<bool>("withFirst");
+    QTest::addColumn<bool>("withSecond");
+    QTest::newRow("inside the first chunk") << 0.5 << true << false;
+    QTest::newRow("within a frame of the second") << 0.99 << true << true;
+    QTest::newRow("on the second's first picture") << 1.0 << true << true;
+    QTest::newRow("inside the second chunk") << 1.5 << false << true;
+    QTest::newRow("past the end") << 3.0 << false << false;
+}
+
+void tst_FilmChunks::thumbnailKey()
+{
+    QFETCH(double, seconds);
+    QFETCH(bool, withFirst);
+    QFETCH(bool, withSecond);
+    FilmChunk first;
+    first.frames = 30;
+    FilmChunk second;
+    second.firstFrame = 30;
+    second.frames = 30;
+    const JoinedChunks film{{first, second}, {QStringLiteral("a"), QStringLiteral("b")}};
+    const QStringList command{QStringLiteral("-ss"), QString::number(seconds)};
+    const std::optional<QString> key = thumbnailCache::key(film, 30, seconds, command);
+    QCOMPARE(key.has_value(), withFirst || withSecond);
+    if (!key)
+        return;
+    QCOMPARE(key->size(), 64);
+    const auto changed = [&](qsizetype chunk) {
+        JoinedChunks other = film;
+        other.keys[chunk] += QLatin1Char('2');
+        return thumbnailCache::key(other, 30, seconds, command) != key;
+    };
+    QCOMPARE(changed(0), withFirst);
+    QCOMPARE(changed(1), withSecond);
+    QVERIFY(thumbnailCache::key(film, 30, seconds, command + QStringList{QStringLiteral("-q:v")}) != key);
+    // Keys that do not belong to the chunks name nothing.
+    QCOMPARE(thumbnailCache::key({{first, second}, {QStringLiteral("a")}}, 30, seconds, command), std::nullopt);
 }
 
 QTEST_GUILESS_MAIN(tst_FilmChunks)

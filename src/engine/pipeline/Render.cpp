@@ -51,15 +51,17 @@ ExportRecord Pipeline::render(const StudioProject &project, const QString &proje
     }
 
     QString movie;
+    std::optional<JoinedChunks> joined;
     if (inChunks) {
         const ChunkSetup chunks = ChunkSetup::make(*this, plan, job.folder());
         const RenderedParts parts = renderParts(segmentRun, plan, job, probes, &chunks);
         movie = joinChunks(*this, plan, chunks, parts.chunks, job.folder());
+        joined = JoinedChunks{chunks.chunks, parts.chunkKeys};
     } else {
         const RenderedParts segments = renderParts(segmentRun, plan, job, probes, nullptr);
         movie = encode(*this, plan, openingAndTitles(plan, segments, job.folder(), legacyRendering), job.folder());
     }
-    const QStringList thumbnails = takeThumbnails(*this, plan, movie, job.folder(), inChunks);
+    const QStringList thumbnails = takeThumbnails(*this, plan, movie, job.folder(), joined ? &*joined : nullptr);
     const ExportRecord record = deliver(plan, movie, thumbnails, fingerprint,
                                         renderProgress::delivery.reporting(overallUpdate));
     overallUpdate(1.0);

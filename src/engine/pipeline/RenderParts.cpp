@@ -395,6 +395,7 @@ RenderedParts renderParts(const Pipeline &pipeline, const RenderPlan &plan, Rend
     for (qsizetype j = 0; j < plan.openingHooks.size(); ++j)
         parts.hooks.append(segmentFiles[size_t(plan.clips.size() + j)]);
     parts.chunks = chunkFiles;
+    parts.chunkKeys = chunkKeys;
     return parts;
 }
 

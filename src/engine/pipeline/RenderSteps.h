@@ -9,6 +9,7 @@
 #include "engine/pipeline/assembly/AssemblyGraph.h"
 #include "engine/pipeline/assembly/AssemblyTimeline.h"
 #include "engine/pipeline/chunks/FilmChunks.h"
+#include "engine/pipeline/delivery/ThumbnailCache.h"
 #include "model/ExportRecord.h"
 #include "model/MediaAsset.h"
 #include "model/settings/ProcessingSettings.h"
@@ -148,6 +149,7 @@ struct RenderedParts
     QStringList clips; // empty where the segment was not needed
     QStringList hooks;
     QStringList chunks; // in the order they play
+    QStringList chunkKeys; // of `chunks`
 };
 RenderedParts renderParts(const Pipeline &pipeline, const RenderPlan &plan, RenderJob &job, const ClipProbes &probes,
                           const ChunkSetup *chunks);
@@ -176,9 +178,10 @@ QString joinChunks(const Pipeline &pipeline, const RenderPlan &plan, const Chunk
 
 // Thumbnails (Thumbnails.cpp): the eight candidates of a film or Short, in the job folder; none
 // for a preview.
-// `everyChunk`: the movie was joined from chunks, each of which starts with a picture of its own.
+// `joined`: the movie was joined from these chunks, each of which starts with a picture of its
+// own; the candidates are kept in the render cache under their chunks' keys (ThumbnailCache).
 QStringList takeThumbnails(const Pipeline &pipeline, const RenderPlan &plan, const QString &movie, const QString &job,
-                           bool everyChunk = false);
+                           const JoinedChunks *joined = nullptr);
 
 // Delivery (Delivery.cpp): the thumbnails into a new export folder, then the movie to its final
 // place, which completes the render; `progress` follows the files. With the render's

@@ -3,6 +3,7 @@
 #include "engine/media/OutputColour.h"
 #include "engine/media/ThumbnailCommand.h"
 #include "engine/pipeline/Pipeline.h"
+#include "engine/pipeline/delivery/ThumbnailCache.h"
 #include "engine/pipeline/segments/ConcurrentRuns.h"
 #include "engine/pipeline/segments/SegmentConcurrency.h"
 #include "engine/process/ProcessRunner.h"
@@ -40,7 +41,7 @@ QList<double> Pipeline::thumbnailTimes(double total, double titleOffset, bool sh
 }
 
 QStringList takeThumbnails(const Pipeline &pipeline, const RenderPlan &plan, const QString &movie, const QString &job,
-                           bool everyChunk)
+                           const JoinedChunks *joined)
 {
     if (plan.output == RenderOutput::preview)
         return {};
@@ -73,7 +74,7 @@ QStringList takeThumbnails(const Pipeline &pipeline, const RenderPlan &plan, con
     // 250 pictures, over eight seconds of film), and keeps the processors busy with one decoder.
     // A film joined from chunks has a key frame where each chunk begins, so each seek reads at
     // most a chunk.
-    if (plan.timeline.total <= onePassLongest && !everyChunk) {
+    if (plan.timeline.total <= onePassLongest && !joined) {
         QList<ThumbnailMoment> all;
         for (const auto &[seconds, destination] : moments)
             all.append({seconds, destination});
@@ -86,14 +87,33 @@ QStringList takeThumbnails(const Pipeline &pipeline, const RenderPlan &plan, con
     // the eight run side by side, as many at once as the machine holds. Each keeps FFmpeg's own
     // decoder threads: the seeks are of unequal length, and those that go on longest then have
     // the processors the others left.
-    const int count = int(moments.size());
-    const SegmentConcurrency share = SegmentConcurrency::forMachine(count, plan.frame, 0, 0, pipeline.processors);
+    // A joined movie's candidates whose chunks were cached come from the cache.
+    const QString cache = joined ? Pipeline::cacheRoot(plan.root) : QString();
+    QList<std::optional<QString>> keys;
+    QList<int> taking;
+    for (int n = 0; n < int(moments.size()); ++n) {
+        const auto &[seconds, destination] = moments.at(n);
+        keys.append(joined
+                        ? thumbnailCache::key(*joined, plan.settings.fps, seconds,
+                                              thumbnailCommand(QStringLiteral("movie"), QStringLiteral("picture.jpg"),
+                                                               seconds, size, film, quality))
+                        : std::nullopt);
+        if (!keys.last() || !thumbnailCache::take(cache, *keys.last(), destination))
+            taking.append(n);
+    }
+    const int count = int(taking.size());
+    const SegmentConcurrency share = SegmentConcurrency::forMachine(std::max(count, 1), plan.frame, 0, 0,
+                                                                    pipeline.processors);
     runSideBySide(*pipeline.runner, count, share.segmentsAtOnce,
                   [&](const std::shared_ptr<ProcessRunner> &group, int n) {
-                      const auto &moment = moments.at(n);
+                      const auto &moment = moments.at(taking.at(n));
                       group->runFFmpeg(thumbnailCommand(movie, moment.second, moment.first, size, film, quality),
                                        [](const QString &) {});
                   });
+    for (const int n : taking) {
+        if (keys.at(n))
+            thumbnailCache::offer(cache, *keys.at(n), moments.at(n).second);
+    }
     pipeline.overallUpdate(renderProgress::thumbnails.end);
     pipeline.update(stage, 1.0);
     return thumbnails;

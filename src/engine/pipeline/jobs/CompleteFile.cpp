@@ -42,6 +42,17 @@ std::optional<VariableInteger> readVariableInteger(const QByteArray &bytes, qsiz
     return result;
 }
 
+// Whether the file at `path` holds more than `start` and `end` and begins and ends with them.
+bool startsAndEndsWith(const QString &path, const QByteArray &start, const QByteArray &end)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    if (file.size() < start.size() + end.size() || file.read(start.size()) != start)
+        return false;
+    return file.seek(file.size() - end.size()) && file.read(end.size()) == end;
+}
+
 } // namespace
 
 bool completeMatroska(const QString &path)
@@ -78,14 +89,16 @@ bool completeMatroska(const QString &path)
 
 bool completePng(const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
     static const QByteArray signature("\x89PNG\r\n\x1a\n", 8);
     static const QByteArray end("\0\0\0\0IEND\xae\x42\x60\x82", 12);
-    if (file.size() < signature.size() + end.size() || file.read(signature.size()) != signature)
-        return false;
-    return file.seek(file.size() - end.size()) && file.read(end.size()) == end;
+    return startsAndEndsWith(path, signature, end);
+}
+
+bool completeJpeg(const QString &path)
+{
+    static const QByteArray start("\xff\xd8\xff", 3);
+    static const QByteArray end("\xff\xd9", 2);
+    return startsAndEndsWith(path, start, end);
 }
 
 } // namespace kinoloom

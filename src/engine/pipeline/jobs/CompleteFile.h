@@ -14,4 +14,7 @@ bool completeMatroska(const QString &path);
 // The file starts with the PNG signature and ends with the IEND chunk.
 bool completePng(const QString &path);
 
+// The file starts with a JPEG's start-of-image marker and ends with its end-of-image marker.
+bool completeJpeg(const QString &path);
+
 } // namespace kinoloom
