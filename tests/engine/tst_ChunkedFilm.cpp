@@ -90,6 +90,7 @@ private slots:
     void itDecodesWithoutError();
     void everyFrameIsAsCloseToTheCompositeAsTheSingleEncode();
     void thumbnailsComeFromTheCacheWhereTheirChunksDo();
+    void theMixedSoundComesFromTheCacheWhileItIsTheSame();
 
 private:
     ExportRecord render(const StudioProject &project, ExportCodec codec, bool inChunks);
@@ -283,6 +284,45 @@ void tst_ChunkedFilm::thumbnailsComeFromTheCacheWhereTheirChunksDo()
         QVERIFY2((afterChange[n] == planted) != retaken, qPrintable(QStringLiteral("candidate %1").arg(n + 1)));
     }
     QVERIFY(inside > 0);
+}
+
+// The film's sound, mixed once from its chunks and the music, is taken from the render cache
+// while the chunks' sound, the music and the mix are the same (a grade changes none of them),
+// mixed again when one changed, and never taken from a damaged copy.
+void tst_ChunkedFilm::theMixedSoundComesFromTheCacheWhileItIsTheSame()
+{
+    const QDir cache(QDir(m_root.path()).filePath(QStringLiteral("Cache/Render/Sounds")));
+    const auto kept = [&cache] { return cache.entryList({QStringLiteral("*.mp4")}, QDir::Files); };
+    const QByteArray mixed = sound(m_chunked);
+    QCOMPARE(kept().size(), 1);
+    const QString file = cache.filePath(kept().constFirst());
+
+    // A silent sound in its place shows that the film takes it from there.
+    QCOMPARE(QProcess::execute(QStringLiteral("ffmpeg"),
+                               {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y"),
+                                QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                                QStringLiteral("anullsrc=channel_layout=stereo:sample_rate=48000"),
+                                QStringLiteral("-t"), QStringLiteral("2"), QStringLiteral("-c:a"),
+                                QStringLiteral("aac"), cache.filePath(QStringLiteral("silence.mp4"))}),
+             0);
+    const QByteArray original = test::readFile(file);
+    QVERIFY(test::writeFile(file, test::readFile(cache.filePath(QStringLiteral("silence.mp4")))));
+    QVERIFY(QFile::remove(cache.filePath(QStringLiteral("silence.mp4"))));
+    StudioProject regraded = m_project;
+    regraded.settings.contrast = 1.2;
+    QVERIFY(sound(render(regraded, ExportCodec::h264, true).path) != mixed);
+    QCOMPARE(kept().size(), 1);
+
+    // Cut short, it is mixed again, to the same sound.
+    QVERIFY(test::writeFile(file, original.left(original.size() / 2)));
+    QVERIFY(sound(render(regraded, ExportCodec::h264, true).path) == mixed);
+    QCOMPARE(test::readFile(file), original);
+
+    // Another level of the clips' sound is another mix.
+    StudioProject louder = m_project;
+    louder.settings.audioPercent = m_project.settings.audioPercent + 20;
+    QVERIFY(sound(render(louder, ExportCodec::h264, true).path) != mixed);
+    QCOMPARE(kept().size(), 2);
 }
 
 QTEST_MAIN(tst_ChunkedFilm)

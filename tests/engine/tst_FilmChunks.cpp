@@ -241,43 +241,22 @@ void tst_FilmChunks::joinTimesEveryFrameOnTheFilms()
     const QStringList container{"-tag:v", "avc1", "-movflags", "+faststart"};
     const QString snap = QStringLiteral("setts=pts=round(round(PTS*(TB*30))/(TB*30)):"
                                         "dts=round(round(DTS*(TB*30))/(TB*30))");
-    QCOMPARE(ChunkArguments::join(QStringLiteral("/job/chunks.txt"), music, QStringLiteral("[0:a]anull[a]"), audio,
-                                  container, 30, 12.5, QStringLiteral("/job/Movie-1080p.mp4")),
-             (QStringList{"-f",
-                          "concat",
-                          "-safe",
-                          "0",
-                          "-i",
-                          "/job/chunks.txt",
-                          "-f",
-                          "lavfi",
-                          "-i",
-                          "anullsrc",
-                          "-filter_complex",
-                          "[0:a]anull[a]",
-                          "-map",
-                          "0:v:0",
-                          "-c:v",
-                          "copy",
-                          "-video_track_timescale",
-                          "30",
-                          "-map",
-                          "[a]",
-                          "-c:a",
-                          "aac",
-                          "-b:a",
-                          "384k",
-                          "-t",
-                          "12.5",
-                          "-tag:v",
-                          "avc1",
-                          "-movflags",
-                          "+faststart",
-                          "/job/Movie-1080p.mp4"}));
+    const QStringList chunks{"-f", "concat", "-safe", "0", "-i", "/job/chunks.txt"};
+    QCOMPARE(ChunkArguments::mixSound(QStringLiteral("/job/chunks.txt"), music, QStringLiteral("[0:a]anull[a]"), audio,
+                                      12.5, QStringLiteral("/job/sound.mp4")),
+             (chunks
+              + QStringList{"-f", "lavfi", "-i", "anullsrc", "-filter_complex", "[0:a]anull[a]", "-map", "[a]", "-c:a",
+                            "aac", "-b:a", "384k", "-t", "12.5", "/job/sound.mp4"}));
+    QCOMPARE(ChunkArguments::join(QStringLiteral("/job/chunks.txt"), QStringLiteral("/job/sound.mp4"), container, 30,
+                                  12.5, QStringLiteral("/job/Movie-1080p.mp4")),
+             (chunks
+              + QStringList{"-i", "/job/sound.mp4", "-map", "0:v:0", "-c:v", "copy", "-video_track_timescale", "30",
+                            "-map", "1:a", "-c:a", "copy", "-t", "12.5", "-tag:v", "avc1", "-movflags", "+faststart",
+                            "/job/Movie-1080p.mp4"}));
     // Matroska keeps its own milliseconds: each time is taken to its frame before it is rounded.
-    const QStringList lossless = ChunkArguments::join(QStringLiteral("/job/chunks.txt"), music,
-                                                      QStringLiteral("[0:a]anull[a]"), {"-c:a", "pcm_s24le"}, {}, 30,
-                                                      12.5, QStringLiteral("/job/Movie-1080p.mkv"));
+    const QStringList lossless = ChunkArguments::join(QStringLiteral("/job/chunks.txt"),
+                                                      QStringLiteral("/job/sound.mkv"), {}, 30, 12.5,
+                                                      QStringLiteral("/job/Movie-1080p.mkv"));
     QVERIFY(!lossless.contains(QStringLiteral("-video_track_timescale")));
     QVERIFY(lossless.contains(snap));
 }

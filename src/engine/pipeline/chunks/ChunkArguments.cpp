@@ -51,11 +51,30 @@ QStringList fromSegments(const QStringList &inputs, const QString &graph, const 
     return args;
 }
 
-QStringList join(const QString &list, const QStringList &musicInput, const QString &soundGraph,
-                 const QStringList &audio, const QStringList &container, int fps, double total, const QString &output)
+QStringList soundPackets(const QString &list)
+{
+    return QStringList{QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-nostdin")}
+    + Pipeline::concatInput(list)
+        + QStringList{QStringLiteral("-map"), QStringLiteral("0:a"), QStringLiteral("-c:a"),
+                      QStringLiteral("copy"), QStringLiteral("-f"),  QStringLiteral("framemd5"),
+                      QStringLiteral("-")};
+}
+
+QStringList mixSound(const QString &list, const QStringList &musicInput, const QString &soundGraph,
+                     const QStringList &audio, double total, const QString &output)
 {
     QStringList args = Pipeline::concatInput(list);
     args << musicInput << QStringLiteral("-filter_complex") << soundGraph;
+    args << QStringLiteral("-map") << QStringLiteral("[a]") << audio << QStringLiteral("-t") << ffmpegNumber(total);
+    args << output;
+    return args;
+}
+
+QStringList join(const QString &list, const QString &sound, const QStringList &container, int fps, double total,
+                 const QString &output)
+{
+    QStringList args = Pipeline::concatInput(list);
+    args << QStringLiteral("-i") << sound;
     args << QStringLiteral("-map") << QStringLiteral("0:v:0") << QStringLiteral("-c:v") << QStringLiteral("copy");
     // Each chunk's frames are timed in its own file, in Matroska's milliseconds, and placed by the
     // list's lengths. A QuickTime track in units of the film's frames takes every time to its
@@ -70,7 +89,8 @@ QStringList join(const QString &list, const QStringList &musicInput, const QStri
              << QStringLiteral("setts=pts=%1:dts=%2")
                     .arg(snapped.arg(QStringLiteral("PTS")), snapped.arg(QStringLiteral("DTS")));
     }
-    args << QStringLiteral("-map") << QStringLiteral("[a]") << audio << QStringLiteral("-t") << ffmpegNumber(total);
+    args << QStringLiteral("-map") << QStringLiteral("1:a") << QStringLiteral("-c:a") << QStringLiteral("copy")
+         << QStringLiteral("-t") << ffmpegNumber(total);
     args << container << output;
     return args;
 }

@@ -27,12 +27,21 @@ Encoder split(const QStringList &videoArguments);
 QStringList fromSegments(const QStringList &inputs, const QString &graph, const QString &sound,
                          const QStringList &encoder, double length, const QString &output);
 
+// The FFmpeg arguments that print a line for every sound packet of the chunks of `list` (its
+// time, size and checksum), the chunks' sound as the mix reads it.
+QStringList soundPackets(const QString &list);
+
+// The FFmpeg arguments (without the common prefix) that mix the sound of the chunks of `list`
+// by `soundGraph` (ending in [a]) with the music of `musicInput`, encoded with `audio` into
+// `output` (an MP4 audio file) of `total` seconds.
+QStringList mixSound(const QString &list, const QStringList &musicInput, const QString &soundGraph,
+                     const QStringList &audio, double total, const QString &output);
+
 // The FFmpeg arguments (without the common prefix) that join the chunks of `list` (a concat list
-// with each chunk's length) into the film `output` of `total` seconds at `fps`, their pictures as
-// they are and their sound mixed by `soundGraph` (ending in [a]) with the music of `musicInput`,
-// then encoded with `audio`. Every frame is timed on the film's own frames, as one encode
+// with each chunk's length) into the film `output` of `total` seconds at `fps`, their pictures and
+// the mixed `sound` as they are. Every frame is timed on the film's own frames, as one encode
 // would time it.
-QStringList join(const QString &list, const QStringList &musicInput, const QString &soundGraph,
-                 const QStringList &audio, const QStringList &container, int fps, double total, const QString &output);
+QStringList join(const QString &list, const QString &sound, const QStringList &container, int fps, double total,
+                 const QString &output);
 
 } // namespace kinoloom::ChunkArguments

@@ -1,9 +1,45 @@
 #include "engine/pipeline/RenderSteps.h"
 
+#include "engine/media/FFmpegText.h"
+#include "engine/media/MediaService.h"
 #include "engine/pipeline/Pipeline.h"
 #include "engine/pipeline/chunks/ChunkArguments.h"
+#include "engine/pipeline/jobs/CompleteFile.h"
+#include "engine/process/ProcessRunner.h"
+#include "model/FileOperations.h"
+#include "model/Fingerprint.h"
+#include "model/StudioError.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QScopeGuard>
 
 namespace kinoloom {
+
+namespace {
+
+// The mixed sound's key: the chunks' sound packets as the mix reads them (a grade changes a
+// chunk's picture, not these), the music file, the mix and the encoder, and FFmpeg.
+QString soundKey(const Pipeline &pipeline, const RenderPlan &plan, const ChunkSetup &setup, const QString &list,
+                 const QString &graph, const QStringList &audio, const QString &extension, const QString &job)
+{
+    const QString packets = pipeline.runner->runFFmpeg(ChunkArguments::soundPackets(list), {}, job);
+    const QString music = plan.settings.music.isEmpty() ? QStringLiteral("no music")
+                                                        : MediaService::importIdentity(plan.settings.music);
+    const QStringList parts{
+        QStringLiteral("mixed sound 1"),   setup.ffmpeg, packets, music, graph, audio.join(QLatin1Char(' ')),
+        ffmpegNumber(plan.timeline.total), extension};
+    return Fingerprint::data(parts.join(QLatin1Char('\n')).toUtf8());
+}
+
+// Whether `file` was written to its end, in the film's own container.
+bool completeSound(const QString &file)
+{
+    return file.endsWith(QLatin1String(".mkv")) ? completeMatroska(file) : completeQuickTime(file);
+}
+
+} // namespace
 
 QString joinChunks(const Pipeline &pipeline, const RenderPlan &plan, const ChunkSetup &setup, const QStringList &chunks,
                    const QString &job)
@@ -13,17 +49,43 @@ QString joinChunks(const Pipeline &pipeline, const RenderPlan &plan, const Chunk
     for (const FilmChunk &chunk : setup.chunks)
         lengths.append(chunk.length(fps));
     const QString list = Pipeline::concatList(chunks, job, QStringLiteral("chunks"), lengths);
-    // The chunks carry the clips' own sound, the opening's dissolve already in it: here it is
-    // mixed with the music once, for the whole output.
+    const bool preview = plan.output == RenderOutput::preview;
+    const ProgressBand band = preview ? renderProgress::previewJoin : renderProgress::filmJoin;
+    const QString stage = QStringLiteral("Joining the clips and mixing the sound");
+
+    // The chunks carry the clips' own sound, the opening's dissolve already in it: it is mixed
+    // with the music once for the whole output, and kept in the render cache, so that a film
+    // whose sound did not change takes it from there.
     AssemblyGraph graph = setup.graph;
     graph.musicInput = 1;
+    const QString soundGraph = graph.soundText(QStringLiteral("[0:a]"));
+    const QStringList audio = outputEncoder(plan).audio;
+    // In the film's own container, so that joining it to the pictures only copies it.
     const QString movie = movieFile(plan, job);
-    const QStringList arguments = ChunkArguments::join(
-        list, musicInput(plan.settings), graph.soundText(QStringLiteral("[0:a]")), outputEncoder(plan).audio,
-        setup.container, fps, plan.timeline.total, movie);
-    const bool preview = plan.output == RenderOutput::preview;
-    return writeMovie(pipeline, plan, arguments, movie, job, QStringLiteral("Joining the clips and mixing the sound"),
-                      preview ? renderProgress::previewJoin : renderProgress::filmJoin);
+    const QString extension = QFileInfo(movie).suffix();
+    pipeline.update(stage, std::nullopt);
+    const QString cache = Pipeline::cacheRoot(plan.root);
+    const QString cached = QDir(cache).filePath(
+        QStringLiteral("Sounds/") + soundKey(pipeline, plan, setup, list, soundGraph, audio, extension, job)
+        + QLatin1Char('.') + extension);
+    QString sound = cached;
+    if (!completeSound(cached)) {
+        sound = QDir(job).filePath(QStringLiteral("sound.") + extension);
+        // A mix that did not finish is never reused, and holds space a retry may need.
+        auto removeSound = qScopeGuard([&sound] { QFile::remove(sound); });
+        pipeline.ffmpeg(
+            ChunkArguments::mixSound(list, musicInput(plan.settings), soundGraph, audio, plan.timeline.total, sound),
+            job, stage, plan.timeline.total, band.part(0, 0.8).reporting(pipeline.overallUpdate));
+        if (!completeSound(sound))
+            throw StudioError(QStringLiteral("The rendered movie produced no usable output."));
+        removeSound.dismiss();
+        createFolder(QFileInfo(cached).absolutePath());
+        QFile::remove(cached);
+        Pipeline::persistSegmentCache(sound, cached, cache);
+    }
+
+    const QStringList arguments = ChunkArguments::join(list, sound, setup.container, fps, plan.timeline.total, movie);
+    return writeMovie(pipeline, plan, arguments, movie, job, stage, band.part(0.8, 1));
 }
 
 } // namespace kinoloom

@@ -87,6 +87,42 @@ bool completeMatroska(const QString &path)
     return false;
 }
 
+bool completeQuickTime(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const qint64 size = file.size();
+    qint64 offset = 0;
+    bool index = false;
+    bool media = false;
+    while (offset < size) {
+        if (!file.seek(offset))
+            return false;
+        const QByteArray header = file.read(16);
+        if (header.size() < 8)
+            return false;
+        const auto byte = [&header](int n) { return quint64(quint8(header.at(n))); };
+        quint64 length = (byte(0) << 24) | (byte(1) << 16) | (byte(2) << 8) | byte(3);
+        const QByteArray type = header.mid(4, 4);
+        if (length == 1) {
+            if (header.size() < 16)
+                return false;
+            length = 0;
+            for (int n = 8; n < 16; ++n)
+                length = (length << 8) | byte(n);
+        }
+        // A box of size 0 runs to the end of the file: a muxer that never came back to say how
+        // long its media is.
+        if (length < 8 || length > quint64(size - offset))
+            return false;
+        index = index || type == "moov";
+        media = media || type == "mdat";
+        offset += qint64(length);
+    }
+    return index && media;
+}
+
 bool completePng(const QString &path)
 {
     static const QByteArray signature("\x89PNG\r\n\x1a\n", 8);

@@ -14,6 +14,10 @@ bool completeMatroska(const QString &path);
 // The file starts with the PNG signature and ends with the IEND chunk.
 bool completePng(const QString &path);
 
+// The file is a row of QuickTime (MP4) boxes, each of the size it declares, that fills it to
+// its end and holds the index ("moov") and the media ("mdat").
+bool completeQuickTime(const QString &path);
+
 // The file starts with a JPEG's start-of-image marker and ends with its end-of-image marker.
 bool completeJpeg(const QString &path);
 

@@ -203,9 +203,9 @@ bool Pipeline::canKeepCacheFile(const QString &file, const QString &cacheRoot)
     if (!size || !free)
         return false;
     const QDir cache(cacheRoot);
-    const qint64 used = regularFileBytes(cache.filePath(QStringLiteral("Prepared")))
-        + regularFileBytes(cache.filePath(QStringLiteral("Segments")))
-        + regularFileBytes(cache.filePath(QStringLiteral("Chunks")));
+    qint64 used = 0;
+    for (const char *folder : {"Prepared", "Segments", "Chunks", "Sounds", "Thumbnails"})
+        used += regularFileBytes(cache.filePath(QLatin1String(folder)));
     return cacheFileFits(*size, *free, used);
 }
 
