@@ -349,8 +349,9 @@ private Q_SLOTS:
         QCOMPARE(imageSize(thumbnail), QSize(480, 270));
     }
 
-    // A film's candidates come from one pass over it: each is the picture one seek to its moment
-    // would give, wherever its moment falls among the key frames and the others' moments.
+    // A film's candidates come from one pass over it, or from one run that seeks to each: each is
+    // the picture one seek to its moment would give, wherever its moment falls among the key
+    // frames and the others' moments.
     void onePassTakesTheSamePicturesAsSeeks_data()
     {
         QTest::addColumn<QList<double>>("moments");
@@ -381,6 +382,10 @@ private Q_SLOTS:
                                                      moments[n], QStringLiteral("160:-2"), sd, quality));
         }
         media.runner->runFFmpeg(thumbnailsCommand(movie, all, QStringLiteral("160:-2"), sd, quality));
+        QList<ThumbnailMoment> seeks;
+        for (qsizetype n = 0; n < moments.size(); ++n)
+            seeks.append({moments[n], dir.filePath(QStringLiteral("seeks-%1-%d.jpg").arg(n))});
+        media.runner->runFFmpeg(thumbnailSeeksCommand(movie, seeks, QStringLiteral("160:-2"), sd, quality));
         const auto bytes = [](const QString &path) {
             QFile file(path);
             return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
@@ -389,6 +394,7 @@ private Q_SLOTS:
             const QByteArray seek = bytes(dir.filePath(QStringLiteral("seek-%1.jpg").arg(n)));
             QVERIFY(!seek.isEmpty());
             QVERIFY2(bytes(all[n].destination) == seek, qPrintable(QString::number(moments[n])));
+            QVERIFY2(bytes(seeks[n].destination) == seek, qPrintable(QString::number(moments[n])));
         }
     }
 

@@ -73,4 +73,18 @@ QStringList thumbnailsCommand(const QString &source, const QList<ThumbnailMoment
     return arguments + QStringList{QStringLiteral("-filter_complex"), graph} + outputs;
 }
 
+QStringList thumbnailSeeksCommand(const QString &source, const QList<ThumbnailMoment> &moments, const QString &size,
+                                  const ColourCoding &picture, const QStringList &encoding, const QStringList &decoding)
+{
+    QStringList arguments = leadingOptions();
+    QStringList outputs;
+    for (qsizetype n = 0; n < moments.size(); ++n) {
+        arguments << decoding << QStringLiteral("-ss") << ffmpegNumber(moments[n].seconds) << QStringLiteral("-i")
+                  << source;
+        outputs << QStringLiteral("-map") << QStringLiteral("%1:v:0").arg(n);
+        outputs += pictureOutput(moments[n].destination, size, picture, encoding, {});
+    }
+    return arguments + outputs;
+}
+
 } // namespace kinoloom

@@ -31,4 +31,11 @@ struct ThumbnailMoment
 QStringList thumbnailsCommand(const QString &source, const QList<ThumbnailMoment> &moments, const QString &size,
                               const ColourCoding &picture, const QStringList &encoding = {});
 
+// Several pictures of one movie in one run, each from a seek of its own: the files that
+// thumbnailCommand would write for each moment, for one start of FFmpeg instead of one each.
+// `decoding` goes before each input: a thread count for its decoder.
+QStringList thumbnailSeeksCommand(const QString &source, const QList<ThumbnailMoment> &moments, const QString &size,
+                                  const ColourCoding &picture, const QStringList &encoding = {},
+                                  const QStringList &decoding = {});
+
 } // namespace kinoloom

@@ -19,6 +19,8 @@ namespace {
 
 // Seconds of film up to which one pass over it is cheaper than eight seeks.
 constexpr double onePassLongest = 60;
+// Processors for each run of seeks: two runs on a machine of eight.
+constexpr int processorsPerSeekRun = 4;
 
 } // namespace
 
@@ -83,14 +85,15 @@ QStringList takeThumbnails(const Pipeline &pipeline, const RenderPlan &plan, con
         pipeline.update(stage, 1.0);
         return thumbnails;
     }
-    // In a longer film the seeks read less, and one decoder keeps only a few processors busy:
-    // the eight run side by side, as many at once as the machine holds. Each keeps FFmpeg's own
-    // decoder threads: the seeks are of unequal length, and those that go on longest then have
-    // the processors the others left.
+    // In a longer film the seeks read less, and one decoder keeps only a few processors busy.
+    // The seeks go in a few runs side by side, several seeks a run: a start of FFmpeg costs about
+    // as much processor time as a seek within a chunk, and runs of four seeks each, sharing the
+    // processors, take the eight in less time than eight runs each with FFmpeg's own threads.
     // A joined movie's candidates whose chunks were cached come from the cache.
     const QString cache = joined ? Pipeline::cacheRoot(plan.root) : QString();
     QList<std::optional<QString>> keys;
-    QList<int> taking;
+    QList<ThumbnailMoment> taking;
+    QList<int> taken;
     for (int n = 0; n < int(moments.size()); ++n) {
         const auto &[seconds, destination] = moments.at(n);
         keys.append(joined
@@ -98,19 +101,25 @@ QStringList takeThumbnails(const Pipeline &pipeline, const RenderPlan &plan, con
                                               thumbnailCommand(QStringLiteral("movie"), QStringLiteral("picture.jpg"),
                                                                seconds, size, film, quality))
                         : std::nullopt);
-        if (!keys.last() || !thumbnailCache::take(cache, *keys.last(), destination))
-            taking.append(n);
+        if (!keys.last() || !thumbnailCache::take(cache, *keys.last(), destination)) {
+            taking.append({seconds, destination});
+            taken.append(n);
+        }
     }
-    const int count = int(taking.size());
-    const SegmentConcurrency share = SegmentConcurrency::forMachine(std::max(count, 1), plan.frame, 0, 0,
-                                                                    pipeline.processors);
-    runSideBySide(*pipeline.runner, count, share.segmentsAtOnce,
-                  [&](const std::shared_ptr<ProcessRunner> &group, int n) {
-                      const auto &moment = moments.at(taking.at(n));
-                      group->runFFmpeg(thumbnailCommand(movie, moment.second, moment.first, size, film, quality),
-                                       [](const QString &) {});
-                  });
-    for (const int n : taking) {
+    const int processors = SegmentConcurrency::processorsOf(pipeline.processors);
+    const int runs = std::clamp((processors + processorsPerSeekRun - 1) / processorsPerSeekRun, 1,
+                                std::max(int(taking.size()), 1));
+    QStringList decoding;
+    if (runs > 1)
+        decoding << QStringLiteral("-threads") << QString::number(SegmentConcurrency::threadsFor(processors, runs));
+    runSideBySide(*pipeline.runner, runs, runs, [&](const std::shared_ptr<ProcessRunner> &group, int run) {
+        QList<ThumbnailMoment> own;
+        for (qsizetype n = run; n < taking.size(); n += runs)
+            own.append(taking.at(n));
+        if (!own.isEmpty())
+            group->runFFmpeg(thumbnailSeeksCommand(movie, own, size, film, quality, decoding), [](const QString &) {});
+    });
+    for (const int n : std::as_const(taken)) {
         if (keys.at(n))
             thumbnailCache::offer(cache, *keys.at(n), moments.at(n).second);
     }
