@@ -193,6 +193,8 @@ private slots:
     void planFillsTheMachine();
     void aLongSegmentGoesInPieces_data();
     void aLongSegmentGoesInPieces();
+    void aPieceIsWorthItsRun_data();
+    void aPieceIsWorthItsRun();
     void reportsPassInSegmentOrder();
     void reportsStopAtTheFailedSegment();
     void segmentsOfOneRenderOverlap();
@@ -332,6 +334,26 @@ void tst_ConcurrentSegments::aLongSegmentGoesInPieces()
     QFETCH(int, runs);
     QFETCH(int, pieces);
     QTEST(SegmentConcurrency::piecesFor(lengths, runs, pieces), "expected");
+}
+
+void tst_ConcurrentSegments::aPieceIsWorthItsRun_data()
+{
+    QTest::addColumn<double>("seconds");
+    QTest::addColumn<QSize>("frame");
+    QTest::addColumn<int>("expected");
+    QTest::newRow("two seconds of a small picture stay whole") << 2.0 << QSize(320, 180) << 1;
+    QTest::newRow("two seconds of 720p stay whole") << 2.0 << QSize(1280, 720) << 1;
+    QTest::newRow("half a second of HD is one piece") << 0.5 << QSize(1920, 1080) << 1;
+    QTest::newRow("four seconds of HD are worth eight") << 4.0 << QSize(1920, 1080) << 8;
+    QTest::newRow("a second of UHD is worth eight") << 1.0 << QSize(3840, 2160) << 8;
+    QTest::newRow("nothing to make is one run") << 0.0 << QSize(1920, 1080) << 1;
+}
+
+void tst_ConcurrentSegments::aPieceIsWorthItsRun()
+{
+    QFETCH(double, seconds);
+    QFETCH(QSize, frame);
+    QTEST(SegmentConcurrency::piecesWorth(seconds, 30, frame), "expected");
 }
 
 void tst_ConcurrentSegments::reportsPassInSegmentOrder()

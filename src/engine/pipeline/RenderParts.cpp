@@ -288,10 +288,12 @@ RenderedParts renderParts(const Pipeline &pipeline, const RenderPlan &plan, Rend
         ? QList<int>(segmentLengths.size(), concurrency.pieces)
         : SegmentConcurrency::piecesFor(segmentLengths, concurrency.runsAtOnce, concurrency.pieces);
     // The opening's chunk waits for its segments: they are the first half of the longest way
-    // through the render, and go in two pieces at least.
+    // through the render, and go in two pieces at least. No piece is too small to be worth its run.
     for (size_t t = 0; t < segmentTasks && pipeline.piecesAtOnce == 0; ++t) {
+        int &count = pieces[qsizetype(t)];
         if (opens(tasks[t]))
-            pieces[qsizetype(t)] = std::max(pieces.at(qsizetype(t)), std::min(concurrency.runsAtOnce, 2));
+            count = std::max(count, std::min(concurrency.runsAtOnce, 2));
+        count = std::min(count, SegmentConcurrency::piecesWorth(tasks[t].length, fps, kept));
     }
     int runs = int(tasks.size() - segmentTasks);
     for (int count : pieces)

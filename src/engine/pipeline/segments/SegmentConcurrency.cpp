@@ -74,6 +74,14 @@ SegmentConcurrency SegmentConcurrency::plan(int segments, QSize frame, int proce
     return {atOnce, threadsFor(processors, running), pieces, runs};
 }
 
+int SegmentConcurrency::piecesWorth(double seconds, int fps, QSize frame)
+{
+    constexpr double leastPiecePixels = 1920.0 * 1080 * 15;
+    const double pixels = std::max(seconds, 0.0) * std::max(fps, 1) * std::max(frame.width(), 1)
+        * std::max(frame.height(), 1);
+    return int(std::clamp(std::floor(pixels / leastPiecePixels), 1.0, 1e6));
+}
+
 int SegmentConcurrency::threadsFor(int processors, int running)
 {
     if (running <= 1)

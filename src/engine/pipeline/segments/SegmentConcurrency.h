@@ -45,6 +45,10 @@ struct SegmentConcurrency
     // one a run: the clips' chains keep about one processor busy each, so a long one would
     // otherwise go on alone on its few threads, for minutes, while the other processors wait.
     static QList<int> piecesFor(const QList<double> &lengths, int runs, int pieces);
+    // How many pieces a segment of `seconds` at `fps` pictures a second of `frame` is worth at
+    // most: each start of FFmpeg costs about as much as making a second of a small picture, so a
+    // piece carries at least half a second of HD's pixels.
+    static int piecesWorth(double seconds, int fps, QSize frame);
     // Threads for each of `running` runs side by side on `processors`; 0 (FFmpeg's own choice)
     // for a lone run. Rounded up: a run that finishes early leaves its processors to the others.
     static int threadsFor(int processors, int running);
