@@ -14,6 +14,30 @@
 
 namespace kinoloom::test {
 
+// How long a first start of Kinoloom may take to show its window on two busy processors (a fresh
+// home has no GStreamer registry yet).
+constexpr int firstWindowPatience = 90000;
+
+// The visible window of process `pid` whose title is exactly `title`, through `xdotool` (its
+// arguments to its output), waited for firstWindowPatience: the search ends as soon as the window
+// shows. xdotool gives up at once, with nothing found, when a window it is reading goes away
+// meanwhile (one of those a starting application makes and closes): it searches again until the
+// time is up.
+template <typename Xdotool>
+QString visibleWindowOf(const Xdotool &xdotool, qint64 pid, const QString &title)
+{
+    const QDeadlineTimer deadline(kinoloom::test::patience(firstWindowPatience));
+    for (;;) {
+        const QString found = xdotool({QStringLiteral("search"), QStringLiteral("--sync"),
+                                       QStringLiteral("--onlyvisible"), QStringLiteral("--pid"), QString::number(pid),
+                                       QStringLiteral("--name"), QLatin1Char('^') + title + QLatin1Char('$')})
+                                  .section(QLatin1Char('\n'), 0, 0);
+        if (!found.isEmpty() || deadline.hasExpired())
+            return found;
+        QThread::msleep(100);
+    }
+}
+
 // A desktop of its own: an Xvfb screen of the given size with Openbox managing its windows, as a
 // user's window manager would: a title bar above each window, and Ctrl+Alt with an arrow kept
 // for switching desktops. Programs started here find it through DISPLAY.
@@ -83,17 +107,14 @@ public:
         return QString::fromLocal8Bit(process.readAllStandardOutput()).trimmed();
     }
 
-    // The visible window of process `pid` whose title is exactly `title`, waited for as long as a
-    // first start may take on two busy processors (a fresh home has no GStreamer registry yet):
-    // the search ends as soon as the window shows.
+    // The visible window of process `pid` whose title is exactly `title` (visibleWindowOf).
     QString windowOf(qint64 pid, const QString &title) const
     {
-        return run(QStringLiteral("xdotool"),
-                   {QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--onlyvisible"),
-                    QStringLiteral("--pid"), QString::number(pid), QStringLiteral("--name"),
-                    QLatin1Char('^') + title + QLatin1Char('$')},
-                   firstWindowPatience)
-            .section(QLatin1Char('\n'), 0, 0);
+        return visibleWindowOf(
+            [this](const QStringList &arguments) {
+                return run(QStringLiteral("xdotool"), arguments, firstWindowPatience);
+            },
+            pid, title);
     }
 
     // Where the content of `window` lies on the screen, without the window manager's frame.
@@ -113,7 +134,6 @@ public:
     void press(const QString &keys) const { run(QStringLiteral("xdotool"), {QStringLiteral("key"), keys}); }
 
     static constexpr int patience = 20000;
-    static constexpr int firstWindowPatience = 90000;
 
 private:
     QProcess m_server;

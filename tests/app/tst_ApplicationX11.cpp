@@ -44,12 +44,11 @@ QString run(const QString &program, const QStringList &arguments, int limit = pa
 // The X window of the main window of `process`, waited for as long as a first start may take.
 QString mainWindowOf(QProcess &process)
 {
-    return run(QStringLiteral("xdotool"),
-               {QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--onlyvisible"),
-                QStringLiteral("--pid"), QString::number(process.processId()), QStringLiteral("--name"),
-                QStringLiteral("^Kinoloom$")},
-               test::NestedDesktop::firstWindowPatience)
-        .section(QLatin1Char('\n'), 0, 0);
+    return test::visibleWindowOf(
+        [](const QStringList &arguments) {
+            return run(QStringLiteral("xdotool"), arguments, test::firstWindowPatience);
+        },
+        process.processId(), QStringLiteral("Kinoloom"));
 }
 
 // Gives the focus to `window` of another process, then takes it back into this one.
