@@ -33,7 +33,7 @@ QStringList soundPackets(const QString &list);
 
 // The FFmpeg arguments (without the common prefix) that mix the sound of the chunks of `list`
 // by `soundGraph` (ending in [a]) with the music of `musicInput`, encoded with `audio` into
-// `output` (an MP4 audio file) of `total` seconds.
+// `output` (a sound-only file in the film's own container) of `total` seconds.
 QStringList mixSound(const QString &list, const QStringList &musicInput, const QString &soundGraph,
                      const QStringList &audio, double total, const QString &output);
 
