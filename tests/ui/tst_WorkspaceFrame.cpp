@@ -14,6 +14,8 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QSemaphore>
 #include <QTest>
 
 using namespace kinoloom;
@@ -247,7 +249,15 @@ private slots:
         QFETCH(QString, title);
         QFETCH(QStringList, steps);
         QFETCH(QStringList, calls);
+        // The scripted pipeline works in no time: the job waits at its first call until the test
+        // has seen the header follow it, or a fast machine ends it before the header's refresh.
+        QSemaphore gate;
         test::StudioFixture fixture;
+        const auto open = qScopeGuard([&gate] { gate.release(); });
+        fixture.home.pipelines->onCall = [&gate](const test::PipelineCall &) {
+            gate.acquire();
+            gate.release();
+        };
         WorkspaceHeader header(fixture.model.get());
         StudioModel &model = *fixture.model;
         fixture.openProject();
@@ -267,8 +277,8 @@ private slots:
         QCOMPARE(model.job().phase, JobPhase::queued);
         QCOMPARE(model.job().stage, title);
         QCOMPARE(model.job().steps, steps);
-        test::StudioFixture::settle();
-        QVERIFY(!header.button(button)->isEnabled());
+        QTRY_VERIFY(!header.button(button)->isEnabled());
+        gate.release();
         QTRY_VERIFY(!model.busy());
         QCOMPARE(model.job().phase, JobPhase::completed);
         QCOMPARE(fixture.home.pipelines->callNames(), calls);
