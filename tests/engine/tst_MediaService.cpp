@@ -19,6 +19,7 @@
 #include <QThread>
 
 #include <cstdio>
+#include <memory>
 #include <utility>
 
 using namespace kinoloom;
@@ -132,6 +133,64 @@ private Q_SLOTS:
                         "The video details could not be read. Check that the file is available and complete, then try again."));
             }
         }
+    }
+
+    // ffprobe runs once for a file that stays as it was, and again for one that changed, for a
+    // failure and for another ffprobe on PATH.
+    void aFileIsProbedOnceWhileItStaysTheSame()
+    {
+        QTemporaryDir dir;
+        const QString runs = dir.filePath(QStringLiteral("runs"));
+        const auto ffprobeCounting = [&runs](const QString &folder) {
+            return std::make_unique<test::FakeFFmpegOnPath>(
+                folder, "echo run >> '" + QFile::encodeName(runs) + "'\nexec /usr/bin/ffprobe \"$@\"\n",
+                QStringLiteral("ffprobe"));
+        };
+        const auto runCount = [&runs] {
+            QFile file(runs);
+            return file.open(QIODevice::ReadOnly) ? int(file.readAll().count('\n')) : 0;
+        };
+        auto counting = ffprobeCounting(dir.filePath(QStringLiteral("bin")));
+        const QString clip = dir.filePath(QStringLiteral("clip.mp4"));
+        QVERIFY(QFile::copy(m_media.clip(), clip));
+
+        const ProbeResult first = service().probe(clip);
+        const ProbeResult again = service().probe(clip);
+        QCOMPARE(runCount(), 1);
+        QVERIFY(again == first);
+
+        // The same bytes under another name are another file.
+        const QString copy = dir.filePath(QStringLiteral("copy.mp4"));
+        QVERIFY(QFile::copy(m_media.clip(), copy));
+        QVERIFY(service().probe(copy) == first);
+        QCOMPARE(runCount(), 2);
+
+        // Written again in place, then replaced by a rename: each read again.
+        QVERIFY(QFile::remove(clip) && QFile::copy(m_media.silentClip(), clip));
+        QVERIFY(!service().probe(clip).hasAudio);
+        QCOMPARE(runCount(), 3);
+        const QString next = dir.filePath(QStringLiteral("next.mp4"));
+        QVERIFY(QFile::copy(m_media.clip(), next));
+        QVERIFY(::rename(QFile::encodeName(next).constData(), QFile::encodeName(clip).constData()) == 0);
+        QVERIFY(service().probe(clip).hasAudio);
+        QCOMPARE(runCount(), 4);
+
+        // A failure is not kept.
+        const QString broken = dir.filePath(QStringLiteral("broken.mp4"));
+        QVERIFY(test::writeFile(broken, "not a movie"));
+        for (int attempt = 0; attempt < 2; ++attempt)
+            QVERIFY_THROWS_EXCEPTION(ProcessFailure, service().probe(broken));
+        QCOMPARE(runCount(), 6);
+
+        // Another ffprobe reads for itself; a cancelled job reads nothing.
+        counting.reset();
+        counting = ffprobeCounting(dir.filePath(QStringLiteral("other")));
+        service().probe(clip);
+        QCOMPARE(runCount(), 7);
+        const MediaService cancelled = service();
+        cancelled.runner->cancel();
+        QVERIFY_THROWS_EXCEPTION(CancellationError, cancelled.probe(clip));
+        QCOMPARE(runCount(), 7);
     }
 
     void tellsStillsFromMovies_data()

@@ -6,6 +6,7 @@
 #include "engine/media/LUTFile.h"
 #include "engine/media/MediaFileTypes.h"
 #include "engine/media/PictureConversion.h"
+#include "engine/media/ProbeMemo.h"
 #include "engine/media/ThumbnailCommand.h"
 #include "engine/process/ProcessFailure.h"
 #include "engine/process/ProcessRunner.h"
@@ -21,6 +22,7 @@
 #include <QFileInfo>
 #include <QScopeGuard>
 #include <QSet>
+#include <QStandardPaths>
 #include <QUuid>
 
 #include <algorithm>
@@ -81,8 +83,14 @@ ProbeResult MediaService::probe(const QString &path) const
     if (still)
         arguments << QStringLiteral("-show_frames") << singlePictureFormat();
     arguments.append(path);
+    runner->checkCancellation();
+    const QByteArray identity = ProbeMemo::identity(QStandardPaths::findExecutable(QStringLiteral("ffprobe")), path);
+    if (std::optional<ProbeResult> known = ProbeMemo::find(identity))
+        return *std::move(known);
     const QString output = runner->runFFprobe(arguments);
-    return ProbeResult::fromFFprobeJson(output.toUtf8(), path::lastComponent(path), still);
+    ProbeResult probe = ProbeResult::fromFFprobeJson(output.toUtf8(), path::lastComponent(path), still);
+    ProbeMemo::keep(identity, probe);
+    return probe;
 }
 
 QString MediaService::importIdentity(const QString &path)
