@@ -119,6 +119,32 @@ private Q_SLOTS:
         QVERIFY(!player.playing());
     }
 
+    // A player that gets no frame and makes no step in time loads its file again, and ends
+    // where it was asked to be: the frame sought while it loaded, then playing on from there.
+    // Patience of a millisecond makes it start again many times while it loads.
+    void aStalledPlayerStartsAgainWhereItWas()
+    {
+        const QString path = file(QStringLiteral("h264"));
+        const QSize size(MediaFixtures::width, MediaFixtures::height);
+        const QImage later = decodedFrame(path, size, QStringLiteral("yuv444p16le"), YCbCrMatrix::bt601, false, 1.0);
+        PreviewPlayer player(QUrl::fromLocalFile(path), PreviewPlayer::Sound::silent);
+        player.setStallPatience(std::chrono::milliseconds(1));
+        player.seek(1.0);
+        QTRY_VERIFY_WITH_TIMEOUT(!player.frame().isNull() && psnr(player.frame(), later) >= 35, 30000);
+        QVERIFY(player.restarts() > 0);
+        QVERIFY(player.errorString().isEmpty());
+        QTRY_VERIFY(!player.playing());
+
+        // Paused, nothing is due: it stays as it is.
+        const int restarts = player.restarts();
+        QTest::qWait(int(2 * player.stallPatience().count()));
+        QCOMPARE(player.restarts(), restarts);
+
+        player.play();
+        QTRY_VERIFY_WITH_TIMEOUT(player.playing() && player.position() > 1.3, 30000);
+        QVERIFY(player.errorString().isEmpty());
+    }
+
     void playsAndPauses()
     {
         PreviewPlayer player(QUrl::fromLocalFile(file(QStringLiteral("h264"))), PreviewPlayer::Sound::silent);

@@ -27,13 +27,22 @@ void chooseGStreamer()
 PreviewPlayer::PreviewPlayer(const QUrl &source, Sound sound, QObject *parent)
     : QObject(parent)
     , m_source(source)
+    , m_sound(sound)
 {
     chooseGStreamer();
     m_worker.setMaxThreadCount(1);
+    m_stallWatch.setSingleShot(true);
+    connect(&m_stallWatch, &QTimer::timeout, this, &PreviewPlayer::restartIfStalled);
+    load();
+}
+
+void PreviewPlayer::load()
+{
+    ++m_loads;
     m_player = new QMediaPlayer(this);
     m_sink = new QVideoSink(this);
     m_player->setVideoSink(m_sink);
-    if (sound == Sound::whenAvailable && !QMediaDevices::audioOutputs().isEmpty()) {
+    if (m_sound == Sound::whenAvailable && !QMediaDevices::audioOutputs().isEmpty()) {
         m_audio = new QAudioOutput(QMediaDevices::defaultAudioOutput(), this);
         m_player->setAudioOutput(m_audio);
     }
@@ -41,17 +50,97 @@ PreviewPlayer::PreviewPlayer(const QUrl &source, Sound sound, QObject *parent)
     connect(m_sink, &QVideoSink::videoFrameChanged, this, &PreviewPlayer::receive);
     connect(m_player, &QMediaPlayer::mediaStatusChanged, this, &PreviewPlayer::mediaStatusChanged);
     connect(m_player, &QMediaPlayer::playbackStateChanged, this, &PreviewPlayer::announcePlaying);
-    connect(m_player, &QMediaPlayer::positionChanged, this,
-            [this](qint64 milliseconds) { Q_EMIT positionChanged(milliseconds / 1000.0); });
+    connect(m_player, &QMediaPlayer::positionChanged, this, [this](qint64 milliseconds) {
+        // A stalled player may go on saying where it stands: only a step counts.
+        if (milliseconds != m_lastPosition) {
+            m_lastPosition = milliseconds;
+            watch();
+        }
+        Q_EMIT positionChanged(milliseconds / 1000.0);
+    });
     connect(m_player, &QMediaPlayer::durationChanged, this,
             [this](qint64 milliseconds) { Q_EMIT durationChanged(milliseconds / 1000.0); });
     connect(m_player, &QMediaPlayer::errorOccurred, this, [this](QMediaPlayer::Error, const QString &text) {
+        if (m_reloadQueued)
+            return;
+        // The same fault shows as "Internal data stream error." from a player that had loaded its
+        // file: that file is tried again before it is called unplayable. Not from this emission:
+        // the player is deleted on reload.
+        if (m_loaded && m_errorReloads < errorReloads) {
+            ++m_errorReloads;
+            m_reloadQueued = true;
+            QMetaObject::invokeMethod(this, &PreviewPlayer::reload, Qt::QueuedConnection);
+            return;
+        }
         m_priming = false;
         m_errorString = text.isEmpty() ? QStringLiteral("This file cannot be played.") : text;
+        watch();
         Q_EMIT errorChanged(m_errorString);
         announcePlaying();
     });
-    m_player->setSource(source);
+    m_player->setSource(m_source);
+    watch();
+}
+
+void PreviewPlayer::unload()
+{
+    disconnect(m_sink, nullptr, this, nullptr);
+    disconnect(m_player, nullptr, this, nullptr);
+    m_player->stop();
+    delete m_player;
+    m_player = nullptr;
+    delete m_sink;
+    m_sink = nullptr;
+    delete m_audio;
+    m_audio = nullptr;
+}
+
+void PreviewPlayer::setStallPatience(std::chrono::milliseconds patience)
+{
+    m_patience = std::max(patience, std::chrono::milliseconds(1));
+    watch();
+}
+
+bool PreviewPlayer::awaitsProgress() const
+{
+    if (!m_errorString.isEmpty())
+        return false;
+    if (!m_primed)
+        return true;
+    return m_wantsPlaying && m_player->mediaStatus() != QMediaPlayer::EndOfMedia;
+}
+
+void PreviewPlayer::watch()
+{
+    if (awaitsProgress())
+        m_stallWatch.start(m_patience);
+    else
+        m_stallWatch.stop();
+}
+
+void PreviewPlayer::restartIfStalled()
+{
+    if (awaitsProgress())
+        reload();
+}
+
+void PreviewPlayer::reload()
+{
+    // A new player of its own: the stalled one's pipeline is not to be trusted again. It primes
+    // as a new one does, and priming ends where this one was, playing if it was asked to.
+    const qint64 at = m_primed ? m_player->position() : m_pendingSeek.value_or(0);
+    unload();
+    m_primed = false;
+    m_priming = false;
+    m_pendingSeek = at;
+    // The frame on screen stays until the new player's first; it is not graded again meanwhile.
+    m_lastFrame = QVideoFrame();
+    m_loaded = false;
+    m_reloadQueued = false;
+    ++m_restarts;
+    m_patience *= 2;
+    load();
+    announcePlaying();
 }
 
 void PreviewPlayer::loadMediaBackend()
@@ -62,11 +151,8 @@ void PreviewPlayer::loadMediaBackend()
 
 PreviewPlayer::~PreviewPlayer()
 {
-    disconnect(m_sink, nullptr, this, nullptr);
-    disconnect(m_player, nullptr, this, nullptr);
-    m_player->stop();
-    delete m_player;
-    m_player = nullptr;
+    m_stallWatch.stop();
+    unload();
     // A frame still in the worker posts its result to this object; the post dies with it.
     m_worker.waitForDone();
 }
@@ -99,6 +185,7 @@ void PreviewPlayer::play()
     m_wantsPlaying = true;
     if (m_primed)
         m_player->play();
+    watch();
     announcePlaying();
 }
 
@@ -107,6 +194,7 @@ void PreviewPlayer::pause()
     m_wantsPlaying = false;
     if (m_primed)
         m_player->pause();
+    watch();
     announcePlaying();
 }
 
@@ -126,6 +214,7 @@ void PreviewPlayer::mediaStatusChanged()
 {
     switch (m_player->mediaStatus()) {
     case QMediaPlayer::LoadedMedia:
+        m_loaded = true;
         if (!m_primed && !m_priming) {
             m_priming = true;
             if (m_audio)
@@ -140,15 +229,24 @@ void PreviewPlayer::mediaStatusChanged()
         break;
     default: break;
     }
+    watch();
 }
 
 void PreviewPlayer::receive(const QVideoFrame &frame)
 {
     if (!frame.isValid())
         return;
+    watch();
     if (m_priming && !m_lastFrame.isValid()) {
-        // Pausing inside the sink's delivery stops GStreamer's pipeline with an error: later.
-        QMetaObject::invokeMethod(this, &PreviewPlayer::finishPriming, Qt::QueuedConnection);
+        // Pausing inside the sink's delivery stops GStreamer's pipeline with an error: later, and
+        // only for this player, not one loaded meanwhile.
+        QMetaObject::invokeMethod(
+            this,
+            [this, load = m_loads] {
+                if (load == m_loads)
+                    finishPriming();
+            },
+            Qt::QueuedConnection);
     }
     m_lastFrame = frame;
     grade(frame);
@@ -171,6 +269,7 @@ void PreviewPlayer::finishPriming()
     m_pendingSeek.reset();
     if (m_audio)
         m_audio->setMuted(false);
+    watch();
     announcePlaying();
 }
 

@@ -5,9 +5,11 @@
 #include <QImage>
 #include <QObject>
 #include <QThreadPool>
+#include <QTimer>
 #include <QUrl>
 #include <QVideoFrame>
 
+#include <chrono>
 #include <optional>
 
 class QAudioOutput;
@@ -26,6 +28,13 @@ namespace kinoloom {
 // - Sound goes to the system's audio output when there is one (and the player is not silent).
 // - Frames that arrive while the previous one is still being graded are skipped, except the
 //   newest, so a slow grade lowers the frame rate instead of falling behind.
+// - A player that stalls starts again by itself. Qt 6.4's GStreamer backend gives up starting its
+//   video output when the main thread is busy for a second, and the player then shows no frame
+//   or stops moving for good. While the player loads, or plays, and neither a frame nor a step
+//   forward comes for stallPatience(), it loads its file again where it was, playing if it was;
+//   the patience doubles each time, so a machine that is merely slow is not thrashed. The same
+//   fault can end in an error from a file that had loaded: such a file is loaded again, twice at
+//   most, before its error is reported.
 // - Main thread; the grading worker touches only the frame and the grade it was handed.
 class PreviewPlayer : public QObject
 {
@@ -68,6 +77,11 @@ public:
     // is not a number is ignored.
     void seek(double seconds);
 
+    std::chrono::milliseconds stallPatience() const { return m_patience; }
+    void setStallPatience(std::chrono::milliseconds patience);
+    // How often the player loaded its file again, after a stall or such an error.
+    int restarts() const { return m_restarts; }
+
 Q_SIGNALS:
     void frameChanged(const QImage &frame);
     void positionChanged(double seconds);
@@ -78,6 +92,14 @@ Q_SIGNALS:
     void seeked(double seconds);
 
 private:
+    void load();
+    void unload();
+    // Loading, priming or asked to play, with nothing gone wrong: a frame or a step is due.
+    bool awaitsProgress() const;
+    // Restarts the stall watch while progress is due, stops it otherwise.
+    void watch();
+    void restartIfStalled();
+    void reload();
     void mediaStatusChanged();
     void receive(const QVideoFrame &frame);
     void finishPriming();
@@ -86,6 +108,7 @@ private:
     void announcePlaying();
 
     QUrl m_source;
+    Sound m_sound;
     QMediaPlayer *m_player = nullptr;
     QVideoSink *m_sink = nullptr;
     QAudioOutput *m_audio = nullptr;
@@ -104,6 +127,16 @@ private:
     std::optional<QVideoFrame> m_waiting;
     QImage m_frame;
     QString m_errorString;
+
+    QTimer m_stallWatch;
+    std::chrono::milliseconds m_patience{5000};
+    int m_restarts = 0;
+    quint64 m_loads = 0; // counts the players made
+    qint64 m_lastPosition = -1; // milliseconds
+    static constexpr int errorReloads = 2;
+    bool m_loaded = false; // this player's file reached LoadedMedia
+    int m_errorReloads = 0;
+    bool m_reloadQueued = false;
 
     // One worker: frames are graded in the order they come.
     QThreadPool m_worker;
