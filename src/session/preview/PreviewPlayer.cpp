@@ -120,7 +120,8 @@ void PreviewPlayer::watch()
 
 void PreviewPlayer::restartIfStalled()
 {
-    if (awaitsProgress())
+    // A reload already on its way after an error is enough.
+    if (awaitsProgress() && !m_reloadQueued)
         reload();
 }
 
