@@ -139,7 +139,9 @@ void PreviewPlayer::reload()
     m_loaded = false;
     m_reloadQueued = false;
     ++m_restarts;
-    m_patience *= 2;
+    // Capped: a timer's interval is an int of milliseconds, and a player that stalls again and
+    // again would double past it.
+    m_patience = std::min(m_patience * 2, std::chrono::milliseconds(std::chrono::minutes(2)));
     load();
     announcePlaying();
 }

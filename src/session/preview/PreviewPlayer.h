@@ -32,7 +32,7 @@ namespace kinoloom {
 //   video output when the main thread is busy for a second, and the player then shows no frame
 //   or stops moving for good. While the player loads, or plays, and neither a frame nor a step
 //   forward comes for stallPatience(), it loads its file again where it was, playing if it was;
-//   the patience doubles each time, so a machine that is merely slow is not thrashed. The same
+//   the patience doubles each time (up to two minutes), so a merely slow machine is not thrashed. The same
 //   fault can end in an error from a file that had loaded: such a file is loaded again, twice at
 //   most, before its error is reported.
 // - Main thread; the grading worker touches only the frame and the grade it was handed.
