@@ -118,6 +118,40 @@ private slots:
         QCOMPARE(countText(browser), QStringLiteral("4 assets"));
     }
 
+    void theImportChoicesAreWholeAtAnyWidth_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("oneLine");
+        QTest::newRow("wide") << 760 << true;
+        // The stage of a 1000 × 700 window with the inspector open.
+        QTest::newRow("a small window's") << 430 << false;
+        QTest::newRow("narrowest") << 320 << false;
+    }
+
+    void theImportChoicesAreWholeAtAnyWidth()
+    {
+        QFETCH(int, width);
+        QFETCH(bool, oneLine);
+        OpenProject open({m_files.asset(QStringLiteral("One"))});
+        MediaBrowser browser(open.model.get(), {});
+        browser.resize(width, browserSize.height());
+        browser.show();
+        settle();
+        // Each keeps its whole text, inside the stage, clear of the count and of each other.
+        const QWidget *count = browser.findChild<QLabel *>(QStringLiteral("assetCount"));
+        QList<const QWidget *> header{count, middleFrame(browser), copyImports(browser)};
+        for (const QWidget *widget : header) {
+            QVERIFY2(widget->width() >= widget->sizeHint().width(), qPrintable(widget->objectName()));
+            QVERIFY2(browser.rect().contains(widget->geometry()), qPrintable(widget->objectName()));
+        }
+        for (qsizetype a = 0; a < header.size(); ++a) {
+            for (qsizetype b = a + 1; b < header.size(); ++b)
+                QVERIFY(!header[a]->geometry().intersects(header[b]->geometry()));
+        }
+        QCOMPARE(middleFrame(browser)->y() == copyImports(browser)->y(), oneLine);
+        QVERIFY(browser.grid()->mapTo(&browser, QPoint()).y() > copyImports(browser)->geometry().bottom());
+    }
+
     void aSearchFindsLowerCaseAccentsInCapitals()
     {
         QList<MediaAsset> assets{m_files.asset(QStringLiteral("été à la plage"))};

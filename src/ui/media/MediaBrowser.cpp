@@ -14,7 +14,7 @@
 
 #include <QCheckBox>
 #include <QDragEnterEvent>
-#include <QHBoxLayout>
+#include <QGridLayout>
 #include <QLabel>
 #include <QMimeData>
 #include <QPainter>
@@ -44,6 +44,7 @@ MediaBrowser::MediaBrowser(StudioModel *model, RevealFile reveal, QWidget *paren
     , m_count(new QLabel)
     , m_middleFrame(toggle(QStringLiteral("Middle-frame thumbnails"), QStringLiteral("middleFrameThumbnailsToggle")))
     , m_copyImports(toggle(QStringLiteral("Copy imports into project"), QStringLiteral("copyImportsToggle")))
+    , m_header(new QGridLayout)
     , m_body(new QStackedWidget)
     , m_empty(new QWidget)
     , m_grid(new TileGrid)
@@ -62,13 +63,13 @@ MediaBrowser::MediaBrowser(StudioModel *model, RevealFile reveal, QWidget *paren
     m_count->setFont(StudioStyle::caption());
     m_count->setForegroundRole(StudioStyle::secondaryTextRole);
     m_count->setTextFormat(Qt::PlainText);
-    auto *header = new QHBoxLayout;
-    header->setContentsMargins(StudioStyle::spacious, StudioStyle::regular, StudioStyle::spacious,
-                               StudioStyle::regular);
-    header->addWidget(m_count);
-    header->addStretch(1);
-    header->addWidget(m_middleFrame);
-    header->addWidget(m_copyImports);
+    m_header->setContentsMargins(StudioStyle::spacious, StudioStyle::regular, StudioStyle::spacious,
+                                 StudioStyle::regular);
+    m_header->setHorizontalSpacing(StudioStyle::regular);
+    m_header->setVerticalSpacing(StudioStyle::small);
+    m_header->addWidget(m_count, 0, 0, Qt::AlignLeft | Qt::AlignVCenter);
+    m_header->setColumnStretch(1, 1);
+    arrangeHeader();
     // Only the user's click asks the session; a refresh that sets the box asks nothing.
     connect(m_middleFrame, &QCheckBox::clicked, this, [this](bool checked) {
         if (m_model)
@@ -113,7 +114,7 @@ MediaBrowser::MediaBrowser(StudioModel *model, RevealFile reveal, QWidget *paren
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    column->addLayout(header);
+    column->addLayout(m_header);
     column->addWidget(m_body, 1);
 
     m_tilesRefresh->follow(model, &StudioModel::projectChanged, &StudioModel::selectionChanged);
@@ -191,6 +192,39 @@ void MediaBrowser::updateState()
     m_middleFrame->setEnabled(!busy);
     m_copyImports->setChecked(m_model->copyImports());
     m_copyImports->setEnabled(!busy);
+}
+
+// The two choices stand on the count's line where they fit, and under each other at its end where
+// the stage is narrow (a small window with the inspector open) instead of being cut off there.
+void MediaBrowser::arrangeHeader()
+{
+    const QMargins margins = m_header->contentsMargins();
+    const int oneLine = margins.left() + m_count->sizeHint().width() + m_middleFrame->sizeHint().width()
+        + m_copyImports->sizeHint().width() + 3 * m_header->horizontalSpacing() + margins.right();
+    const bool stacked = width() < oneLine;
+    if (stacked == m_headerStacked && m_header->indexOf(m_middleFrame) >= 0)
+        return;
+    m_headerStacked = stacked;
+    m_header->removeWidget(m_middleFrame);
+    m_header->removeWidget(m_copyImports);
+    m_header->addWidget(m_middleFrame, 0, 2, Qt::AlignLeft | Qt::AlignVCenter);
+    if (stacked)
+        m_header->addWidget(m_copyImports, 1, 2, Qt::AlignLeft | Qt::AlignVCenter);
+    else
+        m_header->addWidget(m_copyImports, 0, 3, Qt::AlignLeft | Qt::AlignVCenter);
+}
+
+void MediaBrowser::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    arrangeHeader();
+}
+
+void MediaBrowser::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+        arrangeHeader();
 }
 
 void MediaBrowser::setDragTarget(bool value)

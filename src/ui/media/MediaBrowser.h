@@ -6,6 +6,7 @@
 #include <QWidget>
 
 class QCheckBox;
+class QGridLayout;
 class QLabel;
 class QStackedWidget;
 
@@ -58,8 +59,11 @@ protected:
     void dragMoveEvent(QDragMoveEvent *event) override;
     void dragLeaveEvent(QDragLeaveEvent *event) override;
     void dropEvent(QDropEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
+    void arrangeHeader();
     void setDragTarget(bool value);
     void updateTiles();
     void updateState();
@@ -71,6 +75,8 @@ private:
     QLabel *m_count;
     QCheckBox *m_middleFrame;
     QCheckBox *m_copyImports;
+    QGridLayout *m_header;
+    bool m_headerStacked = false;
     QStackedWidget *m_body;
     QWidget *m_empty;
     TileGrid *m_grid;
