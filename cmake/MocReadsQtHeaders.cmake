@@ -4,7 +4,10 @@
 # Qt's headers and our own, so a small wrapper drops the compiler's own folders before calling it;
 # what it writes stays the same to the byte.
 function(kinoloom_moc_reads_qt_headers)
-  get_target_property(moc Qt6::moc IMPORTED_LOCATION)
+  get_target_property(moc Qt6::moc LOCATION)
+  if(NOT moc)
+    return() # CMake finds moc itself, as before
+  endif()
   set(folders ${CMAKE_CXX_IMPLICIT_INCLUDE_DIRECTORIES} /usr/include /usr/local/include)
   list(REMOVE_DUPLICATES folders)
   list(JOIN folders "|" skipped)
