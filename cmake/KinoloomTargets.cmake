@@ -8,6 +8,19 @@ function(kinoloom_autogen_follows_sources target)
   set_property(TARGET ${target} APPEND PROPERTY AUTOGEN_TARGET_DEPENDS ${list_file})
 endfunction()
 
+# The layers are static libraries, so that the program stands on its own. A tree that only tests
+# can make them shared (the sanitizer tree does, scripts/test): under the sanitizers each of the
+# hundred test programs that took them in whole weighed up to 229 MB, and writing them was most of
+# that build.
+option(KINOLOOM_SHARED_LIBRARIES "Build the layers as shared libraries (a tree for tests only)" OFF)
+if(KINOLOOM_SHARED_LIBRARIES)
+  set(kinoloom_library_type SHARED)
+  # One folder for them all, which the installed program is pointed at (src/app).
+  set(CMAKE_LIBRARY_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/lib)
+else()
+  set(kinoloom_library_type STATIC)
+endif()
+
 # One library per layer. Sources are collected from the layer's folder so that
 # adding a unit means adding its .h/.cpp pair and nothing else.
 function(kinoloom_library name)
@@ -24,7 +37,7 @@ function(kinoloom_library name)
   set(has_cpp ${sources})
   list(FILTER has_cpp INCLUDE REGEX "\\.cpp$")
   if(has_cpp)
-    add_library(${name} STATIC ${sources})
+    add_library(${name} ${kinoloom_library_type} ${sources})
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
     target_link_libraries(${name} PUBLIC ${ARG_LINK})
     kinoloom_autogen_follows_sources(${name})
