@@ -100,6 +100,11 @@ void tst_AssemblyGraph::hookOpeningAndShort()
         text.contains(QStringLiteral("[2:a]aformat=sample_rates=48000:channel_layouts=stereo,atrim=duration=63.0,")));
     QVERIFY(text.contains(QStringLiteral("[sequenceAudio]atrim=duration=63.0,asetpts=PTS-STARTPTS,afade=t=out:st=61.5:"
                                          "d=1.5,volume=0.35,apad[source]")));
+    // Segments kept in R'G'B' are both taken to where the dissolve is made.
+    graph.dissolveInput = QStringLiteral("format=yuv444p16le");
+    QVERIFY(graph.pictureText().startsWith(
+        QStringLiteral("[0:v]format=yuv444p16le,settb=AVTB,setpts=PTS-STARTPTS[v0];"
+                       "[1:v]format=yuv444p16le,settb=AVTB,setpts=PTS-STARTPTS[v1];[v0][v1]xfade=")));
 
     AssemblyGraph vertical;
     vertical.width = 1080;

@@ -128,8 +128,8 @@ void tst_RenderEquality::theFilmIsTheSameAsBefore_data()
     QTest::newRow("8-bit clips and a still") << Film::eightBit << QStringList{eightBits};
     // The 10-bit clip is a chunk of its own, in 16 bits, the others in 8.
     QTest::newRow("with a 10-bit clip") << Film::withTenBit << QStringList{eightBits, deep};
-    // The hook dissolves into the first clip in 16 bits; the others are in 8.
-    QTest::newRow("8-bit, opened by a hook") << Film::hookOpening << QStringList{eightBits, deep};
+    // The hook dissolves into the first clip in 8 bits too.
+    QTest::newRow("8-bit, opened by a hook") << Film::hookOpening << QStringList{eightBits};
     QTest::newRow("8-bit, exported larger than its clips") << Film::scaledUp << QStringList{eightBits};
     // The prepared files keep 16 bits (the LUT's picture has more); the segments follow the
     // clips' own files.

@@ -3,7 +3,6 @@
 #include "engine/pipeline/ClipProbes.h"
 #include "engine/pipeline/RenderSteps.h"
 #include "engine/pipeline/jobs/RenderJob.h"
-#include "engine/pipeline/segments/SegmentArguments.h"
 #include "engine/process/ProcessRunner.h"
 #include "model/StudioProject.h"
 
@@ -33,18 +32,16 @@ ExportRecord Pipeline::render(const StudioProject &project, const QString &proje
     RenderJob job(plan);
     const ClipProbes probes = ClipProbes::of(*this, plan.clips + plan.openingHooks);
     // Encoded in one run, the segments of one output are joined into one stream, which holds a
-    // single pixel format. They are kept as the film's own 8-bit R'G'B' only where nothing but the
-    // title step's scale comes between them and the titles: a hook opening's crossfade works on
-    // the deeper picture, and would round differently on the 8-bit one. Encoded in chunks, each
-    // chunk's segments are one stream (renderParts). A scale up to a frame larger than theirs
-    // moves into the 8-bit segments, which make it from the deeper picture as the title step did.
+    // single pixel format: the film's own 8-bit R'G'B' where every clip and hook fits in 8 bits.
+    // Encoded in chunks, each chunk's segments are one stream (renderParts). A scale up to a frame
+    // larger than theirs moves into the 8-bit segments, which make it from the deeper picture as
+    // the title step did.
     Pipeline segmentRun = *this;
     const bool inChunks = encodeInChunks && !legacyRendering;
     if (!legacyRendering) {
         if (!inChunks) {
-            segmentRun.segmentPixelFormat = plan.hookOpening()
-                ? SegmentArguments::deepPixelFormat
-                : segmentPixelFormatOf(plan.clips, [&probes](const MediaAsset &clip) { return probes.own(clip); });
+            segmentRun.segmentPixelFormat = segmentPixelFormatOf(
+                plan.clips + plan.openingHooks, [&probes](const MediaAsset &clip) { return probes.own(clip); });
         }
         if (plan.working != plan.frame)
             segmentRun.segmentDeliveredSize = plan.frame;
@@ -53,13 +50,16 @@ ExportRecord Pipeline::render(const StudioProject &project, const QString &proje
     QString movie;
     std::optional<JoinedChunks> joined;
     if (inChunks) {
-        const ChunkSetup chunks = ChunkSetup::make(*this, plan, job.folder());
+        const ChunkSetup chunks = ChunkSetup::make(*this, plan, probes, job.folder());
         const RenderedParts parts = renderParts(segmentRun, plan, job, probes, &chunks);
         movie = joinChunks(*this, plan, chunks, parts.chunks, job.folder());
         joined = JoinedChunks{chunks.chunks, parts.chunkKeys};
     } else {
         const RenderedParts segments = renderParts(segmentRun, plan, job, probes, nullptr);
-        movie = encode(*this, plan, openingAndTitles(plan, segments, job.folder(), legacyRendering), job.folder());
+        Assembly assembly = openingAndTitles(plan, segments, job.folder(), legacyRendering);
+        if (!legacyRendering)
+            assembly.graph.dissolveInput = dissolveInput(segmentRun.segmentPixelFormat.value_or(QString()));
+        movie = encode(*this, plan, std::move(assembly), job.folder());
     }
     const QStringList thumbnails = takeThumbnails(*this, plan, movie, job.folder(), joined ? &*joined : nullptr);
     const ExportRecord record = deliver(plan, movie, thumbnails, fingerprint,

@@ -80,9 +80,9 @@ QString chunkLabel(const FilmChunk &chunk, const QList<MediaAsset> &clips)
 
 // The pixel format each segment is kept in. The segments that are joined into one stream hold a
 // single format: all of them in a film encoded in one run (as the render decided), those of one
-// chunk in a film encoded in chunks. Each chunk keeps them as the film's own 8-bit R'G'B' where
-// its clips fit in 8 bits, unless the hooks' dissolve works on them: it works on the deeper
-// picture, and would round differently on the 8-bit one.
+// chunk in a film encoded in chunks (ChunkSetup::segmentFormatOf), the hook opening's too: its
+// graph takes them to the deeper picture for the dissolve alone (AssemblyGraph::dissolveInput),
+// which costs less than keeping and reading its segments at 16 bits.
 std::vector<std::optional<QString>> segmentFormats(const Pipeline &pipeline, const QList<MediaAsset> &all,
                                                    const QList<FilmChunk> &chunks, const ClipProbes &probes)
 {
@@ -90,12 +90,7 @@ std::vector<std::optional<QString>> segmentFormats(const Pipeline &pipeline, con
     if (pipeline.legacyRendering)
         return formats;
     for (const FilmChunk &chunk : chunks) {
-        QList<MediaAsset> clips;
-        for (int n : chunk.segments)
-            clips.append(all.at(n));
-        const QString format = chunk.opening
-            ? SegmentArguments::deepPixelFormat
-            : Pipeline::segmentPixelFormatOf(clips, [&probes](const MediaAsset &clip) { return probes.own(clip); });
+        const QString format = ChunkSetup::segmentFormatOf(chunk, all, probes);
         for (int n : chunk.segments)
             formats[size_t(n)] = format;
     }

@@ -108,6 +108,9 @@ QString writeMovie(const Pipeline &pipeline, const RenderPlan &plan, const QStri
 // Opening and titles (OpeningAndTitles.cpp): the output's own graph, its music input and its title
 // card, drawn into the job folder.
 AssemblyGraph assemblyGraph(const RenderPlan &plan);
+// What takes the opening's dissolve from segments kept in `segmentFormat` to the picture it is
+// made in (AssemblyGraph::dissolveInput).
+QString dissolveInput(const QString &segmentFormat);
 QStringList musicInput(const ProcessingSettings &settings);
 QString drawTitleCard(const RenderPlan &plan, const QString &job);
 
@@ -123,7 +126,12 @@ struct ChunkSetup
     QString ffmpeg; // the first line of `ffmpeg -version`
 
     // Plans the chunks, draws the title card and asks FFmpeg for its version.
-    static ChunkSetup make(const Pipeline &pipeline, const RenderPlan &plan, const QString &job);
+    static ChunkSetup make(const Pipeline &pipeline, const RenderPlan &plan, const ClipProbes &probes,
+                           const QString &job);
+    // The pixel format `chunk`'s segments are kept in, `all` being the clips and then the opening
+    // hooks (a segment's number is its place there): they are joined into one stream, which
+    // holds one format, the film's own 8-bit R'G'B' where every clip fits in 8 bits.
+    static QString segmentFormatOf(const FilmChunk &chunk, const QList<MediaAsset> &all, const ClipProbes &probes);
 
     // The graph of `chunk` made from its segments: their concat inputs first (the hooks' and the
     // clips' for the opening), then the card's.

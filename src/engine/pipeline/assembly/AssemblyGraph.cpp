@@ -36,8 +36,9 @@ QString AssemblyGraph::pictureText() const
     QString graph;
     QString picture = pictureSource;
     if (hookOpening) {
-        graph += QStringLiteral("[0:v]settb=AVTB,setpts=PTS-STARTPTS[v0];[1:v]settb=AVTB,setpts=PTS-STARTPTS[v1];"
-                                "[v0][v1]xfade=transition=fadeblack:duration=")
+        const QString side = dissolveInput.isEmpty() ? QString() : dissolveInput + QLatin1Char(',');
+        graph += QStringLiteral("[0:v]") + side + QStringLiteral("settb=AVTB,setpts=PTS-STARTPTS[v0];[1:v]") + side
+            + QStringLiteral("settb=AVTB,setpts=PTS-STARTPTS[v1];[v0][v1]xfade=transition=fadeblack:duration=")
             + number(crossfade) + QStringLiteral(":offset=") + number(offset) + QStringLiteral("[sequence];");
         picture = QStringLiteral("[sequence]");
     }

@@ -14,6 +14,9 @@ namespace kinoloom {
 struct AssemblyGraph
 {
     bool hookOpening = false; // inputs 0 (hooks) and 1 (film) instead of the picture input
+    // Filters that take each side of the dissolve to 16-bit Y'CbCr, where it has always been made
+    // (a fade there goes toward a darker black than in R'G'B'); empty where the segments are kept so.
+    QString dissolveInput;
     double crossfade = 0;
     double offset = 0; // where the film proper begins, after the hooks
     int musicInput = 1;

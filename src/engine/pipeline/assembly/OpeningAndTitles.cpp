@@ -3,6 +3,7 @@
 #include "engine/media/ColourCoding.h"
 #include "engine/media/FFmpegText.h"
 #include "engine/pipeline/Pipeline.h"
+#include "engine/pipeline/segments/SegmentArguments.h"
 #include "model/FileOperations.h"
 
 #include <QDir>
@@ -56,6 +57,14 @@ AssemblyGraph assemblyGraph(const RenderPlan &plan)
     graph.fadeInSource = output == RenderOutput::film && plan.clips.first().role == ClipRole::intro;
     graph.volume = output == RenderOutput::vertical ? 0.0 : settings.audioPercent / 100.0;
     return graph;
+}
+
+QString dissolveInput(const QString &segmentFormat)
+{
+    // The deeper segments are that picture already.
+    if (segmentFormat != SegmentArguments::eightBitPixelFormat)
+        return {};
+    return QStringLiteral("scale=out_color_matrix=bt709:out_range=tv,format=") + SegmentArguments::deepPixelFormat;
 }
 
 QStringList musicInput(const ProcessingSettings &settings)

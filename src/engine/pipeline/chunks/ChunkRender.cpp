@@ -1,6 +1,7 @@
 #include "engine/pipeline/RenderSteps.h"
 
 #include "engine/media/FFmpegText.h"
+#include "engine/pipeline/ClipProbes.h"
 #include "engine/pipeline/Pipeline.h"
 #include "engine/pipeline/chunks/ChunkArguments.h"
 #include "engine/pipeline/chunks/ChunkIdentity.h"
@@ -14,12 +15,17 @@
 
 namespace kinoloom {
 
-ChunkSetup ChunkSetup::make(const Pipeline &pipeline, const RenderPlan &plan, const QString &job)
+ChunkSetup ChunkSetup::make(const Pipeline &pipeline, const RenderPlan &plan, const ClipProbes &probes,
+                            const QString &job)
 {
     const int fps = plan.settings.fps;
     ChunkSetup setup;
     setup.graph = assemblyGraph(plan);
     setup.chunks = FilmChunks::plan(plan.clipLengths, plan.hookLengths, plan.timeline, fps, setup.graph.fadeTitles);
+    for (const FilmChunk &chunk : std::as_const(setup.chunks)) {
+        if (chunk.opening && !pipeline.legacyRendering)
+            setup.graph.dissolveInput = dissolveInput(segmentFormatOf(chunk, plan.clips + plan.openingHooks, probes));
+    }
     // The same encoder and picture tail as a film encoded in one run: a chunk is a stretch of it.
     const OutputEncoder output = outputEncoder(plan);
     setup.graph.pictureTail = output.colour.pictureTail();
@@ -31,6 +37,14 @@ ChunkSetup ChunkSetup::make(const Pipeline &pipeline, const RenderPlan &plan, co
     const QString version = pipeline.runner->runFFmpeg({QStringLiteral("-hide_banner"), QStringLiteral("-version")});
     setup.ffmpeg = version.section(QLatin1Char('\n'), 0, 0).trimmed();
     return setup;
+}
+
+QString ChunkSetup::segmentFormatOf(const FilmChunk &chunk, const QList<MediaAsset> &all, const ClipProbes &probes)
+{
+    QList<MediaAsset> clips;
+    for (const int n : chunk.segments)
+        clips.append(all.at(n));
+    return Pipeline::segmentPixelFormatOf(clips, [&probes](const MediaAsset &clip) { return probes.own(clip); });
 }
 
 AssemblyGraph ChunkSetup::graphOf(const FilmChunk &chunk, int fps) const
