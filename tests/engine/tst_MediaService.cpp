@@ -1,3 +1,4 @@
+#include "engine/media/FFmpegVersion.h"
 #include "engine/media/MediaService.h"
 #include "engine/media/ThumbnailCommand.h"
 #include "engine/process/ProcessFailure.h"
@@ -47,6 +48,13 @@ QString projectFolder(const QTemporaryDir &dir, const QString &name, bool withCa
     if (withCache)
         QDir().mkpath(root + QStringLiteral("/Cache"));
     return root;
+}
+
+// How many lines `path` holds: one for each run of a counting fake.
+int lineCount(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? int(file.readAll().count('\n')) : 0;
 }
 
 QStringList entries(const QString &folder)
@@ -146,10 +154,7 @@ private Q_SLOTS:
                 folder, "echo run >> '" + QFile::encodeName(runs) + "'\nexec /usr/bin/ffprobe \"$@\"\n",
                 QStringLiteral("ffprobe"));
         };
-        const auto runCount = [&runs] {
-            QFile file(runs);
-            return file.open(QIODevice::ReadOnly) ? int(file.readAll().count('\n')) : 0;
-        };
+        const auto runCount = [&runs] { return lineCount(runs); };
         auto counting = ffprobeCounting(dir.filePath(QStringLiteral("bin")));
         const QString clip = dir.filePath(QStringLiteral("clip.mp4"));
         QVERIFY(QFile::copy(m_media.clip(), clip));
@@ -191,6 +196,33 @@ private Q_SLOTS:
         cancelled.runner->cancel();
         QVERIFY_THROWS_EXCEPTION(CancellationError, cancelled.probe(clip));
         QCOMPARE(runCount(), 7);
+    }
+
+    // FFmpeg is asked its version once while the program stays as it is, and again when it is
+    // replaced or another one comes first on PATH.
+    void ffmpegIsAskedItsVersionOnce()
+    {
+        QTemporaryDir dir;
+        const QString runs = dir.filePath(QStringLiteral("runs"));
+        const auto ffmpegSaying = [&runs](const QString &folder, const QByteArray &version) {
+            return std::make_unique<test::FakeFFmpegOnPath>(folder,
+                                                            "echo run >> '" + QFile::encodeName(runs)
+                                                                + "'\necho 'ffmpeg version " + version
+                                                                + " Copyright'\necho 'built with gcc'\n");
+        };
+        ProcessRunner runner;
+        auto fake = ffmpegSaying(dir.filePath(QStringLiteral("bin")), "6.1");
+        QCOMPARE(ffmpegVersion(runner), QStringLiteral("ffmpeg version 6.1 Copyright"));
+        QCOMPARE(ffmpegVersion(runner), QStringLiteral("ffmpeg version 6.1 Copyright"));
+        QCOMPARE(lineCount(runs), 1);
+
+        fake.reset();
+        fake = ffmpegSaying(dir.filePath(QStringLiteral("bin")), "7.0.2");
+        QCOMPARE(ffmpegVersion(runner), QStringLiteral("ffmpeg version 7.0.2 Copyright"));
+        fake.reset();
+        fake = ffmpegSaying(dir.filePath(QStringLiteral("other")), "7.0");
+        QCOMPARE(ffmpegVersion(runner), QStringLiteral("ffmpeg version 7.0 Copyright"));
+        QCOMPARE(lineCount(runs), 3);
     }
 
     void tellsStillsFromMovies_data()

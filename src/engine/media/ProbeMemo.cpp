@@ -49,6 +49,14 @@ QByteArray ProbeMemo::identity(const QString &program, const QString &path)
     return identity;
 }
 
+QByteArray ProbeMemo::identity(const QString &program)
+{
+    QByteArray identity;
+    if (!appendStatus(identity, program))
+        return {};
+    return identity;
+}
+
 std::optional<ProbeResult> ProbeMemo::find(const QByteArray &identity)
 {
     if (identity.isEmpty())

@@ -23,6 +23,8 @@ namespace ProbeMemo {
 
 // Empty when `program` or `path` cannot be read: nothing is then found or kept.
 QByteArray identity(const QString &program, const QString &path);
+// Of `program` alone, for what it says of itself.
+QByteArray identity(const QString &program);
 std::optional<ProbeResult> find(const QByteArray &identity);
 void keep(const QByteArray &identity, const ProbeResult &probe);
 

@@ -1,6 +1,7 @@
 #include "engine/pipeline/RenderSteps.h"
 
 #include "engine/media/FFmpegText.h"
+#include "engine/media/FFmpegVersion.h"
 #include "engine/pipeline/ClipProbes.h"
 #include "engine/pipeline/Pipeline.h"
 #include "engine/pipeline/chunks/ChunkArguments.h"
@@ -34,8 +35,7 @@ ChunkSetup ChunkSetup::make(const Pipeline &pipeline, const RenderPlan &plan, co
     setup.container = encoder.container + output.colour.streamTags();
     setup.titles = drawTitleCard(plan, job);
     setup.titlesDigest = Fingerprint::contents(setup.titles);
-    const QString version = pipeline.runner->runFFmpeg({QStringLiteral("-hide_banner"), QStringLiteral("-version")});
-    setup.ffmpeg = version.section(QLatin1Char('\n'), 0, 0).trimmed();
+    setup.ffmpeg = ffmpegVersion(*pipeline.runner);
     return setup;
 }
 
