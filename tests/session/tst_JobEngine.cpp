@@ -523,7 +523,8 @@ private Q_SLOTS:
                 + QStringLiteral(" free. ") + check->message()
                 + QStringLiteral(" Free space on the project or system temporary disk, then retry.");
         }
-        QCOMPARE(model.error(), std::optional(expected));
+        // Compared as text, so that a failure shows the message the user would have read.
+        QCOMPARE(model.error().value_or(QStringLiteral("(no error)")), expected);
         QCOMPARE(model.job().log, failure.diagnosticDescription() + QLatin1Char('\n'));
     }
 
