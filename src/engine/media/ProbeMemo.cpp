@@ -43,8 +43,8 @@ bool appendStatus(QByteArray &identity, const QString &path)
 
 QByteArray ProbeMemo::identity(const QString &program, const QString &path)
 {
-    QByteArray identity;
-    if (!appendStatus(identity, program) || !appendStatus(identity, path))
+    QByteArray identity = ProbeMemo::identity(program);
+    if (identity.isEmpty() || !appendStatus(identity, path))
         return {};
     return identity;
 }

@@ -125,7 +125,8 @@ struct ChunkSetup
     QStringList container; // what only the join writes
     QString ffmpeg; // the first line of `ffmpeg -version`
 
-    // Plans the chunks, draws the title card and asks FFmpeg for its version.
+    // Plans the chunks, takes the opening's dissolve to the picture it is made in, draws the title
+    // card and asks FFmpeg for its version.
     static ChunkSetup make(const Pipeline &pipeline, const RenderPlan &plan, const ClipProbes &probes,
                            const QString &job);
     // The pixel format `chunk`'s segments are kept in, `all` being the clips and then the opening
