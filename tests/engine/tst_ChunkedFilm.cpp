@@ -1,3 +1,5 @@
+#include "engine/media/OutputColour.h"
+#include "engine/media/ThumbnailCommand.h"
 #include "engine/pipeline/Pipeline.h"
 #include "engine/pipeline/assembly/AssemblyTimeline.h"
 #include "engine/pipeline/chunks/FilmChunks.h"
@@ -89,6 +91,7 @@ private slots:
     void theSameSound();
     void itDecodesWithoutError();
     void everyFrameIsAsCloseToTheCompositeAsTheSingleEncode();
+    void thumbnailsAreTheJoinedFilmsPictures();
     void thumbnailsComeFromTheCacheWhereTheirChunksDo();
     void theMixedSoundComesFromTheCacheWhileItIsTheSame();
 
@@ -219,6 +222,24 @@ void tst_ChunkedFilm::everyFrameIsAsCloseToTheCompositeAsTheSingleEncode()
                                     .arg(chunked[n])
                                     .arg(single[n])));
         }
+    }
+}
+
+// The candidates are taken from the chunks while they are joined: each is the picture that a
+// seek into the joined film finds.
+void tst_ChunkedFilm::thumbnailsAreTheJoinedFilmsPictures()
+{
+    const QList<double> times = Pipeline::thumbnailTimes(m_timeline.total, m_timeline.offset, true);
+    QCOMPARE(m_chunkedRecord.thumbnails.size(), times.size());
+    const QTemporaryDir folder;
+    for (qsizetype n = 0; n < times.size(); ++n) {
+        const QString fromFilm = folder.filePath(QStringLiteral("film-%1.jpg").arg(n));
+        test::toolOutput(QStringLiteral("ffmpeg"),
+                         thumbnailCommand(m_chunked, fromFilm, times[n], QStringLiteral("1280:-2"),
+                                          OutputColour::videoCoding(QSize(320, 180)),
+                                          {QStringLiteral("-q:v"), QStringLiteral("3")}));
+        const QImage taken(m_chunkedRecord.thumbnails[n]);
+        QVERIFY2(!taken.isNull() && taken == QImage(fromFilm), qPrintable(QStringLiteral("at %1 s").arg(times[n])));
     }
 }
 

@@ -66,6 +66,8 @@ private slots:
     void concatListPlacesEachFileByItsLength();
     void thumbnailKey_data();
     void thumbnailKey();
+    void seekInChunks_data();
+    void seekInChunks();
 };
 
 void tst_FilmChunks::plan_data()
@@ -346,6 +348,52 @@ void tst_FilmChunks::thumbnailKey()
     QVERIFY(thumbnailCache::key(film, 30, seconds, command + QStringList{QStringLiteral("-q:v")}) != key);
     // Keys that do not belong to the chunks name nothing.
     QCOMPARE(thumbnailCache::key({{first, second}, {QStringLiteral("a")}}, 30, seconds, command), std::nullopt);
+}
+
+void tst_FilmChunks::seekInChunks_data()
+{
+    // Chunks of frames 0–29 and 30–74 at 30 frames a second, joined into a film timed on its
+    // frames (QuickTime) or on milliseconds (Matroska).
+    QTest::addColumn<int>("clock");
+    QTest::addColumn<double>("seconds");
+    QTest::addColumn<qsizetype>("chunk");
+    QTest::addColumn<qint64>("frame"); // within the chunk
+    for (const int clock : {30, 1000}) {
+        const auto row = [clock](const char *name) {
+            return &(QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(name).arg(clock == 30 ? "frames" : "ms")))
+                     << clock);
+        };
+        const bool frames = clock == 30;
+        *row("the start") << 0.0 << qsizetype(0) << qint64(0);
+        *row("before the start") << -1.0 << qsizetype(0) << qint64(0);
+        *row("on a picture") << 0.5 << qsizetype(0) << qint64(15);
+        *row("a third of a picture on") << 0.51 << qsizetype(0) << qint64(frames ? 15 : 16);
+        *row("two thirds on") << 0.52 << qsizetype(0) << qint64(16);
+        *row("a chunk's last picture") << 29.0 / 30 << qsizetype(0) << qint64(29);
+        *row("a third on, the next chunk's") << 29.3 / 30 << qsizetype(frames ? 0 : 1) << qint64(frames ? 29 : 0);
+        *row("on the next chunk's first") << 1.0 << qsizetype(1) << qint64(0);
+        *row("a decimal a hair past its picture") << 1.1 << qsizetype(1) << qint64(3);
+        *row("past the end, the last picture") << 10.0 << qsizetype(1) << qint64(44);
+    }
+}
+
+void tst_FilmChunks::seekInChunks()
+{
+    QFETCH(int, clock);
+    QFETCH(double, seconds);
+    QFETCH(qsizetype, chunk);
+    QFETCH(qint64, frame);
+    FilmChunk first;
+    first.frames = 30;
+    FilmChunk second;
+    second.firstFrame = 30;
+    second.frames = 45;
+    const std::optional<FilmChunks::ChunkSeek> seek = FilmChunks::seekInChunks({first, second}, 30, clock, seconds);
+    QVERIFY(seek);
+    QCOMPARE(seek->chunk, chunk);
+    // Half a picture ahead of it, where the seek keeps it and drops the one before.
+    QCOMPARE(seek->seconds, frame > 0 ? (frame - 0.5) / 30 : 0.0);
+    QCOMPARE(FilmChunks::seekInChunks({}, 30, clock, seconds), std::nullopt);
 }
 
 QTEST_GUILESS_MAIN(tst_FilmChunks)

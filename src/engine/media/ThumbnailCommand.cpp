@@ -80,7 +80,7 @@ QStringList thumbnailSeeksCommand(const QString &source, const QList<ThumbnailMo
     QStringList outputs;
     for (qsizetype n = 0; n < moments.size(); ++n) {
         arguments << decoding << QStringLiteral("-ss") << ffmpegNumber(moments[n].seconds) << QStringLiteral("-i")
-                  << source;
+                  << (moments[n].source.isEmpty() ? source : moments[n].source);
         outputs << QStringLiteral("-map") << QStringLiteral("%1:v:0").arg(n);
         outputs += pictureOutput(moments[n].destination, size, picture, encoding, {});
     }

@@ -27,12 +27,15 @@ struct ThumbnailMoment
 {
     double seconds = 0;
     QString destination;
+    // The file the picture is taken from, where it is not the command's own source (seeks only).
+    QString source = {};
 };
 QStringList thumbnailsCommand(const QString &source, const QList<ThumbnailMoment> &moments, const QString &size,
                               const ColourCoding &picture, const QStringList &encoding = {});
 
 // Several pictures of one movie in one run, each from a seek of its own: the files that
 // thumbnailCommand would write for each moment, for one start of FFmpeg instead of one each.
+// A moment with a source of its own seeks in that file instead of `source`.
 // `decoding` goes before each input: a thread count for its decoder.
 QStringList thumbnailSeeksCommand(const QString &source, const QList<ThumbnailMoment> &moments, const QString &size,
                                   const ColourCoding &picture, const QStringList &encoding = {},

@@ -2,7 +2,9 @@
 
 #include "engine/pipeline/ClipProbes.h"
 #include "engine/pipeline/RenderSteps.h"
+#include "engine/pipeline/delivery/ThumbnailCache.h"
 #include "engine/pipeline/jobs/RenderJob.h"
+#include "engine/pipeline/segments/ConcurrentRuns.h"
 #include "engine/process/ProcessRunner.h"
 #include "model/StudioProject.h"
 
@@ -48,20 +50,39 @@ ExportRecord Pipeline::render(const StudioProject &project, const QString &proje
     }
 
     QString movie;
-    std::optional<JoinedChunks> joined;
+    QStringList thumbnails;
     if (inChunks) {
         const ChunkSetup chunks = ChunkSetup::make(*this, plan, probes, job.folder());
         const RenderedParts parts = renderParts(segmentRun, plan, job, probes, &chunks);
-        movie = joinChunks(*this, plan, chunks, parts.chunks, job.folder());
-        joined = JoinedChunks{chunks.chunks, parts.chunkKeys};
+        const JoinedChunks joined{chunks.chunks, parts.chunkKeys, parts.chunks};
+        // The candidates come from the chunks while the sound is mixed and the chunks joined: the
+        // mix's encoder keeps one processor busy, and the seeks would otherwise follow it.
+        runSideBySide(*runner, 2, 2, [&](const std::shared_ptr<ProcessRunner> &group, int task) {
+            Pipeline own = *this;
+            own.runner = group;
+            if (task == 0) {
+                movie = joinChunks(own, plan, chunks, parts.chunks, job.folder());
+                if (plan.output != RenderOutput::preview)
+                    own.update(thumbnailStage(), std::nullopt);
+                return;
+            }
+            // The join reports alone; what is left of the candidates is reported once it ends.
+            own.update = [](const QString &, std::optional<double>) {};
+            own.overallUpdate = [](double) {};
+            thumbnails = takeThumbnails(own, plan, QString(), job.folder(), &joined);
+        });
+        if (plan.output != RenderOutput::preview) {
+            update(thumbnailStage(), 1.0);
+            overallUpdate(renderProgress::thumbnails.end);
+        }
     } else {
         const RenderedParts segments = renderParts(segmentRun, plan, job, probes, nullptr);
         Assembly assembly = openingAndTitles(plan, segments, job.folder(), legacyRendering);
         if (!legacyRendering)
             assembly.graph.dissolveInput = dissolveInput(segmentRun.segmentPixelFormat.value_or(QString()));
         movie = encode(*this, plan, std::move(assembly), job.folder());
+        thumbnails = takeThumbnails(*this, plan, movie, job.folder());
     }
-    const QStringList thumbnails = takeThumbnails(*this, plan, movie, job.folder(), joined ? &*joined : nullptr);
     const ExportRecord record = deliver(plan, movie, thumbnails, fingerprint,
                                         renderProgress::delivery.reporting(overallUpdate));
     overallUpdate(1.0);

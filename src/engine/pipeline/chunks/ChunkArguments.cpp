@@ -95,4 +95,9 @@ QStringList join(const QString &list, const QString &sound, const QStringList &c
     return args;
 }
 
+int movieClock(const QString &output, int fps)
+{
+    return isQuickTime(output) ? fps : 1000;
+}
+
 } // namespace kinoloom::ChunkArguments

@@ -44,4 +44,8 @@ QStringList mixSound(const QString &list, const QStringList &musicInput, const Q
 QStringList join(const QString &list, const QString &sound, const QStringList &container, int fps, double total,
                  const QString &output);
 
+// The clock the joined `output` at `fps` times its pictures on, in ticks a second: its frames in
+// the QuickTime family, milliseconds in Matroska.
+int movieClock(const QString &output, int fps);
+
 } // namespace kinoloom::ChunkArguments

@@ -2,6 +2,7 @@
 
 #include "engine/pipeline/assembly/AssemblyTimeline.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace kinoloom::FilmChunks {
@@ -74,6 +75,30 @@ QList<FilmChunk> plan(const QList<double> &clipLengths, const QList<double> &hoo
     }
     close(frame);
     return chunks;
+}
+
+std::optional<ChunkSeek> seekInChunks(const QList<FilmChunk> &chunks, int fps, int clock, double seconds)
+{
+    if (fps <= 0 || clock <= 0 || chunks.isEmpty() || !std::isfinite(seconds))
+        return std::nullopt;
+    const FilmChunk &last = chunks.last();
+    const qint64 end = last.firstFrame + last.frames;
+    // As av_rescale rounds: to the nearest, halves away from zero.
+    const auto ticks = [clock](double microseconds) { return std::llround(microseconds * clock / 1e6); };
+    const auto frameTicks = [&](qint64 frame) { return ticks(double(frame) * 1e6 / fps); };
+    // The seek is read in microseconds.
+    const qint64 start = ticks(std::round(std::clamp(seconds, 0.0, 1e6) * 1e6));
+    qint64 wanted = std::clamp<qint64>(qint64(double(start) * fps / clock) - 1, 0, std::max<qint64>(end - 1, 0));
+    while (wanted < end - 1 && frameTicks(wanted) < start)
+        ++wanted;
+    for (qsizetype c = 0; c < chunks.size(); ++c) {
+        const FilmChunk &chunk = chunks.at(c);
+        if (wanted < chunk.firstFrame || wanted >= chunk.firstFrame + chunk.frames)
+            continue;
+        const qint64 within = wanted - chunk.firstFrame;
+        return ChunkSeek{c, within > 0 ? (double(within) - 0.5) / fps : 0.0};
+    }
+    return std::nullopt;
 }
 
 } // namespace kinoloom::FilmChunks

@@ -2,6 +2,8 @@
 
 #include <QList>
 
+#include <optional>
+
 namespace kinoloom {
 
 struct AssemblyTimeline;
@@ -45,6 +47,22 @@ bool showsTitles(const AssemblyTimeline &timeline, int fps, bool fadeTitles, qin
 // Whether a stretch of the output that starts at frame `frame` would cut one of the card's fades
 // in two.
 bool cutsTitleFade(const AssemblyTimeline &timeline, int fps, bool fadeTitles, qint64 frame);
+
+// Where the picture that a seek `seconds` into the joined output finds lies in `chunks` (the
+// last picture past the end): the chunk that holds it, and the seek into that chunk that finds
+// the same picture. FFmpeg keeps the pictures from the seek on, both taken to the output's
+// `clock` (ticks a second, ChunkArguments::movieClock) with rounding: on a clock of frames that
+// is the nearest picture, on milliseconds the first at or after it. Chunks hold their pictures
+// at times rounded to a millisecond, so the seek into one goes half a picture ahead of its own.
+// None without chunks.
+struct ChunkSeek
+{
+    qsizetype chunk = 0;
+    double seconds = 0;
+
+    bool operator==(const ChunkSeek &) const = default;
+};
+std::optional<ChunkSeek> seekInChunks(const QList<FilmChunk> &chunks, int fps, int clock, double seconds);
 
 } // namespace FilmChunks
 

@@ -13,11 +13,12 @@
 
 namespace kinoloom {
 
-// The chunks a movie was joined from, in the order they play, and their keys.
+// The chunks a movie was joined from, in the order they play, their keys and their files.
 struct JoinedChunks
 {
     QList<FilmChunk> chunks;
     QStringList keys;
+    QStringList files = {};
 };
 
 namespace thumbnailCache {

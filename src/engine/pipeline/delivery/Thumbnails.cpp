@@ -3,6 +3,7 @@
 #include "engine/media/OutputColour.h"
 #include "engine/media/ThumbnailCommand.h"
 #include "engine/pipeline/Pipeline.h"
+#include "engine/pipeline/chunks/ChunkArguments.h"
 #include "engine/pipeline/delivery/ThumbnailCache.h"
 #include "engine/pipeline/segments/ConcurrentRuns.h"
 #include "engine/pipeline/segments/SegmentConcurrency.h"
@@ -42,6 +43,11 @@ QList<double> Pipeline::thumbnailTimes(double total, double titleOffset, bool sh
     return times;
 }
 
+QString thumbnailStage()
+{
+    return QStringLiteral("Taking thumbnail candidates");
+}
+
 QStringList takeThumbnails(const Pipeline &pipeline, const RenderPlan &plan, const QString &movie, const QString &job,
                            const JoinedChunks *joined)
 {
@@ -53,7 +59,7 @@ QStringList takeThumbnails(const Pipeline &pipeline, const RenderPlan &plan, con
     const ColourCoding film = OutputColour::videoCoding(plan.frame);
     const QString size = QStringLiteral("1280:-2");
     // The stage before them names the movie's own run, which has ended.
-    const QString stage = QStringLiteral("Taking thumbnail candidates");
+    const QString stage = thumbnailStage();
     pipeline.update(stage, std::nullopt);
     QStringList thumbnails;
     QList<std::pair<double, QString>> moments;
@@ -104,6 +110,14 @@ QStringList takeThumbnails(const Pipeline &pipeline, const RenderPlan &plan, con
         if (!keys.last() || !thumbnailCache::take(cache, *keys.last(), destination)) {
             taking.append({seconds, destination});
             taken.append(n);
+            // The chunks hold the movie's pictures as they are, so the candidate can be taken
+            // while the movie is still being joined.
+            const std::optional<FilmChunks::ChunkSeek> seek = joined && joined->files.size() == joined->chunks.size()
+                ? FilmChunks::seekInChunks(joined->chunks, plan.settings.fps,
+                                           ChunkArguments::movieClock(movieFile(plan, job), plan.settings.fps), seconds)
+                : std::nullopt;
+            if (seek)
+                taking.last() = {seek->seconds, destination, joined->files.at(seek->chunk)};
         }
     }
     const int processors = SegmentConcurrency::processorsOf(pipeline.processors);
