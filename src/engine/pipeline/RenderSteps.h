@@ -185,13 +185,14 @@ QString encode(const Pipeline &pipeline, const RenderPlan &plan, Assembly assemb
 QString joinChunks(const Pipeline &pipeline, const RenderPlan &plan, const ChunkSetup &setup, const QStringList &chunks,
                    const QString &job);
 
+// "Taking thumbnail candidates", the stage the thumbnails are taken under.
+QString thumbnailStage();
+
 // Thumbnails (Thumbnails.cpp): the eight candidates of a film or Short, in the job folder; none
 // for a preview.
 // `joined`: the movie was joined from these chunks, each of which starts with a picture of its
 // own; the candidates are kept in the render cache under their chunks' keys (ThumbnailCache),
 // and taken from the chunk files where it names them, so that `movie` need not be there yet.
-// "Taking thumbnail candidates", the stage they are taken under.
-QString thumbnailStage();
 QStringList takeThumbnails(const Pipeline &pipeline, const RenderPlan &plan, const QString &movie, const QString &job,
                            const JoinedChunks *joined = nullptr);
 
