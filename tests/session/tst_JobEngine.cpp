@@ -9,6 +9,7 @@
 #include "session/StudioModel.h"
 #include "session/jobs/JobLog.h"
 #include "support/FakeTools.h"
+#include "support/TestSupport.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -523,8 +524,11 @@ private Q_SLOTS:
                 + QStringLiteral(" free. ") + check->message()
                 + QStringLiteral(" Free space on the project or system temporary disk, then retry.");
         }
-        // Compared as text, so that a failure shows the message the user would have read.
-        QCOMPARE(model.error().value_or(QStringLiteral("(no error)")), expected);
+        // Compared as text, so that a failure shows the message the user would have read. The
+        // system temporary disk's free space is read anew for each message, and tests running
+        // beside this one write to that disk meanwhile.
+        QCOMPARE(test::withSteadyTemporaryDisk(model.error().value_or(QStringLiteral("(no error)"))),
+                 test::withSteadyTemporaryDisk(expected));
         QCOMPARE(model.job().log, failure.diagnosticDescription() + QLatin1Char('\n'));
     }
 
