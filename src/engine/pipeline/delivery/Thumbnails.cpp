@@ -97,6 +97,7 @@ QStringList takeThumbnails(const Pipeline &pipeline, const RenderPlan &plan, con
     // processors, take the eight in less time than eight runs each with FFmpeg's own threads.
     // A joined movie's candidates whose chunks were cached come from the cache.
     const QString cache = joined ? Pipeline::cacheRoot(plan.root) : QString();
+    const int clock = ChunkArguments::movieClock(movieFile(plan, job), plan.settings.fps);
     QList<std::optional<QString>> keys;
     QList<ThumbnailMoment> taking;
     QList<int> taken;
@@ -113,8 +114,7 @@ QStringList takeThumbnails(const Pipeline &pipeline, const RenderPlan &plan, con
             // The chunks hold the movie's pictures as they are, so the candidate can be taken
             // while the movie is still being joined.
             const std::optional<FilmChunks::ChunkSeek> seek = joined && joined->files.size() == joined->chunks.size()
-                ? FilmChunks::seekInChunks(joined->chunks, plan.settings.fps,
-                                           ChunkArguments::movieClock(movieFile(plan, job), plan.settings.fps), seconds)
+                ? FilmChunks::seekInChunks(joined->chunks, plan.settings.fps, clock, seconds)
                 : std::nullopt;
             if (seek)
                 taking.last() = {seek->seconds, destination, joined->files.at(seek->chunk)};
