@@ -158,6 +158,22 @@ private Q_SLOTS:
         QVERIFY(qAbs(player.duration() - MediaFixtures::duration) < 0.1);
     }
 
+    // The views show where playback stopped: at the end, not where the player last looked.
+    void playbackThatEndsStandsAtTheEnd()
+    {
+        PreviewPlayer player(QUrl::fromLocalFile(file(QStringLiteral("h264"))), PreviewPlayer::Sound::silent);
+        QTRY_VERIFY_WITH_TIMEOUT(!player.frame().isNull() && !player.playing(), 30000);
+        player.seek(MediaFixtures::duration - 0.5);
+        QSignalSpy positions(&player, &PreviewPlayer::positionChanged);
+        player.play();
+        QVERIFY(player.playing());
+        QTRY_VERIFY_WITH_TIMEOUT(!player.playing(), 30000);
+        QVERIFY(player.errorString().isEmpty());
+        QCOMPARE(player.position(), player.duration());
+        QVERIFY(!positions.isEmpty());
+        QCOMPARE(positions.constLast().at(0).toDouble(), player.duration());
+    }
+
     void aFileThatCannotBePlayedSaysSo()
     {
         const QString path = m_folder.filePath(QStringLiteral("not-a-movie.mp4"));

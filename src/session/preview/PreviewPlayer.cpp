@@ -170,6 +170,10 @@ void PreviewPlayer::setGrade(std::optional<LiveGrade> grade)
 
 double PreviewPlayer::position() const
 {
+    // Qt's player stops reading the position when the file ends and keeps the last it read: a
+    // moment before the end, or on a busy machine as far back as the start.
+    if (m_primed && m_player->mediaStatus() == QMediaPlayer::EndOfMedia)
+        return duration();
     return m_player->position() / 1000.0;
 }
 
@@ -229,6 +233,8 @@ void PreviewPlayer::mediaStatusChanged()
         // A file without a picture never sends the frame priming waits for.
         if (m_priming)
             finishPriming();
+        else if (m_primed)
+            Q_EMIT positionChanged(position());
         break;
     default: break;
     }

@@ -64,7 +64,7 @@ public:
     // preview shows an edit too).
     void setGrade(std::optional<LiveGrade> grade);
 
-    // Seconds.
+    // Seconds; the duration once playback has reached the end.
     double position() const;
     double duration() const;
     bool playing() const;
