@@ -194,14 +194,17 @@ private Q_SLOTS:
         grade.lutStrength = 100;
         GradePlan plan = GradePlan::of(grade, QStringLiteral("/r/look.cube"));
         plan.colourSpace = QStringLiteral("bt709");
-        QCOMPARE(plan.filterChain(),
-                 QStringLiteral(",eq=brightness=0.0:contrast=1.1:saturation=1.0:gamma=1.0,lut3d=file=/r/look.cube:"
-                                "interp=tetrahedral,format=yuv444p,setparams=colorspace=bt709"));
+        QCOMPARE(
+            plan.filterChain(),
+            QStringLiteral(",eq=brightness=0.0:contrast=1.1:saturation=1.0:gamma=1.0,format=gbrpf32le,"
+                           "lut3d=file=/r/look.cube:interp=tetrahedral,format=yuv444p,setparams=colorspace=bt709"));
         plan.eq.reset();
         plan.colourSpace.clear();
-        QCOMPARE(plan.filterChain(), QStringLiteral(",lut3d=file=/r/look.cube:interp=tetrahedral,format=yuv444p16le"));
+        QCOMPARE(plan.filterChain(),
+                 QStringLiteral(",format=gbrpf32le,lut3d=file=/r/look.cube:interp=tetrahedral,format=yuv444p16le"));
         plan.legacy = true;
         QVERIFY(plan.filterChain().contains(QStringLiteral("blend=all_expr='A*0.0+B*1.0'")));
+        QVERIFY(!plan.filterChain().contains(QStringLiteral("gbrpf32le")));
         plan.legacy = false;
         plan.whiteBalance = GradePlan::WhiteBalance{1.05, 1, 0.95};
         QVERIFY(plan.filterChain().contains(QStringLiteral("split=2[base][look]")));
@@ -211,6 +214,44 @@ private Q_SLOTS:
         plan.colourSpace.clear();
         plan.look->weight = 0.5;
         QVERIFY(plan.filterChain().contains(QStringLiteral("blend=all_expr='A*0.5+B*0.5'")));
+    }
+
+    void theLookIsInterpolatedInFloatingPointWhereIntegersTakeIt_data()
+    {
+        QTest::addColumn<bool>("eq");
+        QTest::addColumn<bool>("warmth");
+        QTest::addColumn<double>("strength");
+        QTest::addColumn<bool>("legacy");
+        QTest::addColumn<bool>("floatingPoint");
+        QTest::newRow("at full strength") << false << false << 100.0 << false << true;
+        QTest::newRow("after eq, at full strength") << true << false << 100.0 << false << true;
+        QTest::newRow("after eq, mixed by a table") << true << false << 40.0 << false << true;
+        QTest::newRow("after eq and a warmth, mixed by a table") << true << true << 100.0 << false << true;
+        // blend takes floating point too, and would be handed black.
+        QTest::newRow("mixed by blend") << false << false << 40.0 << false << false;
+        QTest::newRow("after a warmth, mixed by blend") << false << true << 100.0 << false << false;
+        QTest::newRow("rendered as before") << true << false << 100.0 << true << false;
+    }
+
+    void theLookIsInterpolatedInFloatingPointWhereIntegersTakeIt()
+    {
+        QFETCH(bool, eq);
+        QFETCH(bool, warmth);
+        QFETCH(double, strength);
+        QFETCH(bool, legacy);
+        QFETCH(bool, floatingPoint);
+        ClipGrade grade;
+        grade.contrast = eq ? 1.1 : 1;
+        grade.temperature = warmth ? 0.2 : 0;
+        grade.lutStrength = strength;
+        GradePlan plan = GradePlan::of(grade, QStringLiteral("/r/look.cube"));
+        plan.returnMatrix = QStringLiteral("bt709");
+        plan.colourSpace = QStringLiteral("bt709");
+        plan.legacy = legacy;
+        QCOMPARE(plan.lookInFloatingPoint(), floatingPoint);
+        const QString chain = plan.filterChain();
+        QCOMPARE(chain.contains(QStringLiteral("format=gbrpf32le,lut3d=")), floatingPoint);
+        QCOMPARE(chain.count(QStringLiteral("gbrpf32le")), floatingPoint ? 1 : 0);
     }
 };
 

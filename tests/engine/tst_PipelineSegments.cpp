@@ -403,7 +403,9 @@ void tst_PipelineSegments::aLookAtFullStrengthGivesTheSameFramesWithoutItsMix()
     SegmentArguments::SourcePicture mixing = picture;
     mixing.legacy = true;
     const QString unmixed = SegmentArguments::gradeFilter(grade, grade.stylishLUT, picture);
-    const QString mixed = SegmentArguments::gradeFilter(grade, grade.stylishLUT, mixing);
+    // The mix as it always was, of the look's picture as it is made now.
+    const QString mixed = SegmentArguments::gradeFilter(grade, grade.stylishLUT, mixing)
+                              .replace(QStringLiteral("[look]lut3d"), QStringLiteral("[look]format=gbrpf32le,lut3d"));
     QVERIFY(!unmixed.contains(QStringLiteral("split")));
     QVERIFY(mixed.contains(QStringLiteral("blend=all_expr='A*0.0+B*1.0'")));
     const QString chain = SegmentArguments::videoFilter(clip, ProcessingSettings(), 320, 180, 1.0, grade,

@@ -92,7 +92,7 @@ MediaAsset movie(const QString &path, double start, double end, std::optional<Cl
 Q_DECLARE_METATYPE(Film)
 
 // The engine renders a film faster than it used to, never differently: the same short film,
-// rendered the old way and the new, decodes to the same frames within one code value.
+// rendered the old way and the new, decodes to the same frames within the look's rounding.
 class tst_RenderEquality : public QObject
 {
     Q_OBJECT
@@ -123,23 +123,28 @@ void tst_RenderEquality::theFilmIsTheSameAsBefore_data()
 {
     QTest::addColumn<Film>("film");
     QTest::addColumn<QStringList>("segmentFormats");
+    QTest::addColumn<int>("reach");
     const QString eightBits = QStringLiteral("bgr0");
     const QString deep = QStringLiteral("yuv444p16le");
-    QTest::newRow("8-bit clips and a still") << Film::eightBit << QStringList{eightBits};
+    // The look is interpolated in floating point now where it was in 8 bits, and rounds
+    // differently: by a code value, which the scaler's lanczos can take to two where it enlarges
+    // the picture.
+    QTest::newRow("8-bit clips and a still") << Film::eightBit << QStringList{eightBits} << 1;
     // The 10-bit clip is a chunk of its own, in 16 bits, the others in 8.
-    QTest::newRow("with a 10-bit clip") << Film::withTenBit << QStringList{eightBits, deep};
+    QTest::newRow("with a 10-bit clip") << Film::withTenBit << QStringList{eightBits, deep} << 1;
     // The hook dissolves into the first clip in 8 bits too.
-    QTest::newRow("8-bit, opened by a hook") << Film::hookOpening << QStringList{eightBits};
-    QTest::newRow("8-bit, exported larger than its clips") << Film::scaledUp << QStringList{eightBits};
+    QTest::newRow("8-bit, opened by a hook") << Film::hookOpening << QStringList{eightBits} << 1;
+    QTest::newRow("8-bit, exported larger than its clips") << Film::scaledUp << QStringList{eightBits} << 2;
     // The prepared files keep 16 bits (the LUT's picture has more); the segments follow the
     // clips' own files.
-    QTest::newRow("8-bit clips prepared with a conversion LUT") << Film::prepared << QStringList{eightBits};
+    QTest::newRow("8-bit clips prepared with a conversion LUT") << Film::prepared << QStringList{eightBits} << 1;
 }
 
 void tst_RenderEquality::theFilmIsTheSameAsBefore()
 {
     QFETCH(Film, film);
     QFETCH(QStringList, segmentFormats);
+    QFETCH(int, reach);
 
     // Every way a segment is made: the full grade with the look, no grade at all, the look alone,
     // a zooming still; then the titles over them all.
@@ -214,11 +219,16 @@ void tst_RenderEquality::theFilmIsTheSameAsBefore()
     const QByteArray b = samples(now.path);
     QVERIFY(!a.isEmpty());
     QCOMPARE(b.size(), a.size());
-    // Both films were rounded to 8 bits once, for the titles, from the same 16-bit pictures; no
-    // sample may be further than one code value from where it was (today none moves at all).
+    // Both films were rounded to 8 bits for the titles from the same pictures, but for the look's
+    // rounding: no sample may move further than that, and only few further than one code value.
+    // A wrong matrix, range, frame or grade stage moves most of them further.
     const std::map<int, qint64> counts = differences(a, b);
     qInfo("%s", qPrintable(describe(counts)));
-    QVERIFY2(counts.rbegin()->first <= 1, qPrintable(describe(counts)));
+    QVERIFY2(counts.rbegin()->first <= reach, qPrintable(describe(counts)));
+    qint64 further = 0;
+    for (const auto &[difference, count] : counts)
+        further += difference > 1 ? count : 0;
+    QVERIFY2(further * 100 < qint64(a.size() / 2), qPrintable(describe(counts)));
 
     // Taken one after another before and side by side now, the candidates of the same film are
     // the same files: each holds its own moment's picture, whichever run ended first.

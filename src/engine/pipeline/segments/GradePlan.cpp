@@ -72,6 +72,20 @@ std::optional<QString> GradePlan::scalerMatrix(const QString &colourSpace)
     return matrix;
 }
 
+bool GradePlan::lookUnmixed() const
+{
+    static const QStringList taggable{
+        QStringLiteral("bt709"),     QStringLiteral("fcc"),   QStringLiteral("bt470bg"),  QStringLiteral("smpte170m"),
+        QStringLiteral("smpte240m"), QStringLiteral("ycgco"), QStringLiteral("bt2020nc"), QStringLiteral("bt2020c")};
+    return look && look->weight >= 1 && !legacy && !levels && !curve && !whiteBalance
+        && (colourSpace.isEmpty() || taggable.contains(colourSpace));
+}
+
+bool GradePlan::lookInFloatingPoint() const
+{
+    return look && !legacy && (eq || lookUnmixed());
+}
+
 QString GradePlan::filterChain() const
 {
     const QString back = returnMatrix ? QStringLiteral(",scale=out_color_matrix=") + *returnMatrix : QString();
@@ -109,26 +123,29 @@ QString GradePlan::filterChain() const
         // fraction of the cost. Deeper, such a table would be too large, and blend evaluates it.
         const QString picture = ffmpegNumber(1 - look->weight);
         const QString graded = ffmpegNumber(look->weight);
-        const QString lut =
-            QStringLiteral("lut3d=file=%1:interp=tetrahedral%2").arg(filterOptionPath(look->path), back);
         // At full strength the mix takes every sample from the LUT's picture as it is, and hands
         // it on in the format and with the matrix tag of the picture before the look: the same
         // frames without splitting the picture and mixing it again. Shown the same by their
         // hashes where the look follows eq or nothing; after the R'G'B' stages the mix's format
         // is the graph's to choose, so the mix stays there.
-        static const QStringList taggable{QStringLiteral("bt709"),     QStringLiteral("fcc"),
-                                          QStringLiteral("bt470bg"),   QStringLiteral("smpte170m"),
-                                          QStringLiteral("smpte240m"), QStringLiteral("ycgco"),
-                                          QStringLiteral("bt2020nc"),  QStringLiteral("bt2020c")};
-        const bool direct = !levels && !curve && !whiteBalance
-            && (colourSpace.isEmpty() || taggable.contains(colourSpace));
-        if (look->weight >= 1 && !legacy && direct) {
+        const bool unmixed = lookUnmixed();
+        const bool byTable = eq && !legacy;
+        // FFmpeg interpolates a LUT in planar floating-point R'G'B' with the processor's vector
+        // units, in 8 bits one sample at a time: there the look costs less than half as much, and
+        // its picture differs from the 8-bit one by the rounding alone. In planar 16 bits it is as
+        // fast, but the scaler dithers its way back to 8 bits, and the lossless segment of that
+        // noise is several times larger. Not before blend, which takes floating point too: FFmpeg
+        // 5.1's scaler hands a floating-point picture on in floating point as black.
+        const QString deep = lookInFloatingPoint() ? QStringLiteral("format=gbrpf32le,") : QString();
+        const QString lut = deep
+            + QStringLiteral("lut3d=file=%1:interp=tetrahedral%2").arg(filterOptionPath(look->path), back);
+        if (unmixed) {
             chain += QLatin1Char(',') + lut + QStringLiteral(",format=")
                 + (eq ? QStringLiteral("yuv444p") : QStringLiteral("yuv444p16le"));
             if (!colourSpace.isEmpty())
                 chain += QStringLiteral(",setparams=colorspace=") + colourSpace;
         } else {
-            const QString mixer = eq && !legacy
+            const QString mixer = byTable
                 ? QStringLiteral("lut2=c0='%1':c1='%1':c2='%1'").arg(QStringLiteral("x*%1+y*%2").arg(picture, graded))
                 : QStringLiteral("blend=all_expr='A*%1+B*%2'").arg(picture, graded);
             chain += QStringLiteral(",split=2[base][look];[look]%1[graded];[base][graded]").arg(lut) + mixer;

@@ -87,6 +87,13 @@ struct GradePlan
     // up, blue down) and a negative one cooler; no change at 0.
     static WhiteBalance warmth(double temperature);
 
+    // Whether the look's picture goes on as it is, not mixed with the picture before it: at full
+    // strength, after nothing but eq, on a picture whose matrix can be tagged again.
+    bool lookUnmixed() const;
+    // Whether the look is interpolated in floating-point R'G'B': where what takes its picture
+    // next works in integers.
+    bool lookInFloatingPoint() const;
+
     // The scaler's name of the matrix of a source tagged `colourSpace` (ffprobe's name), when
     // it is one the scaler does not take by itself.
     static std::optional<QString> scalerMatrix(const QString &colourSpace);

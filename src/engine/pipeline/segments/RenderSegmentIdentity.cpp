@@ -85,6 +85,8 @@ QJsonObject RenderSegmentIdentity::toJson() const
         object.insert(QStringLiteral("pixelAspect"), pixelAspect);
     if (warmthIsWhiteBalance)
         object.insert(QStringLiteral("warmthIsWhiteBalance"), true);
+    if (lookInFloatRGB)
+        object.insert(QStringLiteral("lookInFloatRGB"), true);
     return object;
 }
 

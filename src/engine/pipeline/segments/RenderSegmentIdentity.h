@@ -69,6 +69,10 @@ struct RenderSegmentIdentity
     // balance of the whole picture. Left out of the JSON when false, so the keys of segments
     // without one stay as they were, and a segment warmed the old way is never taken.
     bool warmthIsWhiteBalance = false;
+    // True where the look is interpolated in floating-point R'G'B', which rounds differently
+    // from the 8 bits it once was. Left out of the JSON when false, so the keys of segments
+    // without a look stay as they were, and a look made the old way is never taken.
+    bool lookInFloatRGB = false;
 
     bool operator==(const RenderSegmentIdentity &) const = default;
 

@@ -61,12 +61,18 @@ QString pixelFormatFor(bool fitsIn8Bits)
     return fitsIn8Bits ? eightBitPixelFormat : deepPixelFormat;
 }
 
-QString gradeFilter(const ClipGrade &grade, const QString &lookPath, const SourcePicture &source)
+GradePlan gradePlan(const ClipGrade &grade, const QString &lookPath, const SourcePicture &source)
 {
     GradePlan plan = GradePlan::of(grade, lookPath);
     plan.returnMatrix = GradePlan::scalerMatrix(source.colourSpace);
     plan.colourSpace = source.colourSpace;
     plan.legacy = source.legacy;
+    return plan;
+}
+
+QString gradeFilter(const ClipGrade &grade, const QString &lookPath, const SourcePicture &source)
+{
+    const GradePlan plan = gradePlan(grade, lookPath, source);
     QString chain = plan.filterChain();
     // The scaler's return leaves the picture untagged, and whatever reads it next (the film's
     // title step, the R'G'B' of an 8-bit segment) would take it for BT.601.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/media/ProbeResult.h"
+#include "engine/pipeline/segments/GradePlan.h"
 #include "model/ClipGrade.h"
 #include "model/MediaAsset.h"
 #include "model/settings/ProcessingSettings.h"
@@ -87,6 +88,8 @@ QString videoFilter(const MediaAsset &clip, const ProcessingSettings &settings, 
 
 // The grade pieces of the chain, each beginning with a comma; empty for a neutral grade.
 QString gradeFilter(const ClipGrade &grade, const QString &lookPath, const SourcePicture &source = {});
+// The stages gradeFilter writes, for `grade` on `source`'s picture.
+GradePlan gradePlan(const ClipGrade &grade, const QString &lookPath, const SourcePicture &source);
 
 struct Input
 {

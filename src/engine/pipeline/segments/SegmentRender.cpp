@@ -92,11 +92,15 @@ SegmentRecipe Pipeline::segmentRecipe(const MediaAsset &clip, const ProcessingSe
     if (picture.delivered.isValid())
         identity.deliveredSize = QStringLiteral("%1x%2").arg(picture.delivered.width()).arg(picture.delivered.height());
     identity.convertedToBT709 = SegmentArguments::convertsToBT709(picture);
+    recipe.grade = SegmentArguments::effectiveGrade(clip, settings);
+    if (SegmentArguments::appliesLook(recipe.grade, stylish)) {
+        identity.lookInFloatRGB =
+            SegmentArguments::gradePlan(*recipe.grade, recipe.grade->stylishLUT, picture).lookInFloatingPoint();
+    }
     if (!probe.squarePixels())
         identity.pixelAspect =
             QStringLiteral("%1:%2").arg(probe.pixelAspectNumerator).arg(probe.pixelAspectDenominator);
     recipe.key = identity.key();
-    recipe.grade = SegmentArguments::effectiveGrade(clip, settings);
     return recipe;
 }
 
