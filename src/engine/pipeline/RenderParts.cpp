@@ -282,12 +282,11 @@ RenderedParts renderParts(const Pipeline &pipeline, const RenderPlan &plan, Rend
     QList<int> pieces = pipeline.piecesAtOnce > 0
         ? QList<int>(segmentLengths.size(), concurrency.pieces)
         : SegmentConcurrency::piecesFor(segmentLengths, concurrency.runsAtOnce, concurrency.pieces);
-    // The opening's chunk waits for its segments: they are the first half of the longest way
-    // through the render, and go in two pieces at least. No piece is too small to be worth its run.
+    // No piece is too small to be worth its run. The opening's segments, which its chunk waits
+    // for, are cut no finer than the others: they start first, and where the clips' runs fill the
+    // machine, pieces of them would wait for slots and be joined again, the opening later for it.
     for (size_t t = 0; t < segmentTasks && pipeline.piecesAtOnce == 0; ++t) {
         int &count = pieces[qsizetype(t)];
-        if (opens(tasks[t]))
-            count = std::max(count, std::min(concurrency.runsAtOnce, 2));
         count = std::min(count, SegmentConcurrency::piecesWorth(tasks[t].length, fps, kept));
     }
     int runs = int(tasks.size() - segmentTasks);
