@@ -266,6 +266,20 @@ private slots:
         QVERIFY(converted.key() != own.key());
     }
 
+    // A look interpolated in floating point rounds differently from the 8-bit one made before:
+    // such a segment is never taken for one of those, and every other segment keeps its key.
+    void aLookInFloatingPointNamesTheSegment()
+    {
+        RenderSegmentIdentity eightBitLook;
+        eightBitLook.source = QStringLiteral("/media/clip.mov|1234|2024-05-01 08:30:00 +0000|42");
+        eightBitLook.lutContent = QStringLiteral("look");
+        RenderSegmentIdentity floatingPoint = eightBitLook;
+        floatingPoint.lookInFloatRGB = true;
+        QVERIFY(!eightBitLook.toJson().contains(QStringLiteral("lookInFloatRGB")));
+        QVERIFY(floatingPoint.toJson().value(QStringLiteral("lookInFloatRGB")).toBool());
+        QVERIFY(floatingPoint.key() != eightBitLook.key());
+    }
+
     // Anamorphic footage framed as shown is not taken for the squeezed segment made before.
     void anamorphicPixelsNameTheSegment()
     {
