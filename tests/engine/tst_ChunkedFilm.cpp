@@ -342,8 +342,18 @@ void tst_ChunkedFilm::theMixedSoundComesFromTheCacheWhileItIsTheSame()
     // Another level of the clips' sound is another mix.
     StudioProject louder = m_project;
     louder.settings.audioPercent = m_project.settings.audioPercent + 20;
-    QVERIFY(sound(render(louder, ExportCodec::h264, true).path) != mixed);
+    const QByteArray louderMix = sound(render(louder, ExportCodec::h264, true).path);
+    QVERIFY(louderMix != mixed);
     QCOMPARE(kept().size(), 2);
+
+    // The same picture without sound, as long as the clip it stands for, brings other sound into
+    // its chunk: another mix.
+    StudioProject silent = louder;
+    silent.assets[3] = movie(test::MediaFixtures(m_media.path()).silentClip(), QStringLiteral("c.mp4"), 0.1, 1.3,
+                             ClipRole::main);
+    silent.assets[3].hasAudio = false;
+    QVERIFY(sound(render(silent, ExportCodec::h264, true).path) != louderMix);
+    QCOMPARE(kept().size(), 3);
 }
 
 QTEST_MAIN(tst_ChunkedFilm)

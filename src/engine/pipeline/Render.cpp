@@ -61,7 +61,7 @@ ExportRecord Pipeline::render(const StudioProject &project, const QString &proje
             Pipeline own = *this;
             own.runner = group;
             if (task == 0) {
-                movie = joinChunks(own, plan, chunks, parts.chunks, job.folder());
+                movie = joinChunks(own, plan, chunks, parts.chunks, parts.chunkSounds, job.folder());
                 if (plan.output != RenderOutput::preview)
                     own.update(thumbnailStage(), std::nullopt);
                 return;

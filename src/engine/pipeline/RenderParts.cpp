@@ -299,6 +299,8 @@ RenderedParts renderParts(const Pipeline &pipeline, const RenderPlan &plan, Rend
     // A failing run stops the others without cancelling the job; cancelling the job stops them all.
     const std::shared_ptr<ProcessRunner> group = pipeline.runner->linked();
     std::vector<Ready> ready(static_cast<size_t>(segmentCount));
+    // Read while the other runs go, so that the sound's mix need not read them all at the end.
+    std::vector<QString> chunkSounds(static_cast<size_t>(chunkCount));
     for (int n = 0; n < segmentCount; ++n) {
         if (!segmentFiles[size_t(n)].isEmpty() || !needed[size_t(n)])
             ready[size_t(n)].set();
@@ -350,6 +352,7 @@ RenderedParts renderParts(const Pipeline &pipeline, const RenderPlan &plan, Rend
             // chunk: the chunk is made from the segment, in this task.
             if (QFileInfo::exists(chunkFile)) {
                 chunkFiles[task.chunk] = chunkFile;
+                chunkSounds[size_t(task.chunk)] = chunkSound(*group, chunkFile);
                 done(chunkReport[size_t(task.chunk)]);
                 return;
             }
@@ -373,6 +376,7 @@ RenderedParts renderParts(const Pipeline &pipeline, const RenderPlan &plan, Rend
         chunkFiles[task.chunk] = makeChunk(own, plan, *chunks, task.chunk, chunkKeys.at(task.chunk), inputs,
                                            job.folder(), QStringLiteral("Encoding ") + label,
                                            reports.progress(chunkPosition));
+        chunkSounds[size_t(task.chunk)] = chunkSound(*group, chunkFiles.at(task.chunk));
         reports.finished(chunkPosition);
     };
     const std::optional<ConcurrentFailure> failure = runConcurrently(
@@ -392,6 +396,8 @@ RenderedParts renderParts(const Pipeline &pipeline, const RenderPlan &plan, Rend
         parts.hooks.append(segmentFiles[size_t(plan.clips.size() + j)]);
     parts.chunks = chunkFiles;
     parts.chunkKeys = chunkKeys;
+    for (const QString &sound : chunkSounds)
+        parts.chunkSounds.append(sound);
     return parts;
 }
 

@@ -51,13 +51,20 @@ QStringList fromSegments(const QStringList &inputs, const QString &graph, const 
     return args;
 }
 
-QStringList soundPackets(const QString &list)
+QStringList soundPackets(const QString &chunk)
 {
-    return QStringList{QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-nostdin")}
-    + Pipeline::concatInput(list)
-        + QStringList{QStringLiteral("-map"), QStringLiteral("0:a"), QStringLiteral("-c:a"),
-                      QStringLiteral("copy"), QStringLiteral("-f"),  QStringLiteral("framemd5"),
-                      QStringLiteral("-")};
+    return {QStringLiteral("-v"),
+            QStringLiteral("error"),
+            QStringLiteral("-nostdin"),
+            QStringLiteral("-i"),
+            chunk,
+            QStringLiteral("-map"),
+            QStringLiteral("0:a"),
+            QStringLiteral("-c:a"),
+            QStringLiteral("copy"),
+            QStringLiteral("-f"),
+            QStringLiteral("framemd5"),
+            QStringLiteral("-")};
 }
 
 QStringList mixSound(const QString &list, const QStringList &musicInput, const QString &soundGraph,

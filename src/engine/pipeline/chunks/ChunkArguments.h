@@ -27,9 +27,9 @@ Encoder split(const QStringList &videoArguments);
 QStringList fromSegments(const QStringList &inputs, const QString &graph, const QString &sound,
                          const QStringList &encoder, double length, const QString &output);
 
-// The FFmpeg arguments that print a line for every sound packet of the chunks of `list` (its
-// time, size and checksum), the chunks' sound as the mix reads it.
-QStringList soundPackets(const QString &list);
+// The FFmpeg arguments that print a line for every sound packet of `chunk` (its time, size and
+// checksum): the chunk's sound as the mix reads it.
+QStringList soundPackets(const QString &chunk);
 
 // The FFmpeg arguments (without the common prefix) that mix the sound of the chunks of `list`
 // by `soundGraph` (ending in [a]) with the music of `musicInput`, encoded with `audio` into

@@ -5,6 +5,8 @@
 #include "engine/pipeline/Pipeline.h"
 #include "engine/pipeline/chunks/ChunkArguments.h"
 #include "engine/pipeline/jobs/CompleteFile.h"
+#include "engine/pipeline/segments/ConcurrentRuns.h"
+#include "engine/pipeline/segments/SegmentConcurrency.h"
 #include "engine/process/ProcessRunner.h"
 #include "model/FileOperations.h"
 #include "model/Fingerprint.h"
@@ -15,21 +17,31 @@
 #include <QFileInfo>
 #include <QScopeGuard>
 
+#include <vector>
+
 namespace kinoloom {
 
 namespace {
 
-// The mixed sound's key: the chunks' sound packets as the mix reads them (a grade changes a
-// chunk's picture, not these), the music file, the mix and the encoder, and FFmpeg.
-QString soundKey(const Pipeline &pipeline, const RenderPlan &plan, const ChunkSetup &setup, const QString &list,
-                 const QString &graph, const QStringList &audio, const QString &extension, const QString &job)
+// The mixed sound's key: each chunk's sound packets as the mix reads them (a grade changes a
+// chunk's picture, not these) and its length in the list, the music file, the mix and the
+// encoder, and FFmpeg.
+QString soundKey(const RenderPlan &plan, const ChunkSetup &setup, const std::vector<QString> &sounds,
+                 const QList<double> &lengths, const QString &graph, const QStringList &audio, const QString &extension)
 {
-    const QString packets = pipeline.runner->runFFmpeg(ChunkArguments::soundPackets(list), {}, job);
+    QStringList chunks;
+    for (size_t c = 0; c < sounds.size(); ++c)
+        chunks.append(ffmpegNumber(lengths.at(qsizetype(c))) + QLatin1Char(' ') + sounds[c]);
     const QString music = plan.settings.music.isEmpty() ? QStringLiteral("no music")
                                                         : MediaService::importIdentity(plan.settings.music);
-    const QStringList parts{
-        QStringLiteral("mixed sound 1"),   setup.ffmpeg, packets, music, graph, audio.join(QLatin1Char(' ')),
-        ffmpegNumber(plan.timeline.total), extension};
+    const QStringList parts{QStringLiteral("mixed sound 2"),
+                            setup.ffmpeg,
+                            chunks.join(QLatin1Char('\n')),
+                            music,
+                            graph,
+                            audio.join(QLatin1Char(' ')),
+                            ffmpegNumber(plan.timeline.total),
+                            extension};
     return Fingerprint::data(parts.join(QLatin1Char('\n')).toUtf8());
 }
 
@@ -41,8 +53,13 @@ bool completeSound(const QString &file)
 
 } // namespace
 
+QString chunkSound(ProcessRunner &runner, const QString &chunk)
+{
+    return Fingerprint::data(runner.runFFmpeg(ChunkArguments::soundPackets(chunk)).toUtf8());
+}
+
 QString joinChunks(const Pipeline &pipeline, const RenderPlan &plan, const ChunkSetup &setup, const QStringList &chunks,
-                   const QString &job)
+                   const QStringList &sounds, const QString &job)
 {
     const int fps = plan.settings.fps;
     QList<double> lengths;
@@ -64,9 +81,23 @@ QString joinChunks(const Pipeline &pipeline, const RenderPlan &plan, const Chunk
     const QString movie = movieFile(plan, job);
     const QString extension = QFileInfo(movie).suffix();
     pipeline.update(stage, std::nullopt);
+    // The sound of a chunk made in this render was read as it was made; those of the chunks the
+    // cache gave are read side by side.
+    std::vector<QString> chunkSounds(size_t(chunks.size()));
+    std::vector<size_t> unread;
+    for (size_t c = 0; c < chunkSounds.size(); ++c) {
+        chunkSounds[c] = sounds.value(qsizetype(c));
+        if (chunkSounds[c].isEmpty())
+            unread.push_back(c);
+    }
+    runSideBySide(*pipeline.runner, int(unread.size()), SegmentConcurrency::processorsOf(pipeline.processors),
+                  [&](const std::shared_ptr<ProcessRunner> &group, int n) {
+                      const size_t c = unread[size_t(n)];
+                      chunkSounds[c] = chunkSound(*group, chunks.at(qsizetype(c)));
+                  });
     const QString cache = Pipeline::cacheRoot(plan.root);
     const QString cached = QDir(cache).filePath(
-        QStringLiteral("Sounds/") + soundKey(pipeline, plan, setup, list, soundGraph, audio, extension, job)
+        QStringLiteral("Sounds/") + soundKey(plan, setup, chunkSounds, lengths, soundGraph, audio, extension)
         + QLatin1Char('.') + extension);
     QString sound = cached;
     if (!completeSound(cached)) {
