@@ -11,6 +11,7 @@
 #include "support/FakeFFmpegOnPath.h"
 #include "support/MediaFacts.h"
 #include "support/MediaFixtures.h"
+#include "support/TestSupport.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -195,6 +196,8 @@ private slots:
     void aLongSegmentGoesInPieces();
     void aPieceIsWorthItsRun_data();
     void aPieceIsWorthItsRun();
+    void piecesTakeMoreThreadsWhileTheyLeaveProcessorsIdle_data();
+    void piecesTakeMoreThreadsWhileTheyLeaveProcessorsIdle();
     void reportsPassInSegmentOrder();
     void reportsStopAtTheFailedSegment();
     void segmentsOfOneRenderOverlap();
@@ -354,6 +357,30 @@ void tst_ConcurrentSegments::aPieceIsWorthItsRun()
     QFETCH(double, seconds);
     QFETCH(QSize, frame);
     QTEST(SegmentConcurrency::piecesWorth(seconds, 30, frame), "expected");
+}
+
+void tst_ConcurrentSegments::piecesTakeMoreThreadsWhileTheyLeaveProcessorsIdle_data()
+{
+    QTest::addColumn<int>("processors");
+    QTest::addColumn<int>("running");
+    QTest::addColumn<int>("pieceThreads");
+    QTest::addColumn<int>("runThreads");
+    QTest::newRow("one segment's four pieces on eight") << 8 << 4 << 3 << 2;
+    QTest::newRow("two pieces on eight") << 8 << 2 << 6 << 4;
+    QTest::newRow("five runs on eight") << 8 << 5 << 3 << 2;
+    QTest::newRow("as many runs as processors") << 8 << 8 << 1 << 1;
+    QTest::newRow("more runs than processors") << 4 << 6 << 1 << 1;
+    QTest::newRow("two pieces on two") << 2 << 2 << 1 << 1;
+    QTest::newRow("two pieces on three") << 3 << 2 << 2 << 2;
+    QTest::newRow("a lone run keeps FFmpeg's choice") << 8 << 1 << 0 << 0;
+}
+
+void tst_ConcurrentSegments::piecesTakeMoreThreadsWhileTheyLeaveProcessorsIdle()
+{
+    QFETCH(int, processors);
+    QFETCH(int, running);
+    QTEST(SegmentConcurrency::threadsForPieces(processors, running), "pieceThreads");
+    QTEST(SegmentConcurrency::threadsFor(processors, running), "runThreads");
 }
 
 void tst_ConcurrentSegments::reportsPassInSegmentOrder()
@@ -778,13 +805,18 @@ void tst_ConcurrentSegments::aSegmentInPiecesIsTheSameAsInOneRun()
     Reports pieces;
     Pipeline split = pieces.pipeline();
     split.piecesAtOnce = 3;
-    WrappedFFmpeg ffmpeg("");
+    split.processors = 8;
+    WrappedFFmpeg ffmpeg("  printf '%s\\n' \"$@\" > \"$MARKS/arguments-$n\"\n");
     test::explained([&] { return split.render(project, inPieces.path(), false, false, QSize(320, 180)); });
     ffmpeg.unwrap();
 
     for (const char *piece : {"started-0p0", "started-0p1", "started-0p2"})
         QVERIFY2(QFileInfo::exists(ffmpeg.mark(QLatin1String(piece))), piece);
     QVERIFY(!QFileInfo::exists(ffmpeg.mark(QStringLiteral("started-0p3"))));
+    // Three pieces on eight processors take half a share more than their even share.
+    const QStringList arguments = QString::fromUtf8(test::readFile(ffmpeg.mark(QStringLiteral("arguments-0p1"))))
+                                      .split(QLatin1Char('\n'));
+    QCOMPARE(arguments.value(arguments.indexOf(QStringLiteral("-threads")) + 1), QStringLiteral("4"));
     // The same frames at the same times, the same sound, and one stage for the user.
     const QByteArray hashes = test::decodedHashes(segment(whole));
     QCOMPARE(hashes.count("\n0,"), frames);

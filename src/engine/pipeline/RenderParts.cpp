@@ -294,6 +294,7 @@ RenderedParts renderParts(const Pipeline &pipeline, const RenderPlan &plan, Rend
         runs += count;
     const int processors = SegmentConcurrency::processorsOf(pipeline.processors);
     const int threads = SegmentConcurrency::threadsFor(processors, std::min(runs, concurrency.runsAtOnce));
+    const int pieceThreads = SegmentConcurrency::threadsForPieces(processors, std::min(runs, concurrency.runsAtOnce));
     const auto runSlots = std::make_shared<RunSlots>(concurrency.runsAtOnce);
 
     // A failing run stops the others without cancelling the job; cancelling the job stops them all.
@@ -310,7 +311,7 @@ RenderedParts renderParts(const Pipeline &pipeline, const RenderPlan &plan, Rend
         const int position = task.segment >= 0 ? segmentReport[size_t(task.segment)] : chunkReport[size_t(task.chunk)];
         Pipeline own = reporting(position);
         own.runner = group;
-        own.threadsPerRun = threads;
+        own.threadsPerRun = t < segmentTasks && pieces.at(qsizetype(t)) > 1 ? pieceThreads : threads;
         own.piecesAtOnce = t < segmentTasks ? pieces.at(qsizetype(t)) : 1;
         own.runSlots = runSlots;
         own.looksChecked = true;

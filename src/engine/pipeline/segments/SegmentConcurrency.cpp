@@ -89,6 +89,12 @@ int SegmentConcurrency::threadsFor(int processors, int running)
     return (std::max(processors, 1) + running - 1) / running;
 }
 
+int SegmentConcurrency::threadsForPieces(int processors, int running)
+{
+    const int cores = std::max(processors, 1);
+    return threadsFor(running < cores ? cores + cores / 2 : cores, running);
+}
+
 int SegmentConcurrency::processorsOf(int given)
 {
     return given > 0 ? given : processors();

@@ -52,6 +52,11 @@ struct SegmentConcurrency
     // Threads for each of `running` runs side by side on `processors`; 0 (FFmpeg's own choice)
     // for a lone run. Rounded up: a run that finishes early leaves its processors to the others.
     static int threadsFor(int processors, int running);
+    // The same for runs that are pieces of segments, where they are fewer than the processors:
+    // half a share more each. A piece's chain runs on FFmpeg's main thread, which waits for its
+    // encoders' threads in turn, so pieces at an even share leave about a third of the processors
+    // idle; where the runs fill the processors, more threads only cost more.
+    static int threadsForPieces(int processors, int running);
     // The processors this process may run on, or `given` when above 0.
     static int processorsOf(int given);
 };
