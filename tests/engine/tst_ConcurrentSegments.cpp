@@ -814,8 +814,8 @@ void tst_ConcurrentSegments::aSegmentInPiecesIsTheSameAsInOneRun()
         QVERIFY2(QFileInfo::exists(ffmpeg.mark(QLatin1String(piece))), piece);
     QVERIFY(!QFileInfo::exists(ffmpeg.mark(QStringLiteral("started-0p3"))));
     // Three pieces on eight processors take half a share more than their even share.
-    const QStringList arguments = QString::fromUtf8(test::readFile(ffmpeg.mark(QStringLiteral("arguments-0p1"))))
-                                      .split(QLatin1Char('\n'));
+    const QStringList arguments =
+        QString::fromUtf8(test::readFile(ffmpeg.mark(QStringLiteral("arguments-0p1")))).split(QLatin1Char('\n'));
     QCOMPARE(arguments.value(arguments.indexOf(QStringLiteral("-threads")) + 1), QStringLiteral("4"));
     // The same frames at the same times, the same sound, and one stage for the user.
     const QByteArray hashes = test::decodedHashes(segment(whole));

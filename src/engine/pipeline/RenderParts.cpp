@@ -301,7 +301,7 @@ RenderedParts renderParts(const Pipeline &pipeline, const RenderPlan &plan, Rend
     const std::shared_ptr<ProcessRunner> group = pipeline.runner->linked();
     std::vector<Ready> ready(static_cast<size_t>(segmentCount));
     // Read while the other runs go, so that the sound's mix need not read them all at the end.
-    std::vector<QString> chunkSounds(static_cast<size_t>(chunkCount));
+    std::vector<QString> soundsRead(static_cast<size_t>(chunkCount));
     for (int n = 0; n < segmentCount; ++n) {
         if (!segmentFiles[size_t(n)].isEmpty() || !needed[size_t(n)])
             ready[size_t(n)].set();
@@ -353,7 +353,7 @@ RenderedParts renderParts(const Pipeline &pipeline, const RenderPlan &plan, Rend
             // chunk: the chunk is made from the segment, in this task.
             if (QFileInfo::exists(chunkFile)) {
                 chunkFiles[task.chunk] = chunkFile;
-                chunkSounds[size_t(task.chunk)] = chunkSound(*group, chunkFile);
+                soundsRead[size_t(task.chunk)] = chunkSounds(*group, {chunkFile}).constFirst();
                 done(chunkReport[size_t(task.chunk)]);
                 return;
             }
@@ -377,7 +377,7 @@ RenderedParts renderParts(const Pipeline &pipeline, const RenderPlan &plan, Rend
         chunkFiles[task.chunk] = makeChunk(own, plan, *chunks, task.chunk, chunkKeys.at(task.chunk), inputs,
                                            job.folder(), QStringLiteral("Encoding ") + label,
                                            reports.progress(chunkPosition));
-        chunkSounds[size_t(task.chunk)] = chunkSound(*group, chunkFiles.at(task.chunk));
+        soundsRead[size_t(task.chunk)] = chunkSounds(*group, {chunkFiles.at(task.chunk)}).constFirst();
         reports.finished(chunkPosition);
     };
     const std::optional<ConcurrentFailure> failure = runConcurrently(
@@ -397,7 +397,7 @@ RenderedParts renderParts(const Pipeline &pipeline, const RenderPlan &plan, Rend
         parts.hooks.append(segmentFiles[size_t(plan.clips.size() + j)]);
     parts.chunks = chunkFiles;
     parts.chunkKeys = chunkKeys;
-    for (const QString &sound : chunkSounds)
+    for (const QString &sound : soundsRead)
         parts.chunkSounds.append(sound);
     return parts;
 }

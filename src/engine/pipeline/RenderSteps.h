@@ -160,7 +160,7 @@ struct RenderedParts
     QStringList hooks;
     QStringList chunks; // in the order they play
     QStringList chunkKeys; // of `chunks`
-    QStringList chunkSounds; // chunkSound of each chunk made in the render; empty for the others
+    QStringList chunkSounds; // chunkSounds of each chunk made in the render; empty for the others
 };
 RenderedParts renderParts(const Pipeline &pipeline, const RenderPlan &plan, RenderJob &job, const ClipProbes &probes,
                           const ChunkSetup *chunks);
@@ -184,12 +184,12 @@ QString encode(const Pipeline &pipeline, const RenderPlan &plan, Assembly assemb
 // Join (JoinChunks.cpp): the movie from its chunks, their pictures as they are, their sound mixed
 // with the music once for the whole output, in the job folder, complete and checked. A movie
 // that did not finish is removed.
-// `sounds`: the chunkSound of the chunks that have one already (empty for the others).
+// `sounds`: the chunkSounds of the chunks read already (empty for the others).
 QString joinChunks(const Pipeline &pipeline, const RenderPlan &plan, const ChunkSetup &setup, const QStringList &chunks,
                    const QStringList &sounds, const QString &job);
 
-// A digest of the sound packets of `chunk`, as the sound's mix reads them.
-QString chunkSound(ProcessRunner &runner, const QString &chunk);
+// A digest of the sound packets of each of `chunks`, as the sound's mix reads them, in one run.
+QStringList chunkSounds(ProcessRunner &runner, const QStringList &chunks);
 
 // "Taking thumbnail candidates", the stage the thumbnails are taken under.
 QString thumbnailStage();

@@ -51,20 +51,16 @@ QStringList fromSegments(const QStringList &inputs, const QString &graph, const 
     return args;
 }
 
-QStringList soundPackets(const QString &chunk)
+QStringList soundPackets(const QStringList &chunks)
 {
-    return {QStringLiteral("-v"),
-            QStringLiteral("error"),
-            QStringLiteral("-nostdin"),
-            QStringLiteral("-i"),
-            chunk,
-            QStringLiteral("-map"),
-            QStringLiteral("0:a"),
-            QStringLiteral("-c:a"),
-            QStringLiteral("copy"),
-            QStringLiteral("-f"),
-            QStringLiteral("framemd5"),
-            QStringLiteral("-")};
+    QStringList args{QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-nostdin")};
+    for (const QString &chunk : chunks)
+        args << QStringLiteral("-i") << chunk;
+    for (qsizetype k = 0; k < chunks.size(); ++k)
+        args << QStringLiteral("-map") << QString::number(k) + QStringLiteral(":a");
+    args << QStringLiteral("-c:a") << QStringLiteral("copy") << QStringLiteral("-f") << QStringLiteral("framemd5")
+         << QStringLiteral("-");
+    return args;
 }
 
 QStringList mixSound(const QString &list, const QStringList &musicInput, const QString &soundGraph,

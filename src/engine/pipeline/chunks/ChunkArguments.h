@@ -27,9 +27,9 @@ Encoder split(const QStringList &videoArguments);
 QStringList fromSegments(const QStringList &inputs, const QString &graph, const QString &sound,
                          const QStringList &encoder, double length, const QString &output);
 
-// The FFmpeg arguments that print a line for every sound packet of `chunk` (its time, size and
-// checksum): the chunk's sound as the mix reads it.
-QStringList soundPackets(const QString &chunk);
+// The FFmpeg arguments that print a line for every sound packet of each of `chunks` (its stream,
+// time, size and checksum; stream k is chunk k's sound): the chunks' sound as the mix reads it.
+QStringList soundPackets(const QStringList &chunks);
 
 // The FFmpeg arguments (without the common prefix) that mix the sound of the chunks of `list`
 // by `soundGraph` (ending in [a]) with the music of `musicInput`, encoded with `audio` into

@@ -5,8 +5,6 @@
 #include "engine/pipeline/Pipeline.h"
 #include "engine/pipeline/chunks/ChunkArguments.h"
 #include "engine/pipeline/jobs/CompleteFile.h"
-#include "engine/pipeline/segments/ConcurrentRuns.h"
-#include "engine/pipeline/segments/SegmentConcurrency.h"
 #include "engine/process/ProcessRunner.h"
 #include "model/FileOperations.h"
 #include "model/Fingerprint.h"
@@ -53,9 +51,34 @@ bool completeSound(const QString &file)
 
 } // namespace
 
-QString chunkSound(ProcessRunner &runner, const QString &chunk)
+QStringList chunkSounds(ProcessRunner &runner, const QStringList &chunks)
 {
-    return Fingerprint::data(runner.runFFmpeg(ChunkArguments::soundPackets(chunk)).toUtf8());
+    if (chunks.isEmpty())
+        return {};
+    // Each stream's own lines, without its number: a chunk's sound reads the same in one run with
+    // others as alone. "#tb 1: 1/1000" is stream 1's time base; "1, 0, 0, 2, 768, 89a5..." is one
+    // of its packets.
+    std::vector<QByteArray> streams(size_t(chunks.size()));
+    const QString packets = runner.runFFmpeg(ChunkArguments::soundPackets(chunks));
+    for (const QString &line : packets.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        const bool header = line.startsWith(QLatin1Char('#'));
+        const qsizetype separator = line.indexOf(header ? QLatin1Char(':') : QLatin1Char(','));
+        const QString before = line.left(separator);
+        const qsizetype space = header ? before.lastIndexOf(QLatin1Char(' ')) : -1;
+        bool number = false;
+        const int stream = before.mid(space + 1).toInt(&number);
+        if (separator < 0 || !number || stream < 0 || stream >= int(streams.size()))
+            continue;
+        streams[size_t(stream)] += (header ? before.left(space) : QString()).toUtf8() + line.mid(separator).toUtf8()
+            + '\n';
+    }
+    QStringList digests;
+    for (const QByteArray &stream : streams) {
+        if (stream.isEmpty())
+            throw StudioError(QStringLiteral("FFmpeg read no sound from a chunk of the film."));
+        digests.append(Fingerprint::data(stream));
+    }
+    return digests;
 }
 
 QString joinChunks(const Pipeline &pipeline, const RenderPlan &plan, const ChunkSetup &setup, const QStringList &chunks,
@@ -82,23 +105,23 @@ QString joinChunks(const Pipeline &pipeline, const RenderPlan &plan, const Chunk
     const QString extension = QFileInfo(movie).suffix();
     pipeline.update(stage, std::nullopt);
     // The sound of a chunk made in this render was read as it was made; those of the chunks the
-    // cache gave are read side by side.
-    std::vector<QString> chunkSounds(size_t(chunks.size()));
-    std::vector<size_t> unread;
-    for (size_t c = 0; c < chunkSounds.size(); ++c) {
-        chunkSounds[c] = sounds.value(qsizetype(c));
-        if (chunkSounds[c].isEmpty())
-            unread.push_back(c);
+    // cache gave are read in one run: FFmpeg runs started side by side wait for each other to load.
+    std::vector<QString> known(size_t(chunks.size()));
+    QStringList unread;
+    for (size_t c = 0; c < known.size(); ++c) {
+        known[c] = sounds.value(qsizetype(c));
+        if (known[c].isEmpty())
+            unread.append(chunks.at(qsizetype(c)));
     }
-    runSideBySide(*pipeline.runner, int(unread.size()), SegmentConcurrency::processorsOf(pipeline.processors),
-                  [&](const std::shared_ptr<ProcessRunner> &group, int n) {
-                      const size_t c = unread[size_t(n)];
-                      chunkSounds[c] = chunkSound(*group, chunks.at(qsizetype(c)));
-                  });
+    const QStringList read = kinoloom::chunkSounds(*pipeline.runner, unread);
+    for (size_t c = 0, n = 0; c < known.size(); ++c) {
+        if (known[c].isEmpty())
+            known[c] = read.at(qsizetype(n++));
+    }
     const QString cache = Pipeline::cacheRoot(plan.root);
-    const QString cached = QDir(cache).filePath(
-        QStringLiteral("Sounds/") + soundKey(plan, setup, chunkSounds, lengths, soundGraph, audio, extension)
-        + QLatin1Char('.') + extension);
+    const QString cached = QDir(cache).filePath(QStringLiteral("Sounds/")
+                                                + soundKey(plan, setup, known, lengths, soundGraph, audio, extension)
+                                                + QLatin1Char('.') + extension);
     QString sound = cached;
     if (!completeSound(cached)) {
         sound = QDir(job).filePath(QStringLiteral("sound.") + extension);
