@@ -380,11 +380,30 @@ RenderedParts renderParts(const Pipeline &pipeline, const RenderPlan &plan, Rend
         soundsRead[size_t(task.chunk)] = chunkSounds(*group, {chunkFiles.at(task.chunk)}).constFirst();
         reports.finished(chunkPosition);
     };
+    // The sound of the chunks the cache gave is read in one run first, beside the others: the mix
+    // needs it, and read at the end it would keep the join waiting.
+    QStringList cachedChunks;
+    std::vector<int> cachedNumbers;
+    for (int c = 0; c < chunkCount; ++c) {
+        if (!chunkFiles.at(c).isEmpty()) {
+            cachedChunks.append(chunkFiles.at(c));
+            cachedNumbers.push_back(c);
+        }
+    }
+    const int first = cachedChunks.isEmpty() ? 0 : 1;
+    const auto readCachedSounds = [&] {
+        const QStringList read = chunkSounds(*group, cachedChunks);
+        for (size_t k = 0; k < cachedNumbers.size(); ++k)
+            soundsRead[size_t(cachedNumbers[k])] = read.at(qsizetype(k));
+    };
     const std::optional<ConcurrentFailure> failure = runConcurrently(
-        int(tasks.size()), concurrency.segmentsAtOnce, [&](int t) { run(size_t(t)); }, [&] { group->cancel(); });
+        int(tasks.size()) + first, concurrency.segmentsAtOnce + first,
+        [&](int t) { t < first ? readCachedSounds() : run(size_t(t - first)); }, [&] { group->cancel(); });
     pipeline.runner->checkCancellation();
+    if (failure && failure->position < first)
+        std::rethrow_exception(failure->error);
     if (failure) {
-        const Task &task = tasks[size_t(failure->position)];
+        const Task &task = tasks[size_t(failure->position - first)];
         reports.stoppedAt(task.segment >= 0 ? segmentReport[size_t(task.segment)] : chunkReport[size_t(task.chunk)]);
         std::rethrow_exception(failure->error);
     }

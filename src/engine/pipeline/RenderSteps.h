@@ -160,7 +160,7 @@ struct RenderedParts
     QStringList hooks;
     QStringList chunks; // in the order they play
     QStringList chunkKeys; // of `chunks`
-    QStringList chunkSounds; // chunkSounds of each chunk made in the render; empty for the others
+    QStringList chunkSounds; // chunkSounds of `chunks`
 };
 RenderedParts renderParts(const Pipeline &pipeline, const RenderPlan &plan, RenderJob &job, const ClipProbes &probes,
                           const ChunkSetup *chunks);
@@ -184,7 +184,7 @@ QString encode(const Pipeline &pipeline, const RenderPlan &plan, Assembly assemb
 // Join (JoinChunks.cpp): the movie from its chunks, their pictures as they are, their sound mixed
 // with the music once for the whole output, in the job folder, complete and checked. A movie
 // that did not finish is removed.
-// `sounds`: the chunkSounds of the chunks read already (empty for the others).
+// `sounds`: the chunkSounds of `chunks`.
 QString joinChunks(const Pipeline &pipeline, const RenderPlan &plan, const ChunkSetup &setup, const QStringList &chunks,
                    const QStringList &sounds, const QString &job);
 

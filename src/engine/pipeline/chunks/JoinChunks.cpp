@@ -24,12 +24,12 @@ namespace {
 // The mixed sound's key: each chunk's sound packets as the mix reads them (a grade changes a
 // chunk's picture, not these) and its length in the list, the music file, the mix and the
 // encoder, and FFmpeg.
-QString soundKey(const RenderPlan &plan, const ChunkSetup &setup, const std::vector<QString> &sounds,
+QString soundKey(const RenderPlan &plan, const ChunkSetup &setup, const QStringList &sounds,
                  const QList<double> &lengths, const QString &graph, const QStringList &audio, const QString &extension)
 {
     QStringList chunks;
-    for (size_t c = 0; c < sounds.size(); ++c)
-        chunks.append(ffmpegNumber(lengths.at(qsizetype(c))) + QLatin1Char(' ') + sounds[c]);
+    for (qsizetype c = 0; c < sounds.size(); ++c)
+        chunks.append(ffmpegNumber(lengths.at(c)) + QLatin1Char(' ') + sounds.at(c));
     const QString music = plan.settings.music.isEmpty() ? QStringLiteral("no music")
                                                         : MediaService::importIdentity(plan.settings.music);
     const QStringList parts{QStringLiteral("mixed sound 2"),
@@ -84,6 +84,7 @@ QStringList chunkSounds(ProcessRunner &runner, const QStringList &chunks)
 QString joinChunks(const Pipeline &pipeline, const RenderPlan &plan, const ChunkSetup &setup, const QStringList &chunks,
                    const QStringList &sounds, const QString &job)
 {
+    Q_ASSERT(sounds.size() == chunks.size() && !sounds.contains(QString()));
     const int fps = plan.settings.fps;
     QList<double> lengths;
     for (const FilmChunk &chunk : setup.chunks)
@@ -104,23 +105,9 @@ QString joinChunks(const Pipeline &pipeline, const RenderPlan &plan, const Chunk
     const QString movie = movieFile(plan, job);
     const QString extension = QFileInfo(movie).suffix();
     pipeline.update(stage, std::nullopt);
-    // The sound of a chunk made in this render was read as it was made; those of the chunks the
-    // cache gave are read in one run: FFmpeg runs started side by side wait for each other to load.
-    std::vector<QString> known(size_t(chunks.size()));
-    QStringList unread;
-    for (size_t c = 0; c < known.size(); ++c) {
-        known[c] = sounds.value(qsizetype(c));
-        if (known[c].isEmpty())
-            unread.append(chunks.at(qsizetype(c)));
-    }
-    const QStringList read = kinoloom::chunkSounds(*pipeline.runner, unread);
-    for (size_t c = 0, n = 0; c < known.size(); ++c) {
-        if (known[c].isEmpty())
-            known[c] = read.at(qsizetype(n++));
-    }
     const QString cache = Pipeline::cacheRoot(plan.root);
     const QString cached = QDir(cache).filePath(QStringLiteral("Sounds/")
-                                                + soundKey(plan, setup, known, lengths, soundGraph, audio, extension)
+                                                + soundKey(plan, setup, sounds, lengths, soundGraph, audio, extension)
                                                 + QLatin1Char('.') + extension);
     QString sound = cached;
     if (!completeSound(cached)) {
