@@ -47,6 +47,7 @@ private slots:
     void failedRunsLeaveNoFinishedSegment_data();
     void failedRunsLeaveNoFinishedSegment();
     void aBrokenLookIsNamedBeforeTheRender();
+    void aLookReadBeforeIsReadAgainOnlyOnceItChanged();
     void colourStagesKeepTheSourcesMatrix_data();
     void colourStagesKeepTheSourcesMatrix();
     void segmentsKeepTheDepthOfTheirSource_data();
@@ -261,6 +262,29 @@ void tst_PipelineSegments::aBrokenLookIsNamedBeforeTheRender()
     }
     QVERIFY(!QFileInfo::exists(Pipeline::jobSegmentPartialFile(m_job, 50)));
     QVERIFY(!QFileInfo::exists(Pipeline::jobSegmentFile(m_job, 50)));
+}
+
+void tst_PipelineSegments::aLookReadBeforeIsReadAgainOnlyOnceItChanged()
+{
+    const QString look = m_root + QStringLiteral("/Looks/Read once.cube");
+    QVERIFY(test::writeFile(look, "LUT_3D_SIZE 2\n0 0 0\n1 0 0\n0 1 0\n1 1 0\n0 0 1\n1 0 1\n0 1 1\n1 1 1\n"));
+    Pipeline pipeline{ToolPaths(), std::make_shared<ProcessRunner>()};
+    pipeline.requireReadableLUT(look, look, QStringLiteral("clip.mp4"), QStringLiteral("rendered"));
+    // A cancelled runner fails every run of FFmpeg: the same LUT needs none.
+    pipeline.runner->cancel();
+    pipeline.requireReadableLUT(look, look, QStringLiteral("clip.mp4"), QStringLiteral("rendered"));
+
+    // Broken under the same name, it is read again, and refused.
+    QVERIFY(test::writeFile(look, "LUT_3D_SIZE 2\n0 0 0\n"));
+    Pipeline again{ToolPaths(), std::make_shared<ProcessRunner>()};
+    try {
+        again.requireReadableLUT(look, look, QStringLiteral("clip.mp4"), QStringLiteral("rendered"));
+        QFAIL("a changed look was taken as read");
+    } catch (const StudioError &error) {
+        QCOMPARE(error.message(),
+                 QStringLiteral("“Read once.cube” cannot be used as a LUT, so “clip.mp4” could not be rendered: it "
+                                "ends after 1 of the 8 entries that LUT_3D_SIZE 2 calls for."));
+    }
 }
 
 void tst_PipelineSegments::colourStagesKeepTheSourcesMatrix_data()

@@ -1,12 +1,19 @@
 #include "engine/pipeline/Pipeline.h"
 
 #include "engine/media/LUTFile.h"
+#include "engine/media/ProbeMemo.h"
 #include "engine/process/ProcessFailure.h"
 #include "engine/process/ProcessRunner.h"
+#include "model/FileError.h"
+#include "model/Fingerprint.h"
 #include "model/OneLine.h"
 #include "model/StudioError.h"
 
+#include <QSet>
+#include <QStandardPaths>
+
 #include <algorithm>
+#include <mutex>
 
 namespace kinoloom {
 
@@ -120,8 +127,29 @@ std::function<void(const QString &)> Pipeline::ffmpegLineHandler(const QString &
 void Pipeline::requireReadableLUT(const QString &lut, const QString &original, const QString &clipName,
                                   const QString &work) const
 {
+    // A LUT this FFmpeg has read is read again the same way: the next render of the same looks
+    // starts without a run of FFmpeg for each.
+    static std::mutex lock;
+    static QSet<QByteArray> readable;
+    const QByteArray program = ProbeMemo::identity(QStandardPaths::findExecutable(QStringLiteral("ffmpeg")));
+    QByteArray read;
+    try {
+        if (!program.isEmpty())
+            read = program + Fingerprint::contents(lut).toUtf8();
+    } catch (const FileError &) {
+        // FFmpeg says what is wrong with it.
+    }
+    if (!read.isEmpty()) {
+        const std::lock_guard guard(lock);
+        if (readable.contains(read))
+            return;
+    }
     try {
         runner->runFFmpeg(LUTFile::readArguments(lut), log);
+        if (!read.isEmpty()) {
+            const std::lock_guard guard(lock);
+            readable.insert(read);
+        }
     } catch (const ProcessFailure &failure) {
         // The copy is read as FFmpeg reads it, to say what is wrong with the user's file.
         const std::optional<QString> problem = LUTFile::problem(lut);
