@@ -1,5 +1,6 @@
 #include "engine/pipeline/Pipeline.h"
 
+#include "engine/media/FFmpegVersion.h"
 #include "engine/pipeline/ClipProbes.h"
 #include "engine/pipeline/RenderSteps.h"
 #include "engine/pipeline/delivery/ThumbnailCache.h"
@@ -32,14 +33,24 @@ ExportRecord Pipeline::render(const StudioProject &project, const QString &proje
     }
     const RenderPlan plan = RenderPlan::make(project, root, output, testSize);
     RenderJob job(plan);
-    const ClipProbes probes = ClipProbes::of(*this, plan.clips + plan.openingHooks);
+    const bool inChunks = encodeInChunks && !legacyRendering;
+    ClipProbes probes;
+    // The version of FFmpeg, which names the film's chunks, is read beside the clips.
+    runSideBySide(*runner, inChunks ? 2 : 1, 2, [&](const std::shared_ptr<ProcessRunner> &group, int task) {
+        if (task == 1) {
+            ffmpegVersion(*group);
+            return;
+        }
+        Pipeline own = *this;
+        own.runner = group;
+        probes = ClipProbes::of(own, plan.clips + plan.openingHooks);
+    });
     // Encoded in one run, the segments of one output are joined into one stream, which holds a
     // single pixel format: the film's own 8-bit R'G'B' where every clip and hook fits in 8 bits.
     // Encoded in chunks, each chunk's segments are one stream (renderParts). A scale up to a frame
     // larger than theirs moves into the 8-bit segments, which make it from the deeper picture as
     // the title step did.
     Pipeline segmentRun = *this;
-    const bool inChunks = encodeInChunks && !legacyRendering;
     if (!legacyRendering) {
         if (!inChunks) {
             segmentRun.segmentPixelFormat = segmentPixelFormatOf(
