@@ -416,8 +416,7 @@ RenderedParts renderParts(const Pipeline &pipeline, const RenderPlan &plan, Rend
         parts.hooks.append(segmentFiles[size_t(plan.clips.size() + j)]);
     parts.chunks = chunkFiles;
     parts.chunkKeys = chunkKeys;
-    for (const QString &sound : soundsRead)
-        parts.chunkSounds.append(sound);
+    parts.chunkSounds = QStringList(soundsRead.cbegin(), soundsRead.cend());
     return parts;
 }
 
