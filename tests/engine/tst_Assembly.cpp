@@ -8,6 +8,7 @@
 #include "support/FakeFFmpegOnPath.h"
 #include "support/MediaFacts.h"
 #include "support/MediaFixtures.h"
+#include "support/TestSupport.h"
 
 #include <QtTest>
 
@@ -197,7 +198,8 @@ void tst_Assembly::filmWithHooksMusicAndTitles()
     QCOMPARE(reports.count(QStringLiteral("Rendering clip ")), 6);
     // The hooks dissolve into the first two clips: one chunk; the still and the end clip one each.
     QCOMPARE(reports.count(QStringLiteral("Encoding the hook opening")), 1);
-    QCOMPARE(reports.count(QStringLiteral("Joining the clips and mixing the sound")), 1);
+    QCOMPARE(reports.count(QStringLiteral("Mixing the sound")), 1);
+    QCOMPARE(reports.count(QStringLiteral("Joining the clips and their sound")), 1);
     QCOMPARE(reports.count(QStringLiteral("Taking thumbnail candidates")), 1);
     QCOMPARE(test::decodingErrors(record.path), QString());
     QCOMPARE(reports.overall.last(), 1.0);
@@ -213,6 +215,7 @@ void tst_Assembly::filmWithHooksMusicAndTitles()
     QCOMPARE(again.count(QStringLiteral("Reusing cached clip ")), 0);
     QCOMPARE(again.count(QStringLiteral("Rendering clip ")), 0);
     QCOMPARE(again.count(QStringLiteral("Encoding ")), 0);
+    QCOMPARE(again.count(QStringLiteral("Mixing the sound")), 0);
     QVERIFY(second.path != record.path);
     QVERIFY(QFileInfo::exists(second.path));
 }
@@ -287,7 +290,7 @@ void tst_Assembly::previewAndShort()
     QVERIFY(preview.path.startsWith(QDir(root.path()).filePath(QStringLiteral("Exports/"))));
     QVERIFY(preview.thumbnails.isEmpty());
     QCOMPARE(preview.duration, 2.0);
-    QCOMPARE(previewReports.count(QStringLiteral("Joining the clips and mixing the sound")), 1);
+    QCOMPARE(previewReports.count(QStringLiteral("Joining the clips and their sound")), 1);
     QCOMPARE(previewReports.count(QStringLiteral("Rendering clip ")), 1);
     const Probe previewFacts = probe(preview.path);
     QCOMPARE(previewFacts.videoCodec, QStringLiteral("h264"));
@@ -319,24 +322,35 @@ void tst_Assembly::finalOutputPathIsWrittenOnlyWhenComplete()
     StudioProject project = shortFilm();
     project.settings.finalOutputPath = final;
 
-    // The encode fails: no movie at the final path, the job folder and its segment are kept.
+    // Music that is no sound fails the render as soon as the sound is mixed, which comes first.
     const QString notMusic = root.filePath(QStringLiteral("notes.m4a"));
-    QFile text(notMusic);
-    QVERIFY(text.open(QIODevice::WriteOnly));
-    text.write("not a sound file\n");
-    text.close();
+    QVERIFY(test::writeFile(notMusic, "not a sound file\n"));
     project.settings.music = notMusic;
     Reports failed;
     QVERIFY_THROWS_EXCEPTION(ProcessFailure,
                              failed.pipeline().render(project, root.path(), false, false, QSize(320, 180)));
     QVERIFY(!QFileInfo::exists(final));
-    QStringList jobs = jobFolders(out);
-    QCOMPARE(jobs.size(), 1);
-    const QDir failedJob(QDir(out).filePath(QStringLiteral(".KinoloomRender/") + jobs.first()));
-    QVERIFY(failedJob.exists(QStringLiteral("segment-0.mkv")));
+
+    // Stopped while the film is joined: no movie at the final path, the job folder and its
+    // segment are kept.
+    project.settings.music = m_music;
+    Reports stopped;
+    Pipeline stopping = stopped.pipeline();
+    stopping.update = [runner = stopping.runner, update = stopping.update](const QString &stage,
+                                                                           std::optional<double> fraction) {
+        update(stage, fraction);
+        if (stage.startsWith(QStringLiteral("Joining")))
+            runner->cancel();
+    };
+    QVERIFY_THROWS_EXCEPTION(CancellationError, stopping.render(project, root.path(), false, false, QSize(320, 180)));
+    QVERIFY(stopped.stages.contains(QStringLiteral("Joining the clips and their sound")));
+    QVERIFY(!QFileInfo::exists(final));
+    bool kept = false;
+    for (const QString &job : jobFolders(out))
+        kept = kept || QDir(out).exists(QStringLiteral(".KinoloomRender/") + job + QStringLiteral("/segment-0.mkv"));
+    QVERIFY(kept);
 
     // The retry is not blocked and puts the film at its path, the thumbnails beside it.
-    project.settings.music = m_music;
     Reports retry;
     const ExportRecord record = retry.render(project, root.path(), false, false, QSize(320, 180));
     QCOMPARE(record.path, final);
@@ -345,7 +359,8 @@ void tst_Assembly::finalOutputPathIsWrittenOnlyWhenComplete()
     const QString thumbnails = QFileInfo(record.thumbnails.first()).absolutePath();
     QCOMPARE(QFileInfo(thumbnails).absolutePath(), out);
     QVERIFY(QFileInfo(thumbnails).fileName().startsWith(QStringLiteral("Film-thumbnails-")));
-    // The failed render's folder goes with the completed one: nothing could take from it any more.
+    // The folders of the failed and the stopped render go with the completed one: nothing could
+    // take from them any more.
     QCOMPARE(jobFolders(out), QStringList());
 
     // A third render would overwrite the film: refused before any work.

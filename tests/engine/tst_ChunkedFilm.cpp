@@ -307,9 +307,9 @@ void tst_ChunkedFilm::thumbnailsComeFromTheCacheWhereTheirChunksDo()
     QVERIFY(inside > 0);
 }
 
-// The film's sound, mixed once from its chunks and the music, is taken from the render cache
-// while the chunks' sound, the music and the mix are the same (a grade changes none of them),
-// mixed again when one changed, and never taken from a damaged copy.
+// The film's sound, mixed once from the clips' own sound and the music, is taken from the render
+// cache while the clips' sound, the music and the mix are the same (a grade changes none of
+// them), mixed again when one changed, and never taken from a damaged copy.
 void tst_ChunkedFilm::theMixedSoundComesFromTheCacheWhileItIsTheSame()
 {
     const QDir cache(QDir(m_root.path()).filePath(QStringLiteral("Cache/Render/Sounds")));
@@ -346,14 +346,21 @@ void tst_ChunkedFilm::theMixedSoundComesFromTheCacheWhileItIsTheSame()
     QVERIFY(louderMix != mixed);
     QCOMPARE(kept().size(), 2);
 
+    // The same clip from a little later, as long: its sound from there, another mix.
+    StudioProject later = louder;
+    later.assets[3].clipStart = 0.2;
+    later.assets[3].clipEnd = 1.4;
+    QVERIFY(sound(render(later, ExportCodec::h264, true).path) != louderMix);
+    QCOMPARE(kept().size(), 3);
+
     // The same picture without sound, as long as the clip it stands for, brings other sound into
-    // its chunk: another mix.
+    // its place: another mix.
     StudioProject silent = louder;
     silent.assets[3] = movie(test::MediaFixtures(m_media.path()).silentClip(), QStringLiteral("c.mp4"), 0.1, 1.3,
                              ClipRole::main);
     silent.assets[3].hasAudio = false;
     QVERIFY(sound(render(silent, ExportCodec::h264, true).path) != louderMix);
-    QCOMPARE(kept().size(), 3);
+    QCOMPARE(kept().size(), 4);
 }
 
 QTEST_MAIN(tst_ChunkedFilm)

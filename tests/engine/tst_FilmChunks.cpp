@@ -244,8 +244,8 @@ void tst_FilmChunks::joinTimesEveryFrameOnTheFilms()
     const QString snap = QStringLiteral("setts=pts=round(round(PTS*(TB*30))/(TB*30)):"
                                         "dts=round(round(DTS*(TB*30))/(TB*30))");
     const QStringList chunks{"-f", "concat", "-safe", "0", "-i", "/job/chunks.txt"};
-    QCOMPARE(ChunkArguments::mixSound(QStringLiteral("/job/chunks.txt"), music, QStringLiteral("[0:a]anull[a]"), audio,
-                                      12.5, QStringLiteral("/job/sound.mp4")),
+    QCOMPARE(ChunkArguments::mixSound(chunks, music, QStringLiteral("[0:a]anull[a]"), audio, 12.5,
+                                      QStringLiteral("/job/sound.mp4")),
              (chunks
               + QStringList{"-f", "lavfi", "-i", "anullsrc", "-filter_complex", "[0:a]anull[a]", "-map", "[a]", "-c:a",
                             "aac", "-b:a", "384k", "-t", "12.5", "/job/sound.mp4"}));

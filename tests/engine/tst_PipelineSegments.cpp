@@ -1,6 +1,7 @@
 #include "engine/media/MediaService.h"
 #include "engine/pipeline/Pipeline.h"
 #include "engine/pipeline/segments/SegmentArguments.h"
+#include "engine/pipeline/segments/SegmentRecipe.h"
 #include "engine/process/ProcessFailure.h"
 #include "engine/process/ProcessRunner.h"
 #include "model/MediaAsset.h"
@@ -169,6 +170,26 @@ void tst_PipelineSegments::segmentsHaveExactLengthSizeAndSound()
     QCOMPARE(rendered.stages.first(), QStringLiteral("Rendering clip %1 \u00B7 %2").arg(index + 1).arg(clip.name));
     QCOMPARE(rendered.progress.first(), 0.0);
     QCOMPARE(rendered.progress.last(), 1.0);
+
+    // The sound alone, as the film's mix is made from it beside the pictures, is the segment's
+    // to the sample.
+    Pipeline pipeline;
+    pipeline.runner = std::make_shared<ProcessRunner>();
+    const QString file = clip.preparedPath.value_or(clip.path);
+    const SegmentRecipe recipe = pipeline.segmentRecipe(clip, settings, index, 256, 144, duration, tail, false,
+                                                        MediaService(ToolPaths(), pipeline.runner).probe(file));
+    const QString alone = QDir(m_job).filePath(QStringLiteral("sound-%1.mkv").arg(index));
+    pipeline.ffmpeg(SegmentArguments::soundOnlyArguments({{recipe.input, recipe.duration, alone}}), m_job,
+                    QStringLiteral("sound"), 0, {});
+    const auto samples = [](const QString &path) {
+        return test::toolOutput(QStringLiteral("ffmpeg"),
+                                {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"), path,
+                                 QStringLiteral("-map"), QStringLiteral("0:a"), QStringLiteral("-f"),
+                                 QStringLiteral("s32le"), QStringLiteral("-")});
+    };
+    const QByteArray segmentSound = samples(rendered.path);
+    QVERIFY(!segmentSound.isEmpty());
+    QVERIFY(samples(alone) == segmentSound);
 }
 
 void tst_PipelineSegments::theCreativeLookIsBlendedAtItsStrength()

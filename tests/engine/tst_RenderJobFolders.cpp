@@ -1,6 +1,5 @@
 #include "engine/pipeline/Pipeline.h"
 #include "engine/pipeline/jobs/RenderJobLock.h"
-#include "engine/process/ProcessFailure.h"
 #include "engine/process/ProcessRunner.h"
 #include "model/CancellationError.h"
 #include "model/StudioError.h"
@@ -35,6 +34,19 @@ struct Stages
             const std::lock_guard guard(lock);
             if (seen.isEmpty() || seen.last() != stage)
                 seen.append(stage);
+        };
+        return result;
+    }
+
+    // A render that is cancelled as the film is joined, once its segments and chunks are made.
+    Pipeline stoppedAtTheJoin()
+    {
+        Pipeline result = pipeline(false);
+        result.update = [runner = result.runner, update = result.update](const QString &stage,
+                                                                         std::optional<double> fraction) {
+            update(stage, fraction);
+            if (stage.startsWith(QStringLiteral("Joining")))
+                runner->cancel();
         };
         return result;
     }
@@ -82,7 +94,6 @@ private:
     QTemporaryDir m_media;
     QString m_clip;
     QString m_music;
-    QString m_notMusic;
 };
 
 void tst_RenderJobFolders::initTestCase()
@@ -92,8 +103,6 @@ void tst_RenderJobFolders::initTestCase()
     m_music = fixtures.audioOnly();
     QVERIFY(!m_clip.isEmpty() && !m_music.isEmpty());
     // Music that FFmpeg cannot read makes the final encode fail after every segment is committed.
-    m_notMusic = m_media.filePath(QStringLiteral("notes.m4a"));
-    QVERIFY(test::writeFile(m_notMusic, "not a sound file\n"));
 }
 
 StudioProject tst_RenderJobFolders::oneClipFilm() const
@@ -128,10 +137,9 @@ void tst_RenderJobFolders::aResumedRenderRemovesTheFolderItReused()
     QTemporaryDir root;
     StudioProject project = oneClipFilm();
 
-    project.settings.music = m_notMusic;
-    Stages failed;
-    QVERIFY_THROWS_EXCEPTION(ProcessFailure,
-                             failed.pipeline(false).render(project, root.path(), false, interruptedPreview, frame));
+    Stages stopped;
+    QVERIFY_THROWS_EXCEPTION(CancellationError,
+                             stopped.stoppedAtTheJoin().render(project, root.path(), false, interruptedPreview, frame));
     const QStringList interrupted = jobFolders(root.path());
     QCOMPARE(interrupted.size(), 1);
     const QString folder = QDir(renderFolder(root.path())).filePath(interrupted.first());
@@ -145,7 +153,6 @@ void tst_RenderJobFolders::aResumedRenderRemovesTheFolderItReused()
         other = RenderJobLock::share(folder);
     QCOMPARE(other.has_value(), heldElsewhere);
 
-    project.settings.music = m_music;
     Stages resumed;
     const ExportRecord record = resumed.pipeline(true).render(project, root.path(), false, false, frame);
     QVERIFY(QFileInfo::exists(record.path));
@@ -234,7 +241,7 @@ void tst_RenderJobFolders::aStoppedEncodeLeavesNoPartialMovie()
             runner->cancel();
     };
     QVERIFY_THROWS_EXCEPTION(CancellationError, pipeline.render(project, root.path(), false, false, frame));
-    QVERIFY(stages.seen.contains(QStringLiteral("Joining the clips and mixing the sound")));
+    QVERIFY(stages.seen.contains(QStringLiteral("Joining the clips and their sound")));
 
     const QStringList jobs = jobFolders(outside.path());
     QCOMPARE(jobs.size(), 1);

@@ -66,13 +66,13 @@ ExportRecord Pipeline::render(const StudioProject &project, const QString &proje
         const ChunkSetup chunks = ChunkSetup::make(*this, plan, probes, job.folder());
         const RenderedParts parts = renderParts(segmentRun, plan, job, probes, &chunks);
         const JoinedChunks joined{chunks.chunks, parts.chunkKeys, parts.chunks};
-        // The candidates come from the chunks while the sound is mixed and the chunks joined: the
-        // mix's encoder keeps one processor busy, and the seeks would otherwise follow it.
+        // The candidates come from the chunks while they are joined: the join only copies, and
+        // the seeks would otherwise follow it.
         runSideBySide(*runner, 2, 2, [&](const std::shared_ptr<ProcessRunner> &group, int task) {
             Pipeline own = *this;
             own.runner = group;
             if (task == 0) {
-                movie = joinChunks(own, plan, chunks, parts.chunks, parts.chunkSounds, job.folder());
+                movie = joinChunks(own, plan, chunks, parts.chunks, parts.sound, job.folder());
                 if (plan.output != RenderOutput::preview)
                     own.update(thumbnailStage(), std::nullopt);
                 return;

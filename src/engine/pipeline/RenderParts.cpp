@@ -156,6 +156,11 @@ RenderedParts renderParts(const Pipeline &pipeline, const RenderPlan &plan, Rend
             weights.append(recipes[size_t(n)].duration);
         }
     }
+    // The sound is mixed beside them, read after them: a second of it costs about a twentieth of
+    // what a second of a chunk's pictures does.
+    const int soundReport = chunks ? int(weights.size()) : -1;
+    if (chunks)
+        weights.append(plan.timeline.total / 20);
     double total = 0;
     for (double weight : std::as_const(weights))
         total += weight;
@@ -300,15 +305,16 @@ RenderedParts renderParts(const Pipeline &pipeline, const RenderPlan &plan, Rend
     // A failing run stops the others without cancelling the job; cancelling the job stops them all.
     const std::shared_ptr<ProcessRunner> group = pipeline.runner->linked();
     std::vector<Ready> ready(static_cast<size_t>(segmentCount));
-    // Read while the other runs go, so that the sound's mix need not read them all at the end.
-    std::vector<QString> soundsRead(static_cast<size_t>(chunkCount));
     for (int n = 0; n < segmentCount; ++n) {
         if (!segmentFiles[size_t(n)].isEmpty() || !needed[size_t(n)])
             ready[size_t(n)].set();
     }
+    const auto positionOf = [&](const Task &task) {
+        return task.segment >= 0 ? segmentReport[size_t(task.segment)] : chunkReport[size_t(task.chunk)];
+    };
     const auto run = [&](size_t t) {
         const Task &task = tasks[t];
-        const int position = task.segment >= 0 ? segmentReport[size_t(task.segment)] : chunkReport[size_t(task.chunk)];
+        const int position = positionOf(task);
         Pipeline own = reporting(position);
         own.runner = group;
         own.threadsPerRun = t < segmentTasks && pieces.at(qsizetype(t)) > 1 ? pieceThreads : threads;
@@ -353,7 +359,6 @@ RenderedParts renderParts(const Pipeline &pipeline, const RenderPlan &plan, Rend
             // chunk: the chunk is made from the segment, in this task.
             if (QFileInfo::exists(chunkFile)) {
                 chunkFiles[task.chunk] = chunkFile;
-                soundsRead[size_t(task.chunk)] = chunkSounds(*group, {chunkFile}).constFirst();
                 done(chunkReport[size_t(task.chunk)]);
                 return;
             }
@@ -377,34 +382,25 @@ RenderedParts renderParts(const Pipeline &pipeline, const RenderPlan &plan, Rend
         chunkFiles[task.chunk] = makeChunk(own, plan, *chunks, task.chunk, chunkKeys.at(task.chunk), inputs,
                                            job.folder(), QStringLiteral("Encoding ") + label,
                                            reports.progress(chunkPosition));
-        soundsRead[size_t(task.chunk)] = chunkSounds(*group, {chunkFiles.at(task.chunk)}).constFirst();
         reports.finished(chunkPosition);
     };
-    // The sound of the chunks the cache gave is read in one run first, beside the others: the mix
-    // needs it, and read at the end it would keep the join waiting.
-    QStringList cachedChunks;
-    std::vector<int> cachedNumbers;
-    for (int c = 0; c < chunkCount; ++c) {
-        if (!chunkFiles.at(c).isEmpty()) {
-            cachedChunks.append(chunkFiles.at(c));
-            cachedNumbers.push_back(c);
-        }
-    }
-    const int first = cachedChunks.isEmpty() ? 0 : 1;
-    const auto readCachedSounds = [&] {
-        const QStringList read = chunkSounds(*group, cachedChunks);
-        for (size_t k = 0; k < cachedNumbers.size(); ++k)
-            soundsRead[size_t(cachedNumbers[k])] = read.at(qsizetype(k));
+    // The whole output's sound, which needs none of the other runs, is made first, beside them.
+    QString sound;
+    const int first = chunks ? 1 : 0;
+    const auto makeSound = [&] {
+        Pipeline own = reporting(soundReport);
+        own.runner = group;
+        own.threadsPerRun = 1;
+        sound = filmSound(own, plan, *chunks, recipes, job.folder(), reports.progress(soundReport));
+        done(soundReport);
     };
     const std::optional<ConcurrentFailure> failure = runConcurrently(
         int(tasks.size()) + first, concurrency.segmentsAtOnce + first,
-        [&](int t) { t < first ? readCachedSounds() : run(size_t(t - first)); }, [&] { group->cancel(); });
+        [&](int t) { t < first ? makeSound() : run(size_t(t - first)); }, [&] { group->cancel(); });
     pipeline.runner->checkCancellation();
-    if (failure && failure->position < first)
-        std::rethrow_exception(failure->error);
     if (failure) {
-        const Task &task = tasks[size_t(failure->position - first)];
-        reports.stoppedAt(task.segment >= 0 ? segmentReport[size_t(task.segment)] : chunkReport[size_t(task.chunk)]);
+        reports.stoppedAt(failure->position < first ? soundReport
+                                                    : positionOf(tasks[size_t(failure->position - first)]));
         std::rethrow_exception(failure->error);
     }
     group->checkCancellation();
@@ -416,7 +412,7 @@ RenderedParts renderParts(const Pipeline &pipeline, const RenderPlan &plan, Rend
         parts.hooks.append(segmentFiles[size_t(plan.clips.size() + j)]);
     parts.chunks = chunkFiles;
     parts.chunkKeys = chunkKeys;
-    parts.chunkSounds = QStringList(soundsRead.cbegin(), soundsRead.cend());
+    parts.sound = sound;
     return parts;
 }
 

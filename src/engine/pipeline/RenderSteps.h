@@ -21,6 +21,7 @@
 
 #include <functional>
 #include <optional>
+#include <vector>
 
 namespace kinoloom {
 
@@ -29,14 +30,15 @@ struct StudioProject;
 class ClipProbes;
 class ProcessRunner;
 class RenderJob;
+struct SegmentRecipe;
 
 using RenderOutput = AssemblyTimeline::Output;
 
 // Shares of a render's overall progress: the segments take the first 70 %, the encode runs up
 // to 96 % (a preview, which takes no thumbnails, up to 99 %), the eight thumbnails fill the rest
 // but the last percent, which the delivery reaches file by file. Encoded in chunks, the segments
-// and chunks take the first 90 %, the join of the chunks (with the sound's mix) the rest up to
-// 96 % (99 %).
+// and chunks (and the sound's mix beside them) take the first 90 %, the join of the chunks the
+// rest up to 96 % (99 %).
 namespace renderProgress {
 inline constexpr ProgressBand segments{0.0, 0.7};
 inline constexpr ProgressBand filmEncode{0.7, 0.96};
@@ -160,7 +162,7 @@ struct RenderedParts
     QStringList hooks;
     QStringList chunks; // in the order they play
     QStringList chunkKeys; // of `chunks`
-    QStringList chunkSounds; // chunkSounds of `chunks`
+    QString sound; // with `chunks`: the output's whole sound (filmSound)
 };
 RenderedParts renderParts(const Pipeline &pipeline, const RenderPlan &plan, RenderJob &job, const ClipProbes &probes,
                           const ChunkSetup *chunks);
@@ -181,15 +183,20 @@ Assembly openingAndTitles(const RenderPlan &plan, const RenderedParts &segments,
 // finish is removed.
 QString encode(const Pipeline &pipeline, const RenderPlan &plan, Assembly assembly, const QString &job);
 
-// Join (JoinChunks.cpp): the movie from its chunks, their pictures as they are, their sound mixed
-// with the music once for the whole output, in the job folder, complete and checked. A movie
-// that did not finish is removed.
-// `sounds`: the chunkSounds of `chunks`.
+// Join (JoinChunks.cpp): the movie from its chunks and its `sound`, both as they are, in the job
+// folder, complete and checked. A movie that did not finish is removed.
 QString joinChunks(const Pipeline &pipeline, const RenderPlan &plan, const ChunkSetup &setup, const QStringList &chunks,
-                   const QStringList &sounds, const QString &job);
+                   const QString &sound, const QString &job);
 
-// A digest of the sound packets of each of `chunks`, as the sound's mix reads them, in one run.
-QStringList chunkSounds(ProcessRunner &runner, const QStringList &chunks);
+// Sound (FilmSound.cpp): the whole output's sound, the clips' own mixed with the music once, in
+// the film's container: from the render cache, or made from the sources of the segments
+// (`recipes`, clips and then opening hooks) in job folder `job` and offered to the cache. It
+// needs none of the segments' runs, so it is made beside them.
+QString filmSound(const Pipeline &pipeline, const RenderPlan &plan, const ChunkSetup &setup,
+                  const std::vector<SegmentRecipe> &recipes, const QString &job,
+                  const std::function<void(double)> &progress);
+// "Mixing the sound", the stage it is made under.
+QString mixedSoundStage();
 
 // "Taking thumbnail candidates", the stage the thumbnails are taken under.
 QString thumbnailStage();

@@ -26,9 +26,13 @@ const QString stereo = QStringLiteral("aformat=sample_rates=48000:channel_layout
 
 QString AssemblyGraph::text() const
 {
-    return pictureText() + QLatin1Char(';')
-        + (hookOpening ? openingSoundText() + QLatin1Char(';') + soundText(QStringLiteral("[sequenceAudio]"))
-                       : soundText(QStringLiteral("[0:a]")));
+    return pictureText() + QLatin1Char(';') + outputSoundText();
+}
+
+QString AssemblyGraph::outputSoundText() const
+{
+    return hookOpening ? openingSoundText() + QLatin1Char(';') + soundText(QStringLiteral("[sequenceAudio]"))
+                       : soundText(QStringLiteral("[0:a]"));
 }
 
 QString AssemblyGraph::pictureText() const

@@ -56,6 +56,9 @@ struct AssemblyGraph
     QString pictureText() const;
     // The hooks' sound dissolving into the film's, labelled [sequenceAudio].
     QString openingSoundText() const;
+    // The whole output's sound, labelled [a]: the opening's dissolve where there is one (of inputs
+    // 0 and 1), or input 0's sound, mixed with the music.
+    QString outputSoundText() const;
     // The music mixed with `sound` (a stream or a label), labelled [a].
     QString soundText(const QString &sound) const;
 };

@@ -51,22 +51,10 @@ QStringList fromSegments(const QStringList &inputs, const QString &graph, const 
     return args;
 }
 
-QStringList soundPackets(const QStringList &chunks)
-{
-    QStringList args{QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-nostdin")};
-    for (const QString &chunk : chunks)
-        args << QStringLiteral("-i") << chunk;
-    for (qsizetype k = 0; k < chunks.size(); ++k)
-        args << QStringLiteral("-map") << QString::number(k) + QStringLiteral(":a");
-    args << QStringLiteral("-c:a") << QStringLiteral("copy") << QStringLiteral("-f") << QStringLiteral("framemd5")
-         << QStringLiteral("-");
-    return args;
-}
-
-QStringList mixSound(const QString &list, const QStringList &musicInput, const QString &soundGraph,
+QStringList mixSound(const QStringList &inputs, const QStringList &musicInput, const QString &soundGraph,
                      const QStringList &audio, double total, const QString &output)
 {
-    QStringList args = Pipeline::concatInput(list);
+    QStringList args = inputs;
     args << musicInput << QStringLiteral("-filter_complex") << soundGraph;
     args << QStringLiteral("-map") << QStringLiteral("[a]") << audio << QStringLiteral("-t") << ffmpegNumber(total);
     args << output;

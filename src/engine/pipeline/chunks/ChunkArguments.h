@@ -27,14 +27,10 @@ Encoder split(const QStringList &videoArguments);
 QStringList fromSegments(const QStringList &inputs, const QString &graph, const QString &sound,
                          const QStringList &encoder, double length, const QString &output);
 
-// The FFmpeg arguments that print a line for every sound packet of each of `chunks` (its stream,
-// time, size and checksum; stream k is chunk k's sound): the chunks' sound as the mix reads it.
-QStringList soundPackets(const QStringList &chunks);
-
-// The FFmpeg arguments (without the common prefix) that mix the sound of the chunks of `list`
-// by `soundGraph` (ending in [a]) with the music of `musicInput`, encoded with `audio` into
-// `output` (a sound-only file in the film's own container) of `total` seconds.
-QStringList mixSound(const QString &list, const QStringList &musicInput, const QString &soundGraph,
+// The FFmpeg arguments (without the common prefix) that mix the clips' sound of `inputs` by
+// `soundGraph` (ending in [a]) with the music of `musicInput`, encoded with `audio` into `output`
+// (a sound-only file in the film's own container) of `total` seconds.
+QStringList mixSound(const QStringList &inputs, const QStringList &musicInput, const QString &soundGraph,
                      const QStringList &audio, double total, const QString &output);
 
 // The FFmpeg arguments (without the common prefix) that join the chunks of `list` (a concat list

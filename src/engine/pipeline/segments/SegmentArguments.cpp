@@ -226,7 +226,7 @@ QStringList arguments(const Input &input, int fps, const QString &videoFilter, d
     args << QStringLiteral("-map") << QStringLiteral("[segment]") << QStringLiteral("-map") << sound
          << soundArguments(duration) << Pipeline::losslessVideoArguments(pixelFormat)
          << Pipeline::losslessAudioArguments() << output;
-    // The chunk carries the same sound as the segment, for the film's mix once the chunks are joined.
+    // The chunk carries the same sound as the segment, so that it plays as that stretch of the film.
     args << QStringLiteral("-map") << QStringLiteral("[v]") << QStringLiteral("-map") << sound
          << soundArguments(duration) << chunk->encoder << Pipeline::losslessAudioArguments() << chunk->path;
     return args;
@@ -293,6 +293,34 @@ QStringList joinArguments(const QString &list, const Input &input, int fps, qint
         args << QStringLiteral("-map") << QStringLiteral("2:v:0") << QStringLiteral("-map") << QStringLiteral("1:a:0")
              << soundArguments(duration) << QStringLiteral("-frames:v") << ffmpegInteger(frames)
              << QStringLiteral("-c:v") << QStringLiteral("copy") << Pipeline::losslessAudioArguments() << chunk;
+    }
+    return args;
+}
+
+QStringList soundOnlyArguments(const QList<SoundOnly> &segments)
+{
+    // Only the sound is read: the picture's packets pass the demuxer undecoded. A source is read
+    // from where its segment starts, as the segment's run reads it, so that the seek and the
+    // trimming of the sound before the start are the same.
+    QStringList args;
+    QStringList maps;
+    int inputs = 0;
+    int silence = -1;
+    for (const SoundOnly &segment : segments) {
+        if (!segment.input.still && segment.input.sourceHasAudio) {
+            args << pictureInput(segment.input, 0);
+            maps.append(QString::number(inputs++) + QStringLiteral(":a:0"));
+        } else {
+            if (silence < 0) {
+                args << silenceInput();
+                silence = inputs++;
+            }
+            maps.append(QString::number(silence) + QStringLiteral(":a:0"));
+        }
+    }
+    for (qsizetype k = 0; k < segments.size(); ++k) {
+        args << QStringLiteral("-map") << maps.at(k) << soundArguments(segments.at(k).duration)
+             << Pipeline::losslessAudioArguments() << segments.at(k).output;
     }
     return args;
 }

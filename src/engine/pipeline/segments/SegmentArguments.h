@@ -150,4 +150,16 @@ QStringList pieceArguments(const Input &input, int fps, const QString &videoFilt
 QStringList joinArguments(const QString &list, const Input &input, int fps, qint64 frames, double duration,
                           const QString &output, const QString &chunkList = {}, const QString &chunk = {});
 
+// One segment's sound on its own, as its run makes it: the source from the segment's start (or
+// silence where it has none of its own), 48 kHz stereo, exactly `duration` seconds.
+struct SoundOnly
+{
+    Input input;
+    double duration = 0;
+    QString output; // a Matroska file, written with the segment's own sound format
+};
+// The FFmpeg arguments (without the common prefix) that write the sound of several segments in
+// one run, each into its own file, sample for sample the sound the segment's run writes.
+QStringList soundOnlyArguments(const QList<SoundOnly> &segments);
+
 } // namespace kinoloom::SegmentArguments
