@@ -125,6 +125,8 @@ private slots:
     void refusals();
     void usableMovieCheck();
     void eachFileIsProbedOnceUnderAStageOfItsOwn();
+    void aFailureBesideTheChunksEndsTheRender_data();
+    void aFailureBesideTheChunksEndsTheRender();
 
 private:
     StudioProject shortFilm() const;
@@ -481,6 +483,41 @@ void tst_Assembly::eachFileIsProbedOnceUnderAStageOfItsOwn()
         QVERIFY2(probed.count(source) == 1, qPrintable(source + QStringLiteral(": ") + probed.join(QLatin1Char(' '))));
     QCOMPARE(reports.stages.first(), QStringLiteral("Reading clips"));
     QCOMPARE(reports.count(QStringLiteral("Reading clips")), 1);
+}
+
+void tst_Assembly::aFailureBesideTheChunksEndsTheRender_data()
+{
+    QTest::addColumn<QByteArray>("failing");
+    QTest::newRow("a thumbnail candidate") << QByteArray("*Thumbnail-*");
+    QTest::newRow("the last chunk") << QByteArray("*chunk-2.partial.mkv");
+    QTest::newRow("the sound") << QByteArray("*sound.mp4");
+}
+
+// The candidates are taken, and the sound is mixed, while the chunks are made: a run that fails
+// on either side fails the render with its own error, and stops the other side instead of
+// leaving it waiting.
+void tst_Assembly::aFailureBesideTheChunksEndsTheRender()
+{
+    QFETCH(QByteArray, failing);
+    QTemporaryDir root;
+    QTemporaryDir bin;
+    StudioProject project = shortFilm();
+    project.assets = {asset(m_clip, ClipRole::main, 0.5), asset(m_silent, ClipRole::main, 0.5),
+                      asset(m_clip, ClipRole::main, 1.0)};
+    project.settings.music = m_music;
+    const QString real = QStandardPaths::findExecutable(QStringLiteral("ffmpeg"));
+    const test::FakeFFmpegOnPath tools(QDir(bin.path()).filePath(QStringLiteral("tools")),
+                                       "for a; do case \"$a\" in " + failing
+                                           + ") echo 'Conversion failed!' >&2; exit 1;; esac; done\nexec '"
+                                           + QFile::encodeName(real) + "' \"$@\"\n");
+    Reports failed;
+    try {
+        failed.pipeline().render(project, root.path(), false, false, QSize(320, 180));
+        QFAIL("the render went on");
+    } catch (const ProcessFailure &failure) {
+        QVERIFY2(failure.output().contains(QStringLiteral("Conversion failed!")), qPrintable(failure.output()));
+    }
+    QCOMPARE(jobFolders(root.path()).size(), 1);
 }
 
 QTEST_MAIN(tst_Assembly)

@@ -53,10 +53,10 @@ QStringList thumbnailCommand(const QString &source, const QString &destination, 
 }
 
 QStringList thumbnailsCommand(const QString &source, const QList<ThumbnailMoment> &moments, const QString &size,
-                              const ColourCoding &picture, const QStringList &encoding)
+                              const ColourCoding &picture, const QStringList &encoding, const QStringList &decoding)
 {
     QStringList arguments = leadingOptions();
-    arguments << QStringLiteral("-i") << source;
+    arguments << decoding << QStringLiteral("-i") << source;
     // A seek keeps the first picture at or after its moment, in the time the input starts at 0;
     // trim's start on the same timestamps picks that same picture, so the files are those that
     // one seek each would write.

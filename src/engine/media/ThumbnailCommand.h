@@ -30,8 +30,10 @@ struct ThumbnailMoment
     // The file the picture is taken from, where it is not the command's own source (seeks only).
     QString source = {};
 };
+// `decoding` goes before the input, as for thumbnailSeeksCommand.
 QStringList thumbnailsCommand(const QString &source, const QList<ThumbnailMoment> &moments, const QString &size,
-                              const ColourCoding &picture, const QStringList &encoding = {});
+                              const ColourCoding &picture, const QStringList &encoding = {},
+                              const QStringList &decoding = {});
 
 // Several pictures of one movie in one run, each from a seek of its own: the files that
 // thumbnailCommand would write for each moment, for one start of FFmpeg instead of one each.

@@ -3,13 +3,14 @@
 #include "engine/media/FFmpegVersion.h"
 #include "engine/pipeline/ClipProbes.h"
 #include "engine/pipeline/RenderSteps.h"
-#include "engine/pipeline/delivery/ThumbnailCache.h"
+#include "engine/pipeline/chunks/ChunkArrivals.h"
 #include "engine/pipeline/jobs/RenderJob.h"
 #include "engine/pipeline/segments/ConcurrentRuns.h"
 #include "engine/process/ProcessRunner.h"
 #include "model/StudioProject.h"
 
 #include <QDir>
+#include <QScopeGuard>
 
 namespace kinoloom {
 
@@ -64,23 +65,29 @@ ExportRecord Pipeline::render(const StudioProject &project, const QString &proje
     QStringList thumbnails;
     if (inChunks) {
         const ChunkSetup chunks = ChunkSetup::make(*this, plan, probes, job.folder());
-        const RenderedParts parts = renderParts(segmentRun, plan, job, probes, &chunks);
-        const JoinedChunks joined{chunks.chunks, parts.chunkKeys, parts.chunks};
-        // The candidates come from the chunks while they are joined: the join only copies, and
-        // the seeks would otherwise follow it.
+        ChunkArrivals arrivals;
+        // The candidates are taken from each chunk as soon as it is there, beside the chunks still
+        // being made and the join, which only copies: the machine is no longer full once the
+        // first chunks are done, and the seeks would otherwise follow the last.
         runSideBySide(*runner, 2, 2, [&](const std::shared_ptr<ProcessRunner> &group, int task) {
             Pipeline own = *this;
             own.runner = group;
             if (task == 0) {
-                movie = joinChunks(own, plan, chunks, parts.chunks, parts.sound, job.folder());
+                auto stopping = qScopeGuard([&arrivals] { arrivals.stop(); });
+                Pipeline parts = segmentRun;
+                parts.runner = group;
+                const RenderedParts made = renderParts(parts, plan, job, probes, &chunks, &arrivals);
+                stopping.dismiss();
+                arrivals.close();
+                movie = joinChunks(own, plan, chunks, made.chunks, made.sound, job.folder());
                 if (plan.output != RenderOutput::preview)
                     own.update(thumbnailStage(), std::nullopt);
                 return;
             }
-            // The join reports alone; what is left of the candidates is reported once it ends.
+            // The render reports alone; what is left of the candidates is reported once the join ends.
             own.update = [](const QString &, std::optional<double>) {};
             own.overallUpdate = [](double) {};
-            thumbnails = takeThumbnails(own, plan, QString(), job.folder(), &joined);
+            thumbnails = takeChunkThumbnails(own, plan, job.folder(), chunks.chunks, arrivals);
         });
         if (plan.output != RenderOutput::preview) {
             update(thumbnailStage(), 1.0);

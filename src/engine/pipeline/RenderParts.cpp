@@ -2,6 +2,7 @@
 
 #include "engine/pipeline/ClipProbes.h"
 #include "engine/pipeline/Pipeline.h"
+#include "engine/pipeline/chunks/ChunkArrivals.h"
 #include "engine/pipeline/jobs/RenderJob.h"
 #include "engine/pipeline/segments/ConcurrentRuns.h"
 #include "engine/pipeline/segments/RunSlots.h"
@@ -100,7 +101,7 @@ std::vector<std::optional<QString>> segmentFormats(const Pipeline &pipeline, con
 } // namespace
 
 RenderedParts renderParts(const Pipeline &pipeline, const RenderPlan &plan, RenderJob &job, const ClipProbes &probes,
-                          const ChunkSetup *chunks)
+                          const ChunkSetup *chunks, ChunkArrivals *arrivals)
 {
     const QString cache = Pipeline::cacheRoot(plan.root);
     const QString segmentCache = QDir(cache).filePath(QStringLiteral("Segments"));
@@ -199,6 +200,13 @@ RenderedParts renderParts(const Pipeline &pipeline, const RenderPlan &plan, Rend
                                                     : QStringLiteral("Reusing the encoding of "))
                                                    + chunkLabel(chunk, all),
                                                1.0);
+    }
+    if (arrivals) {
+        arrivals->setKeys(chunkKeys);
+        for (int c = 0; c < chunkCount; ++c) {
+            if (!chunkFiles.at(c).isEmpty())
+                arrivals->arrive(c, chunkFiles.at(c));
+        }
     }
     std::vector<QString> segmentFiles(static_cast<size_t>(segmentCount));
     std::vector<bool> needed(static_cast<size_t>(segmentCount), !chunks);
@@ -359,6 +367,8 @@ RenderedParts renderParts(const Pipeline &pipeline, const RenderPlan &plan, Rend
             // chunk: the chunk is made from the segment, in this task.
             if (QFileInfo::exists(chunkFile)) {
                 chunkFiles[task.chunk] = chunkFile;
+                if (arrivals)
+                    arrivals->arrive(task.chunk, chunkFile);
                 done(chunkReport[size_t(task.chunk)]);
                 return;
             }
@@ -382,6 +392,8 @@ RenderedParts renderParts(const Pipeline &pipeline, const RenderPlan &plan, Rend
         chunkFiles[task.chunk] = makeChunk(own, plan, *chunks, task.chunk, chunkKeys.at(task.chunk), inputs,
                                            job.folder(), QStringLiteral("Encoding ") + label,
                                            reports.progress(chunkPosition));
+        if (arrivals)
+            arrivals->arrive(task.chunk, chunkFiles.at(task.chunk));
         reports.finished(chunkPosition);
     };
     // The whole output's sound, which needs none of the other runs, is made first, beside them.

@@ -30,6 +30,7 @@ struct StudioProject;
 class ClipProbes;
 class ProcessRunner;
 class RenderJob;
+class ChunkArrivals;
 struct SegmentRecipe;
 
 using RenderOutput = AssemblyTimeline::Output;
@@ -164,8 +165,9 @@ struct RenderedParts
     QStringList chunkKeys; // of `chunks`
     QString sound; // with `chunks`: the output's whole sound (filmSound)
 };
+// `arrivals` hears of the chunks' keys and of each chunk as it is there (it is not closed here).
 RenderedParts renderParts(const Pipeline &pipeline, const RenderPlan &plan, RenderJob &job, const ClipProbes &probes,
-                          const ChunkSetup *chunks);
+                          const ChunkSetup *chunks, ChunkArrivals *arrivals = nullptr);
 
 // Opening and titles (OpeningAndTitles.cpp): the inputs of the final run (the hook opening, the
 // body, the music, the title card drawn into the job folder) and the graph that joins them.
@@ -201,13 +203,15 @@ QString mixedSoundStage();
 // "Taking thumbnail candidates", the stage the thumbnails are taken under.
 QString thumbnailStage();
 
-// Thumbnails (Thumbnails.cpp): the eight candidates of a film or Short, in the job folder; none
-// for a preview.
-// `joined`: the movie was joined from these chunks, each of which starts with a picture of its
-// own; the candidates are kept in the render cache under their chunks' keys (ThumbnailCache),
-// and taken from the chunk files where it names them, so that `movie` need not be there yet.
-QStringList takeThumbnails(const Pipeline &pipeline, const RenderPlan &plan, const QString &movie, const QString &job,
-                           const JoinedChunks *joined = nullptr);
+// Thumbnails (Thumbnails.cpp): the eight candidates of a film or Short taken from `movie`, in the
+// job folder; none for a preview.
+QStringList takeThumbnails(const Pipeline &pipeline, const RenderPlan &plan, const QString &movie, const QString &job);
+// The same of an output joined from `chunks`, each of which starts with a picture of its own: a
+// candidate is kept in the render cache under the keys of the chunks it may come from
+// (ThumbnailCache), and taken from its chunk as soon as `arrivals` has it, so that neither the
+// other chunks nor the movie need be there yet.
+QStringList takeChunkThumbnails(const Pipeline &pipeline, const RenderPlan &plan, const QString &job,
+                                const QList<FilmChunk> &chunks, ChunkArrivals &arrivals);
 
 // Delivery (Delivery.cpp): the thumbnails into a new export folder, then the movie to its final
 // place, which completes the render; `progress` follows the files. With the render's

@@ -1,18 +1,24 @@
 #include "engine/pipeline/RenderSteps.h"
 
+#include "engine/media/FFmpegText.h"
 #include "engine/media/OutputColour.h"
 #include "engine/media/ThumbnailCommand.h"
 #include "engine/pipeline/Pipeline.h"
 #include "engine/pipeline/chunks/ChunkArguments.h"
+#include "engine/pipeline/chunks/ChunkArrivals.h"
 #include "engine/pipeline/delivery/ThumbnailCache.h"
 #include "engine/pipeline/segments/ConcurrentRuns.h"
 #include "engine/pipeline/segments/SegmentConcurrency.h"
 #include "engine/process/ProcessRunner.h"
+#include "model/StudioError.h"
 
 #include <QDir>
 
 #include <algorithm>
+#include <map>
+#include <mutex>
 #include <utility>
+#include <vector>
 
 namespace kinoloom {
 
@@ -22,6 +28,51 @@ namespace {
 constexpr double onePassLongest = 60;
 // Processors for each run of seeks: two runs on a machine of eight.
 constexpr int processorsPerSeekRun = 4;
+// Pictures of a chunk up to which one pass over it reads no more than seeks do: libx264 and
+// libx265 put their key frames 250 pictures apart, so a seek into a chunk that short reads it from
+// its first picture as the pass does, once for every candidate.
+constexpr qint64 onePassChunkFrames = 250;
+
+// The eight candidates of an output and how each is taken: the moments, their files in the job
+// folder, and the picture's size, coding and quality.
+struct Candidates
+{
+    QList<ThumbnailMoment> moments;
+    QString size = QStringLiteral("1280:-2");
+    ColourCoding film;
+    QStringList quality{QStringLiteral("-q:v"), QStringLiteral("3")};
+
+    Candidates(const RenderPlan &plan, const QString &job)
+        : film(OutputColour::videoCoding(plan.frame))
+    {
+        const QList<double> times = Pipeline::thumbnailTimes(plan.timeline.total, plan.timeline.offset,
+                                                             !plan.settings.title.isEmpty()
+                                                                 || !plan.settings.subtitle.isEmpty());
+        for (int n = 1; n <= times.size(); ++n)
+            moments.append({times[n - 1], QDir(job).filePath(QStringLiteral("Thumbnail-%1.jpg").arg(n))});
+    }
+
+    QStringList files() const
+    {
+        QStringList all;
+        for (const ThumbnailMoment &moment : moments)
+            all.append(moment.destination);
+        return all;
+    }
+
+    // How many runs of seeks go side by side on `pipeline`'s processors, at most `wanted`, and the
+    // decoding threads each of their seeks takes.
+    static std::pair<int, QStringList> seekRuns(const Pipeline &pipeline, int wanted)
+    {
+        const int processors = SegmentConcurrency::processorsOf(pipeline.processors);
+        const int runs = std::clamp((processors + processorsPerSeekRun - 1) / processorsPerSeekRun, 1,
+                                    std::max(wanted, 1));
+        QStringList decoding;
+        if (runs > 1)
+            decoding << QStringLiteral("-threads") << QString::number(SegmentConcurrency::threadsFor(processors, runs));
+        return {runs, decoding};
+    }
+};
 
 } // namespace
 
@@ -48,98 +99,144 @@ QString thumbnailStage()
     return QStringLiteral("Taking thumbnail candidates");
 }
 
-QStringList takeThumbnails(const Pipeline &pipeline, const RenderPlan &plan, const QString &movie, const QString &job,
-                           const JoinedChunks *joined)
+QStringList takeThumbnails(const Pipeline &pipeline, const RenderPlan &plan, const QString &movie, const QString &job)
 {
     if (plan.output == RenderOutput::preview)
         return {};
-    const QList<double> times = Pipeline::thumbnailTimes(
-        plan.timeline.total, plan.timeline.offset, !plan.settings.title.isEmpty() || !plan.settings.subtitle.isEmpty());
-    const QStringList quality{QStringLiteral("-q:v"), QStringLiteral("3")};
-    const ColourCoding film = OutputColour::videoCoding(plan.frame);
-    const QString size = QStringLiteral("1280:-2");
+    const Candidates candidates(plan, job);
+    const QList<ThumbnailMoment> &moments = candidates.moments;
     // The stage before them names the movie's own run, which has ended.
     const QString stage = thumbnailStage();
     pipeline.update(stage, std::nullopt);
-    QStringList thumbnails;
-    QList<std::pair<double, QString>> moments;
-    for (int n = 1; n <= times.size(); ++n) {
-        thumbnails.append(QDir(job).filePath(QStringLiteral("Thumbnail-%1.jpg").arg(n)));
-        moments.append({times[n - 1], thumbnails.last()});
-    }
     if (pipeline.legacyRendering) {
         for (qsizetype n = 0; n < moments.size(); ++n) {
-            pipeline.runner->runFFmpeg(
-                thumbnailCommand(movie, moments[n].second, moments[n].first, size, film, quality),
-                [](const QString &) {});
+            pipeline.runner->runFFmpeg(thumbnailCommand(movie, moments[n].destination, moments[n].seconds,
+                                                        candidates.size, candidates.film, candidates.quality),
+                                       [](const QString &) {});
             pipeline.overallUpdate(renderProgress::thumbnails.at(double(n + 1) / double(moments.size())));
         }
         pipeline.update(stage, 1.0);
-        return thumbnails;
+        return candidates.files();
     }
     // A short film is decoded once, the candidates taken as the pictures go by: that reads less
     // of it than eight seeks, each from the key frame before its moment (libx264 puts one every
     // 250 pictures, over eight seconds of film), and keeps the processors busy with one decoder.
-    // A film joined from chunks has a key frame where each chunk begins, so each seek reads at
-    // most a chunk.
-    if (plan.timeline.total <= onePassLongest && !joined) {
-        QList<ThumbnailMoment> all;
-        for (const auto &[seconds, destination] : moments)
-            all.append({seconds, destination});
-        pipeline.runner->runFFmpeg(thumbnailsCommand(movie, all, size, film, quality), [](const QString &) {});
+    if (plan.timeline.total <= onePassLongest) {
+        pipeline.runner->runFFmpeg(
+            thumbnailsCommand(movie, moments, candidates.size, candidates.film, candidates.quality),
+            [](const QString &) {});
         pipeline.overallUpdate(renderProgress::thumbnails.end);
         pipeline.update(stage, 1.0);
-        return thumbnails;
+        return candidates.files();
     }
     // In a longer film the seeks read less, and one decoder keeps only a few processors busy.
     // The seeks go in a few runs side by side, several seeks a run: a start of FFmpeg costs about
-    // as much processor time as a seek within a chunk, and runs of four seeks each, sharing the
-    // processors, take the eight in less time than eight runs each with FFmpeg's own threads.
-    // A joined movie's candidates whose chunks were cached come from the cache.
-    const QString cache = joined ? Pipeline::cacheRoot(plan.root) : QString();
-    const int clock = ChunkArguments::movieClock(movieFile(plan, job), plan.settings.fps);
-    QList<std::optional<QString>> keys;
-    QList<ThumbnailMoment> taking;
-    QList<int> taken;
-    for (int n = 0; n < int(moments.size()); ++n) {
-        const auto &[seconds, destination] = moments.at(n);
-        keys.append(joined
-                        ? thumbnailCache::key(*joined, plan.settings.fps, seconds,
-                                              thumbnailCommand(QStringLiteral("movie"), QStringLiteral("picture.jpg"),
-                                                               seconds, size, film, quality))
-                        : std::nullopt);
-        if (!keys.last() || !thumbnailCache::take(cache, *keys.last(), destination)) {
-            taking.append({seconds, destination});
-            taken.append(n);
-            // The chunks hold the movie's pictures as they are, so the candidate can be taken
-            // while the movie is still being joined.
-            const std::optional<FilmChunks::ChunkSeek> seek = joined && joined->files.size() == joined->chunks.size()
-                ? FilmChunks::seekInChunks(joined->chunks, plan.settings.fps, clock, seconds)
-                : std::nullopt;
-            if (seek)
-                taking.last() = {seek->seconds, destination, joined->files.at(seek->chunk)};
-        }
-    }
-    const int processors = SegmentConcurrency::processorsOf(pipeline.processors);
-    const int runs = std::clamp((processors + processorsPerSeekRun - 1) / processorsPerSeekRun, 1,
-                                std::max(int(taking.size()), 1));
-    QStringList decoding;
-    if (runs > 1)
-        decoding << QStringLiteral("-threads") << QString::number(SegmentConcurrency::threadsFor(processors, runs));
+    // as much processor time as a seek, and runs of four seeks each, sharing the processors, take
+    // the eight in less time than eight runs each with FFmpeg's own threads.
+    const auto [runs, decoding] = Candidates::seekRuns(pipeline, int(moments.size()));
     runSideBySide(*pipeline.runner, runs, runs, [&](const std::shared_ptr<ProcessRunner> &group, int run) {
         QList<ThumbnailMoment> own;
-        for (qsizetype n = run; n < taking.size(); n += runs)
-            own.append(taking.at(n));
-        if (!own.isEmpty())
-            group->runFFmpeg(thumbnailSeeksCommand(movie, own, size, film, quality, decoding), [](const QString &) {});
+        for (qsizetype n = run; n < moments.size(); n += runs)
+            own.append(moments.at(n));
+        group->runFFmpeg(
+            thumbnailSeeksCommand(movie, own, candidates.size, candidates.film, candidates.quality, decoding),
+            [](const QString &) {});
     });
-    for (const int n : std::as_const(taken)) {
-        if (keys.at(n))
-            thumbnailCache::offer(cache, *keys.at(n), moments.at(n).second);
-    }
     pipeline.overallUpdate(renderProgress::thumbnails.end);
     pipeline.update(stage, 1.0);
-    return thumbnails;
+    return candidates.files();
+}
+
+QStringList takeChunkThumbnails(const Pipeline &pipeline, const RenderPlan &plan, const QString &job,
+                                const QList<FilmChunk> &chunks, ChunkArrivals &arrivals)
+{
+    if (plan.output == RenderOutput::preview)
+        return {};
+    const Candidates candidates(plan, job);
+    const QList<ThumbnailMoment> &moments = candidates.moments;
+    const int fps = plan.settings.fps;
+    const std::optional<QStringList> keys = arrivals.keys(*pipeline.runner);
+    if (!keys)
+        throw StudioError(QStringLiteral("The render ended before its chunks were known."));
+    const JoinedChunks joined{chunks, *keys};
+    const QString cache = Pipeline::cacheRoot(plan.root);
+    const int clock = ChunkArguments::movieClock(movieFile(plan, job), fps);
+
+    // Each candidate whose chunks are the ones cached comes from the cache; the others wait for
+    // the chunk their seek reads, which holds the movie's pictures as they are.
+    std::vector<std::optional<QString>> cacheKeys(size_t(moments.size()));
+    std::map<int, QList<int>> waiting; // a chunk's candidates still to take
+    int left = 0;
+    for (int n = 0; n < int(moments.size()); ++n) {
+        const ThumbnailMoment &moment = moments.at(n);
+        cacheKeys[size_t(n)] = thumbnailCache::key(
+            joined, fps, moment.seconds,
+            thumbnailCommand(QStringLiteral("movie"), QStringLiteral("picture.jpg"), moment.seconds, candidates.size,
+                             candidates.film, candidates.quality));
+        if (cacheKeys[size_t(n)] && thumbnailCache::take(cache, *cacheKeys[size_t(n)], moment.destination))
+            continue;
+        const std::optional<FilmChunks::ChunkSeek> seek = FilmChunks::seekInChunks(chunks, fps, clock, moment.seconds);
+        if (!seek)
+            throw StudioError(
+                QStringLiteral("No chunk of the film holds its picture at %1 s.").arg(ffmpegNumber(moment.seconds)));
+        waiting[int(seek->chunk)].append(n);
+        ++left;
+    }
+
+    // Taken as their chunks come, while later ones are still being made and the movie is joined:
+    // the last chunks' candidates, not all eight, then follow the last chunk. Two chunks' at once
+    // on a machine of eight, as the seeks of a finished movie.
+    std::mutex lock;
+    const auto [runs, decoding] = Candidates::seekRuns(pipeline, left);
+    const QStringList onePassDecoding{
+        QStringLiteral("-threads"),
+        QString::number(std::max(2, SegmentConcurrency::processorsOf(pipeline.processors) / runs))};
+    // Every picture of ProRes and FFV1 stands alone: a seek reads only its own.
+    const QStringList video = outputEncoder(plan).video;
+    const bool intraOnly = video.contains(QStringLiteral("prores_ks")) || video.contains(QStringLiteral("ffv1"));
+    runSideBySide(*pipeline.runner, left > 0 ? runs : 0, runs, [&](const std::shared_ptr<ProcessRunner> &group, int) {
+        for (;;) {
+            {
+                const std::lock_guard guard(lock);
+                if (left == 0)
+                    return;
+            }
+            const std::optional<std::pair<int, QString>> chunk = arrivals.next(*group);
+            if (!chunk)
+                return;
+            QList<int> numbers;
+            {
+                const std::lock_guard guard(lock);
+                numbers = waiting[chunk->first];
+                waiting.erase(chunk->first);
+            }
+            if (numbers.isEmpty())
+                continue;
+            QList<ThumbnailMoment> own;
+            for (int n : std::as_const(numbers)) {
+                const std::optional<FilmChunks::ChunkSeek> seek = FilmChunks::seekInChunks(chunks, fps, clock,
+                                                                                           moments.at(n).seconds);
+                own.append({seek->seconds, moments.at(n).destination, chunk->second});
+            }
+            // Several candidates of a short chunk whose pictures depend on each other come from
+            // one pass over it, which its decoder's threads share.
+            const bool onePass = own.size() > 1 && !intraOnly && chunks.at(chunk->first).frames <= onePassChunkFrames;
+            group->runFFmpeg(onePass ? thumbnailsCommand(chunk->second, own, candidates.size, candidates.film,
+                                                         candidates.quality, onePassDecoding)
+                                     : thumbnailSeeksCommand(QString(), own, candidates.size, candidates.film,
+                                                             candidates.quality, decoding),
+                             [](const QString &) {});
+            for (int n : std::as_const(numbers)) {
+                if (cacheKeys[size_t(n)])
+                    thumbnailCache::offer(cache, *cacheKeys[size_t(n)], moments.at(n).destination);
+            }
+            const std::lock_guard guard(lock);
+            left -= int(numbers.size());
+        }
+    });
+    if (left > 0)
+        throw StudioError(QStringLiteral("The render ended before every chunk of the film was there."));
+    return candidates.files();
 }
 
 } // namespace kinoloom
