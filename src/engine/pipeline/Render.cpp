@@ -74,9 +74,9 @@ ExportRecord Pipeline::render(const StudioProject &project, const QString &proje
             own.runner = group;
             if (task == 0) {
                 auto stopping = qScopeGuard([&arrivals] { arrivals.stop(); });
-                Pipeline parts = segmentRun;
-                parts.runner = group;
-                const RenderedParts made = renderParts(parts, plan, job, probes, &chunks, &arrivals);
+                Pipeline segmentsAndChunks = segmentRun;
+                segmentsAndChunks.runner = group;
+                const RenderedParts made = renderParts(segmentsAndChunks, plan, job, probes, &chunks, &arrivals);
                 stopping.dismiss();
                 arrivals.close();
                 movie = joinChunks(own, plan, chunks, made.chunks, made.sound, job.folder());
