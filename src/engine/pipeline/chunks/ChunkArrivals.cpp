@@ -43,6 +43,13 @@ void ChunkArrivals::stop()
     m_changed.notify_all();
 }
 
+void ChunkArrivals::checkStopped()
+{
+    const std::lock_guard guard(m_lock);
+    if (m_stopped)
+        throw CancellationError();
+}
+
 template <typename Ready>
 void ChunkArrivals::wait(std::unique_lock<std::mutex> &lock, const ProcessRunner &runner, Ready ready)
 {

@@ -33,6 +33,9 @@ public:
     // none once it is closed and every chunk that came was handed out. Throws CancellationError
     // once it is stopped or `runner` is cancelled.
     std::optional<std::pair<int, QString>> next(const ProcessRunner &runner);
+    // Throws CancellationError once it is stopped: what waited for it ended for that reason, not
+    // for a fault of its own.
+    void checkStopped();
 
 private:
     // Waits until `ready` holds or it is closed.

@@ -234,6 +234,9 @@ QStringList takeChunkThumbnails(const Pipeline &pipeline, const RenderPlan &plan
             left -= int(numbers.size());
         }
     });
+    // Seeks that stopped because the render did are no failure of theirs: the render's own
+    // failure is the one to tell.
+    arrivals.checkStopped();
     if (left > 0)
         throw StudioError(QStringLiteral("The render ended before every chunk of the film was there."));
     return candidates.files();
