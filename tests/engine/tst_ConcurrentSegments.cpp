@@ -175,6 +175,16 @@ bool waitForFiles(const QStringList &paths, std::chrono::seconds limit = 120s)
     }
 }
 
+// How many of this process's FFmpeg runs are held back by slowSegments: the sound's mix and the
+// thumbnail candidates may run beside them.
+int slowRuns()
+{
+    int slow = 0;
+    for (const QString &command : test::ffmpegChildren(QCoreApplication::applicationPid()))
+        slow += command.contains(QLatin1String(" -readrate ")) ? 1 : 0;
+    return slow;
+}
+
 QString onlyJobFolder(const QString &root)
 {
     const QDir base(QDir(root).filePath(QStringLiteral(".KinoloomRender")));
@@ -571,7 +581,7 @@ void tst_ConcurrentSegments::cancelStopsEverySegmentAndAResumeReusesTheCommitted
         QVERIFY(waitForFiles({ffmpeg.mark(QStringLiteral("started-1")), ffmpeg.mark(QStringLiteral("started-2"))}));
         QVERIFY(!job().isEmpty());
         QVERIFY(waitForFiles({Pipeline::jobSegmentKeyFile(job(), 0)}));
-        QTRY_COMPARE_WITH_TIMEOUT(test::ffmpegChildren(QCoreApplication::applicationPid()).size(), 2, 60000);
+        QTRY_COMPARE_WITH_TIMEOUT(slowRuns(), 2, 60000);
         pipeline.runner->cancel();
         QVERIFY(running.wait_for(kinoloom::test::patience(60s)) == std::future_status::ready);
         QVERIFY_THROWS_EXCEPTION(CancellationError, running.get());
@@ -635,7 +645,7 @@ void tst_ConcurrentSegments::aResumeTakesEveryCommittedChunkAndNoDamagedOne()
         job = onlyJobFolder(root.path());
         QVERIFY(!job.isEmpty());
         QVERIFY(waitForFiles({Pipeline::jobChunkKeyFile(job, 0)}));
-        QTRY_COMPARE_WITH_TIMEOUT(test::ffmpegChildren(QCoreApplication::applicationPid()).size(), 2, 60000);
+        QTRY_COMPARE_WITH_TIMEOUT(slowRuns(), 2, 60000);
         pipeline.runner->cancel();
         QVERIFY(running.wait_for(kinoloom::test::patience(60s)) == std::future_status::ready);
         QVERIFY_THROWS_EXCEPTION(CancellationError, running.get());
@@ -841,7 +851,7 @@ void tst_ConcurrentSegments::cancelWhileAStillsPiecesRenderLeavesNothing()
                               [&] { return pipeline.render(project, root.path(), false, false, QSize(320, 180)); });
     QVERIFY(waitForFiles({ffmpeg.mark(QStringLiteral("started-0p0")), ffmpeg.mark(QStringLiteral("started-0p1")),
                           ffmpeg.mark(QStringLiteral("started-0p2"))}));
-    QTRY_COMPARE_WITH_TIMEOUT(test::ffmpegChildren(QCoreApplication::applicationPid()).size(), 3, 60000);
+    QTRY_COMPARE_WITH_TIMEOUT(slowRuns(), 3, 60000);
     const QString job = onlyJobFolder(root.path());
     QTRY_VERIFY(!pieceFiles(job).isEmpty());
     pipeline.runner->cancel();
