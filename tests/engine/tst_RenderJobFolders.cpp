@@ -102,7 +102,6 @@ void tst_RenderJobFolders::initTestCase()
     m_clip = fixtures.clip();
     m_music = fixtures.audioOnly();
     QVERIFY(!m_clip.isEmpty() && !m_music.isEmpty());
-    // Music that FFmpeg cannot read makes the final encode fail after every segment is committed.
 }
 
 StudioProject tst_RenderJobFolders::oneClipFilm() const
