@@ -165,7 +165,8 @@ QStringList takeChunkThumbnails(const Pipeline &pipeline, const RenderPlan &plan
     // Each candidate whose chunks are the ones cached comes from the cache; the others wait for
     // the chunk their seek reads, which holds the movie's pictures as they are.
     std::vector<std::optional<QString>> cacheKeys(size_t(moments.size()));
-    std::map<int, QList<int>> waiting; // a chunk's candidates still to take
+    // A chunk's candidates still to take: their numbers and their seeks into it.
+    std::map<int, QList<std::pair<int, double>>> waiting;
     int left = 0;
     for (int n = 0; n < int(moments.size()); ++n) {
         const ThumbnailMoment &moment = moments.at(n);
@@ -179,7 +180,7 @@ QStringList takeChunkThumbnails(const Pipeline &pipeline, const RenderPlan &plan
         if (!seek)
             throw StudioError(
                 QStringLiteral("No chunk of the film holds its picture at %1 s.").arg(ffmpegNumber(moment.seconds)));
-        waiting[int(seek->chunk)].append(n);
+        waiting[int(seek->chunk)].append({n, seek->seconds});
         ++left;
     }
 
@@ -204,7 +205,7 @@ QStringList takeChunkThumbnails(const Pipeline &pipeline, const RenderPlan &plan
             const std::optional<std::pair<int, QString>> chunk = arrivals.next(*group);
             if (!chunk)
                 return;
-            QList<int> numbers;
+            QList<std::pair<int, double>> numbers;
             {
                 const std::lock_guard guard(lock);
                 numbers = waiting[chunk->first];
@@ -213,11 +214,8 @@ QStringList takeChunkThumbnails(const Pipeline &pipeline, const RenderPlan &plan
             if (numbers.isEmpty())
                 continue;
             QList<ThumbnailMoment> own;
-            for (int n : std::as_const(numbers)) {
-                const std::optional<FilmChunks::ChunkSeek> seek = FilmChunks::seekInChunks(chunks, fps, clock,
-                                                                                           moments.at(n).seconds);
-                own.append({seek->seconds, moments.at(n).destination, chunk->second});
-            }
+            for (const auto &[n, seconds] : std::as_const(numbers))
+                own.append({seconds, moments.at(n).destination, chunk->second});
             // Several candidates of a short chunk whose pictures depend on each other come from
             // one pass over it, which its decoder's threads share.
             const bool onePass = own.size() > 1 && !intraOnly && chunks.at(chunk->first).frames <= onePassChunkFrames;
@@ -226,7 +224,7 @@ QStringList takeChunkThumbnails(const Pipeline &pipeline, const RenderPlan &plan
                                      : thumbnailSeeksCommand(QString(), own, candidates.size, candidates.film,
                                                              candidates.quality, decoding),
                              [](const QString &) {});
-            for (int n : std::as_const(numbers)) {
+            for (const auto &[n, seconds] : std::as_const(numbers)) {
                 if (cacheKeys[size_t(n)])
                     thumbnailCache::offer(cache, *cacheKeys[size_t(n)], moments.at(n).destination);
             }
