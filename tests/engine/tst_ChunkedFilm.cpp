@@ -3,6 +3,7 @@
 #include "engine/pipeline/Pipeline.h"
 #include "engine/pipeline/assembly/AssemblyTimeline.h"
 #include "engine/pipeline/chunks/FilmChunks.h"
+#include "engine/pipeline/segments/SegmentArguments.h"
 #include "engine/process/ProcessRunner.h"
 #include "model/StudioProject.h"
 #include "support/Explained.h"
@@ -46,15 +47,17 @@ QByteArray sound(const QString &path)
 }
 
 // The PSNR of every frame of `film` against the same frame of `reference`, both taken to the
-// film's 4:2:0.
+// film's 4:2:0. The frames are paired in the order they come: Matroska keeps their times in
+// milliseconds, which the filter would otherwise pair a frame apart now and then.
 QList<double> framePsnr(const QString &film, const QString &reference)
 {
     const QByteArray out = test::toolOutput(
         QStringLiteral("ffmpeg"),
         {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"), film, QStringLiteral("-i"), reference,
          QStringLiteral("-lavfi"),
-         QStringLiteral("[0:v]format=yuv420p[a];[1:v]format=yuv420p[b];[a][b]psnr=stats_file=-"), QStringLiteral("-f"),
-         QStringLiteral("null"), QStringLiteral("-")});
+         QStringLiteral("[0:v]settb=AVTB,setpts=N,format=yuv420p[a];[1:v]settb=AVTB,setpts=N,format=yuv420p[b];"
+                        "[a][b]psnr=stats_file=-"),
+         QStringLiteral("-f"), QStringLiteral("null"), QStringLiteral("-")});
     QList<double> values;
     for (const QByteArray &line : out.split('\n')) {
         const qsizetype at = line.indexOf("psnr_avg:");
@@ -94,6 +97,8 @@ private slots:
     void thumbnailsAreTheJoinedFilmsPictures();
     void thumbnailsComeFromTheCacheWhereTheirChunksDo();
     void theMixedSoundComesFromTheCacheWhileItIsTheSame();
+    void aChunkMadeFromItsSegmentIsTheOneItsRunMade();
+    void segmentsInTheFilmsPixelsKeepItsColours();
 
 private:
     ExportRecord render(const StudioProject &project, ExportCodec codec, bool inChunks);
@@ -126,12 +131,15 @@ void tst_ChunkedFilm::initTestCase()
     QVERIFY(!clip.isEmpty());
     StudioProject &project = m_project;
     // Hooks dissolving into the first clip, then clips of unequal lengths and a still, under the
-    // title card and its fades.
+    // title card and its fades, and clips after the card.
     project.assets = {movie(clip, QStringLiteral("a.mp4"), 0, 1.6, ClipRole::main),
                       movie(clip, QStringLiteral("b.mp4"), 0.3, 2.0, ClipRole::main),
                       MediaAsset::create(fixtures.still(), QStringLiteral("still.png"), 0, 320, 180, 0, false, true),
                       movie(clip, QStringLiteral("c.mp4"), 0.1, 1.3, ClipRole::main),
-                      movie(clip, QStringLiteral("hook.mp4"), 0, 2.0, ClipRole::hook)};
+                      movie(clip, QStringLiteral("hook.mp4"), 0, 2.0, ClipRole::hook),
+                      movie(clip, QStringLiteral("d.mp4"), 0, 2.0, ClipRole::main),
+                      movie(clip, QStringLiteral("e.mp4"), 0.2, 1.9, ClipRole::main),
+                      movie(clip, QStringLiteral("f.mp4"), 0, 1.5, ClipRole::main)};
     project.assets[2].role = ClipRole::main;
     ProcessingSettings &settings = project.settings;
     settings.title = QStringLiteral("Chunks");
@@ -158,6 +166,7 @@ void tst_ChunkedFilm::initTestCase()
     for (qsizetype c = 1; c < m_chunks.size(); ++c)
         m_boundaries.append(m_chunks[c].firstFrame);
     QVERIFY2(m_boundaries.size() >= 2, "the film is in chunks");
+    QVERIFY2(!m_chunks.constLast().showsTitles, "the last chunk comes after the card");
 }
 
 void tst_ChunkedFilm::theSamePicturesAtTheSameTimes()
@@ -361,6 +370,72 @@ void tst_ChunkedFilm::theMixedSoundComesFromTheCacheWhileItIsTheSame()
     silent.assets[3].hasAudio = false;
     QVERIFY(sound(render(silent, ExportCodec::h264, true).path) != louderMix);
     QCOMPARE(kept().size(), 4);
+}
+
+// A chunk is made in its segment's run where the segment is rendered, and from the segment where
+// that comes from the cache: both ways give it the same pictures, which the cache relies on. The
+// segments of the chunks the card does not reach are kept in the film's own pixels, the others in
+// R'G'B'. Each run has one processor, so that the two encodes decide alike: they differ by a
+// code value here and there (above 60 dB), where a picture converted another way differs by far
+// more.
+void tst_ChunkedFilm::aChunkMadeFromItsSegmentIsTheOneItsRunMade()
+{
+    QTemporaryDir root;
+    Pipeline pipeline{ToolPaths(), std::make_shared<ProcessRunner>()};
+    pipeline.processors = 1;
+    StudioProject film = m_project;
+    film.settings.exportCodec = ExportCodec::h264;
+    const auto render = [&] {
+        return test::explained([&] { return pipeline.render(film, root.path(), false, false, QSize(320, 180)); });
+    };
+    const ExportRecord inTheirRuns = render();
+    const QDir segments(Pipeline::cacheRoot(root.path()) + QStringLiteral("/Segments"));
+    QStringList formats;
+    for (const QString &name : segments.entryList({QStringLiteral("*.mkv")}))
+        formats.append(test::inspectMedia(segments.filePath(name)).pixelFormat);
+    QVERIFY(formats.contains(SegmentArguments::filmPixelFormat));
+    QVERIFY(formats.contains(SegmentArguments::eightBitPixelFormat));
+
+    QVERIFY(QDir(Pipeline::cacheRoot(root.path()) + QStringLiteral("/Chunks")).removeRecursively());
+    const ExportRecord fromSegments = render();
+    const QList<double> psnr = framePsnr(fromSegments.path, inTheirRuns.path);
+    QVERIFY(psnr.size() > 150);
+    QStringList apart;
+    for (qsizetype n = 0; n < psnr.size(); ++n) {
+        if (psnr[n] < 60)
+            apart << QStringLiteral("frame %1: %2 dB").arg(n).arg(psnr[n]);
+    }
+    QVERIFY2(apart.isEmpty(), qPrintable(apart.join(QStringLiteral("; "))));
+}
+
+// An HD film is coded in BT.709, and so are its segments kept in its own pixels, converted there in
+// their own runs. Each frame of the film is as close to the lossless composite as its encode
+// allows: a segment converted with another matrix takes the pattern's saturated colours far away.
+void tst_ChunkedFilm::segmentsInTheFilmsPixelsKeepItsColours()
+{
+    const QString clip = test::MediaFixtures(m_media.path()).clip();
+    StudioProject project;
+    project.assets = {movie(clip, QStringLiteral("a.mp4"), 0, 1.0, ClipRole::main),
+                      movie(clip, QStringLiteral("b.mp4"), 0.5, 1.5, ClipRole::main)};
+    project.settings.softwareEncoding = true;
+    project.settings.saturation = 1.2;
+    project.settings.setGradeToAll(true);
+    QTemporaryDir root;
+    Pipeline pipeline{ToolPaths(), std::make_shared<ProcessRunner>()};
+    const auto render = [&](ExportCodec codec) {
+        StudioProject film = project;
+        film.settings.exportCodec = codec;
+        return test::explained([&] { return pipeline.render(film, root.path(), false, false, QSize(1280, 720)); });
+    };
+    const ExportRecord lossless = render(ExportCodec::ffv1);
+    const ExportRecord encoded = render(ExportCodec::h264);
+    QCOMPARE(test::inspectMedia(encoded.path).colourSpace, QStringLiteral("bt709"));
+    const QList<double> psnr = framePsnr(encoded.path, lossless.path);
+    QVERIFY(psnr.size() >= 59);
+    double worst = 100;
+    for (const double value : psnr)
+        worst = std::min(worst, value);
+    QVERIFY2(worst > 40, qPrintable(QStringLiteral("%1 dB").arg(worst)));
 }
 
 QTEST_MAIN(tst_ChunkedFilm)

@@ -51,6 +51,15 @@ QString OutputColour::pictureTail(const QString &size, const std::optional<Colou
         options << input->scalerInput();
     options << QStringLiteral("out_color_matrix=") + coding.scalerMatrix()
             << QStringLiteral("out_range=") + coding.range();
+    QString tail = QStringLiteral("scale=") + options.join(QLatin1Char(':')) + QStringLiteral(",format=") + pixelFormat
+        + QLatin1Char(',') + frameTags();
+    if (hardwareUpload)
+        tail += QStringLiteral(",hwupload");
+    return tail;
+}
+
+QString OutputColour::frameTags() const
+{
     // setparams tags the frames themselves: some encoders (ProRes) write the frame's matrix, not
     // the stream's, and FFmpeg's scaler leaves a converted frame tagged as it came.
     QStringList tags;
@@ -59,11 +68,7 @@ QString OutputColour::pictureTail(const QString &size, const std::optional<Colou
     if (!transfer.isEmpty())
         tags << QStringLiteral("color_trc=") + transfer;
     tags << QStringLiteral("colorspace=") + coding.matrix << QStringLiteral("range=") + coding.range();
-    QString tail = QStringLiteral("scale=") + options.join(QLatin1Char(':')) + QStringLiteral(",format=") + pixelFormat
-        + QStringLiteral(",setparams=") + tags.join(QLatin1Char(':'));
-    if (hardwareUpload)
-        tail += QStringLiteral(",hwupload");
-    return tail;
+    return QStringLiteral("setparams=") + tags.join(QLatin1Char(':'));
 }
 
 QStringList OutputColour::streamTags() const

@@ -51,6 +51,8 @@ struct OutputColour
     // the upload where there is one. `size` ("1280:-2", empty: as it is) scales it in the same
     // step; `input` is how the picture is coded when it is Y'CbCr, none for R'G'B'.
     QString pictureTail(const QString &size = {}, const std::optional<ColourCoding> &input = std::nullopt) const;
+    // The filter that tags a picture already in the output's pixel format and coding with them.
+    QString frameTags() const;
     // The output options that tag the stream: "-colorspace", "-color_range" and, where there are
     // some, "-color_primaries" and "-color_trc".
     QStringList streamTags() const;

@@ -73,6 +73,9 @@ struct Pipeline
     // The film's frame, where it is larger than the segments' working size: 8-bit segments are
     // scaled up to it at the end of their own chain (SegmentArguments::SourcePicture::delivered).
     std::optional<QSize> segmentDeliveredSize = std::nullopt;
+    // The filters that take an 8-bit segment kept in the film's own pixels there
+    // (SegmentArguments::SourcePicture::filmPixels).
+    QString segmentFilmPixels = {};
     // How many pieces a segment may be made in, side by side (renderInPieces); 0: a render makes
     // it in as many as the machine allows (SegmentConcurrency), while a segment rendered on its
     // own is made in one run, as it is with 1.

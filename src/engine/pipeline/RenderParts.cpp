@@ -81,19 +81,17 @@ QString chunkLabel(const FilmChunk &chunk, const QList<MediaAsset> &clips)
 
 // The pixel format each segment is kept in. The segments that are joined into one stream hold a
 // single format: all of them in a film encoded in one run (as the render decided), those of one
-// chunk in a film encoded in chunks (ChunkSetup::segmentFormatOf), the hook opening's too: its
-// graph takes them to the deeper picture for the dissolve alone (AssemblyGraph::dissolveInput),
+// chunk in a film encoded in chunks (ChunkSetup::formats), the hook opening's too: its graph takes
+// 8-bit R'G'B' ones to the deeper picture for the dissolve alone (AssemblyGraph::dissolveInput),
 // which costs less than keeping and reading its segments at 16 bits.
-std::vector<std::optional<QString>> segmentFormats(const Pipeline &pipeline, const QList<MediaAsset> &all,
-                                                   const QList<FilmChunk> &chunks, const ClipProbes &probes)
+std::vector<std::optional<QString>> segmentFormats(const Pipeline &pipeline, qsizetype count, const ChunkSetup *chunks)
 {
-    std::vector<std::optional<QString>> formats(static_cast<size_t>(all.size()), pipeline.segmentPixelFormat);
-    if (pipeline.legacyRendering)
+    std::vector<std::optional<QString>> formats(static_cast<size_t>(count), pipeline.segmentPixelFormat);
+    if (pipeline.legacyRendering || !chunks)
         return formats;
-    for (const FilmChunk &chunk : chunks) {
-        const QString format = ChunkSetup::segmentFormatOf(chunk, all, probes);
-        for (int n : chunk.segments)
-            formats[size_t(n)] = format;
+    for (qsizetype c = 0; c < chunks->chunks.size(); ++c) {
+        for (int n : chunks->chunks.at(c).segments)
+            formats[size_t(n)] = chunks->formats.at(c);
     }
     return formats;
 }
@@ -119,7 +117,7 @@ RenderedParts renderParts(const Pipeline &pipeline, const RenderPlan &plan, Rend
     QList<MediaAsset> all = plan.clips + plan.openingHooks;
     const QList<FilmChunk> films = chunks ? chunks->chunks : QList<FilmChunk>();
     const int chunkCount = int(films.size());
-    const std::vector<std::optional<QString>> formats = segmentFormats(pipeline, all, films, probes);
+    const std::vector<std::optional<QString>> formats = segmentFormats(pipeline, all.size(), chunks);
     for (qsizetype n = 0; n < all.size(); ++n) {
         const bool hook = n >= plan.clips.size();
         const double length = hook ? plan.hookLengths.at(n - plan.clips.size()) : plan.clipLengths.at(n);
@@ -127,6 +125,8 @@ RenderedParts renderParts(const Pipeline &pipeline, const RenderPlan &plan, Rend
         const bool stylish = hook || !plan.isShort();
         Pipeline inFormat = pipeline;
         inFormat.segmentPixelFormat = formats[size_t(n)];
+        if (chunks)
+            inFormat.segmentFilmPixels = chunks->filmPixels;
         recipes.push_back(inFormat.segmentRecipe(all.at(n), settings, int(n), plan.working.width(),
                                                  plan.working.height(), length, tail, stylish,
                                                  probes.source(all.at(n))));
@@ -186,7 +186,7 @@ RenderedParts renderParts(const Pipeline &pipeline, const RenderPlan &plan, Rend
         QStringList keys;
         for (int n : chunk.segments)
             keys.append(recipes[size_t(n)].key);
-        chunkKeys.append(chunks->keyOf(chunk, keys, fps));
+        chunkKeys.append(chunks->keyOf(c, keys, fps));
         std::optional<QString> found = pipeline.findChunk(chunkKeys.last(), cache, c, plan.finalPath);
         // An interrupted render's chunk is taken only while its folder can be held.
         if (found)
@@ -333,12 +333,13 @@ RenderedParts renderParts(const Pipeline &pipeline, const RenderPlan &plan, Rend
             const SegmentRecipe &recipe = recipes[size_t(task.segment)];
             std::optional<SegmentChunk> made;
             if (task.withChunk) {
-                const FilmChunk &chunk = films.at(task.chunk);
+                const int number = task.chunk;
+                const FilmChunk &chunk = films.at(number);
                 made.emplace();
-                made->index = task.chunk;
-                made->key = chunkKeys.at(task.chunk);
-                made->output = [&, chunk](qint64 firstFrame, qint64 frames, int titlesInput) {
-                    AssemblyGraph graph = chunks->graphOf(chunk, fps);
+                made->index = number;
+                made->key = chunkKeys.at(number);
+                made->output = [&, chunk, number](qint64 firstFrame, qint64 frames, int titlesInput) {
+                    AssemblyGraph graph = chunks->graphOf(number, fps);
                     graph.pictureSource = QStringLiteral("[picture]");
                     graph.titlesInput = titlesInput;
                     graph.start = double(chunk.firstFrame + firstFrame) / fps;

@@ -122,29 +122,33 @@ QString drawTitleCard(const RenderPlan &plan, const QString &job);
 struct ChunkSetup
 {
     QList<FilmChunk> chunks;
+    // The pixel format each chunk's segments are kept in (SegmentArguments): they are joined into
+    // one stream, which holds one format.
+    QStringList formats;
+    // Where the output is 8-bit 4:2:0 made in software, the filters that take the 8-bit R'G'B'
+    // picture of a segment to the output's own pixels, as an untitled chunk always did: segments
+    // of 8-bit sources are kept so (SegmentArguments::filmPixelFormat). Empty otherwise.
+    QString filmPixels;
     AssemblyGraph graph; // the output's own graph, which each chunk's is made from
+    QString frameTags; // of a picture already in the output's pixels (OutputColour::frameTags)
     QString titles; // the title card's artwork in the job folder
     QString titlesDigest;
     QStringList encoder; // the picture's encoding arguments
     QStringList container; // what only the join writes
     QString ffmpeg; // the first line of `ffmpeg -version`
 
-    // Plans the chunks, takes the opening's dissolve to the picture it is made in, draws the title
-    // card and asks FFmpeg for its version.
+    // Plans the chunks, chooses the pixels their segments are kept in, takes the opening's
+    // dissolve to the picture it is made in, draws the title card and asks FFmpeg for its version.
     static ChunkSetup make(const Pipeline &pipeline, const RenderPlan &plan, const ClipProbes &probes,
                            const QString &job);
-    // The pixel format `chunk`'s segments are kept in, `all` being the clips and then the opening
-    // hooks (a segment's number is its place there): they are joined into one stream, which
-    // holds one format, the film's own 8-bit R'G'B' where every clip fits in 8 bits.
-    static QString segmentFormatOf(const FilmChunk &chunk, const QList<MediaAsset> &all, const ClipProbes &probes);
 
-    // The graph of `chunk` made from its segments: their concat inputs first (the hooks' and the
-    // clips' for the opening), then the card's.
-    AssemblyGraph graphOf(const FilmChunk &chunk, int fps) const;
+    // The graph of chunk `number` made from its segments: their concat inputs first (the hooks'
+    // and the clips' for the opening), then the card's.
+    AssemblyGraph graphOf(int number, int fps) const;
     // The input arguments of the card.
     QStringList titlesInput(int fps) const;
-    // The key of `chunk`, made of `segmentKeys` (of its segments, in the order they play).
-    QString keyOf(const FilmChunk &chunk, const QStringList &segmentKeys, int fps) const;
+    // The key of chunk `number`, made of `segmentKeys` (of its segments, in the order they play).
+    QString keyOf(int number, const QStringList &segmentKeys, int fps) const;
 };
 
 // Makes chunk `number` from its segments (`segments`, in the order they play) in job folder

@@ -69,18 +69,31 @@ QString AssemblyGraph::pictureText() const
     graph += picture;
     if (fps > 0)
         graph += QStringLiteral("settb=1/") + integer(fps) + QLatin1Char(',');
-    // A working size that is not exactly the output's shape would leave the pixels not quite
-    // square; every delivered frame has square pixels.
-    graph += QStringLiteral("scale=") + integer(width) + QLatin1Char(':') + integer(height)
-        + QStringLiteral(":flags=lanczos") + (pictureInput.isEmpty() ? QString() : QLatin1Char(':') + pictureInput)
-        + QStringLiteral(",setsar=1");
+    if (inFilmPixels && !showsTitles)
+        return graph + (pictureTail.isEmpty() ? QStringLiteral("null") : pictureTail) + QStringLiteral("[v]");
+    if (!showsTitles)
+        return graph + untitledPicture() + QStringLiteral("[v]");
     // The card is laid over in R'G'B' with alpha; a picture without it goes the same way, so
     // that the two come out of the same conversion.
-    graph += showsTitles ? QStringLiteral("[framed];[framed][titles]overlay=shortest=1:format=auto")
-                         : QStringLiteral(",format=rgba");
+    graph += framing() + QStringLiteral("[framed];[framed][titles]overlay=shortest=1:format=auto");
     if (!pictureTail.isEmpty())
         graph += QLatin1Char(',') + pictureTail;
     return graph + QStringLiteral("[v]");
+}
+
+QString AssemblyGraph::framing() const
+{
+    // A working size that is not exactly the output's shape would leave the pixels not quite
+    // square; every delivered frame has square pixels.
+    return QStringLiteral("scale=") + integer(width) + QLatin1Char(':') + integer(height)
+        + QStringLiteral(":flags=lanczos") + (pictureInput.isEmpty() ? QString() : QLatin1Char(':') + pictureInput)
+        + QStringLiteral(",setsar=1");
+}
+
+QString AssemblyGraph::untitledPicture() const
+{
+    return framing() + QStringLiteral(",format=rgba")
+        + (pictureTail.isEmpty() ? QString() : QLatin1Char(',') + pictureTail);
 }
 
 QString AssemblyGraph::openingSoundText() const

@@ -47,6 +47,10 @@ struct AssemblyGraph
     double start = 0;
     // Whether the title card shows in this picture at all; without it there is no titles input.
     bool showsTitles = true;
+    // The picture comes in the output's own pixels already, where the card does not show (its
+    // segments kept so, untitledPicture() made in their own runs): it is neither scaled nor
+    // converted again, and `pictureTail` only tags the frames.
+    bool inFilmPixels = false;
 
     bool operator==(const AssemblyGraph &) const = default;
 
@@ -54,6 +58,11 @@ struct AssemblyGraph
     QString text() const;
     // The picture, labelled [v]: the opening's dissolve when there is one, the frame, the card.
     QString pictureText() const;
+    // The filters that make an R'G'B' picture where the card does not show into the output's:
+    // scaled to its frame with square pixels, then `pictureTail`.
+    QString untitledPicture() const;
+    // The scale to the output's frame with square pixels.
+    QString framing() const;
     // The hooks' sound dissolving into the film's, labelled [sequenceAudio].
     QString openingSoundText() const;
     // The whole output's sound, labelled [a]: the opening's dissolve where there is one (of inputs

@@ -79,6 +79,8 @@ QJsonObject RenderSegmentIdentity::toJson() const
         object.insert(QStringLiteral("pixelFormat"), pixelFormat);
     if (!deliveredSize.isEmpty())
         object.insert(QStringLiteral("deliveredSize"), deliveredSize);
+    if (!filmPixels.isEmpty())
+        object.insert(QStringLiteral("filmPixels"), filmPixels);
     if (convertedToBT709)
         object.insert(QStringLiteral("convertedToBT709"), true);
     if (!pixelAspect.isEmpty())

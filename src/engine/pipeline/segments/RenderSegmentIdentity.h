@@ -57,6 +57,9 @@ struct RenderSegmentIdentity
     // "<width>x<height>" of the frame an 8-bit segment is scaled up to at its end, where that is
     // larger than width × height; empty (and left out of the JSON) where it keeps its own size.
     QString deliveredSize;
+    // The filters that take a segment kept in the film's own pixels there from its 8-bit R'G'B'
+    // picture; empty (and left out of the JSON) for every other segment.
+    QString filmPixels;
     // True where a 16-bit segment is converted to BT.709 at its end, its source being coded
     // otherwise (SegmentArguments::convertsToBT709). Left out of the JSON when false, so the keys of
     // segments that were in BT.709 already stay as they were.

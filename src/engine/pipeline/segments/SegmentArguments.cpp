@@ -158,7 +158,8 @@ QString videoFilter(const MediaAsset &clip, const ProcessingSettings &settings, 
     // settings, so that the R'G'B' picture is the one it made. Where it scaled the picture up to
     // the film's frame in the same step, so does the segment: an 8-bit picture scaled up would
     // round differently.
-    if (source.pixelFormat == eightBitPixelFormat) {
+    const bool filmPixels = source.pixelFormat == filmPixelFormat;
+    if (source.pixelFormat == eightBitPixelFormat || filmPixels) {
         if (source.delivered.isValid() && source.delivered != QSize(width, height)) {
             chain += QStringLiteral(",scale=%1:%2:flags=lanczos:%3,setsar=1,format=")
                          .arg(ffmpegInteger(source.delivered.width()), ffmpegInteger(source.delivered.height()),
@@ -167,6 +168,8 @@ QString videoFilter(const MediaAsset &clip, const ProcessingSettings &settings, 
         } else {
             chain += QStringLiteral(",scale=flags=lanczos:%1,format=").arg(picture.scalerInput()) + eightBitPixelFormat;
         }
+        if (filmPixels)
+            chain += QLatin1Char(',') + source.filmPixels;
     } else if (convertsToBT709(source)) {
         chain += QStringLiteral(",scale=%1:out_color_matrix=bt709:out_range=tv,format=%2,"
                                 "setparams=colorspace=bt709:range=tv")

@@ -42,6 +42,11 @@ QSize coverSize(int width, int height, QSize shown);
 // every segment rendered before the 8-bit one existed).
 inline const QString eightBitPixelFormat = QStringLiteral("bgr0");
 inline const QString deepPixelFormat = QStringLiteral("yuv444p16le");
+// Where the film itself is 8-bit 4:2:0, a segment of 8-bit sources that the card and the opening's
+// dissolve do not reach is kept as the film's own pixels instead: that 8-bit R'G'B' picture taken
+// on to them as the film's step always took it (SourcePicture::filmPixels). Those are the film's
+// pictures, which its step then only encodes.
+inline const QString filmPixelFormat = QStringLiteral("yuv420p");
 QString pixelFormatFor(bool fitsIn8Bits);
 
 // What a segment's chain needs to know of the picture of its source file, and how it is kept.
@@ -58,6 +63,8 @@ struct SourcePicture
     int heldFrames = 1;
     // The pixel format the segment keeps the picture in.
     QString pixelFormat = deepPixelFormat;
+    // For filmPixelFormat: the filters that take the 8-bit R'G'B' picture to the film's pixels.
+    QString filmPixels;
     // Where the film's frame is larger than the segment's, the size an 8-bit segment is taken up
     // to before it is rounded to 8 bits, by the very scale the film's title step made of the
     // deeper picture; empty where the segment stays at its own size.

@@ -24,10 +24,13 @@ namespace kinoloom {
 namespace {
 
 // A cache file or a left-over segment this small is taken for a broken one. An 8-bit segment
-// holds the same pictures in about half the bytes of a 16-bit one, so its bound is half as high.
+// holds the same pictures in about half the bytes of a 16-bit one, so its bound is half as high;
+// one in the film's 4:2:0 in about half of that again.
 constexpr qint64 usableSize = 1'000'000;
 qint64 usableBytes(const std::optional<QString> &pixelFormat)
 {
+    if (pixelFormat == SegmentArguments::filmPixelFormat)
+        return usableSize / 4;
     return pixelFormat == SegmentArguments::eightBitPixelFormat ? usableSize / 2 : usableSize;
 }
 constexpr qint64 freeSpaceMargin = 2'147'483'648;

@@ -78,10 +78,13 @@ SegmentRecipe Pipeline::segmentRecipe(const MediaAsset &clip, const ProcessingSe
     picture.pixelFormat = legacyRendering
         ? SegmentArguments::deepPixelFormat
         : segmentPixelFormat.value_or(SegmentArguments::pixelFormatFor(probe.fitsIn8Bits()));
-    if (picture.pixelFormat == SegmentArguments::eightBitPixelFormat && segmentDeliveredSize
+    const bool filmPixels = picture.pixelFormat == SegmentArguments::filmPixelFormat;
+    if ((picture.pixelFormat == SegmentArguments::eightBitPixelFormat || filmPixels) && segmentDeliveredSize
         && *segmentDeliveredSize != QSize(width, height)) {
         picture.delivered = *segmentDeliveredSize;
     }
+    if (filmPixels)
+        picture.filmPixels = segmentFilmPixels;
 
     RenderSegmentIdentity identity = RenderSegmentIdentity::make(clip, settings, width, height, duration, tail,
                                                                  stylish);
@@ -89,6 +92,7 @@ SegmentRecipe Pipeline::segmentRecipe(const MediaAsset &clip, const ProcessingSe
     if (identity.keepsSourceMatrix && GradePlan::scalerMatrix(picture.colourSpace))
         identity.sourceMatrixTag = picture.colourSpace;
     identity.pixelFormat = picture.pixelFormat;
+    identity.filmPixels = picture.filmPixels;
     if (picture.delivered.isValid())
         identity.deliveredSize = QStringLiteral("%1x%2").arg(picture.delivered.width()).arg(picture.delivered.height());
     identity.convertedToBT709 = SegmentArguments::convertsToBT709(picture);
