@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -226,6 +227,7 @@ private slots:
         QFETCH(bool, todayOnly);
         QFETCH(QString, refused);
         QTemporaryDir temp;
+        const auto removeFirst = qScopeGuard([&] { test::removeByBytes(temp.path()); });
         const QString card = temp.filePath(QStringLiteral("card"));
         makeFile(card + QStringLiteral("/a.mp4"));
         const QString made = card + QStringLiteral("/made");

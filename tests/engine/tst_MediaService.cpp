@@ -547,6 +547,7 @@ private Q_SLOTS:
         QFETCH(bool, copy);
         QFETCH(QString, refused);
         QTemporaryDir dir;
+        const auto removeFirst = qScopeGuard([&] { test::removeByBytes(dir.path()); });
         const QString root = projectFolder(dir, QStringLiteral("project"));
         QString parent = dir.filePath(QStringLiteral("archive"));
         QVERIFY(QDir().mkpath(parent + QStringLiteral("/sub")));

@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -220,6 +221,7 @@ private Q_SLOTS:
         OpenProject open;
         StudioModel &model = *open.model;
         QTemporaryDir archive;
+        const auto removeFirst = qScopeGuard([&] { test::removeByBytes(archive.path()); });
         const QString seen = renameToBytes(copyOf(m_media.clip(), archive.filePath(QStringLiteral("clip.mp4"))),
                                            "Caf\xE9 1998.mp4");
         QVERIFY(!seen.isEmpty());

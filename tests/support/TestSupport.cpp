@@ -6,6 +6,7 @@
 #include <QRegularExpression>
 
 #include <cstdio>
+#include <filesystem>
 
 namespace kinoloom::test {
 
@@ -38,6 +39,12 @@ QString renameToBytes(const QString &path, const QByteArray &name)
     if (::rename(QFile::encodeName(path).constData(), target.constData()) != 0)
         return {};
     return QFile::decodeName(target);
+}
+
+void removeByBytes(const QString &folder)
+{
+    std::error_code ignored;
+    std::filesystem::remove_all(std::filesystem::path(QFile::encodeName(folder).toStdString()), ignored);
 }
 
 QString withSteadyTemporaryDisk(const QString &message)

@@ -17,6 +17,9 @@ QByteArray readFile(const QString &path);
 // reads for it, each byte it cannot decode as U+FFFD: what a folder listing, a file panel or a
 // dropped URL hands over. Empty when the rename fails.
 QString renameToBytes(const QString &path, const QByteArray &name);
+// Removes `folder` and all it holds by the bytes of their names: QTemporaryDir removes by the names
+// Qt reads, so a name that is not UTF-8 (renameToBytes) stays behind, and so does its folder.
+void removeByBytes(const QString &folder);
 
 // A low-space message with the system temporary disk's free amount blanked: other processes write
 // to that disk between the session's reading and the test's, so the amount may differ by a few MB.
