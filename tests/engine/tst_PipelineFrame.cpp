@@ -231,10 +231,14 @@ private slots:
         Pipeline pipeline = recorder.pipeline();
         pipeline.runner = std::make_shared<ProcessRunner>();
         const QString output = temp.filePath(QStringLiteral("out.mkv"));
-        pipeline.ffmpeg({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-                         QStringLiteral("testsrc2=size=64x36:rate=10:duration=1"), QStringLiteral("-t"),
-                         QStringLiteral("1.0"), QStringLiteral("-c:v"), QStringLiteral("ffv1"), output},
-                        temp.path(), QStringLiteral("Testing"), 1.0, recorder.progressCallback());
+        // Two outputs: the count is the first one's.
+        const qint64 pictures = pipeline.ffmpeg(
+            {QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+             QStringLiteral("testsrc2=size=64x36:rate=10:duration=1"), QStringLiteral("-t"), QStringLiteral("1.0"),
+             QStringLiteral("-c:v"), QStringLiteral("ffv1"), output, QStringLiteral("-frames:v"), QStringLiteral("3"),
+             QStringLiteral("-c:v"), QStringLiteral("ffv1"), temp.filePath(QStringLiteral("three.mkv"))},
+            temp.path(), QStringLiteral("Testing"), 1.0, recorder.progressCallback());
+        QCOMPARE(pictures, 10);
         QVERIFY(QFileInfo(output).size() > 0);
         QVERIFY(recorder.updates.size() >= 2);
         QCOMPARE(recorder.updates.first(), qMakePair(QStringLiteral("Testing"), std::optional<double>()));

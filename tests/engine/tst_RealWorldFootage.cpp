@@ -156,6 +156,7 @@ private slots:
     void theProbedPictureIsTheRenderedOne();
     void hdrFootageIsToneMappedToStandardRange();
     void interlacedFootageIsDeinterlaced();
+    void aFileCutShortFailsItsSegment_data();
     void aFileCutShortFailsItsSegment();
     void aMovieLastsAsLongAsItsPicture();
     void surroundSoundIsMixedDownNotCut();
@@ -364,11 +365,19 @@ void tst_RealWorldFootage::interlacedFootageIsDeinterlaced()
     QVERIFY2(thumbnailCombing >= 0 && thumbnailCombing < 0.9, qPrintable(QString::number(thumbnailCombing)));
 }
 
+void tst_RealWorldFootage::aFileCutShortFailsItsSegment_data()
+{
+    QTest::addColumn<int>("pieces");
+    QTest::newRow("in one run") << 1;
+    QTest::newRow("in pieces") << 2;
+}
+
 // An interrupted copy: the header declares 2 s, the pictures stop after about 1.2 s. What is
 // there renders; a segment that needs the missing part fails with a sentence, and nothing of
 // it is kept where a later render would reuse it.
 void tst_RealWorldFootage::aFileCutShortFailsItsSegment()
 {
+    QFETCH(int, pieces);
     QTemporaryDir root;
     QVERIFY(QDir(root.path()).mkpath(QStringLiteral("Cache")));
     const MediaService media{ToolPaths(), std::make_shared<ProcessRunner>()};
@@ -382,7 +391,9 @@ void tst_RealWorldFootage::aFileCutShortFailsItsSegment()
     const QString job = Pipeline::renderJobFolder(root.path());
     const QString cache = Pipeline::cacheRoot(root.path());
     try {
-        pipeline().renderSegment(clip, ProcessingSettings(), job, cache, 0, 320, 180, 2.0, false, false);
+        Pipeline inPieces = pipeline();
+        inPieces.piecesAtOnce = pieces;
+        inPieces.renderSegment(clip, ProcessingSettings(), job, cache, 0, 320, 180, 2.0, false, false);
         QFAIL("rendered");
     } catch (const StudioError &error) {
         QVERIFY2(error.message().startsWith(QStringLiteral("“truncated.mp4” seems to be incomplete: its picture "
@@ -391,7 +402,11 @@ void tst_RealWorldFootage::aFileCutShortFailsItsSegment()
         QVERIFY2(error.message().contains(QStringLiteral("before the 2.0 s the film takes from it")),
                  qPrintable(error.message()));
     }
-    QCOMPARE(QDir(job).entryList(QDir::Files), QStringList());
+    // Pieces stay for a resume, which would fail the same way; no segment is made of them.
+    const QStringList left = QDir(job).entryList(QDir::Files);
+    for (const QString &file : left)
+        QVERIFY2(file.contains(QStringLiteral(".piece-")), qPrintable(file));
+    QCOMPARE(left.isEmpty(), pieces == 1);
     QCOMPARE(QDir(cache + QStringLiteral("/Segments")).entryList(QDir::Files).size(), 1); // the whole one only
 }
 

@@ -13,6 +13,8 @@
 #include <QStandardPaths>
 
 #include <algorithm>
+#include <atomic>
+#include <memory>
 #include <mutex>
 
 namespace kinoloom {
@@ -86,24 +88,35 @@ QStringList Pipeline::withThreadCount(QStringList arguments, int threads)
     return arguments;
 }
 
-void Pipeline::ffmpeg(const QStringList &args, const QString &directory, const QString &stage, double duration,
-                      const std::function<void(double)> &progress) const
+qint64 Pipeline::ffmpeg(const QStringList &args, const QString &directory, const QString &stage, double duration,
+                        const std::function<void(double)> &progress) const
 {
     update(stage, std::nullopt);
     if (progress)
         progress(0);
+    const auto pictures = std::make_shared<std::atomic<qint64>>(-1);
     runner->runFFmpeg(withThreadCount(commonFFmpegArguments() + args, threadsPerRun),
-                      ffmpegLineHandler(stage, duration, progress), directory);
+                      ffmpegLineHandler(stage, duration, progress, pictures), directory);
     update(stage, 1.0);
     if (progress)
         progress(1);
+    return pictures->load();
 }
 
-std::function<void(const QString &)> Pipeline::ffmpegLineHandler(const QString &stage, double duration,
-                                                                 const std::function<void(double)> &progress) const
+std::function<void(const QString &)>
+Pipeline::ffmpegLineHandler(const QString &stage, double duration, const std::function<void(double)> &progress,
+                            const std::shared_ptr<std::atomic<qint64>> &pictures) const
 {
     // Copies, not references: the runner may call this from its own threads.
-    return [stage, duration, progress, update = update, log = log](const QString &line) {
+    return [stage, duration, progress, pictures, update = update, log = log](const QString &line) {
+        static const QString frameKey = QStringLiteral("frame=");
+        if (pictures && line.startsWith(frameKey)) {
+            // Only the report's own token: the statistics line ("frame=  12 fps=…") is no count.
+            bool isNumber = false;
+            const qint64 count = QStringView(line).mid(frameKey.size()).toLongLong(&isNumber);
+            if (isNumber && count >= 0)
+                pictures->store(count);
+        }
         static const QString progressKey = QStringLiteral("out_time_us=");
         if (line.startsWith(progressKey)) {
             bool isNumber = false;

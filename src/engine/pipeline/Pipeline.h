@@ -22,6 +22,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -107,8 +108,10 @@ struct Pipeline
     // turning its progress into fractions of `duration` seconds, with `threadsPerRun` applied. FFmpeg runs in `directory`, the
     // job folder of the run, so that whatever it writes of its own accord lands there; every path
     // in `args` is absolute already. Progress reports are not logged, every other line is.
-    void ffmpeg(const QStringList &args, const QString &directory, const QString &stage, double duration,
-                const std::function<void(double)> &progress = {}) const;
+    // Returns the pictures FFmpeg's last report counted for the run's first video output: what a
+    // finished run wrote there (-1 without a report).
+    qint64 ffmpeg(const QStringList &args, const QString &directory, const QString &stage, double duration,
+                  const std::function<void(double)> &progress = {}) const;
     // Renders the segment of `key` into the partial file of `segment` (committedFile) as `pieces`
     // (SegmentArguments::pieces), side by side as run slots allow, each with `filter` of its first
     // frame, then joins them; one stage for the user, as `ffmpeg` announces it. Each piece is
@@ -117,21 +120,24 @@ struct Pipeline
     // is taken instead of rendered. With `chunkPiece`, each piece's run also writes that piece of
     // the segment's chunk, and the join writes the chunk to `chunk`; not when a piece was taken
     // up, whose run is not there to write its part: `chunk` is then not written. Returns the
-    // committed pieces, which go once the segment they make is committed. In SegmentPieces.cpp.
+    // committed pieces, which go once the segment they make is committed, and sets `pictures` to
+    // those of the joined segment (as `ffmpeg` returns them). In SegmentPieces.cpp.
     using ChunkPiece =
         std::function<SegmentArguments::ChunkOutput(const SegmentArguments::Piece &piece, const QString &path)>;
     QStringList renderInPieces(const SegmentArguments::Input &input, const QList<SegmentArguments::Piece> &pieces,
                                const std::function<QString(qint64 firstFrame)> &filter, int fps, double duration,
                                const QString &pixelFormat, const QString &segment, const QString &key,
                                const QString &root, const std::optional<QString> &destination, const QString &stage,
-                               const std::function<void(double)> &progress, const ChunkPiece &chunkPiece = {},
-                               const QString &chunk = {}) const;
+                               const std::function<void(double)> &progress, qint64 &pictures,
+                               const ChunkPiece &chunkPiece = {}, const QString &chunk = {}) const;
     // A slot of `runSlots` for one run of `runner`, once one is free; nothing to wait for without
     // them.
     RunSlots::Held takeRunSlot(const ProcessRunner &runner) const;
-    // The handler that `ffmpeg` gives the runner for each line of output.
-    std::function<void(const QString &line)> ffmpegLineHandler(const QString &stage, double duration,
-                                                               const std::function<void(double)> &progress) const;
+    // The handler that `ffmpeg` gives the runner for each line of output; with `pictures`, it
+    // keeps there the count of each report ("frame=N").
+    std::function<void(const QString &line)>
+    ffmpegLineHandler(const QString &stage, double duration, const std::function<void(double)> &progress,
+                      const std::shared_ptr<std::atomic<qint64>> &pictures = {}) const;
 
     // Throws StudioError naming the LUT file, the clip and what is wrong with the file unless
     // FFmpeg reads `lut` (the job folder's copy of `original`) as a 3D LUT, so that a broken LUT

@@ -62,7 +62,7 @@ QStringList Pipeline::renderInPieces(const SegmentArguments::Input &input, const
                                      const QString &pixelFormat, const QString &segment, const QString &key,
                                      const QString &root, const std::optional<QString> &destination,
                                      const QString &stage, const std::function<void(double)> &progress,
-                                     const ChunkPiece &chunkPiece, const QString &chunk) const
+                                     qint64 &pictures, const ChunkPiece &chunkPiece, const QString &chunk) const
 {
     update(stage, std::nullopt);
     if (progress)
@@ -157,12 +157,14 @@ QStringList Pipeline::renderInPieces(const SegmentArguments::Input &input, const
         committedFile::commit(files.at(k), keys.at(k));
     });
 
+    const auto joined = std::make_shared<std::atomic<qint64>>(-1);
     runner->runFFmpeg(withThreadCount(commonFFmpegArguments()
                                           + SegmentArguments::joinArguments(
                                               list, input, fps, total, duration, committedFile::partialOf(segment),
                                               chunkList, chunkList.isEmpty() ? QString() : chunk),
                                       threadsPerRun),
-                      quiet.ffmpegLineHandler(stage, duration, {}), directory);
+                      quiet.ffmpegLineHandler(stage, duration, {}, joined), directory);
+    pictures = joined->load();
     update(stage, 1.0);
     if (progress)
         progress(1);

@@ -26,11 +26,13 @@ namespace {
 // A movie's segment holds its last picture for at most a frame or so (SegmentArguments::
 // SourcePicture), so a segment short of pictures is one whose file ended before its header said:
 // an interrupted copy or download, which would otherwise freeze in the film without a word.
-void requireWholePicture(const MediaService &media, const QString &segment, const QString &clipName, int fps,
-                         double start, double duration)
+// `written` is the count the run that wrote the segment reported; the file is counted only
+// without one.
+void requireWholePicture(const MediaService &media, const QString &segment, qint64 written, const QString &clipName,
+                         int fps, double start, double duration)
 {
     const double expected = std::floor(duration * fps + 1e-6);
-    const qint64 pictures = media.countPictures(segment);
+    const qint64 pictures = written >= 0 ? written : media.countPictures(segment);
     if (double(pictures) >= expected)
         return;
     throw StudioError(QStringLiteral("“%1” seems to be incomplete: its picture stops at %2 s, before the %3 s the "
@@ -181,6 +183,7 @@ QString Pipeline::makeSegment(const SegmentRecipe &recipe, const ProcessingSetti
         return output;
     };
     bool withChunk = chunk != nullptr;
+    qint64 written = -1;
     if (pieces.size() > 1) {
         const auto pieceFilter = [&](qint64 firstFrame) {
             return SegmentArguments::videoFilter(clip, settings, width, height, duration, grade, look, picture,
@@ -194,7 +197,7 @@ QString Pipeline::makeSegment(const SegmentRecipe &recipe, const ProcessingSetti
         }
         const QString root = QDir::cleanPath(cacheRoot + QStringLiteral("/../..")); // <root>/Cache/Render
         committedPieces = renderInPieces(recipe.input, pieces, pieceFilter, settings.fps, duration, picture.pixelFormat,
-                                         segment, recipe.key, root, settings.finalOutputPath, stage, progress,
+                                         segment, recipe.key, root, settings.finalOutputPath, stage, progress, written,
                                          chunkPiece, chunkPartial);
         // Pieces taken up from an interrupted render leave the chunk to be made from the segment.
         withChunk = chunk && QFileInfo::exists(chunkPartial);
@@ -203,14 +206,14 @@ QString Pipeline::makeSegment(const SegmentRecipe &recipe, const ProcessingSetti
         if (chunk)
             output = chunkOutput(0, SegmentArguments::frameCount(duration, settings.fps), 2, chunkPartial);
         const RunSlots::Held slot = takeRunSlot(*runner);
-        ffmpeg(SegmentArguments::arguments(recipe.input, settings.fps, filter, duration, partial, picture.pixelFormat,
-                                           output),
-               directory, stage, duration, progress);
+        written = ffmpeg(SegmentArguments::arguments(recipe.input, settings.fps, filter, duration, partial,
+                                                     picture.pixelFormat, output),
+                         directory, stage, duration, progress);
     }
     if (QFileInfo(partial).size() <= 0 || (withChunk && QFileInfo(chunkPartial).size() <= 0))
         throw StudioError(QStringLiteral("Rendered clip produced no output: ") + oneLine(clip.name));
     if (!clip.isImage)
-        requireWholePicture(MediaService(tools, runner), partial, clip.name, settings.fps, recipe.input.start,
+        requireWholePicture(MediaService(tools, runner), partial, written, clip.name, settings.fps, recipe.input.start,
                             duration);
     committedFile::commit(segment, recipe.key);
     if (withChunk)
