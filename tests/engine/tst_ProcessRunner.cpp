@@ -289,32 +289,39 @@ private Q_SLOTS:
         QVERIFY(inherited.contains(QLatin1String("KINOLOOM_INHERITED=yes")));
     }
 
-    void ffmpegEnvironmentAsksForHugePagesAndKeepsTheUsersSettings_data()
+    void ffmpegEnvironmentTunesTheAllocatorAndKeepsTheUsersSettings_data()
     {
         QTest::addColumn<QStringList>("environment");
         QTest::addColumn<QStringList>("expected");
         const QString home = QStringLiteral("HOME=/home/ada");
-        QTest::newRow("none set") << QStringList{home}
-                                  << QStringList{home, QStringLiteral("GLIBC_TUNABLES=glibc.malloc.hugetlb=1")};
-        QTest::newRow("others set")
-            << QStringList{QStringLiteral("GLIBC_TUNABLES=glibc.malloc.arena_max=2"), home}
-            << QStringList{QStringLiteral("GLIBC_TUNABLES=glibc.malloc.arena_max=2:glibc.malloc.hugetlb=1"), home};
+        const QString ours = QStringLiteral("glibc.malloc.hugetlb=1:glibc.malloc.mmap_threshold=33554432:"
+                                            "glibc.malloc.trim_threshold=1073741824");
+        QTest::newRow("none set") << QStringList{home} << QStringList{home, QStringLiteral("GLIBC_TUNABLES=") + ours};
+        QTest::newRow("others set") << QStringList{QStringLiteral("GLIBC_TUNABLES=glibc.malloc.arena_max=2"), home}
+                                    << QStringList{QStringLiteral("GLIBC_TUNABLES=glibc.malloc.arena_max=2:") + ours,
+                                                   home};
         QTest::newRow("set empty") << QStringList{QStringLiteral("GLIBC_TUNABLES=")}
-                                   << QStringList{QStringLiteral("GLIBC_TUNABLES=glibc.malloc.hugetlb=1")};
-        QTest::newRow("user turned it off") << QStringList{QStringLiteral("GLIBC_TUNABLES=glibc.malloc.hugetlb=0")}
-                                            << QStringList{QStringLiteral("GLIBC_TUNABLES=glibc.malloc.hugetlb=0")};
-        QTest::newRow("similar name untouched") << QStringList{QStringLiteral("MY_GLIBC_TUNABLES=x")}
-                                                << QStringList{QStringLiteral("MY_GLIBC_TUNABLES=x"),
-                                                               QStringLiteral("GLIBC_TUNABLES=glibc.malloc.hugetlb=1")};
+                                   << QStringList{QStringLiteral("GLIBC_TUNABLES=") + ours};
+        QTest::newRow("user turned huge pages off")
+            << QStringList{QStringLiteral("GLIBC_TUNABLES=glibc.malloc.hugetlb=0")}
+            << QStringList{QStringLiteral("GLIBC_TUNABLES=glibc.malloc.hugetlb=0:glibc.malloc.mmap_threshold=33554432:"
+                                          "glibc.malloc.trim_threshold=1073741824")};
+        QTest::newRow("user chose a threshold")
+            << QStringList{QStringLiteral("GLIBC_TUNABLES=glibc.malloc.trim_threshold=0")}
+            << QStringList{QStringLiteral("GLIBC_TUNABLES=glibc.malloc.trim_threshold=0:glibc.malloc.hugetlb=1:"
+                                          "glibc.malloc.mmap_threshold=33554432")};
+        QTest::newRow("similar name untouched")
+            << QStringList{QStringLiteral("MY_GLIBC_TUNABLES=x")}
+            << QStringList{QStringLiteral("MY_GLIBC_TUNABLES=x"), QStringLiteral("GLIBC_TUNABLES=") + ours};
     }
-    void ffmpegEnvironmentAsksForHugePagesAndKeepsTheUsersSettings()
+    void ffmpegEnvironmentTunesTheAllocatorAndKeepsTheUsersSettings()
     {
         QFETCH(QStringList, environment);
         QFETCH(QStringList, expected);
         QCOMPARE(ffmpegEnvironment(environment), expected);
     }
 
-    void ffmpegGetsTheRunnersEnvironmentWithHugePages()
+    void ffmpegGetsTheRunnersEnvironmentWithItsTunables()
     {
         // An "ffmpeg" found first on PATH that prints the environment it was given.
         const QString bin = m_dir.filePath(QStringLiteral("bin"));
@@ -334,7 +341,8 @@ private Q_SLOTS:
         seen.removeIf([](const QString &variable) { return variable.startsWith(QLatin1String("PWD=")); });
         seen.sort();
         QCOMPARE(seen,
-                 QStringList({QStringLiteral("GLIBC_TUNABLES=glibc.malloc.hugetlb=1"),
+                 QStringList({QStringLiteral("GLIBC_TUNABLES=glibc.malloc.hugetlb=1:glibc.malloc.mmap_threshold="
+                                             "33554432:glibc.malloc.trim_threshold=1073741824"),
                               QStringLiteral("TMPDIR=/projects/Trip/Cache/Temp")}));
         // Other tools see the environment as given.
         QCOMPARE(given.run(QStringLiteral("/usr/bin/env"), {}).split(QLatin1Char('\n'), Qt::SkipEmptyParts),
