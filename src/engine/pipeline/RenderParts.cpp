@@ -326,6 +326,11 @@ RenderedParts renderParts(const Pipeline &pipeline, const RenderPlan &plan, Rend
         Pipeline own = reporting(position);
         own.runner = group;
         own.threadsPerRun = t < segmentTasks && pieces.at(qsizetype(t)) > 1 ? pieceThreads : threads;
+        // The opening's chunk waits for its segments and then takes longer than any other: they
+        // begin the longest way through the render, and take half the processors at least, as the
+        // chunk does. Their lossless encoder and the grade's filters share their work out by slices.
+        if (task.segment >= 0 && opens(task) && processors > 1 && own.threadsPerRun > 0)
+            own.threadsPerRun = std::max(own.threadsPerRun, processors / 2);
         own.piecesAtOnce = t < segmentTasks ? pieces.at(qsizetype(t)) : 1;
         own.runSlots = runSlots;
         own.looksChecked = true;
