@@ -391,9 +391,9 @@ void tst_RealWorldFootage::aFileCutShortFailsItsSegment()
     const QString job = Pipeline::renderJobFolder(root.path());
     const QString cache = Pipeline::cacheRoot(root.path());
     try {
-        Pipeline inPieces = pipeline();
-        inPieces.piecesAtOnce = pieces;
-        inPieces.renderSegment(clip, ProcessingSettings(), job, cache, 0, 320, 180, 2.0, false, false);
+        Pipeline rendering = pipeline();
+        rendering.piecesAtOnce = pieces;
+        rendering.renderSegment(clip, ProcessingSettings(), job, cache, 0, 320, 180, 2.0, false, false);
         QFAIL("rendered");
     } catch (const StudioError &error) {
         QVERIFY2(error.message().startsWith(QStringLiteral("“truncated.mp4” seems to be incomplete: its picture "

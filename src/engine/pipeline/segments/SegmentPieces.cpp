@@ -157,14 +157,10 @@ QStringList Pipeline::renderInPieces(const SegmentArguments::Input &input, const
         committedFile::commit(files.at(k), keys.at(k));
     });
 
-    const auto joined = std::make_shared<std::atomic<qint64>>(-1);
-    runner->runFFmpeg(withThreadCount(commonFFmpegArguments()
-                                          + SegmentArguments::joinArguments(
-                                              list, input, fps, total, duration, committedFile::partialOf(segment),
-                                              chunkList, chunkList.isEmpty() ? QString() : chunk),
-                                      threadsPerRun),
-                      quiet.ffmpegLineHandler(stage, duration, {}, joined), directory);
-    pictures = joined->load();
+    pictures = quiet.ffmpeg(SegmentArguments::joinArguments(list, input, fps, total, duration,
+                                                            committedFile::partialOf(segment), chunkList,
+                                                            chunkList.isEmpty() ? QString() : chunk),
+                            directory, stage, duration);
     update(stage, 1.0);
     if (progress)
         progress(1);
