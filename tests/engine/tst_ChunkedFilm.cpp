@@ -373,22 +373,20 @@ void tst_ChunkedFilm::theMixedSoundComesFromTheCacheWhileItIsTheSame()
 }
 
 // A chunk is made in its segment's run where the segment is rendered, and from the segment where
-// that comes from the cache: both ways give it the same pictures, which the cache relies on. The
-// segments of the chunks the card does not reach are kept in the film's own pixels, the others in
-// R'G'B'. Each run has one processor, so that the two encodes decide alike: they differ by a
-// code value here and there (above 60 dB), where a picture converted another way differs by far
-// more.
+// that comes from the cache: both ways give it the same pictures, bit for bit, which the cache and
+// a resume rely on, whatever else runs beside it. The segments of the chunks the card does not
+// reach are kept in the film's own pixels, the others in R'G'B'.
 void tst_ChunkedFilm::aChunkMadeFromItsSegmentIsTheOneItsRunMade()
 {
     QTemporaryDir root;
     Pipeline pipeline{ToolPaths(), std::make_shared<ProcessRunner>()};
-    pipeline.processors = 1;
     StudioProject film = m_project;
     film.settings.exportCodec = ExportCodec::h264;
-    const auto render = [&] {
+    const auto render = [&](int processors) {
+        pipeline.processors = processors;
         return test::explained([&] { return pipeline.render(film, root.path(), false, false, QSize(320, 180)); });
     };
-    const ExportRecord inTheirRuns = render();
+    const ExportRecord inTheirRuns = render(4);
     const QDir segments(Pipeline::cacheRoot(root.path()) + QStringLiteral("/Segments"));
     QStringList formats;
     for (const QString &name : segments.entryList({QStringLiteral("*.mkv")}))
@@ -397,15 +395,10 @@ void tst_ChunkedFilm::aChunkMadeFromItsSegmentIsTheOneItsRunMade()
     QVERIFY(formats.contains(SegmentArguments::eightBitPixelFormat));
 
     QVERIFY(QDir(Pipeline::cacheRoot(root.path()) + QStringLiteral("/Chunks")).removeRecursively());
-    const ExportRecord fromSegments = render();
-    const QList<double> psnr = framePsnr(fromSegments.path, inTheirRuns.path);
-    QVERIFY(psnr.size() > 150);
-    QStringList apart;
-    for (qsizetype n = 0; n < psnr.size(); ++n) {
-        if (psnr[n] < 60)
-            apart << QStringLiteral("frame %1: %2 dB").arg(n).arg(psnr[n]);
-    }
-    QVERIFY2(apart.isEmpty(), qPrintable(apart.join(QStringLiteral("; "))));
+    const ExportRecord fromSegments = render(1);
+    const QByteArray pictures = test::decodedHashes(inTheirRuns.path, QStringLiteral("0:v"));
+    QVERIFY(pictures.count('\n') > 150);
+    QCOMPARE(test::decodedHashes(fromSegments.path, QStringLiteral("0:v")), pictures);
 }
 
 // An HD film is coded in BT.709, and so are its segments kept in its own pixels, converted there in

@@ -1,4 +1,5 @@
 #include "engine/pipeline/Pipeline.h"
+#include "engine/pipeline/chunks/ChunkArguments.h"
 #include "engine/pipeline/segments/RunSlots.h"
 #include "engine/pipeline/segments/SegmentConcurrency.h"
 #include "engine/pipeline/segments/SegmentReports.h"
@@ -512,10 +513,15 @@ void tst_ConcurrentSegments::aLoneSegmentToRenderHasTheMachineToItself()
     QFile file(ffmpeg.mark(QStringLiteral("arguments-1")));
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QStringList arguments = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
+    // The run's own threads; its chunk is encoded on the threads every chunk is.
+    const qsizetype chunk = arguments.indexOf(QStringLiteral("[v]"));
+    QVERIFY(chunk > 0);
     for (const QString &option : {QStringLiteral("-threads"), QStringLiteral("-filter_threads")}) {
         for (qsizetype i = 0; i + 1 < arguments.size(); ++i) {
-            if (arguments.at(i) == option)
-                QCOMPARE(arguments.at(i + 1), QStringLiteral("0"));
+            if (arguments.at(i) == option) {
+                QCOMPARE(arguments.at(i + 1),
+                         i < chunk ? QStringLiteral("0") : QString::number(ChunkArguments::encoderThreads));
+            }
         }
     }
     QVERIFY(arguments.contains(QStringLiteral("-threads")));
@@ -540,9 +546,9 @@ void tst_ConcurrentSegments::theFilmIsTheSameWhicheverWayItRenders()
     project.settings.setGradeToAll(true);
     project.settings.title = QStringLiteral("Same");
     project.settings.music = test::MediaFixtures(m_media.path()).audioOnly();
-    // Lossless, so that the frames are compared as made: an encoder's output may vary with the
-    // threads each chunk's run is given, which depend on how many run at once.
-    project.settings.exportCodec = ExportCodec::ffv1;
+    // Encoded: each chunk's encoder runs on the same threads however many run at once, so its
+    // pictures are the same.
+    project.settings.softwareEncoding = true;
 
     QTemporaryDir oneByOne;
     QTemporaryDir together;
@@ -810,14 +816,16 @@ void tst_ConcurrentSegments::aSegmentInPiecesIsTheSameAsInOneRun()
     QTemporaryDir whole;
     Reports oneRun;
     Pipeline single = oneRun.pipeline();
-    test::explained([&] { return single.render(project, whole.path(), false, false, QSize(320, 180)); });
+    const ExportRecord wholeFilm = test::explained(
+        [&] { return single.render(project, whole.path(), false, false, QSize(320, 180)); });
     QTemporaryDir inPieces;
     Reports pieces;
     Pipeline split = pieces.pipeline();
     split.piecesAtOnce = 3;
     split.processors = 8;
     WrappedFFmpeg ffmpeg("  printf '%s\\n' \"$@\" > \"$MARKS/arguments-$n\"\n");
-    test::explained([&] { return split.render(project, inPieces.path(), false, false, QSize(320, 180)); });
+    const ExportRecord piecesFilm = test::explained(
+        [&] { return split.render(project, inPieces.path(), false, false, QSize(320, 180)); });
     ffmpeg.unwrap();
 
     for (const char *piece : {"started-0p0", "started-0p1", "started-0p2"})
@@ -834,7 +842,12 @@ void tst_ConcurrentSegments::aSegmentInPiecesIsTheSameAsInOneRun()
     const QByteArray times = pictureTimes(segment(whole));
     QCOMPARE(times.count('\n'), frames);
     QCOMPARE(pictureTimes(segment(inPieces)), times);
-    QCOMPARE(pieces.segmentStages(), oneRun.segmentStages());
+    // Its chunk, made in the segment's run where that is one, is encoded from the joined pieces:
+    // the same film.
+    QCOMPARE(test::decodedHashes(piecesFilm.path), test::decodedHashes(wholeFilm.path));
+    const QString name = movie ? QStringLiteral("clip.mp4") : QStringLiteral("still-1.png");
+    QCOMPARE(oneRun.segmentStages(), QStringList{clipStage("Rendering", 1, name)});
+    QCOMPARE(pieces.segmentStages(), (QStringList{clipStage("Rendering", 1, name), clipStage("Encoding", 1, name)}));
     QVERIFY(pieces.overallNeverGoesBack());
 }
 
@@ -911,7 +924,8 @@ void tst_ConcurrentSegments::aResumeTakesUpTheFinishedPiecesOfAnInterruptedSegme
     Reports oneGo;
     Pipeline single = oneGo.pipeline();
     single.piecesAtOnce = 3;
-    test::explained([&] { return single.render(project, whole.path(), false, false, QSize(320, 180)); });
+    const ExportRecord wholeFilm = test::explained(
+        [&] { return single.render(project, whole.path(), false, false, QSize(320, 180)); });
     const auto segment = [](const QTemporaryDir &folder) {
         const QDir segments(Pipeline::cacheRoot(folder.path()) + QStringLiteral("/Segments"));
         const QStringList found = segments.entryList({QStringLiteral("*.mkv")});

@@ -581,9 +581,9 @@ void tst_SegmentArguments::aMoviesJoinTakesTheSoundFromTheSegmentsStart()
     QVERIFY(!silent.contains(QStringLiteral("-ss")));
 }
 
-// A clip rendered anyway gives its chunk from the frames its chain filtered for the segment: one
-// decode and one filter pass, the chunk's graph on one branch of the picture, the same sound in
-// both; its pieces do the same, and their join joins both.
+// A clip rendered anyway in one run gives its chunk from the frames its chain filtered for the
+// segment: one decode and one filter pass, the chunk's graph on one branch of the picture, the same
+// sound in both.
 void tst_SegmentArguments::aSegmentsRunWritesItsChunkFromTheSameFrames()
 {
     SegmentArguments::Input input;
@@ -617,31 +617,6 @@ void tst_SegmentArguments::aSegmentsRunWritesItsChunkFromTheSameFrames()
              << QStringLiteral("[v]") << sound << chunk.encoder << QStringLiteral("-c:a") << QStringLiteral("pcm_s24le")
              << chunk.path;
     QCOMPARE(both, expected);
-
-    // A piece writes its part of the chunk beside its part of the segment, without sound.
-    SegmentArguments::ChunkOutput part = chunk;
-    part.path = QStringLiteral("/r/chunk-3.partial.piece-1.mkv");
-    const QStringList piece = SegmentArguments::pieceArguments(input, 30, QStringLiteral("CHAIN"), 30,
-                                                               QStringLiteral("/r/segment-3.partial.piece-1.mkv"),
-                                                               SegmentArguments::eightBitPixelFormat, part);
-    QVERIFY(piece.contains(QStringLiteral("[0:V:0]CHAIN,split=2[segment][picture];") + chunk.picture));
-    QCOMPARE(
-        piece.mid(piece.size() - 8),
-        (QStringList{QStringLiteral("-map"), QStringLiteral("[v]"), QStringLiteral("-an"), QStringLiteral("-frames:v"),
-                     QStringLiteral("30"), QStringLiteral("-c:v"), QStringLiteral("libx264"), part.path}));
-
-    // Their join copies both; the encoded pieces keep their own times, placed by the list.
-    const QStringList join = SegmentArguments::joinArguments(QStringLiteral("/r/pieces.txt"), input, 30, 60, 2.0,
-                                                             QStringLiteral("/r/segment-3.partial.mkv"),
-                                                             QStringLiteral("/r/chunk-pieces.txt"), chunk.path);
-    const qsizetype chunkInput = join.lastIndexOf(QStringLiteral("/r/chunk-pieces.txt"));
-    QVERIFY(chunkInput > 0);
-    const QStringList chunkOutput = join.mid(join.indexOf(chunk.path) - 16);
-    QCOMPARE(chunkOutput.mid(0, 4),
-             (QStringList{QStringLiteral("-map"), QStringLiteral("2:v:0"), QStringLiteral("-map"),
-                          QStringLiteral("1:a:0")}));
-    QVERIFY(!chunkOutput.contains(QStringLiteral("-bsf:v")));
-    QCOMPARE(join.count(QStringLiteral("-bsf:v")), 1);
 }
 
 QTEST_GUILESS_MAIN(tst_SegmentArguments)

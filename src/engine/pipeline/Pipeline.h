@@ -117,19 +117,15 @@ struct Pipeline
     // frame, then joins them; one stage for the user, as `ffmpeg` announces it. Each piece is
     // committed beside the segment once whole, and stays after a failure or a cancellation; when
     // resuming, a piece that an interrupted render of the project (`root`, `destination`) committed
-    // is taken instead of rendered. With `chunkPiece`, each piece's run also writes that piece of
-    // the segment's chunk, and the join writes the chunk to `chunk`; not when a piece was taken
-    // up, whose run is not there to write its part: `chunk` is then not written. Returns the
-    // committed pieces, which go once the segment they make is committed, and sets `pictures` to
-    // those of the joined segment (as `ffmpeg` returns them). In SegmentPieces.cpp.
-    using ChunkPiece =
-        std::function<SegmentArguments::ChunkOutput(const SegmentArguments::Piece &piece, const QString &path)>;
+    // is taken instead of rendered. Returns the committed pieces, which go once the segment they
+    // make is committed, and sets `pictures` to those of the joined segment (as `ffmpeg` returns
+    // them). A segment's chunk is never made in pieces: encoded in pieces, it would be other
+    // bytes than the chunk its key names. In SegmentPieces.cpp.
     QStringList renderInPieces(const SegmentArguments::Input &input, const QList<SegmentArguments::Piece> &pieces,
                                const std::function<QString(qint64 firstFrame)> &filter, int fps, double duration,
                                const QString &pixelFormat, const QString &segment, const QString &key,
                                const QString &root, const std::optional<QString> &destination, const QString &stage,
-                               const std::function<void(double)> &progress, qint64 &pictures,
-                               const ChunkPiece &chunkPiece = {}, const QString &chunk = {}) const;
+                               const std::function<void(double)> &progress, qint64 &pictures) const;
     // A slot of `runSlots` for one run of `runner`, once one is free; nothing to wait for without
     // them.
     RunSlots::Held takeRunSlot(const ProcessRunner &runner) const;

@@ -357,10 +357,6 @@ RenderedParts renderParts(const Pipeline &pipeline, const RenderPlan &plan, Rend
                     output.encoder = chunks->encoder;
                     return output;
                 };
-                made->cutsTitleFade = [&, chunk](qint64 frame) {
-                    return FilmChunks::cutsTitleFade(plan.timeline, fps, chunks->graph.fadeTitles,
-                                                     chunk.firstFrame + frame);
-                };
             }
             segmentFiles[size_t(task.segment)] = own.makeSegment(recipe, settings, job.folder(), cache,
                                                                  reports.progress(position), made ? &*made : nullptr);
@@ -369,8 +365,8 @@ RenderedParts renderParts(const Pipeline &pipeline, const RenderPlan &plan, Rend
             if (!task.withChunk)
                 return;
             const QString chunkFile = Pipeline::jobChunkFile(job.folder(), task.chunk);
-            // A segment joined from pieces that an interrupted render left had no run to write its
-            // chunk: the chunk is made from the segment, in this task.
+            // A segment made in pieces had no run to write its chunk: the chunk is made from the
+            // segment, in this task.
             if (QFileInfo::exists(chunkFile)) {
                 chunkFiles[task.chunk] = chunkFile;
                 if (arrivals)

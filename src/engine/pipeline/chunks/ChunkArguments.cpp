@@ -35,6 +35,17 @@ Encoder split(const QStringList &videoArguments)
     return encoder;
 }
 
+QStringList withFixedThreads(QStringList picture)
+{
+    const QString threads = QString::number(encoderThreads);
+    const qsizetype at = picture.indexOf(QStringLiteral("-threads"));
+    if (at >= 0 && at + 1 < picture.size())
+        picture[at + 1] = threads;
+    else
+        picture << QStringLiteral("-threads") << threads;
+    return picture;
+}
+
 QStringList fromSegments(const QStringList &inputs, const QString &graph, const QString &sound,
                          const QStringList &encoder, double length, const QString &output)
 {

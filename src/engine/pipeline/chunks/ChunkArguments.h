@@ -20,6 +20,14 @@ struct Encoder
 };
 Encoder split(const QStringList &videoArguments);
 
+// The threads every chunk is encoded on. x264 and x265 bound their motion search and look-ahead
+// by their threads, so the same pictures encoded on other threads are other bytes: a chunk is
+// encoded on these whatever runs beside it, so that its key names its bytes, and a resumed or
+// re-exported film is the very film an uninterrupted render makes.
+inline constexpr int encoderThreads = 8;
+// `picture` (an encoder's arguments) with its threads fixed at encoderThreads.
+QStringList withFixedThreads(QStringList picture);
+
 // The FFmpeg arguments (without the common prefix) that make a chunk of `length` seconds from
 // its segments: `inputs` (the segments' concat inputs, and the card's where it shows), `graph`
 // (ending in [v]) and the picture's `encoder` arguments. Its sound is the segments' own, taken

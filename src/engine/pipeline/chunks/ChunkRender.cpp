@@ -64,7 +64,7 @@ ChunkSetup ChunkSetup::make(const Pipeline &pipeline, const RenderPlan &plan, co
             setup.graph.dissolveInput = dissolveInput(setup.formats.constLast());
     }
     const ChunkArguments::Encoder encoder = ChunkArguments::split(output.video);
-    setup.encoder = encoder.picture + output.colour.streamTags();
+    setup.encoder = ChunkArguments::withFixedThreads(encoder.picture) + output.colour.streamTags();
     setup.container = encoder.container + output.colour.streamTags();
     setup.titles = drawTitleCard(plan, job);
     setup.titlesDigest = Fingerprint::contents(setup.titles);

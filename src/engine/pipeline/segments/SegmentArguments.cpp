@@ -203,7 +203,7 @@ QStringList pictureInput(const Input &input, int fps)
     return {QStringLiteral("-ss"), ffmpegNumber(input.start), QStringLiteral("-i"), input.source};
 }
 
-// The filter graph of a run that writes a chunk beside the segment (or piece): the segment's chain,
+// The filter graph of a run that writes a chunk beside the segment: the segment's chain,
 // split into the segment's picture [segment] and the chunk's, which the chunk's graph takes.
 QString withChunkGraph(const QString &videoFilter, const ChunkOutput &chunk)
 {
@@ -256,24 +256,17 @@ QList<Piece> pieces(qint64 frames, int fps, int atMost)
 }
 
 QStringList pieceArguments(const Input &input, int fps, const QString &videoFilter, qint64 frames,
-                           const QString &output, const QString &pixelFormat, const std::optional<ChunkOutput> &chunk)
+                           const QString &output, const QString &pixelFormat)
 {
     QStringList args = pictureInput(input, fps);
-    const QStringList length{QStringLiteral("-an"), QStringLiteral("-frames:v"), ffmpegInteger(frames)};
-    if (!chunk) {
-        args << QStringLiteral("-vf") << videoFilter << QStringLiteral("-map") << QStringLiteral("0:V:0") << length;
-        args << Pipeline::losslessVideoArguments(pixelFormat) << output;
-        return args;
-    }
-    args << chunk->titles << QStringLiteral("-filter_complex") << withChunkGraph(videoFilter, *chunk);
-    args << QStringLiteral("-map") << QStringLiteral("[segment]") << length
-         << Pipeline::losslessVideoArguments(pixelFormat) << output;
-    args << QStringLiteral("-map") << QStringLiteral("[v]") << length << chunk->encoder << chunk->path;
+    args << QStringLiteral("-vf") << videoFilter << QStringLiteral("-map") << QStringLiteral("0:V:0")
+         << QStringLiteral("-an") << QStringLiteral("-frames:v") << ffmpegInteger(frames);
+    args << Pipeline::losslessVideoArguments(pixelFormat) << output;
     return args;
 }
 
 QStringList joinArguments(const QString &list, const Input &input, int fps, qint64 frames, double duration,
-                          const QString &output, const QString &chunkList, const QString &chunk)
+                          const QString &output)
 {
     QStringList args = Pipeline::concatInput(list);
     const bool ownSound = !input.still && input.sourceHasAudio;
@@ -281,8 +274,6 @@ QStringList joinArguments(const QString &list, const Input &input, int fps, qint
         args << pictureInput(input, fps);
     else
         args << silenceInput();
-    if (!chunk.isEmpty())
-        args << Pipeline::concatInput(chunkList);
     // The frame count, not only the length, ends the picture: the joined pieces' times are
     // rounded until they are timed again.
     args << QStringLiteral("-map") << QStringLiteral("0:v:0") << QStringLiteral("-map") << QStringLiteral("1:a:0")
@@ -290,13 +281,6 @@ QStringList joinArguments(const QString &list, const Input &input, int fps, qint
          << QStringLiteral("copy") << QStringLiteral("-bsf:v")
          << QStringLiteral("setts=ts=round(N/(TB*%1))").arg(ffmpegInteger(fps));
     args << Pipeline::losslessAudioArguments() << output;
-    if (!chunk.isEmpty()) {
-        // Encoded pieces reorder their pictures, so their times are not retimed by count: the list
-        // places each piece by its length, and the film's join times every frame exactly.
-        args << QStringLiteral("-map") << QStringLiteral("2:v:0") << QStringLiteral("-map") << QStringLiteral("1:a:0")
-             << soundArguments(duration) << QStringLiteral("-frames:v") << ffmpegInteger(frames)
-             << QStringLiteral("-c:v") << QStringLiteral("copy") << Pipeline::losslessAudioArguments() << chunk;
-    }
     return args;
 }
 

@@ -107,7 +107,7 @@ struct Input
     bool sourceHasAudio = false;
 };
 
-// A second output of a segment's run (or of one of its pieces): the segment's chunk of the film,
+// A second output of a segment's run (made in one run, not in pieces): the segment's chunk of the film,
 // composited and encoded from the same filtered frames, so that the source is decoded and
 // filtered once for both.
 struct ChunkOutput
@@ -143,20 +143,16 @@ QList<Piece> pieces(qint64 frames, int fps, int atMost);
 // How many frames a segment of `duration` seconds at `fps` holds: those that start before its end.
 qint64 frameCount(double duration, int fps);
 // The FFmpeg arguments (without the common prefix) that render one piece of a segment, its
-// picture only, into `output`; with `chunk`, the same piece of its chunk too (the card is then
-// input 1).
+// picture only, into `output`.
 QStringList pieceArguments(const Input &input, int fps, const QString &videoFilter, qint64 frames,
-                           const QString &output, const QString &pixelFormat,
-                           const std::optional<ChunkOutput> &chunk = {});
+                           const QString &output, const QString &pixelFormat);
 // The FFmpeg arguments (without the common prefix) that join the pieces listed in the concat list
 // `list`, `frames` frames in all, into the segment `output`, with the sound the segment of
 // `input` carries, taken from its source as a segment made in one run takes it. Each piece's
 // frames are timed from its own start, in whole milliseconds; they are timed again from the
 // segment's start, so that every frame keeps the time it has in a segment made in one run.
-// With `chunkList` and `chunk`, the same run joins the chunk's pieces (listed with their lengths)
-// into the chunk, with the same sound.
 QStringList joinArguments(const QString &list, const Input &input, int fps, qint64 frames, double duration,
-                          const QString &output, const QString &chunkList = {}, const QString &chunk = {});
+                          const QString &output);
 
 // One segment's sound on its own, as its run makes it: the source from the segment's start (or
 // silence where it has none of its own), 48 kHz stereo, exactly `duration` seconds.

@@ -62,7 +62,7 @@ QStringList Pipeline::renderInPieces(const SegmentArguments::Input &input, const
                                      const QString &pixelFormat, const QString &segment, const QString &key,
                                      const QString &root, const std::optional<QString> &destination,
                                      const QString &stage, const std::function<void(double)> &progress,
-                                     qint64 &pictures, const ChunkPiece &chunkPiece, const QString &chunk) const
+                                     qint64 &pictures) const
 {
     update(stage, std::nullopt);
     if (progress)
@@ -78,18 +78,12 @@ QStringList Pipeline::renderInPieces(const SegmentArguments::Input &input, const
         keys.append(pieceKey(key, pieces.at(k)));
     }
     const QString list = concatList(files, directory, QFileInfo(base).fileName() + QStringLiteral(".pieces"));
-    QStringList chunkFiles;
-    QString chunkList;
     // What a run cut short leaves is never taken up; committed pieces stay for a resume until the
-    // segment they make is committed. The chunk's pieces serve only this run.
+    // segment they make is committed.
     auto removePartials = qScopeGuard([&] {
         for (const QString &file : std::as_const(files))
             QFile::remove(committedFile::partialOf(file));
-        for (const QString &file : std::as_const(chunkFiles))
-            QFile::remove(file);
         QFile::remove(list);
-        if (!chunkList.isEmpty())
-            QFile::remove(chunkList);
     });
 
     std::vector<int> missing;
@@ -127,40 +121,21 @@ QStringList Pipeline::renderInPieces(const SegmentArguments::Input &input, const
         };
     };
 
-    // The chunk's pieces come from the same runs as the segment's: with a piece taken up from an
-    // interrupted render, there is no run for its part of the chunk, and the chunk is made from
-    // the segment afterwards (by the caller, which finds no chunk).
-    if (chunkPiece && taken == 0) {
-        const QString chunkBase = chunk.endsWith(QStringLiteral(".mkv")) ? chunk.chopped(4) : chunk;
-        // Placed by their lengths when they are joined (joinArguments).
-        QList<double> lengths;
-        for (qsizetype k = 0; k < count; ++k) {
-            chunkFiles.append(chunkBase + QStringLiteral(".piece-%1.mkv").arg(k));
-            lengths.append(double(pieces.at(k).frames) / fps);
-        }
-        chunkList = concatList(chunkFiles, directory, QFileInfo(chunkBase).fileName() + QStringLiteral(".pieces"),
-                               lengths);
-    }
     const int runs = int(missing.size());
     runSideBySide(*runner, runs, runs, [&](const std::shared_ptr<ProcessRunner> &group, int n) {
         const int k = missing[size_t(n)];
         const SegmentArguments::Piece &piece = pieces.at(k);
         const RunSlots::Held slot = takeRunSlot(*group);
-        std::optional<SegmentArguments::ChunkOutput> encoded;
-        if (!chunkFiles.isEmpty())
-            encoded = chunkPiece(piece, chunkFiles.at(k));
         const QStringList arguments = SegmentArguments::pieceArguments(
-            input, fps, filter(piece.firstFrame), piece.frames, committedFile::partialOf(files.at(k)), pixelFormat,
-            encoded);
+            input, fps, filter(piece.firstFrame), piece.frames, committedFile::partialOf(files.at(k)), pixelFormat);
         group->runFFmpeg(withThreadCount(commonFFmpegArguments() + arguments, threadsPerRun),
                          quiet.ffmpegLineHandler(stage, double(piece.frames) / fps, pieceProgress(k)), directory);
         committedFile::commit(files.at(k), keys.at(k));
     });
 
-    pictures = quiet.ffmpeg(SegmentArguments::joinArguments(list, input, fps, total, duration,
-                                                            committedFile::partialOf(segment), chunkList,
-                                                            chunkList.isEmpty() ? QString() : chunk),
-                            directory, stage, duration);
+    pictures = quiet.ffmpeg(
+        SegmentArguments::joinArguments(list, input, fps, total, duration, committedFile::partialOf(segment)),
+        directory, stage, duration);
     update(stage, 1.0);
     if (progress)
         progress(1);

@@ -30,7 +30,7 @@ struct SegmentRecipe
 
 // The chunk of the film that a segment's run writes beside the segment, from the same filtered
 // frames, when the chunk is that one segment and must be made anyway. A segment made in pieces
-// makes its chunk in the same pieces.
+// writes none: its chunk is made from it afterwards, whole, as every chunk is.
 struct SegmentChunk
 {
     int index = 0; // the chunk's number: its files in the job folder
@@ -38,8 +38,6 @@ struct SegmentChunk
     // The chunk's output for the segment's `frames` frames from `firstFrame` on, the card's input
     // (where it shows) numbered `titlesInput` in that run; its path is the caller's.
     std::function<SegmentArguments::ChunkOutput(qint64 firstFrame, qint64 frames, int titlesInput)> output;
-    // Whether a piece that starts at the segment's frame `frame` would cut a fade of the card.
-    std::function<bool(qint64 frame)> cutsTitleFade;
 };
 
 } // namespace kinoloom

@@ -168,20 +168,6 @@ QString Pipeline::makeSegment(const SegmentRecipe &recipe, const ProcessingSetti
         ? QList<SegmentArguments::Piece>()
         : SegmentArguments::pieces(SegmentArguments::frameCount(duration, settings.fps), settings.fps, piecesAtOnce);
     QStringList committedPieces;
-    // A piece of a chunk starts with a picture of its own; none starts within a fade of the card.
-    if (chunk) {
-        for (qsizetype k = pieces.size() - 1; k > 0; --k) {
-            if (chunk->cutsTitleFade(pieces.at(k).firstFrame)) {
-                pieces[k - 1].frames += pieces.at(k).frames;
-                pieces.removeAt(k);
-            }
-        }
-    }
-    const auto chunkOutput = [&](qint64 firstFrame, qint64 frames, int titlesInput, const QString &path) {
-        SegmentArguments::ChunkOutput output = chunk->output(firstFrame, frames, titlesInput);
-        output.path = path;
-        return output;
-    };
     bool withChunk = chunk != nullptr;
     qint64 written = -1;
     if (pieces.size() > 1) {
@@ -189,22 +175,18 @@ QString Pipeline::makeSegment(const SegmentRecipe &recipe, const ProcessingSetti
             return SegmentArguments::videoFilter(clip, settings, width, height, duration, grade, look, picture,
                                                  firstFrame);
         };
-        std::function<SegmentArguments::ChunkOutput(const SegmentArguments::Piece &, const QString &)> chunkPiece;
-        if (chunk) {
-            chunkPiece = [&](const SegmentArguments::Piece &piece, const QString &path) {
-                return chunkOutput(piece.firstFrame, piece.frames, 1, path);
-            };
-        }
         const QString root = QDir::cleanPath(cacheRoot + QStringLiteral("/../..")); // <root>/Cache/Render
         committedPieces = renderInPieces(recipe.input, pieces, pieceFilter, settings.fps, duration, picture.pixelFormat,
-                                         segment, recipe.key, root, settings.finalOutputPath, stage, progress, written,
-                                         chunkPiece, chunkPartial);
-        // Pieces taken up from an interrupted render leave the chunk to be made from the segment.
-        withChunk = chunk && QFileInfo::exists(chunkPartial);
+                                         segment, recipe.key, root, settings.finalOutputPath, stage, progress, written);
+        // A chunk encoded in pieces would be other bytes than the chunk encoded whole, which its
+        // key names: it is made from the joined segment (by the caller, which finds no chunk).
+        withChunk = false;
     } else {
         std::optional<SegmentArguments::ChunkOutput> output;
-        if (chunk)
-            output = chunkOutput(0, SegmentArguments::frameCount(duration, settings.fps), 2, chunkPartial);
+        if (chunk) {
+            output = chunk->output(0, SegmentArguments::frameCount(duration, settings.fps), 2);
+            output->path = chunkPartial;
+        }
         const RunSlots::Held slot = takeRunSlot(*runner);
         written = ffmpeg(SegmentArguments::arguments(recipe.input, settings.fps, filter, duration, partial,
                                                      picture.pixelFormat, output),
