@@ -1,6 +1,7 @@
 #include "model/FileOperations.h"
 
 #include "model/FileError.h"
+#include "model/Removal.h"
 
 #include <QDir>
 #include <QFile>
@@ -78,14 +79,6 @@ void copyFileThroughTemporary(const QString &source, const QString &destination)
     }
 }
 
-void removeEntry(const QString &path)
-{
-    std::error_code error;
-    std::filesystem::remove_all(QFile::encodeName(path).toStdString(), error);
-    if (error)
-        throw FileError(QStringLiteral("remove"), path, QString::fromStdString(error.message()));
-}
-
 JobFolderGuard::JobFolderGuard(QString folder)
     : m_folder(std::move(folder))
 {
@@ -93,8 +86,13 @@ JobFolderGuard::JobFolderGuard(QString folder)
 
 JobFolderGuard::~JobFolderGuard()
 {
-    if (m_completed)
-        QDir(m_folder).removeRecursively();
+    if (!m_completed)
+        return;
+    try {
+        removeEntry(m_folder);
+    } catch (const FileError &) {
+        // What is left of a completed job is of no use to anyone; it goes with the cache.
+    }
 }
 
 } // namespace kinoloom

@@ -34,12 +34,8 @@ void renameFile(const QString &from, const QString &to, const QString &action);
 // `source`; the partial copy is removed.
 void copyFileThroughTemporary(const QString &source, const QString &destination);
 
-// Removes the file or folder at `path` with everything in it; nothing there is fine. Throws
-// FileError with the system's reason.
-void removeEntry(const QString &path);
-
-// A job's working folder, removed with everything in it once the work has completed; after a
-// failure or a cancellation it stays for inspection or for a resume.
+// A job's working folder, removed with everything in it (removeEntry) once the work has
+// completed; after a failure or a cancellation it stays for inspection or for a resume.
 class JobFolderGuard
 {
 public:

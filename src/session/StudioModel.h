@@ -367,8 +367,9 @@ public:
     // keeps a resume state until the run ends, so Resume (`resumeFromRender`: the clips are
     // prepared) and Start Again pick up a failed, cancelled or killed run.
     void process(bool preview, bool prepareOnly, bool skipSpaceCheck, bool resumeFromRender);
-    // Removes the project's "Cache/Render" and returns the clips prepared there to their
-    // originals. Not while busy.
+    // Removes what the program keeps in the project's "Cache/Render" and the preview's copies
+    // (but the one on show), and returns the clips prepared there to their originals. Not while
+    // busy.
     void clearCache();
 
     // --- Automated run (StudioModelAutomation.cpp) -------------------------------------------
@@ -580,6 +581,10 @@ private:
     QCoro::Task<> relinkJob(Job job, QString path, QString root, QUuid id, ClipRole role);
     // Sets the stage of a job whose body is running here, on the main thread, at once.
     void showStage(const Job &job, const QString &text);
+
+    // The project's caches (StudioModelCache.cpp). At opening, the preview copies that earlier
+    // sessions left go.
+    void tidyCaches(const QString &root);
 
     // Film road. `clearRenderCache` is clearCache's work: false, with `error` set, when the
     // cache could not be removed.

@@ -5,6 +5,7 @@
 #include "model/Fingerprint.h"
 #include "model/RenderResumeState.h"
 #include "session/jobs/FailureDescription.h"
+#include "session/preview/PlaybackProxy.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -293,6 +294,8 @@ bool StudioModel::clearRenderCache()
     if (busy() || !m_root)
         return false;
     const QString root = *m_root;
+    // Every cache folder: the preview's copies too, but the one on show.
+    PlaybackProxy::removeCopies(root, m_previewProxy);
     try {
         PipelineSetup setup;
         setup.tools = m_tools;

@@ -159,14 +159,18 @@ QCoro::Task<> StudioModel::preparePlayback(std::shared_ptr<CancellationToken> to
     } catch (...) {
         failure = std::current_exception();
     }
-    // Cancelled (by the next preview, or the session's end): nothing is touched.
-    if (!link->session || token->isCancelled())
+    // Cancelled (by the next preview, or the session's end), or the preview moved on: a copy made
+    // for it is of no use to anyone. Nothing else is touched.
+    if (!link->session || token->isCancelled()) {
+        QFile::remove(proxy);
         co_return;
+    }
     if (m_previewTask == token)
         m_previewTask.reset();
-    // The preview moved on: a finished proxy stays where it is, unused.
-    if (!m_previewURL || m_previewURL->toLocalFile() != source)
+    if (!m_previewURL || m_previewURL->toLocalFile() != source) {
+        QFile::remove(proxy);
         co_return;
+    }
     setPreviewLoading(false);
     if (failure) {
         const bool squeezed = probed && !probed->isHDR() && !probed->isInterlaced();

@@ -76,6 +76,7 @@ void StudioModel::activate(const StudioProject &project, const QString &folder)
     setSelection(preferred);
     setExportSelection(project.exports.isEmpty() ? std::nullopt : std::optional(project.exports.constLast().id));
     configureTemporaryDirectory(root);
+    tidyCaches(root);
     storeUserDefault(m_lastProjectKey, root);
     rememberRecentProject(root);
     setJob(JobProgress());

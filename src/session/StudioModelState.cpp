@@ -8,6 +8,7 @@
 #include "session/jobs/FailureDescription.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QThread>
 
@@ -115,6 +116,9 @@ StudioModel::~StudioModel()
     // engine calls return once their children are gone (a call that cannot be cancelled, such
     // as a keyring look-up, is waited for).
     m_pool.waitForDone();
+    // The preview's copy ends with the session that made it.
+    if (m_previewProxy)
+        QFile::remove(*m_previewProxy);
     ProjectLock::release(m_lockFD);
     m_lockFD = -1;
 }

@@ -350,7 +350,9 @@ private slots:
         }
     }
 
-    void clearCacheRemovesOnlyTheRenderCache()
+    // Clear Cache removes what the render cache holds of its own, and nothing else: not the clips'
+    // thumbnails or the temporary folder beside it, not a file of the user's inside it.
+    void clearCacheRemovesOnlyTheRenderCachesOwnFiles()
     {
         QTemporaryDir temp;
         const QString root = temp.path();
@@ -359,7 +361,9 @@ private slots:
 
         const QString job = Pipeline::jobFolder(root);
         QVERIFY(test::writeFile(job + QStringLiteral("/partial.mkv"), "x"));
-        QVERIFY(test::writeFile(root + QStringLiteral("/Cache/Render/Segments/a.mkv"), "x"));
+        const QString segment = root + QStringLiteral("/Cache/Render/Segments/") + QString(64, QLatin1Char('a'))
+            + QStringLiteral(".mkv");
+        QVERIFY(test::writeFile(segment, "x"));
         QVERIFY(test::writeFile(root + QStringLiteral("/Cache/thumb.jpg"), "x"));
         QVERIFY(test::writeFile(root + QStringLiteral("/Cache/Temp/t"), "x"));
         const QString renderJob = Pipeline::renderJobFolder(root);
@@ -372,6 +376,13 @@ private slots:
         // A render job folder that nobody holds is generated cache too (see tst_RenderJobFolders).
         QVERIFY(!QFileInfo::exists(renderJob));
         QVERIFY(QFileInfo(Pipeline::cacheRoot(root)).isDir());
+
+        const QString notes = root + QStringLiteral("/Cache/Render/Segments/notes.mkv");
+        QVERIFY(test::writeFile(segment, "x"));
+        QVERIFY(test::writeFile(notes, "the user's"));
+        Pipeline::clearCache(root);
+        QVERIFY(!QFileInfo::exists(segment));
+        QCOMPARE(test::readFile(notes), QByteArray("the user's"));
     }
 };
 

@@ -1,5 +1,6 @@
 #include "model/FileError.h"
 #include "model/FileOperations.h"
+#include "model/Removal.h"
 #include "support/FailureText.h"
 #include "support/TestSupport.h"
 

@@ -1,5 +1,6 @@
 #include "fixture/DecodedFrames.h"
 #include "fixture/OpenProject.h"
+#include "model/ProjectStore.h"
 #include "session/ProjectReactions.h"
 #include "session/preview/PreviewPlayer.h"
 #include "support/FakeFFmpegOnPath.h"
@@ -9,6 +10,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
@@ -231,20 +233,54 @@ private Q_SLOTS:
         QVERIFY(proxies(open).isEmpty());
     }
 
-    // A copy finished after the preview was moved elsewhere (not through setPreview) is left
-    // where it is and not played.
-    void aStaleProxyIsLeftAndNotInstalled()
+    // A copy finished after the preview was moved elsewhere (not through setPreview) is of no use:
+    // it is removed, and not played.
+    void aCopyFinishedTooLateIsRemovedAndNotPlayed()
     {
         OpenProject open({asset(m_media->losslessMovie(), QStringLiteral("L"))});
         StudioModel &model = *open.model;
-        const FakeFFmpegOnPath quick(m_folder.filePath(QStringLiteral("quick")), "sleep 1\n" + writesItsOutput);
+        const QString made = m_folder.filePath(QStringLiteral("made"));
+        QFile::remove(made);
+        const FakeFFmpegOnPath quick(m_folder.filePath(QStringLiteral("quick")),
+                                     "sleep 1\n" + writesItsOutput.left(writesItsOutput.indexOf("exit"))
+                                         + "echo \"$last\" > '" + QFile::encodeName(made) + "'\nexit 0\n");
         model.selectAsset(open.id(QStringLiteral("L")));
         model.setPreviewURL(QUrl::fromLocalFile(m_media->silentClip()));
-        QTRY_VERIFY_WITH_TIMEOUT(proxies(open).size() == 1, 10000);
-        QTest::qWait(1000);
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(made), 10000);
+        const QString copy = QString::fromLocal8Bit(readFile(made).trimmed());
+        QVERIFY(copy.contains(QStringLiteral("Kinoloom-Preview-")));
+        QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(copy), 10000);
         QVERIFY(!model.player());
         QVERIFY(!model.error());
-        QCOMPARE(proxies(open).size(), 1);
+    }
+
+    // A copy lasts as long as its preview: what a session that ended without its end (a crash, a
+    // kill) left is removed when the project opens again; Clear Cache removes every copy but the
+    // one on show, which goes when the session ends. Nothing else in the folder is touched.
+    void copiesGoWithTheSessionThatMadeThem()
+    {
+        OpenProject open({asset(m_media->losslessMovie(), QStringLiteral("L"))});
+        open.model.reset();
+        const QString folder = QDir(open.folder).filePath(QStringLiteral("Cache/Preview"));
+        const QString crashed = folder + QStringLiteral("/Kinoloom-Preview-0A1B2C3D-0000-4000-8000-000000000001.mp4");
+        const QString mine = folder + QStringLiteral("/Kinoloom-Preview-mine.mp4");
+        QVERIFY(writeFile(crashed, "left by a crash"));
+        QVERIFY(writeFile(mine, "the user's"));
+        const FakeFFmpegOnPath quick(m_folder.filePath(QStringLiteral("quick")), writesItsOutput);
+        // Opened again, it shows its clip through a new copy.
+        auto model = std::make_unique<StudioModel>(open.home.environment());
+        model->activate(ProjectStore::open(open.folder), open.folder);
+        QVERIFY(!QFileInfo::exists(crashed));
+        QTRY_VERIFY_WITH_TIMEOUT(model->player(), 10000);
+        const QString shown = model->player()->source().toLocalFile();
+        QVERIFY(writeFile(crashed, "another copy no longer shown"));
+        model->clearCache();
+        QVERIFY(!QFileInfo::exists(crashed));
+        QVERIFY(QFileInfo::exists(shown));
+
+        model.reset();
+        QVERIFY(!QFileInfo::exists(shown));
+        QCOMPARE(readFile(mine), QByteArray("the user's"));
     }
 
     void picturesThatNeedConvertingPlayThroughACopy_data()

@@ -148,6 +148,7 @@ struct Pipeline
     // A new, empty preparation job folder "Cache/Render/Jobs/<UUID>".
     static QString jobFolder(const QString &root);
     // A new, empty render job folder ".KinoloomRender/<UUID>" beside `destination`, or in `root`.
+    // Refuses (StudioError) where ".KinoloomRender" is a link or a file.
     static QString renderJobFolder(const QString &root, const std::optional<QString> &destination = std::nullopt);
     // The folders that hold render job folders: ".KinoloomRender" of the project folder and of the
     // folder of `destination`, the film's final output path (the same folder once when they meet).
@@ -159,8 +160,9 @@ struct Pipeline
     // The names of the large files a preparation job folder holds: the prepared clip or still,
     // Gyroflow's movie.
     static QStringList preparationResults();
-    // Removes "Cache/Render" with everything in it (nothing else under "Cache"), and the render job
-    // folders of this project that no render holds, in the project folder and beside `destination`.
+    // Removes what the render cache holds of its own (renderCache::clear; nothing else under
+    // "Cache"), and the render job folders of this project that no render holds, in the project
+    // folder and beside `destination`. A ".KinoloomRender" that is a link is left alone.
     static void clearCache(const QString &root, const std::optional<QString> &destination = std::nullopt);
     // --- Clip preparation (Preparation.cpp) ------------------------------------------------------------------
 

@@ -12,6 +12,7 @@
 #include "model/FileOperations.h"
 #include "model/Fingerprint.h"
 #include "model/OneLine.h"
+#include "model/Removal.h"
 #include "model/StudioError.h"
 #include "model/StudioProject.h"
 

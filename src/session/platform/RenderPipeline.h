@@ -45,8 +45,9 @@ public:
     // Whether the disk that receives the render has room for it; none when no estimate can be made.
     virtual std::optional<DiskSpaceCheck> diskSpaceCheck(const StudioProject &project, const QString &root,
                                                          bool preview) const = 0;
-    // Removes the project's "Cache/Render", and the render job folders that its renders left in the
-    // project folder and beside `finalOutputPath` and that no render holds.
+    // Removes what the program keeps in the project's "Cache/Render", and the render job folders
+    // that its renders left in the project folder and beside `finalOutputPath` and that no render
+    // holds; nothing else, and nothing behind a link (Pipeline::clearCache).
     virtual void clearCache(const QString &root, const std::optional<QString> &finalOutputPath) const = 0;
 };
 

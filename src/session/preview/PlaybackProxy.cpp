@@ -4,9 +4,13 @@
 #include "engine/media/PictureConversion.h"
 #include "engine/pipeline/delivery/HardwareEncoder.h"
 #include "engine/process/ProcessRunner.h"
+#include "model/FileError.h"
+#include "model/Removal.h"
+#include "model/json/Json.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QUuid>
 
 namespace kinoloom::PlaybackProxy {
@@ -69,6 +73,28 @@ QString newFileName()
 {
     return QStringLiteral("Kinoloom-Preview-") + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper()
         + QStringLiteral(".mp4");
+}
+
+bool isFileName(const QString &name)
+{
+    static const QString prefix = QStringLiteral("Kinoloom-Preview-");
+    static const QString suffix = QStringLiteral(".mp4");
+    return name.startsWith(prefix) && name.endsWith(suffix)
+        && json::parseUuid(name.mid(prefix.size(), name.size() - prefix.size() - suffix.size())).has_value();
+}
+
+void removeCopies(const QString &root, const std::optional<QString> &inUse)
+{
+    const QString copies = folder(root);
+    const QString kept = inUse ? QFileInfo(*inUse).fileName() : QString();
+    const bool keptHere = inUse && QDir::cleanPath(QFileInfo(*inUse).absolutePath()) == QDir::cleanPath(copies);
+    try {
+        removeOwnEntries(copies, [&](const QString &name, EntryKind kind) {
+            return kind == EntryKind::file && isFileName(name) && !(keptHere && name == kept);
+        });
+    } catch (const FileError &) {
+        // Removed at the next opening of the project.
+    }
 }
 
 QString folder(const std::optional<QString> &root)

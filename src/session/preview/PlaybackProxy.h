@@ -38,6 +38,13 @@ struct Picture
 
 // "Kinoloom-Preview-<UUID>.mp4", the UUID in upper case; a new one each call.
 QString newFileName();
+// Whether `name` is one: the only files of the folder that are removed as copies.
+bool isFileName(const QString &name);
+
+// Removes the copies in "Cache/Preview" of the project folder `root` but `inUse`: a copy is made
+// for one preview and is of no use once it ends. "Cache/Preview" may be a link to where the user
+// keeps it; nothing else there is touched. Never throws.
+void removeCopies(const QString &root, const std::optional<QString> &inUse = std::nullopt);
 
 // "Cache/Preview" of the project folder, or the system's temporary folder without a project.
 QString folder(const std::optional<QString> &root);

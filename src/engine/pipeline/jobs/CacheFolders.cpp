@@ -1,15 +1,16 @@
 #include "engine/pipeline/Pipeline.h"
 
+#include "engine/pipeline/jobs/RenderCache.h"
 #include "engine/pipeline/jobs/RenderJob.h"
 #include "engine/pipeline/jobs/RenderJobLock.h"
 #include "model/FileError.h"
 #include "model/FileOperations.h"
-#include "model/json/Json.h"
+#include "model/OneLine.h"
+#include "model/Removal.h"
+#include "model/StudioError.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
-#include <QUuid>
 
 namespace kinoloom {
 
@@ -23,8 +24,7 @@ QString Pipeline::cacheRoot(const QString &root)
 
 QString Pipeline::jobFolder(const QString &root)
 {
-    const QString folder =
-        QDir(cacheRoot(root)).filePath(QStringLiteral("Jobs/") + json::uuidText(QUuid::createUuid()));
+    const QString folder = QDir(cacheRoot(root)).filePath(QStringLiteral("Jobs/") + newJobFolderName());
     createFolder(folder);
     return folder;
 }
@@ -34,8 +34,19 @@ QString Pipeline::renderJobFolder(const QString &root, const std::optional<QStri
     // An empty output path means none; taken as a file name it would put the folder wherever
     // the program happens to run.
     const QString base = destination && !destination->isEmpty() ? QFileInfo(*destination).absolutePath() : root;
-    const QString folder = QDir(base).absoluteFilePath(QStringLiteral(".KinoloomRender/")
-                                                       + json::uuidText(QUuid::createUuid()));
+    const QString renders = QDir(base).absoluteFilePath(QStringLiteral(".KinoloomRender"));
+    // The program removes what it leaves there, so it works only in a folder it made itself; one
+    // put there as a link to another place is neither used nor ever followed by a cleanup.
+    const EntryKind existing = entryKind(renders);
+    if (existing != EntryKind::none && existing != EntryKind::folder) {
+        const bool link = existing == EntryKind::link;
+        throw StudioError(QStringLiteral("“%1” is %2. Kinoloom renders only into a folder of its own there: %3, then "
+                                         "try again.")
+                              .arg(oneLine(renders),
+                                   link ? QStringLiteral("a link to another place") : QStringLiteral("not a folder"),
+                                   link ? QStringLiteral("remove the link") : QStringLiteral("move it away")));
+    }
+    const QString folder = QDir(renders).filePath(newJobFolderName());
     // A render that just finished removes ".KinoloomRender" when it is left empty; should that
     // happen between making it and making the job folder inside, making them again succeeds.
     for (int attempt = 1;; ++attempt) {
@@ -61,15 +72,22 @@ QStringList Pipeline::renderJobBases(const QString &root, const std::optional<QS
 void Pipeline::removeLeftoverPreparations(const QString &root)
 {
     // A preparation never takes anything up from an earlier one's folder: what one that no job
-    // holds any more made of a clip is of no use. The rest (small) stays for inspection until the
-    // cache is cleared.
+    // holds any more made of a clip is of no use. The rest (small) stays for inspection until a
+    // preparation has readied every clip, or the cache is cleared.
     const QDir jobs(QDir(root).absoluteFilePath(QStringLiteral("Cache/Render/Jobs")));
-    for (const QString &name : jobs.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden)) {
-        const QDir job(jobs.filePath(name));
-        if (!RenderJobLock::heldByNone(job.path()))
+    const QStringList made = preparationResults();
+    for (const QString &name : jobs.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::NoSymLinks)) {
+        const QString job = jobs.filePath(name);
+        if (!RenderJobLock::heldByNone(job))
             continue;
-        for (const QString &made : preparationResults())
-            QFile::remove(job.filePath(made));
+        try {
+            removeOwnEntries(
+                job,
+                [&made](const QString &file, EntryKind kind) { return kind == EntryKind::file && made.contains(file); },
+                FolderLink::passedOver);
+        } catch (const FileError &) {
+            // Taken again by the next preparation, or by the cache's eviction.
+        }
     }
 }
 
@@ -84,20 +102,19 @@ void Pipeline::clearCache(const QString &root, const std::optional<QString> &des
     // go too. Beside the output they may belong to other projects, whose own they stay.
     const QString project = QDir::cleanPath(QDir(root).absolutePath());
     for (const QString &base : renderJobBases(root, destination)) {
+        // A link in its place is no folder of ours: neither followed nor removed.
+        if (entryKind(base) != EntryKind::folder)
+            continue;
         const bool inProject = base == renderJobBases(root, std::nullopt).constFirst();
         const QDir folders(base);
-        for (const QString &name : folders.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden)) {
+        for (const QString &name :
+             folders.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::NoSymLinks)) {
             RenderJobLock::removeLeftover(folders.filePath(name), [&](const QString &owner) {
                 return inProject || renderJobRoot(owner) == project;
             });
         }
     }
-
-    const QString folder = QDir(root).filePath(QStringLiteral("Cache/Render"));
-    const QFileInfo info(folder);
-    if (!info.exists() && !info.isSymLink())
-        return;
-    removeEntry(folder);
+    renderCache::clear(root);
 }
 
 } // namespace kinoloom

@@ -2,6 +2,7 @@
 
 #include "engine/pipeline/Pipeline.h"
 #include "engine/pipeline/RenderSteps.h"
+#include "model/Removal.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -53,8 +54,12 @@ void RenderJob::complete()
     // of no use to it. Only the leftovers of its own output: a preview's may still be resumed.
     const auto sameOutput = [this](const QString &owner) { return owner == m_output; };
     for (const QString &base : std::as_const(m_bases)) {
+        // A link in its place is no folder of ours: neither followed nor removed.
+        if (entryKind(base) != EntryKind::folder)
+            continue;
         const QDir folders(base);
-        for (const QString &name : folders.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden))
+        for (const QString &name :
+             folders.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::NoSymLinks))
             RenderJobLock::removeLeftover(folders.filePath(name), sameOutput);
     }
 }

@@ -2,6 +2,8 @@
 
 #include "model/FileError.h"
 #include "model/FileOperations.h"
+#include "model/Removal.h"
+#include "model/json/Json.h"
 
 #include <QDir>
 #include <QFile>
@@ -27,7 +29,8 @@ int openLockFile(const QString &folder, int flags)
 {
     int descriptor;
     do {
-        descriptor = ::open(QFile::encodeName(lockFile(folder)).constData(), flags | O_CLOEXEC, 0644);
+        // A link in the lock file's place is no lock of ours.
+        descriptor = ::open(QFile::encodeName(lockFile(folder)).constData(), flags | O_CLOEXEC | O_NOFOLLOW, 0644);
     } while (descriptor < 0 && errno == EINTR);
     return descriptor;
 }
@@ -60,14 +63,34 @@ QByteArray contents(int descriptor)
 // The folder, and then the one around it when that is left empty; true when the folder is gone.
 bool removeWithParent(const QString &folder)
 {
-    if (!QDir(folder).removeRecursively())
+    try {
+        removeEntry(folder);
+    } catch (const FileError &) {
         return false;
-    // Fails, as it should, while the folder around it holds another job's folder.
-    QDir().rmdir(QFileInfo(folder).absolutePath());
+    }
+    // Stays, as it should, while it holds another job's folder.
+    removeEmptyFolder(QFileInfo(folder).absolutePath());
     return true;
 }
 
+// Only a real folder named as the program names its job folders can be one: a link in its place
+// (or anything else) is left alone and never followed.
+bool mayBeJobFolder(const QString &folder)
+{
+    return entryKind(folder) == EntryKind::folder && isJobFolderName(QFileInfo(folder).fileName());
+}
+
 } // namespace
+
+QString newJobFolderName()
+{
+    return json::uuidText(QUuid::createUuid());
+}
+
+bool isJobFolderName(const QString &name)
+{
+    return json::parseUuid(name).has_value();
+}
 
 RenderJobLock::RenderJobLock(QString folder, int descriptor)
     : m_folder(std::move(folder))
@@ -139,6 +162,8 @@ bool RenderJobLock::removeIfUnused(const QString &output)
 
 bool RenderJobLock::heldByNone(const QString &folder)
 {
+    if (!mayBeJobFolder(folder))
+        return false;
     const int descriptor = openLockFile(folder, O_RDONLY);
     if (descriptor < 0)
         return errno == ENOENT;
@@ -148,6 +173,8 @@ bool RenderJobLock::heldByNone(const QString &folder)
 
 bool RenderJobLock::removeLeftover(const QString &folder, const std::function<bool(const QString &output)> &ours)
 {
+    if (!mayBeJobFolder(folder))
+        return false;
     const int descriptor = openLockFile(folder, O_RDONLY);
     if (descriptor < 0)
         return errno == ENOENT && ours(QString()) && removeWithParent(folder);

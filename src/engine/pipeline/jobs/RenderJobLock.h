@@ -7,6 +7,11 @@
 
 namespace kinoloom {
 
+// A new job folder's name: a new UUID in its canonical upper-case text.
+QString newJobFolderName();
+// Whether `name` is one: nothing else in a folder of job folders is taken for one.
+bool isJobFolderName(const QString &name);
+
 // Who is using a job folder. A render holds a shared lock on "render.lock" in its own job folder
 // while it works, and on the job folder of an interrupted render while it reads segments from
 // there; a clip preparation holds its own job folder the same way. A folder is removed only by
@@ -44,10 +49,12 @@ public:
     // Removes the job folder `folder`, which nobody here holds, when nobody else does either and
     // `ours` takes the output its lock file names (an empty text for a folder without one: left by
     // a version without the locks, or by a process that ended before it wrote it), and then the
-    // folder around it when that is left empty. True when the folder is gone. Never throws.
+    // folder around it when that is left empty. Only a real folder with a job folder's name is
+    // one; a link in its place stays, and is never followed. True when the folder is gone. Never
+    // throws.
     static bool removeLeftover(const QString &folder, const std::function<bool(const QString &output)> &ours);
-    // Whether no job holds the job folder `folder` now (nobody holds one without a lock file).
-    // Never throws.
+    // Whether no job holds the job folder `folder` now (nobody holds one without a lock file);
+    // false for anything that is no job folder (see removeLeftover). Never throws.
     static bool heldByNone(const QString &folder);
 
 private:

@@ -5,6 +5,7 @@
 #include "engine/pipeline/segments/SegmentArguments.h"
 #include "model/FileError.h"
 #include "model/FileOperations.h"
+#include "model/Removal.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -146,8 +147,12 @@ std::optional<QString> Pipeline::interruptedJobFile(const QString &name, const Q
 {
     try {
         QList<QFileInfo> folders;
-        for (const QString &base : renderJobBases(root, destination))
-            folders += QDir(base).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot);
+        // Only folders the program made: what a link leads to is never taken up (nor removed
+        // with the folder once a completed render is done with it).
+        for (const QString &base : renderJobBases(root, destination)) {
+            if (entryKind(base) == EntryKind::folder)
+                folders += QDir(base).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks);
+        }
         // Newest first; a folder without a readable date counts as the oldest.
         std::stable_sort(folders.begin(), folders.end(), [](const QFileInfo &a, const QFileInfo &b) {
             const QDateTime left = a.lastModified();
