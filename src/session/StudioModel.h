@@ -39,6 +39,7 @@
 #include "session/jobs/Job.h"
 #include "session/platform/StudioEnvironment.h"
 
+#include <QFuture>
 #include <QHash>
 #include <QList>
 #include <QObject>
@@ -583,8 +584,10 @@ private:
     void showStage(const Job &job, const QString &text);
 
     // The project's caches (StudioModelCache.cpp). At opening, the preview copies that earlier
-    // sessions left go.
+    // sessions left go, and the caches are brought within their budget on the pool (`m_cacheTrim`);
+    // a job that renders awaits `cachesTidied` first, so that nothing it takes goes under it.
     void tidyCaches(const QString &root);
+    QCoro::Task<> cachesTidied();
 
     // Film road. `clearRenderCache` is clearCache's work: false, with `error` set, when the
     // cache could not be removed.
@@ -673,6 +676,7 @@ private:
     std::shared_ptr<JobShared> m_task; // the running job
     std::shared_ptr<CancellationToken> m_previewTask; // the playback proxy being made
     std::optional<QString> m_previewProxy; // the current temporary playback proxy
+    QFuture<void> m_cacheTrim; // the caches' trim since the project was opened (tidyCaches)
     bool m_previewProxyGraded = false; // it is a converted copy of the previewed file
     QPointer<LoopbackLogin> m_login; // a browser sign-in in progress
     std::function<void()> m_retryAction;

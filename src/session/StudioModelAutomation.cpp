@@ -92,6 +92,7 @@ QCoro::Task<> StudioModel::automationJob(Job job, AutomationOptions options, Pub
         YouTubeService::metadata(publish);
     const std::shared_ptr<MediaEngine> media = job.media();
     const std::shared_ptr<ProcessRunner> runner = job.runner();
+    co_await job.await(cachesTidied());
 
     if (!options.sourceFolder.isEmpty()) {
         showStage(job, QStringLiteral("Scanning source folder"));

@@ -153,6 +153,7 @@ void StudioModel::process(bool preview, bool prepareOnly, bool skipSpaceCheck, b
 QCoro::Task<> StudioModel::filmRoadJob(Job job, StudioProject project, QString root, bool preview, bool prepareOnly,
                                        bool resumeFromRender)
 {
+    co_await job.await(cachesTidied());
     // Each clip is in the project file as soon as it is prepared, so a run cut short later
     // keeps it.
     const std::shared_ptr<RenderPipeline> preparation = job.pipeline({0, prepareOnly ? 1.0 : 0.05});
@@ -294,6 +295,8 @@ bool StudioModel::clearRenderCache()
     if (busy() || !m_root)
         return false;
     const QString root = *m_root;
+    // The trim since opening is over first: two removals of the same files do not help either.
+    m_cacheTrim.waitForFinished();
     // Every cache folder: the preview's copies too, but the one on show.
     PlaybackProxy::removeCopies(root, m_previewProxy);
     try {

@@ -22,6 +22,7 @@ void StudioModel::start(const QString &title, std::function<void()> retry, std::
     shared->serial = ++m_jobSerial;
     shared->link = m_link;
     shared->tools = m_tools;
+    shared->cacheBudget = m_softwareSettings.renderCacheBudget();
     shared->runner = m_environment.makeRunner();
     shared->transport = m_environment.makeTransport();
     shared->cancellation = std::make_shared<CancellationToken>();

@@ -418,13 +418,16 @@ void tst_PipelinePreparation::cancelledRunnerStopsAtTheFirstClip()
 
 // A preparation killed with its process leaves a half-written prepared clip in its job folder (or
 // Gyroflow's whole movie): gigabytes that nothing will use. The next preparation removes them from
-// every job folder that no running preparation holds; the rest stays for inspection.
+// every job folder that no running preparation holds, before it starts; the rest (a LUT's copy, a
+// motion analysis) stays for inspection until a preparation has readied every clip, as the resume
+// of an interrupted one does. A folder that a running preparation holds stays.
 void tst_PipelinePreparation::whatEndedPreparationsLeftIsRemoved()
 {
     const QString owner = QStringLiteral("preparation\n") + m_root;
     const QString killed = Pipeline::jobFolder(m_root);
     RenderJobLock::own(killed, owner); // its process is gone: nobody holds it
     QVERIFY(test::writeFile(killed + QStringLiteral("/prepared.mkv"), "half a clip"));
+    QVERIFY(test::writeFile(killed + QStringLiteral("/motion.trf"), "the motion"));
     const QString older = Pipeline::jobFolder(m_root); // from a version without the locks
     QVERIFY(test::writeFile(older + QStringLiteral("/gyro.mov"), "a movie"));
     const QString running = Pipeline::jobFolder(m_root);
@@ -432,13 +435,21 @@ void tst_PipelinePreparation::whatEndedPreparationsLeftIsRemoved()
     QVERIFY(test::writeFile(running + QStringLiteral("/prepared.mkv"), "being written"));
 
     StudioProject project;
+    project.settings.fisheye = true;
     project.assets << asset(m_media->clip(), true, false);
     Reports reports;
-    QVERIFY(test::writeFile(killed + QStringLiteral("/motion.trf"), "the motion"));
-    makePipeline(reports).prepare(project, m_root);
+    {
+        test::FakeFFmpegOnPath failing(m_temp->path(), "exit 1\n");
+        QVERIFY_THROWS_EXCEPTION(ProcessFailure, makePipeline(reports).prepare(project, m_root));
+    }
     QVERIFY(!QFileInfo::exists(killed + QStringLiteral("/prepared.mkv")));
     QVERIFY(QFileInfo::exists(killed + QStringLiteral("/motion.trf")));
     QVERIFY(!QFileInfo::exists(older + QStringLiteral("/gyro.mov")));
+    QVERIFY(QFileInfo::exists(running + QStringLiteral("/prepared.mkv")));
+    QCOMPARE(jobFolders(m_root).size(), 4); // the failed one's too
+
+    makePipeline(reports).prepare(project, m_root);
+    QCOMPARE(jobFolders(m_root), QStringList{QFileInfo(running).fileName()});
     QVERIFY(QFileInfo::exists(running + QStringLiteral("/prepared.mkv")));
 }
 

@@ -2,6 +2,7 @@
 #include "model/RecentProjects.h"
 #include "model/StudioError.h"
 #include "model/ToolPaths.h"
+#include "model/settings/OutOfRangeValues.h"
 #include "model/settings/SoftwareSettingsStore.h"
 #include "support/FailureText.h"
 #include "support/TestSupport.h"
@@ -9,6 +10,8 @@
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonValue>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
@@ -73,6 +76,41 @@ private Q_SLOTS:
         const QString failure = test::failureOf([&] { SoftwareSettingsStore::save(settings, dir.path()); });
         QVERIFY2(failure.contains("processing.stillDuration"), qPrintable(failure));
         QCOMPARE(test::readFile(dir.filePath("SoftwareSettings.json")), before);
+    }
+
+    // How much a project's caches may hold: left out of older files, which take the default; a
+    // value outside the range the program works in takes the nearest one, and is named.
+    void theRenderCacheBudgetIsTheUsersWithinItsRange_data()
+    {
+        QTest::addColumn<QJsonValue>("stored");
+        QTest::addColumn<qint64>("budget");
+        QTest::addColumn<bool>("clamped");
+        const qint64 gibibyte = qint64(1) << 30;
+        QTest::newRow("left out") << QJsonValue(QJsonValue::Undefined) << 12 * gibibyte << false;
+        QTest::newRow("20 GiB") << QJsonValue(20) << 20 * gibibyte << false;
+        QTest::newRow("half a GiB") << QJsonValue(0.5) << gibibyte << true;
+        QTest::newRow("negative") << QJsonValue(-3) << gibibyte << true;
+        QTest::newRow("beyond any disk") << QJsonValue(1e20) << 65536 * gibibyte << true;
+    }
+    void theRenderCacheBudgetIsTheUsersWithinItsRange()
+    {
+        QFETCH(QJsonValue, stored);
+        QFETCH(qint64, budget);
+        QFETCH(bool, clamped);
+        QTemporaryDir dir;
+        QJsonObject object = SoftwareSettings().toJson();
+        if (!stored.isUndefined())
+            object.insert("renderCacheGiB", stored);
+        QVERIFY(test::writeFile(dir.filePath("SoftwareSettings.json"), QJsonDocument(object).toJson()));
+        SoftwareSettings settings = SoftwareSettingsStore::open(dir.path());
+        QCOMPARE(outOfRange::clamp(settings), clamped ? QStringList{"renderCacheGiB"} : QStringList());
+        QCOMPARE(settings.renderCacheBudget(), budget);
+        SoftwareSettingsStore::save(settings, dir.path());
+        QCOMPARE(SoftwareSettingsStore::open(dir.path()), settings);
+        QCOMPARE(QJsonDocument::fromJson(test::readFile(dir.filePath("SoftwareSettings.json")))
+                     .object()
+                     .contains("renderCacheGiB"),
+                 !stored.isUndefined());
     }
 
     // --- tool paths ------------------------------------------------------------------------

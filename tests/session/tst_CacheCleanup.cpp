@@ -1,11 +1,13 @@
 #include "engine/pipeline/Pipeline.h"
 #include "engine/pipeline/RenderSteps.h"
+#include "engine/pipeline/jobs/RenderCache.h"
 #include "engine/pipeline/jobs/RenderJob.h"
 #include "fixture/FilmExport.h"
 #include "fixture/StudioHome.h"
 #include "model/ProjectStore.h"
 #include "model/Removal.h"
 #include "model/StudioError.h"
+#include "model/settings/SoftwareSettingsStore.h"
 #include "session/StudioModel.h"
 #include "support/FileTree.h"
 #include "support/MediaFixtures.h"
@@ -46,6 +48,10 @@ QString filmFolder(const StudioHome &home, const QString &clip)
     project.assets = {asset};
     project.settings.finalOutputPath = home.path(QStringLiteral("Out/Film.mp4"));
     ProjectStore::save(project, folder);
+    // A budget small enough that opening the project has something to evict.
+    SoftwareSettings software;
+    software.renderCacheGiB = 1;
+    SoftwareSettingsStore::save(software, home.dataFolder());
     return folder;
 }
 
@@ -122,6 +128,13 @@ private Q_SLOTS:
             QVERIFY(writeFile(QFileInfo(planted).absolutePath() + QStringLiteral("/motion.trf"), "work"));
         QVERIFY(plant(pointed, planted));
         const QMap<QString, QString> before = fileTree(others);
+        // More than the budget: opening the project evicts it (from behind a link too, where the
+        // cache lives there).
+        QFile filler(QDir(folder).filePath(QStringLiteral("Cache/Render/Chunks/") + QString(64, QLatin1Char('f'))
+                                           + QStringLiteral(".mkv")));
+        if (QDir().mkpath(QFileInfo(filler).absolutePath()) && filler.open(QIODevice::WriteOnly))
+            filler.resize(qint64(2) << 30);
+        filler.close();
         const auto unchanged = [&](const char *action) {
             const QStringList changes = treeChanges(before, fileTree(others), !location);
             QVERIFY2(changes.isEmpty(), qPrintable(QLatin1String(action) + QStringLiteral(": ") + changes.join(", ")));
@@ -133,7 +146,8 @@ private Q_SLOTS:
             model.activate(ProjectStore::open(folder), folder);
             model.process(false, true, false, false);
             QTRY_VERIFY_WITH_TIMEOUT(!model.busy(), renderTimeout);
-            unchanged("opening and Prepare Clips");
+            unchanged("opening, which evicts, and Prepare Clips");
+            QVERIFY(!QFileInfo::exists(filler.fileName()));
             model.clearCache();
             unchanged("Clear Cache");
             // What the Prepare Clips run left to start again.
@@ -145,7 +159,7 @@ private Q_SLOTS:
         unchanged("closing the project");
 
         // A render that completes removes its job folder and what renders of its output left; a
-        // render into a link is refused.
+        // render into a link is refused. Then the cache sheds everything it may.
         const StudioProject project = ProjectStore::open(folder);
         for (const RenderOutput output : {RenderOutput::film, RenderOutput::preview}) {
             const QString base = output == RenderOutput::film ? QStringLiteral("../Out/.KinoloomRender")
@@ -160,6 +174,8 @@ private Q_SLOTS:
             }
             unchanged("a completed render");
         }
+        renderCache::trim(folder, 0, {});
+        unchanged("eviction");
         Pipeline::clearCache(folder, project.settings.finalOutputPath);
         unchanged("Clear Cache once more");
         // The link itself is no entry of the program's, but inside a job folder the program made.
@@ -203,7 +219,8 @@ private Q_SLOTS:
             QVERIFY(!model.error());
         }
         QCOMPARE(treeChanges(before, fileTree(others), true), QStringList());
-        QCOMPARE(treeChanges(beforeOnDisk, fileTree(disk), false), QStringList());
+        const QStringList onDisk = treeChanges(beforeOnDisk, fileTree(disk), false);
+        QVERIFY2(onDisk.isEmpty(), qPrintable(onDisk.join(", ")));
         QVERIFY(QFileInfo::exists(home.path(QStringLiteral("Out/Film.mp4"))));
         QCOMPARE(entryKind(QDir(folder).filePath(QStringLiteral("Cache"))), EntryKind::link);
         // The cache's own files went where they lay.

@@ -9,6 +9,7 @@
 
 #include "engine/disk/DiskSpaceCheck.h"
 #include "engine/pipeline/delivery/MainVideoCodec.h"
+#include "engine/pipeline/jobs/RenderCache.h"
 #include "engine/pipeline/segments/RunSlots.h"
 #include "model/ExportRecord.h"
 #include "model/MediaAsset.h"
@@ -90,6 +91,12 @@ struct Pipeline
     // The render read every look its segments blend before they began (renderParts), so a
     // segment does not read its own copy again.
     bool looksChecked = false;
+    // The bytes the project's render and preview caches may hold: after each render the least
+    // recently used files go (renderCache::trim), and copies into the cache stay within it.
+    qint64 cacheBudget = renderCache::defaultBudget;
+    // What of the render cache a render took (usedCacheFile): as long as it is the latest of its
+    // output, none of it is evicted. Copies of the pipeline share it.
+    std::shared_ptr<renderCache::Uses> cacheUses = std::make_shared<renderCache::Uses>();
 
     // --- FFmpeg runs (FFmpegRun.cpp) -------------------------------------------------------------------------
 
@@ -293,11 +300,16 @@ struct Pipeline
 
     // Puts a fresh segment or chunk into the cache: a hard link, or a copy when the disk and the
     // cache budget allow it. False when it was skipped; copy failures are thrown.
-    static bool persistSegmentCache(const QString &segment, const QString &cacheFile, const QString &cacheRoot);
-    // Whether copying `file` into the cache leaves 2 GiB free on the cache's volume and keeps
-    // "Prepared", "Segments" and "Chunks" within 12 GiB. Never throws.
-    static bool canKeepCacheFile(const QString &file, const QString &cacheRoot);
-    static bool cacheFileFits(qint64 size, qint64 freeBytes, qint64 usedBytes);
+    static bool persistSegmentCache(const QString &segment, const QString &cacheFile, const QString &cacheRoot,
+                                    qint64 budget = renderCache::defaultBudget);
+    // Whether copying `file` into the cache leaves 2 GiB free on the cache's volume and keeps the
+    // project's caches (renderCache::usedBytes) within `budget`. Never throws.
+    static bool canKeepCacheFile(const QString &file, const QString &cacheRoot,
+                                 qint64 budget = renderCache::defaultBudget);
+    static bool cacheFileFits(qint64 size, qint64 freeBytes, qint64 usedBytes,
+                              qint64 budget = renderCache::defaultBudget);
+    // Marks the cache file `file` used now and taken by this render (cacheUses). Never throws.
+    void usedCacheFile(const QString &file) const;
     // A hard link at `destination`, or a copy written under a temporary name and renamed.
     static void linkOrCopy(const QString &source, const QString &destination);
     // Copies `source` into `folder` as `name`, replacing a file of that name; returns `name`.

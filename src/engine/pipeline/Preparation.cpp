@@ -5,6 +5,7 @@
 #include "engine/pipeline/PreparationArguments.h"
 #include "engine/pipeline/ProgressBand.h"
 #include "engine/pipeline/jobs/CompleteFile.h"
+#include "engine/pipeline/jobs/RenderCache.h"
 #include "engine/pipeline/jobs/RenderJob.h"
 #include "engine/pipeline/jobs/RenderJobLock.h"
 #include "engine/process/ProcessRunner.h"
@@ -160,6 +161,7 @@ StudioProject Pipeline::prepare(const StudioProject &project, const QString &pro
         }
 
         if (validPreparedCache(cached, clip.isImage)) {
+            renderCache::markUsed(cached);
             clip.preparation = QStringLiteral("Prepared") + middleDot + QStringLiteral("cached");
             clip.preparedPath = cached;
             finish(clip);
@@ -179,12 +181,16 @@ StudioProject Pipeline::prepare(const StudioProject &project, const QString &pro
         const QString out = runPreparationPasses(clip, settings, job, stage, progress);
 
         renameFile(out, cached, QStringLiteral("move the prepared clip to"));
+        renderCache::markUsed(cached);
         clip.preparation = QStringLiteral("Prepared");
         clip.preparedPath = cached;
         finish(clip);
         overall(band.end);
         cleanup.completed();
     }
+    // Every clip is ready: what interrupted preparations left (their copies of the LUT, their
+    // motion analysis) is of no use any more.
+    renderCache::removeLeftoverPreparationFolders(root);
     return result;
 }
 

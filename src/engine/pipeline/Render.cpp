@@ -4,12 +4,14 @@
 #include "engine/pipeline/ClipProbes.h"
 #include "engine/pipeline/RenderSteps.h"
 #include "engine/pipeline/chunks/ChunkArrivals.h"
+#include "engine/pipeline/jobs/RenderCache.h"
 #include "engine/pipeline/jobs/RenderJob.h"
 #include "engine/pipeline/segments/ConcurrentRuns.h"
 #include "engine/process/ProcessRunner.h"
 #include "model/StudioProject.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QScopeGuard>
 
 namespace kinoloom {
@@ -34,6 +36,14 @@ ExportRecord Pipeline::render(const StudioProject &project, const QString &proje
     }
     const RenderPlan plan = RenderPlan::make(project, root, output, testSize);
     RenderJob job(plan);
+    if (cacheUses)
+        cacheUses->clear();
+    // The prepared clips it reads are the render's own as much as its segments.
+    const QString cache = QDir::cleanPath(renderCache::folder(root)) + QLatin1Char('/');
+    for (const MediaAsset &clip : plan.clips + plan.openingHooks) {
+        if (clip.preparedPath && QDir::cleanPath(QFileInfo(*clip.preparedPath).absoluteFilePath()).startsWith(cache))
+            usedCacheFile(*clip.preparedPath);
+    }
     const bool inChunks = encodeInChunks && !legacyRendering;
     ClipProbes probes;
     // The version of FFmpeg, which names the film's chunks, is read beside the clips.
@@ -105,6 +115,10 @@ ExportRecord Pipeline::render(const StudioProject &project, const QString &proje
                                         renderProgress::delivery.reporting(overallUpdate));
     overallUpdate(1.0);
     job.complete();
+    // What this output is made of stays; the cache sheds what was used longest ago.
+    if (cacheUses)
+        renderCache::recordUses(root, plan.outputName(), cacheUses->files());
+    renderCache::trim(root, cacheBudget, {});
     return record;
 }
 

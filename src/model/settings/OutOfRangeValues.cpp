@@ -3,8 +3,11 @@
 #include "model/EnglishList.h"
 #include "model/OneLine.h"
 #include "model/StudioProject.h"
+#include "model/ValueRanges.h"
 #include "model/settings/SoftwareSettings.h"
 #include "model/settings/WorkflowLibrary.h"
+
+#include <algorithm>
 
 namespace kinoloom::outOfRange {
 
@@ -44,7 +47,13 @@ QStringList clampSettings(ProcessingSettings &settings, const QString &path)
 
 QStringList clamp(SoftwareSettings &settings)
 {
-    return clampSettings(settings.processing, QStringLiteral("processing"));
+    QStringList changed = clampSettings(settings.processing, QStringLiteral("processing"));
+    if (std::optional<double> &budget = settings.renderCacheGiB;
+        budget && !inRange(*budget, SoftwareSettings::leastRenderCacheGiB, SoftwareSettings::mostRenderCacheGiB)) {
+        budget = std::clamp(*budget, SoftwareSettings::leastRenderCacheGiB, SoftwareSettings::mostRenderCacheGiB);
+        changed.append(QStringLiteral("renderCacheGiB"));
+    }
+    return changed;
 }
 
 QStringList clamp(WorkflowLibrary &library)

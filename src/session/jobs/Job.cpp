@@ -48,6 +48,7 @@ std::unique_ptr<RenderPipeline> Job::pipeline(ProgressRange range, bool reuseInt
     setup.tools = m_shared->tools;
     setup.runner = m_shared->runner;
     setup.reuseInterruptedJobCache = reuseInterruptedJobCache;
+    setup.cacheBudget = m_shared->cacheBudget;
     setup.update = [job](const QString &stage, std::optional<double> fraction) { job.stage(stage, fraction); };
     setup.log = [job](const QString &line) { job.log(line); };
     // Mapped where it is reported, so that each post carries the value of its own moment.

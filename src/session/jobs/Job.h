@@ -51,6 +51,7 @@ struct JobShared
     quint64 serial = 0;
     std::shared_ptr<SessionLink> link;
     ToolPaths tools;
+    qint64 cacheBudget = renderCache::defaultBudget;
     std::shared_ptr<ProcessRunner> runner;
     std::shared_ptr<HTTPTransport> transport;
     std::shared_ptr<CancellationToken> cancellation;

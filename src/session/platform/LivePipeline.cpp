@@ -17,6 +17,7 @@ LivePipeline::LivePipeline(PipelineSetup setup)
     pipeline.tools = std::move(setup.tools);
     pipeline.runner = std::move(setup.runner);
     pipeline.reuseInterruptedJobCache = setup.reuseInterruptedJobCache;
+    pipeline.cacheBudget = setup.cacheBudget;
     // The pipeline's own defaults do nothing; an empty callback must not replace them.
     if (setup.update)
         pipeline.update = std::move(setup.update);
@@ -48,6 +49,11 @@ std::optional<DiskSpaceCheck> LivePipeline::diskSpaceCheck(const StudioProject &
 void LivePipeline::clearCache(const QString &root, const std::optional<QString> &finalOutputPath) const
 {
     Pipeline::clearCache(root, finalOutputPath);
+}
+
+void LivePipeline::trimCache(const QString &root, const QStringList &kept) const
+{
+    renderCache::trim(root, m_engine->pipeline.cacheBudget, kept);
 }
 
 PipelineFactory LivePipeline::factory()

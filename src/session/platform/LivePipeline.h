@@ -17,6 +17,7 @@ public:
     std::optional<DiskSpaceCheck> diskSpaceCheck(const StudioProject &project, const QString &root,
                                                  bool preview) const override;
     void clearCache(const QString &root, const std::optional<QString> &finalOutputPath) const override;
+    void trimCache(const QString &root, const QStringList &kept) const override;
 
     static PipelineFactory factory();
 

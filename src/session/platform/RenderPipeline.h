@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/disk/DiskSpaceCheck.h"
+#include "engine/pipeline/jobs/RenderCache.h"
 #include "model/ExportRecord.h"
 #include "model/StudioProject.h"
 #include "model/ToolPaths.h"
@@ -22,6 +23,8 @@ struct PipelineSetup
     ToolPaths tools;
     std::shared_ptr<ProcessRunner> runner;
     bool reuseInterruptedJobCache = false;
+    // What the project's caches may hold (SoftwareSettings::renderCacheBudget).
+    qint64 cacheBudget = renderCache::defaultBudget;
     std::function<void(const QString &stage, std::optional<double> fraction)> update;
     std::function<void(const QString &line)> log;
     std::function<void(double fraction)> overallUpdate;
@@ -49,6 +52,13 @@ public:
     // that its renders left in the project folder and beside `finalOutputPath` and that no render
     // holds; nothing else, and nothing behind a link (Pipeline::clearCache).
     virtual void clearCache(const QString &root, const std::optional<QString> &finalOutputPath) const = 0;
+    // Brings the project's caches within the budget, least recently used files first, but none of
+    // `kept` (the project's prepared clips) nor of its latest renders.
+    virtual void trimCache(const QString &root, const QStringList &kept) const
+    {
+        Q_UNUSED(root);
+        Q_UNUSED(kept);
+    }
 };
 
 using PipelineFactory = std::function<std::unique_ptr<RenderPipeline>(PipelineSetup setup)>;

@@ -26,8 +26,10 @@ std::optional<QString> Pipeline::findChunk(const QString &key, const QString &ca
     // A chunk may be small (a still, a few frames), so no size says it is whole: only a Matroska
     // file whose end FFmpeg wrote is. Anything else under its name is deleted and made again.
     const QFileInfo cached(cacheFile);
-    if (cached.isFile() && cached.size() > 0 && completeMatroska(cacheFile))
+    if (cached.isFile() && cached.size() > 0 && completeMatroska(cacheFile)) {
+        usedCacheFile(cacheFile);
         return cacheFile;
+    }
     if (cached.exists() || cached.isSymLink()) {
         if (::unlink(QFile::encodeName(cacheFile).constData()) != 0)
             throw FileError(QStringLiteral("remove"), cacheFile, systemReason());

@@ -153,7 +153,10 @@ QString makeChunk(const Pipeline &pipeline, const RenderPlan &plan, const ChunkS
 
     const QString file = Pipeline::jobChunkFile(job, number);
     const QString cache = Pipeline::cacheRoot(plan.root);
-    if (!Pipeline::persistSegmentCache(file, Pipeline::chunkCacheFile(cache, key), cache))
+    const QString cached = Pipeline::chunkCacheFile(cache, key);
+    if (Pipeline::persistSegmentCache(file, cached, cache, pipeline.cacheBudget))
+        pipeline.usedCacheFile(cached);
+    else
         pipeline.update(stage + QStringLiteral(" \u00B7 cache skipped to preserve disk space"), 1.0);
     return file;
 }

@@ -81,8 +81,10 @@ QString filmSound(const Pipeline &pipeline, const RenderPlan &plan, const ChunkS
     const QString cached = QDir(cache).filePath(QStringLiteral("Sounds/")
                                                 + soundKey(plan, setup, recipes, graph, audio, extension)
                                                 + QLatin1Char('.') + extension);
-    if (completeSound(cached))
+    if (completeSound(cached)) {
+        pipeline.usedCacheFile(cached);
         return cached;
+    }
 
     // Each segment's sound, sample for sample what its run writes, so that the mix need not wait
     // for the pictures: in one run, which reads only the sources' sound.
@@ -117,8 +119,9 @@ QString filmSound(const Pipeline &pipeline, const RenderPlan &plan, const ChunkS
 
     createFolder(QFileInfo(cached).absolutePath());
     QFile::remove(cached);
-    if (!Pipeline::persistSegmentCache(sound, cached, cache))
+    if (!Pipeline::persistSegmentCache(sound, cached, cache, pipeline.cacheBudget))
         return sound;
+    pipeline.usedCacheFile(cached);
     // The job folder keeps no second name for it: only what a resume could take stays there.
     QFile::remove(sound);
     return cached;

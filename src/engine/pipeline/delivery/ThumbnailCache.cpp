@@ -51,14 +51,17 @@ bool take(const QString &cacheRoot, const QString &key, const QString &destinati
     return true;
 }
 
-void offer(const QString &cacheRoot, const QString &key, const QString &thumbnail)
+bool offer(const QString &cacheRoot, const QString &key, const QString &thumbnail, qint64 budget)
 {
     const QString cached = file(cacheRoot, key);
     try {
         createFolder(QFileInfo(cached).absolutePath());
-        if (Pipeline::canKeepCacheFile(thumbnail, cacheRoot))
-            copyFileThroughTemporary(thumbnail, cached);
+        if (!Pipeline::canKeepCacheFile(thumbnail, cacheRoot, budget))
+            return false;
+        copyFileThroughTemporary(thumbnail, cached);
+        return true;
     } catch (const std::exception &) {
+        return false;
     }
 }
 

@@ -35,10 +35,11 @@ std::optional<QString> key(const JoinedChunks &joined, int fps, double seconds, 
 // cache holds no whole JPEG under it (a damaged one is removed).
 bool take(const QString &cacheRoot, const QString &key, const QString &destination);
 
-// Keeps a copy of `thumbnail` under `key`. A copy, not a link: the thumbnail is delivered to the
-// user, who may edit it in place. The cache only saves time, so a copy it cannot make (no room,
-// a full disk) is left out and the picture is taken again next time.
-void offer(const QString &cacheRoot, const QString &key, const QString &thumbnail);
+// Keeps a copy of `thumbnail` under `key`, within the cache's `budget`. A copy, not a link: the
+// thumbnail is delivered to the user, who may edit it in place. The cache only saves time, so a
+// copy it cannot make (no room, a full disk) is left out and the picture is taken again next
+// time. True when it is kept.
+bool offer(const QString &cacheRoot, const QString &key, const QString &thumbnail, qint64 budget);
 
 } // namespace thumbnailCache
 

@@ -174,8 +174,10 @@ QStringList takeChunkThumbnails(const Pipeline &pipeline, const RenderPlan &plan
             joined, fps, moment.seconds,
             thumbnailCommand(QStringLiteral("movie"), QStringLiteral("picture.jpg"), moment.seconds, candidates.size,
                              candidates.film, candidates.quality));
-        if (cacheKeys[size_t(n)] && thumbnailCache::take(cache, *cacheKeys[size_t(n)], moment.destination))
+        if (cacheKeys[size_t(n)] && thumbnailCache::take(cache, *cacheKeys[size_t(n)], moment.destination)) {
+            pipeline.usedCacheFile(thumbnailCache::file(cache, *cacheKeys[size_t(n)]));
             continue;
+        }
         const std::optional<FilmChunks::ChunkSeek> seek = FilmChunks::seekInChunks(chunks, fps, clock, moment.seconds);
         if (!seek)
             throw StudioError(
@@ -225,8 +227,11 @@ QStringList takeChunkThumbnails(const Pipeline &pipeline, const RenderPlan &plan
                                                              candidates.quality, decoding),
                              [](const QString &) {});
             for (const auto &[n, seconds] : std::as_const(numbers)) {
-                if (cacheKeys[size_t(n)])
-                    thumbnailCache::offer(cache, *cacheKeys[size_t(n)], moments.at(n).destination);
+                if (cacheKeys[size_t(n)]
+                    && thumbnailCache::offer(cache, *cacheKeys[size_t(n)], moments.at(n).destination,
+                                             pipeline.cacheBudget)) {
+                    pipeline.usedCacheFile(thumbnailCache::file(cache, *cacheKeys[size_t(n)]));
+                }
             }
             const std::lock_guard guard(lock);
             left -= int(numbers.size());

@@ -2,13 +2,13 @@
 
 #include "engine/pipeline/jobs/CommittedFile.h"
 #include "engine/pipeline/jobs/CompleteFile.h"
+#include "engine/pipeline/jobs/RenderCache.h"
 #include "engine/pipeline/segments/SegmentArguments.h"
 #include "model/FileError.h"
 #include "model/FileOperations.h"
 #include "model/Removal.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 
@@ -35,7 +35,6 @@ qint64 usableBytes(const std::optional<QString> &pixelFormat)
     return pixelFormat == SegmentArguments::eightBitPixelFormat ? usableSize / 2 : usableSize;
 }
 constexpr qint64 freeSpaceMargin = 2'147'483'648;
-constexpr qint64 cacheBudget = 12'884'901'888;
 
 QByteArray nativePath(const QString &path)
 {
@@ -68,20 +67,6 @@ std::optional<qint64> freeSpace(const QString &folder)
     return qint64(volume.f_bavail) * qint64(volume.f_frsize);
 }
 
-// The regular files below `folder`, hidden ones included; unreadable entries add nothing.
-qint64 regularFileBytes(const QString &folder)
-{
-    qint64 total = 0;
-    QDirIterator files(folder, QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                       QDirIterator::Subdirectories);
-    while (files.hasNext()) {
-        struct stat attributes = {};
-        if (::lstat(nativePath(files.next()).constData(), &attributes) == 0 && S_ISREG(attributes.st_mode))
-            total += attributes.st_size;
-    }
-    return total;
-}
-
 QString clipCaption(const char *action, int index, const QString &name)
 {
     return QStringLiteral("%1 clip %2 · %3").arg(QLatin1String(action)).arg(index + 1).arg(name);
@@ -112,6 +97,7 @@ std::optional<QString> Pipeline::findSegment(const QString &key, const QString &
     // Matroska file is a hit. A damaged one is deleted and rendered again.
     const std::optional<qint64> size = fileSize(cacheFile);
     if (size && *size > usableBytes(segmentPixelFormat) && completeMatroska(cacheFile)) {
+        usedCacheFile(cacheFile);
         update(clipCaption("Reusing cached", index, name), 1.0);
         notify(progress);
         return cacheFile;
@@ -193,33 +179,38 @@ void Pipeline::commitJobSegment(const QString &directory, int index, const QStri
     committedFile::commit(jobSegmentFile(directory, index), key);
 }
 
-bool Pipeline::persistSegmentCache(const QString &segment, const QString &cacheFile, const QString &cacheRoot)
+bool Pipeline::persistSegmentCache(const QString &segment, const QString &cacheFile, const QString &cacheRoot,
+                                   qint64 budget)
 {
     if (hardLink(segment, cacheFile))
         return true;
-    if (!canKeepCacheFile(segment, cacheRoot))
+    if (!canKeepCacheFile(segment, cacheRoot, budget))
         return false;
     copyFileThroughTemporary(segment, cacheFile);
     return true;
 }
 
-bool Pipeline::canKeepCacheFile(const QString &file, const QString &cacheRoot)
+bool Pipeline::canKeepCacheFile(const QString &file, const QString &cacheRoot, qint64 budget)
 {
     const std::optional<qint64> size = fileSize(file);
     // The copy lands in the cache, so the cache's volume must keep its margin.
     const std::optional<qint64> free = freeSpace(cacheRoot);
     if (!size || !free)
         return false;
-    const QDir cache(cacheRoot);
-    qint64 used = 0;
-    for (const char *folder : {"Prepared", "Segments", "Chunks", "Sounds", "Thumbnails"})
-        used += regularFileBytes(cache.filePath(QLatin1String(folder)));
-    return cacheFileFits(*size, *free, used);
+    const QString root = QDir::cleanPath(cacheRoot + QStringLiteral("/../..")); // <root>/Cache/Render
+    return cacheFileFits(*size, *free, renderCache::usedBytes(root), budget);
 }
 
-bool Pipeline::cacheFileFits(qint64 size, qint64 freeBytes, qint64 usedBytes)
+bool Pipeline::cacheFileFits(qint64 size, qint64 freeBytes, qint64 usedBytes, qint64 budget)
 {
-    return freeBytes - size >= freeSpaceMargin && size + usedBytes <= cacheBudget;
+    return freeBytes - size >= freeSpaceMargin && size + usedBytes <= budget;
+}
+
+void Pipeline::usedCacheFile(const QString &file) const
+{
+    renderCache::markUsed(file);
+    if (cacheUses)
+        cacheUses->add(file);
 }
 
 void Pipeline::linkOrCopy(const QString &source, const QString &destination)

@@ -207,10 +207,15 @@ QString Pipeline::makeSegment(const SegmentRecipe &recipe, const ProcessingSetti
         QFile::remove(committedFile::keyOf(piece));
     }
 
-    const bool kept = persistSegmentCache(segment, segmentCacheFile(cacheRoot, recipe.key), cacheRoot)
+    const QString segmentCache = segmentCacheFile(cacheRoot, recipe.key);
+    const QString chunkCache = withChunk ? chunkCacheFile(cacheRoot, chunk->key) : QString();
+    const bool kept = persistSegmentCache(segment, segmentCache, cacheRoot, cacheBudget)
         && (!withChunk
-            || persistSegmentCache(jobChunkFile(directory, chunk->index), chunkCacheFile(cacheRoot, chunk->key),
-                                   cacheRoot));
+            || persistSegmentCache(jobChunkFile(directory, chunk->index), chunkCache, cacheRoot, cacheBudget));
+    for (const QString &cached : {segmentCache, chunkCache}) {
+        if (!cached.isEmpty() && QFileInfo::exists(cached))
+            usedCacheFile(cached);
+    }
     if (!kept)
         update(QStringLiteral("Rendered clip ") + number
                    + QStringLiteral(" \u00B7 cache skipped to preserve disk space"),
