@@ -1,13 +1,13 @@
 #include "model/FileError.h"
 
-#include "model/OneLine.h"
+#include "model/MessageValue.h"
 
 namespace kinoloom {
 
 namespace {
 QString sentence(const QString &action, const QString &path, const QString &reason)
 {
-    QString text = QStringLiteral("Could not %1 “%2”").arg(action, oneLine(path));
+    QString text = QStringLiteral("Could not %1 “%2”").arg(action, messageValue(path));
     if (!reason.isEmpty())
         text += QStringLiteral(": ") + reason;
     if (!text.endsWith(QLatin1Char('.')))

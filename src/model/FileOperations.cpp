@@ -13,12 +13,12 @@
 
 namespace kinoloom {
 
-QByteArray readFileBytes(const QString &path)
+QByteArray readFileBytes(const QString &path, qint64 maximum)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw FileError(QStringLiteral("read"), path, file.errorString());
-    const QByteArray bytes = file.readAll();
+    const QByteArray bytes = maximum < 0 ? file.readAll() : file.read(maximum);
     if (file.error() != QFileDevice::NoError)
         throw FileError(QStringLiteral("read"), path, file.errorString());
     return bytes;

@@ -9,9 +9,9 @@ namespace kinoloom {
 
 // The file operations the layers share, each with the system's reason in its FileError.
 
-// The whole content of the file at `path`; a file that cannot be opened or read fails with a
-// FileError naming it.
-QByteArray readFileBytes(const QString &path);
+// The whole content of the file at `path`, or its first `maximum` bytes when that is not
+// negative; a file that cannot be opened or read fails with a FileError naming it.
+QByteArray readFileBytes(const QString &path, qint64 maximum = -1);
 
 // Creates `path` with every missing parent; an existing folder is fine. Throws FileError
 // with the system's reason (a parent that is a file, no permission, ...).

@@ -3,6 +3,7 @@
 #include "engine/automation/Automation.h"
 #include "engine/process/ProcessRunner.h"
 #include "model/CancellationError.h"
+#include "model/MessageValue.h"
 #include "model/PathText.h"
 #include "model/ProjectStore.h"
 #include "model/StudioError.h"
@@ -114,7 +115,10 @@ QCoro::Task<> StudioModel::automationJob(Job job, AutomationOptions options, Pub
             if (knownClip(project, identity))
                 continue;
             showStage(job,
-                      QStringLiteral("Importing %1 of %2 · %3").arg(i + 1).arg(count).arg(path::lastComponent(source)));
+                      QStringLiteral("Importing %1 of %2 · %3")
+                          .arg(i + 1)
+                          .arg(count)
+                          .arg(messageValue(path::lastComponent(source))));
             auto import = [media, source, root] { return media->importAsset(source, root, true, false); };
             const MediaAsset asset = co_await job.engine(std::move(import));
             project.assets.append(asset);
@@ -134,7 +138,7 @@ QCoro::Task<> StudioModel::automationJob(Job job, AutomationOptions options, Pub
                 continue;
             checked.insert(asset.path);
             job.checkCancellation();
-            showStage(job, QStringLiteral("Checking media · ") + asset.name);
+            showStage(job, QStringLiteral("Checking media · ") + messageValue(asset.name));
             auto decode = [runner, arguments = decodingCheckArguments(asset.path)] {
                 runner->runFFmpeg(arguments, [](const QString &) {});
             };

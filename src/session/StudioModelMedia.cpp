@@ -2,7 +2,7 @@
 
 #include "model/CancellationError.h"
 #include "model/EnglishList.h"
-#include "model/OneLine.h"
+#include "model/MessageValue.h"
 #include "model/PathText.h"
 #include "model/StudioError.h"
 #include "model/settings/ExportCodec.h"
@@ -20,7 +20,7 @@ namespace {
 
 QString stageText(const QString &action, qsizetype index, qsizetype count, const QString &name)
 {
-    return QStringLiteral("%1 %2 of %3 · %4").arg(action).arg(index + 1).arg(count).arg(name);
+    return QStringLiteral("%1 %2 of %3 · %4").arg(action).arg(index + 1).arg(count).arg(messageValue(name));
 }
 
 // Where an import of `count` files failed: the places in the list and the names of the files
@@ -32,7 +32,7 @@ QString failedImportStage(const QList<qsizetype> &indexes, qsizetype count, cons
         places.append(QString::number(index + 1));
     QStringList names;
     for (const QString &path : paths)
-        names.append(path::lastComponent(path));
+        names.append(messageValue(path::lastComponent(path)));
     return QStringLiteral("Importing %1 of %2 · %3")
         .arg(englishList(places))
         .arg(count)
@@ -109,7 +109,8 @@ QCoro::Task<> StudioModel::importJob(Job job, QStringList paths, QString root, b
                 } catch (const CancellationError &) {
                     throw;
                 } catch (const std::exception &) {
-                    failures.append(oneLine(name) + QStringLiteral(": ") + describeFailure(std::current_exception()));
+                    failures.append(messageValue(name) + QStringLiteral(": ")
+                                    + describeFailure(std::current_exception()));
                     failed.append(paths.at(i));
                     failedPlaces.append(i);
                 }
@@ -179,7 +180,7 @@ void StudioModel::relink()
         return;
     OpenPanel panel;
     panel.prompt = QStringLiteral("Relink");
-    panel.message = QStringLiteral("Choose the file for “%1”").arg(oneLine(selected->name));
+    panel.message = QStringLiteral("Choose the file for “%1”").arg(messageValue(selected->name));
     panel.nameFilters = panelFilters::media();
     const QStringList chosen = m_environment.panels->open(panel);
     if (chosen.isEmpty())

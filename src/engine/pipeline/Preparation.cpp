@@ -11,7 +11,7 @@
 #include "model/CancellationError.h"
 #include "model/FileOperations.h"
 #include "model/Fingerprint.h"
-#include "model/OneLine.h"
+#include "model/MessageValue.h"
 #include "model/StudioError.h"
 #include "model/StudioProject.h"
 
@@ -173,7 +173,7 @@ StudioProject Pipeline::prepare(const StudioProject &project, const QString &pro
         // Held while the clip is prepared, so that no other preparation takes it for a leftover.
         const RenderJobLock held = RenderJobLock::own(job, renderJobOwner(QStringLiteral("preparation"), root));
         JobFolderGuard cleanup(job); // a failed clip's job folder stays for inspection
-        const QString stage = QStringLiteral("Preparing ") + number + middleDot + clip.name;
+        const QString stage = QStringLiteral("Preparing ") + number + middleDot + messageValue(clip.name);
         const auto progress = [&overall, band](double f) { overall(band.at(f)); };
         const QString out = runPreparationPasses(clip, settings, job, stage, progress);
 
@@ -234,7 +234,7 @@ QString Pipeline::runPreparationPasses(const MediaAsset &clip, const ProcessingS
     }
 
     if (!validPreparedCache(out, clip.isImage))
-        throw StudioError(QStringLiteral("Prepared clip failed validation: ") + oneLine(clip.name));
+        throw StudioError(QStringLiteral("Prepared clip failed validation: ") + messageValue(clip.name));
     return out;
 }
 

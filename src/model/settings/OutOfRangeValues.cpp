@@ -1,7 +1,7 @@
 #include "model/settings/OutOfRangeValues.h"
 
 #include "model/EnglishList.h"
-#include "model/OneLine.h"
+#include "model/MessageValue.h"
 #include "model/StudioProject.h"
 #include "model/settings/SoftwareSettings.h"
 #include "model/settings/WorkflowLibrary.h"
@@ -81,7 +81,7 @@ QString notice(const QString &fileName, const QStringList &members)
     if (members.isEmpty())
         return {};
     return QStringLiteral("Some values in “%1” were out of range and now take the nearest allowed value: %2.")
-        .arg(fileName, englishList(members));
+        .arg(messageValue(fileName), englishList(members));
 }
 
 QString impossibleClipsNotice(const StudioProject &project)
@@ -89,7 +89,7 @@ QString impossibleClipsNotice(const StudioProject &project)
     QStringList clips;
     for (const MediaAsset &asset : project.assets) {
         if (const std::optional<QString> facts = asset.impossibleFacts())
-            clips.append(QStringLiteral("“%1” (%2)").arg(oneLine(asset.name), *facts));
+            clips.append(QStringLiteral("“%1” (%2)").arg(messageValue(asset.name), *facts));
     }
     if (clips.isEmpty())
         return {};

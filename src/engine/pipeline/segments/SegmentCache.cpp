@@ -5,6 +5,7 @@
 #include "engine/pipeline/segments/SegmentArguments.h"
 #include "model/FileError.h"
 #include "model/FileOperations.h"
+#include "model/MessageValue.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -83,7 +84,7 @@ qint64 regularFileBytes(const QString &folder)
 
 QString clipCaption(const char *action, int index, const QString &name)
 {
-    return QStringLiteral("%1 clip %2 · %3").arg(QLatin1String(action)).arg(index + 1).arg(name);
+    return QStringLiteral("%1 clip %2 · %3").arg(QLatin1String(action)).arg(index + 1).arg(messageValue(name));
 }
 
 void notify(const std::function<void(double)> &progress)
