@@ -88,9 +88,12 @@ void StudioModel::process(bool preview, bool prepareOnly, bool skipSpaceCheck, b
     if (!m_root || busy())
         return;
     const QString root = *m_root;
-    // Before the resume state and the job, as for an export that cannot succeed.
-    if (const std::optional<QString> refusal = m_project.impossibleClip()) {
-        setError(*refusal);
+    // Before the resume state and the job, as for an export that cannot succeed: a run refused
+    // here writes nothing and leaves nothing to resume.
+    try {
+        m_project.validate();
+    } catch (...) {
+        setError(describeFailure(std::current_exception()));
         return;
     }
     if (!prepareOnly) {

@@ -61,7 +61,9 @@ void StudioModel::activate(const StudioProject &project, const QString &folder)
     StudioProject opened = project;
     // Its own settings count only where no application-wide ones replace them.
     const QStringList clamped = outOfRange::clamp(opened, !m_hasSoftwareSettings);
-    QStringList notices{outOfRange::notice(ProjectStore::filename, clamped), outOfRange::impossibleClipsNotice(opened)};
+    QStringList notices{outOfRange::notice(ProjectStore::filename, clamped),
+                        outOfRange::fitSelections(opened, ProjectStore::filename),
+                        outOfRange::impossibleClipsNotice(opened)};
     notices.removeAll(QString());
     if (opened.inheritsSpecifics) {
         if (m_hasSoftwareSettings)

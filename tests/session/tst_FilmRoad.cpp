@@ -271,6 +271,45 @@ private Q_SLOTS:
             QCOMPARE(readFile(output), QByteArray("the film before"));
     }
 
+    // A run that the render or the preparation would refuse at once (the project's own check) is
+    // refused before it starts: no job, no resume state, so no Resume offer that could only fail,
+    // here or at the next opening.
+    void aRunThatCannotStartLeavesNoResumeOffer_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<bool>("prepareOnly");
+        QTest::addColumn<QString>("refusal");
+        const QString music = QStringLiteral("Selected asset is missing: song.mp3");
+        QTest::newRow("Export Film, music gone") << "music" << false << music;
+        QTest::newRow("Prepare Clips, music gone") << "music" << true << music;
+        QTest::newRow("Export Film, two end clips")
+            << "ends" << false << QStringLiteral("Select at most one end clip.");
+    }
+    void aRunThatCannotStartLeavesNoResumeOffer()
+    {
+        QFETCH(QString, fault);
+        QFETCH(bool, prepareOnly);
+        QFETCH(QString, refusal);
+        Road road;
+        StudioModel &model = road.model();
+        model.editProject([&road, &fault](StudioProject &project) {
+            if (fault == QLatin1String("music"))
+                project.settings.music = road.open.home.path(QStringLiteral("song.mp3"));
+            if (fault == QLatin1String("ends")) {
+                project.assets[0].role = ClipRole::outro;
+                project.assets[1].role = ClipRole::outro;
+            }
+        });
+        model.save();
+
+        model.process(false, prepareOnly, false, false);
+        QCOMPARE(model.error(), std::optional(refusal));
+        QVERIFY(!model.busy());
+        QVERIFY(!model.canRetry());
+        QVERIFY(road.script().calls().isEmpty());
+        QCOMPARE(ProjectStore::open(road.open.folder).resumeState, std::nullopt);
+    }
+
     void anUnchangedRenderIsReused_data()
     {
         QTest::addColumn<bool>("preview");

@@ -84,6 +84,20 @@ QString notice(const QString &fileName, const QStringList &members)
         .arg(messageValue(fileName), englishList(members));
 }
 
+QString fitSelections(StudioProject &project, const QString &fileName)
+{
+    QStringList clips;
+    for (MediaAsset &asset : project.assets) {
+        const QStringList problems = asset.fitSelection();
+        if (!problems.isEmpty())
+            clips.append(QStringLiteral("“%1” (%2)").arg(messageValue(asset.name), englishList(problems)));
+    }
+    if (clips.isEmpty())
+        return {};
+    return QStringLiteral("Some clip selections in “%1” did not fit their clips and now keep within them: %2.")
+        .arg(messageValue(fileName), englishList(clips));
+}
+
 QString impossibleClipsNotice(const StudioProject &project)
 {
     QStringList clips;
