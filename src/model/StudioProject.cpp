@@ -53,6 +53,18 @@ qsizetype StudioProject::assetIndex(const QUuid &id) const
     return found == assets.cend() ? -1 : found - assets.cbegin();
 }
 
+bool StudioProject::adoptPreparation(const MediaAsset &prepared)
+{
+    const qsizetype index = assetIndex(prepared.id);
+    if (index < 0)
+        return false;
+    MediaAsset &asset = assets[index];
+    asset.preparation = prepared.preparation;
+    asset.preparedPath = prepared.preparedPath;
+    asset.preparationKey = prepared.preparationKey;
+    return true;
+}
+
 void StudioProject::validate() const
 {
     if (schemaVersion != 1)

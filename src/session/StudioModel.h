@@ -605,8 +605,11 @@ private:
     // Automated run
     QCoro::Task<> automationJob(Job job, AutomationOptions options, PublishSettings publish, StudioProject project,
                                 QString root, QString channelID);
-    // Makes the run's working copy the open project and writes it; a failed write fails the run.
-    void adoptWorkingCopy(const StudioProject &project, const QString &root);
+    // Writes the run's share of its working copy into the open project, and the project file: the
+    // clips it brought in (imported files, automatic hooks), its Short choice and, with `publish`,
+    // its publish settings. Everything else may have changed while the run went on, and stays.
+    // A failed write fails the run.
+    void adoptRunShare(const StudioProject &run, bool publish, const QString &root);
     // True to go on: enough space, or the user's answer to the low-disk-space question.
     QCoro::Task<bool> confirmSpaceForAutomation(Job job, StudioProject project, QString root);
     QCoro::Task<> automationUpload(Job job, ExportRecord record, PublishSettings publish, QString channelID);

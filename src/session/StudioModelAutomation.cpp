@@ -122,14 +122,14 @@ QCoro::Task<> StudioModel::automationJob(Job job, AutomationOptions options, Pub
             auto import = [media, source, root] { return media->importAsset(source, root, true, false); };
             const MediaAsset asset = co_await job.engine(std::move(import));
             project.assets.append(asset);
-            adoptWorkingCopy(project, root);
+            adoptRunShare(project, options.upload, root);
         }
     }
 
     if (options.automaticHooks)
         project = Automation::addingHooks(project);
     Automation::validate(project);
-    adoptWorkingCopy(project, root);
+    adoptRunShare(project, options.upload, root);
 
     if (options.validateClips) {
         QSet<QString> checked;
@@ -154,7 +154,11 @@ QCoro::Task<> StudioModel::automationJob(Job job, AutomationOptions options, Pub
 
     auto prepare = [pipeline, project, root] { return pipeline->prepare(project, root, {}); };
     project = co_await job.engine(std::move(prepare));
-    adoptWorkingCopy(project, root);
+    editProject([&project](StudioProject &open) {
+        for (const MediaAsset &clip : std::as_const(project.assets))
+            open.adoptPreparation(clip);
+    });
+    ProjectStore::save(m_project, root);
     const StudioProject film = intoExports(project);
 
     QList<ExportRecord> exports;
@@ -199,9 +203,17 @@ QCoro::Task<> StudioModel::automationUpload(Job job, ExportRecord record, Publis
     co_await uploadJob(job, record, publish, token, channelID, stage);
 }
 
-void StudioModel::adoptWorkingCopy(const StudioProject &project, const QString &root)
+void StudioModel::adoptRunShare(const StudioProject &run, bool publish, const QString &root)
 {
-    setProject(project);
+    editProject([&run, publish](StudioProject &open) {
+        for (const MediaAsset &asset : run.assets) {
+            if (open.assetIndex(asset.id) < 0)
+                open.assets.append(asset);
+        }
+        open.settings.makeShort = run.settings.makeShort;
+        if (publish)
+            open.publish = run.publish;
+    });
     ProjectStore::save(m_project, root);
 }
 

@@ -163,7 +163,11 @@ QCoro::Task<> StudioModel::filmRoadJob(Job job, StudioProject project, QString r
     };
     auto prepare = [preparation, project, root, completed] { return preparation->prepare(project, root, completed); };
     const StudioProject prepared = co_await job.engine(std::move(prepare));
-    editProject([&prepared](StudioProject &open) { open.assets = prepared.assets; });
+    // Only what the preparation made: the clips as they stand now keep every other change.
+    editProject([&prepared](StudioProject &open) {
+        for (const MediaAsset &clip : prepared.assets)
+            open.adoptPreparation(clip);
+    });
     save();
     editJob([](JobProgress &progress) { progress.completedSteps = 1; });
 
@@ -238,10 +242,9 @@ void StudioModel::storeExport(const ExportRecord &record)
 
 void StudioModel::storePreparedClip(const MediaAsset &clip)
 {
-    const qsizetype index = m_project.assetIndex(clip.id);
-    if (index < 0)
+    if (m_project.assetIndex(clip.id) < 0)
         return;
-    editProject([index, &clip](StudioProject &project) { project.assets[index] = clip; });
+    editProject([&clip](StudioProject &project) { project.adoptPreparation(clip); });
     saveSoon();
 }
 

@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSemaphore>
 #include <QTest>
 
 #include <atomic>
@@ -507,6 +508,57 @@ private Q_SLOTS:
         QCOMPARE(road.kinds(), (QStringList{"4K movie", "Short"}));
         QCOMPARE(model.exportSelection(), std::optional(film.id));
         QCOMPARE(readFile(output), QByteArray("the film"));
+    }
+
+    // A choice made while a job runs survives it: the job writes back only what it made (each
+    // clip's preparation, its renders), never the copy of the clips it took when it started. A
+    // clip's LUT is checked in the background and here lands while the clips are being prepared.
+    void aChoiceMadeWhileAJobRunsSurvivesIt_data()
+    {
+        QTest::addColumn<bool>("preview");
+        QTest::addColumn<bool>("prepareOnly");
+        QTest::newRow("Prepare Clips") << false << true;
+        QTest::newRow("Render Preview") << true << false;
+        QTest::newRow("Export Film") << false << false;
+    }
+    void aChoiceMadeWhileAJobRunsSurvivesIt()
+    {
+        QFETCH(bool, preview);
+        QFETCH(bool, prepareOnly);
+        Road road;
+        StudioModel &model = road.model();
+        const QString look = road.open.home.path(QStringLiteral("warm.cube"));
+        QVERIFY(writeFile(look, "LUT_3D_SIZE 2\n0 0 0\n1 0 0\n0 1 0\n1 1 0\n0 0 1\n1 0 1\n0 1 1\n1 1 1\n"));
+        const auto entered = std::make_shared<QSemaphore>();
+        const auto proceed = std::make_shared<QSemaphore>();
+        road.script().onCall = [entered, proceed](const PipelineCall &call) {
+            if (call.member != QLatin1String("prepare"))
+                return;
+            entered->release();
+            proceed->tryAcquire(1, patience(60000));
+        };
+        const QUuid first = model.project().assets.constFirst().id;
+        model.selectAsset(first);
+        auto chosenLUT = [&model] {
+            const std::optional<ClipGrade> grade = model.project().assets.constFirst().grade;
+            return grade ? grade->stylishLUT : QString();
+        };
+
+        model.process(preview, prepareOnly, false, false);
+        QTRY_COMPARE(entered->available(), 1);
+        model.setSelectedGradeLUT(look);
+        QTRY_COMPARE(chosenLUT(), look);
+        proceed->release();
+        QTRY_VERIFY(road.ended());
+        QCOMPARE(model.job().phase, JobPhase::completed);
+        QCOMPARE(chosenLUT(), look);
+        const MediaAsset saved = road.open.saved().constFirst();
+        QVERIFY(saved.grade);
+        QCOMPARE(saved.grade->stylishLUT, look);
+        // What the job made is there too.
+        QCOMPARE(saved.preparation, QStringLiteral("Prepared"));
+        QVERIFY(saved.preparedPath);
+        QCOMPARE(model.project().assets.constFirst().preparedPath, saved.preparedPath);
     }
 
     void deleteCacheResetsOnlyClipsPreparedThere()
