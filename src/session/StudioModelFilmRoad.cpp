@@ -1,5 +1,6 @@
 #include "session/StudioModel.h"
 
+#include "engine/pipeline/delivery/FinalOutput.h"
 #include "engine/process/ProcessRunner.h"
 #include "model/EnglishList.h"
 #include "model/Fingerprint.h"
@@ -59,21 +60,17 @@ std::optional<ExportRecord> finishedRender(const StudioProject &project, const s
 }
 
 // Why a film export would fail however long it ran, in the render's own words; none when it may
-// start. The render checks the same again. A resumed render may have delivered its film to the
-// output path already, and a film of this very export stands there when only its Short is left,
-// so only a new export is refused for what stands there.
-std::optional<QString> hopelessExport(const StudioProject &project, bool resumeFromRender)
+// start. The render checks the same again. A film of this very export stands at the output path
+// when only its Short is left, and a resumed render takes up the film it delivered there before
+// it was cut short: only what stands there otherwise is refused, a resume's too.
+std::optional<QString> hopelessExport(const StudioProject &project, const QString &root, bool resumeFromRender)
 {
     const ProcessingSettings &settings = project.settings;
     const std::optional<ExportRecord> film = finishedRender(project, renderFingerprint(project, false), isFilm);
-    const bool filmDone = film && settings.finalOutputPath
-        && QDir::cleanPath(QFileInfo(film->path).absoluteFilePath())
-            == QDir::cleanPath(QFileInfo(*settings.finalOutputPath).absoluteFilePath());
-    if (!resumeFromRender && !filmDone && settings.finalOutputPath && !settings.finalOutputPath->isEmpty()) {
-        const QFileInfo output(QDir::cleanPath(QFileInfo(*settings.finalOutputPath).absoluteFilePath()));
-        if (output.exists() || output.isSymLink())
-            return QStringLiteral("Final output already exists. Choose a different path.");
-    }
+    const std::optional<QString> output = FinalOutput::path(settings);
+    const bool filmDone = film && output && QDir::cleanPath(QFileInfo(film->path).absoluteFilePath()) == *output;
+    if (!filmDone && FinalOutput::obstacle(project, root, resumeFromRender))
+        return QStringLiteral("Final output already exists. Choose a different path.");
     const bool hasHook = std::any_of(project.assets.cbegin(), project.assets.cend(),
                                      [](const MediaAsset &asset) { return asset.role == ClipRole::hook; });
     if (settings.makeShort && !hasHook)
@@ -105,7 +102,8 @@ void StudioModel::process(bool preview, bool prepareOnly, bool skipSpaceCheck, b
         if (!resumeFromRender && reuseCompletedRender(preview))
             return;
         // Before the resume state and the job: nothing is written, and nothing is offered again.
-        const std::optional<QString> refusal = preview ? std::nullopt : hopelessExport(m_project, resumeFromRender);
+        const std::optional<QString> refusal = preview ? std::nullopt
+                                                       : hopelessExport(m_project, root, resumeFromRender);
         if (refusal) {
             setError(*refusal);
             return;

@@ -1,3 +1,5 @@
+#include "engine/pipeline/delivery/DeliveryNote.h"
+#include "engine/pipeline/jobs/RenderJob.h"
 #include "fixture/OpenProject.h"
 #include "model/Fingerprint.h"
 #include "model/ProjectStore.h"
@@ -223,8 +225,11 @@ private Q_SLOTS:
             << "no hook" << false << QStringLiteral("Assign at least one hook to create a Short.");
         QTest::newRow("a Short without a hook, resumed")
             << "no hook" << true << QStringLiteral("Assign at least one hook to create a Short.");
-        // Its film may be the one this very run delivered before it was cut short.
-        QTest::newRow("a resumed render with a film at the output path") << "file" << true << QString();
+        // A resume is refused too, before it renders anything: its film could not go there.
+        QTest::newRow("a resumed render with another file at the output path") << "file" << true << taken;
+        // Unless it is the film this very run delivered there before it was cut short.
+        QTest::newRow("a resumed render with the film it delivered there") << "delivered" << true << QString();
+        QTest::newRow("a new render with the film a resumed one delivered there") << "delivered" << false << taken;
         QTest::newRow("a Short with a hook, nothing at the path") << "" << false << QString();
     }
     void hopelessExportsAreRefusedBeforeTheJob()
@@ -247,6 +252,17 @@ private Q_SLOTS:
         });
         if (obstacle == QLatin1String("file") || obstacle == QLatin1String("spelling"))
             QVERIFY(writeFile(output, "the film before"));
+        if (obstacle == QLatin1String("delivered")) {
+            QVERIFY(writeFile(output, "the film this run delivered"));
+            const QString root = QDir(road.open.folder).absolutePath();
+            DeliveryNote note;
+            note.owner = renderJobOwner(QStringLiteral("film"), root);
+            note.fingerprint = Fingerprint::render(model.project(), false);
+            note.record = ExportRecord::create(QStringLiteral("1080p movie"), output, 10);
+            note.movie = root + QStringLiteral("/.KinoloomRender/job/film.mp4");
+            note.identity = DeliveryNote::identityOf(output);
+            note.write(root);
+        }
         if (obstacle == QLatin1String("folder"))
             QVERIFY(QDir().mkpath(output));
         if (obstacle == QLatin1String("link"))

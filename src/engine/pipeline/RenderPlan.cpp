@@ -1,6 +1,7 @@
 #include "engine/pipeline/RenderSteps.h"
 
 #include "engine/pipeline/Pipeline.h"
+#include "engine/pipeline/delivery/FinalOutput.h"
 #include "model/FileOperations.h"
 #include "model/StudioError.h"
 #include "model/StudioProject.h"
@@ -16,10 +17,11 @@ namespace {
 // replaces what stands there.
 std::optional<QString> finalOutputPath(const ProcessingSettings &settings, RenderOutput output)
 {
-    if (output != RenderOutput::film || !settings.finalOutputPath || settings.finalOutputPath->isEmpty())
+    const std::optional<QString> film = FinalOutput::path(settings);
+    if (output != RenderOutput::film || !film)
         return std::nullopt;
-    const QString path = QDir::cleanPath(QFileInfo(*settings.finalOutputPath).absoluteFilePath());
-    if (QFileInfo::exists(path) || QFileInfo(path).isSymLink())
+    const QString path = *film;
+    if (FinalOutput::taken(path))
         throw StudioError(QStringLiteral("Final output already exists. Choose a different path."));
     createFolder(QFileInfo(path).absolutePath());
     return path;

@@ -117,6 +117,16 @@ std::optional<ExportRecord> DeliveryNote::takeUp(const QString &root, const QStr
     return std::nullopt;
 }
 
+bool DeliveryNote::deliveredAt(const QString &root, const QString &owner, const QString &fingerprint,
+                               const QString &path)
+{
+    const QList<DeliveryNote> found = notes(root);
+    return std::any_of(found.cbegin(), found.cend(), [&](const DeliveryNote &note) {
+        return note.owner == owner && note.fingerprint == fingerprint && !note.identity.isEmpty()
+            && QDir::cleanPath(note.record.path) == path && identityOf(path) == note.identity;
+    });
+}
+
 void DeliveryNote::prune(const QString &root, const QList<ExportRecord> &records)
 {
     for (const DeliveryNote &note : notes(root)) {
