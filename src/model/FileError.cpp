@@ -1,5 +1,6 @@
 #include "model/FileError.h"
 
+#include "model/DiskFull.h"
 #include "model/MessageValue.h"
 
 namespace kinoloom {
@@ -15,6 +16,11 @@ QString sentence(const QString &action, const QString &path, const QString &reas
     return text;
 }
 } // namespace
+
+bool FileError::diskFull() const
+{
+    return reportsFullDisk(m_reason);
+}
 
 FileError::FileError(QString action, QString path, QString reason)
     : StudioError(sentence(action, path, reason))

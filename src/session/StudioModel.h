@@ -506,6 +506,8 @@ private:
     void rememberRecentProject(const QString &folder);
     std::optional<QUuid> preferredAssetID(const StudioProject &project) const;
     void configureTemporaryDirectory(const QString &folder);
+    // The sentence of a failed save of the project file.
+    QString saveFailure(const std::exception_ptr &failure);
     void storeUserDefault(const QString &key, const QVariant &value);
 
     // Workflows and settings
@@ -521,7 +523,10 @@ private:
     // Jobs
     QCoro::Task<> runJob(std::shared_ptr<JobShared> shared, JobBody operation);
     void finishJob(const JobShared &shared, std::exception_ptr failure);
-    std::optional<QString> diskFullMessage(const ProcessFailure &failure);
+    // The sentence of a job that failed for want of disk space: the disk the film goes to, its
+    // free space and the render's estimate, when a project is open and the estimate can be made;
+    // otherwise the plain sentence of a full disk.
+    QString diskFullMessage();
     // Resumes the automated run waiting for the low-disk-space answer; false when none waits.
     bool answerWaitingAutomation(bool proceed);
     void restoreResumeActions();

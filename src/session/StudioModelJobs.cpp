@@ -4,6 +4,7 @@
 #include "engine/process/ProcessFailure.h"
 #include "engine/process/ProcessRunner.h"
 #include "model/CancellationError.h"
+#include "model/DiskFull.h"
 #include "services/HTTPTransport.h"
 #include "session/jobs/FailureDescription.h"
 #include "session/jobs/JobLog.h"
@@ -112,14 +113,16 @@ void StudioModel::finishJob(const JobShared &shared, std::exception_ptr failure)
                 job.phase = JobPhase::failed;
                 job.stage = QStringLiteral("Failed at ") + job.stage;
             });
+            const std::optional<QString> diskFull = failedForSpace(failure) ? std::optional(diskFullMessage())
+                                                                            : std::nullopt;
             try {
                 std::rethrow_exception(failure);
             } catch (const ProcessFailure &processFailure) {
-                setError(diskFullMessage(processFailure).value_or(processFailure.userMessage()));
+                setError(diskFull.value_or(processFailure.userMessage()));
                 appendLog(processFailure.diagnosticDescription());
             } catch (...) {
                 const QString description = describeFailure(failure);
-                setError(description);
+                setError(diskFull.value_or(description));
                 appendLog(description);
             }
         }
@@ -193,16 +196,16 @@ bool StudioModel::answerWaitingAutomation(bool proceed)
     return true;
 }
 
-std::optional<QString> StudioModel::diskFullMessage(const ProcessFailure &failure)
+QString StudioModel::diskFullMessage()
 {
-    if (!failure.output().contains(QLatin1String("no space left on device"), Qt::CaseInsensitive))
-        return std::nullopt;
+    // Without more to tell, the sentence of a tool that filled the disk; a file the program wrote
+    // itself would otherwise give the system's bare reason.
     if (!m_root)
-        return std::nullopt;
+        return fullDiskSentence();
     // The film's estimate, also when the failed render was a preview.
     const std::optional<DiskSpaceCheck> check = renderSpaceCheck(m_project, *m_root, false);
     if (!check)
-        return std::nullopt;
+        return fullDiskSentence();
     QString message = QStringLiteral("No space left while rendering on disk \"%1\"").arg(check->diskName);
     if (check->diskPath)
         message += QStringLiteral(" (%1)").arg(*check->diskPath);

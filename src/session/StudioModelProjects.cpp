@@ -157,7 +157,7 @@ void StudioModel::save()
     } catch (...) {
         m_written.reset();
         setSaveStatus(QStringLiteral("Save failed"));
-        setError(describeFailure(std::current_exception()));
+        setError(saveFailure(std::current_exception()));
     }
 }
 
@@ -188,8 +188,14 @@ QCoro::Task<> StudioModel::saveFromJob(Job job)
     } catch (const std::exception &) {
         m_written.reset();
         setSaveStatus(QStringLiteral("Save failed"));
-        setError(describeFailure(std::current_exception()));
+        setError(saveFailure(std::current_exception()));
     }
+}
+
+QString StudioModel::saveFailure(const std::exception_ptr &failure)
+{
+    // Written for a job: a full disk is told as the job's own failure would tell it.
+    return busy() && failedForSpace(failure) ? diskFullMessage() : describeFailure(failure);
 }
 
 void StudioModel::refreshRecentProjects()

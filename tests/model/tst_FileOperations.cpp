@@ -141,6 +141,21 @@ private slots:
         QCOMPARE(entriesOf(dir.path()), QStringList{"plain"});
     }
 
+    // A write that ran out of space is told from other failures, in whatever words the system's
+    // language gives for it, so that the user reads the disk-full sentence.
+    void aFullDiskIsToldFromOtherFailures()
+    {
+        QFile full("/dev/full");
+        if (!full.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+            QSKIP("This system has no /dev/full.");
+        QCOMPARE(full.write("key\n"), qint64(-1));
+        QVERIFY(FileError("write", "segment-0.key", full.errorString()).diskFull());
+        QVERIFY(FileError("write", "segment-0.key", systemReason(EDQUOT)).diskFull());
+        QVERIFY(!FileError("write", "segment-0.key", systemReason(EACCES)).diskFull());
+        // A file grown past its size limit is not a full disk.
+        QVERIFY(!FileError("write", "segment-0.key", systemReason(EFBIG)).diskFull());
+    }
+
     void jobFolderGoesOnlyAfterCompletedWork_data()
     {
         QTest::addColumn<bool>("completed");
