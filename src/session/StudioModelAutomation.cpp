@@ -5,7 +5,6 @@
 #include "model/CancellationError.h"
 #include "model/MessageValue.h"
 #include "model/PathText.h"
-#include "model/ProjectStore.h"
 #include "model/StudioError.h"
 #include "services/YouTubeService.h"
 
@@ -88,6 +87,7 @@ void StudioModel::automate(const AutomationOptions &options, const PublishSettin
 QCoro::Task<> StudioModel::automationJob(Job job, AutomationOptions options, PublishSettings publish,
                                          StudioProject project, QString root, QString channelID)
 {
+    watchProjectPlace(job);
     project.settings.validate();
     if (options.upload)
         YouTubeService::metadata(publish);
@@ -158,7 +158,7 @@ QCoro::Task<> StudioModel::automationJob(Job job, AutomationOptions options, Pub
         for (const MediaAsset &clip : std::as_const(project.assets))
             open.adoptPreparation(clip);
     });
-    ProjectStore::save(m_project, root);
+    writeProjectForJob(root);
     const StudioProject film = intoExports(project);
 
     QList<ExportRecord> exports;
@@ -170,7 +170,7 @@ QCoro::Task<> StudioModel::automationJob(Job job, AutomationOptions options, Pub
         exports.append(record);
         editProject([&record](StudioProject &open) { open.exports.append(record); });
         setExportSelection(record.id);
-        ProjectStore::save(m_project, root);
+        writeProjectForJob(root);
     }
 
     setWorkspace(options.upload ? Workspace::publish : Workspace::export_);
@@ -214,7 +214,7 @@ void StudioModel::adoptRunShare(const StudioProject &run, bool publish, const QS
         if (publish)
             open.publish = run.publish;
     });
-    ProjectStore::save(m_project, root);
+    writeProjectForJob(root);
 }
 
 QCoro::Task<bool> StudioModel::confirmSpaceForAutomation(Job job, StudioProject project, QString root)

@@ -153,6 +153,7 @@ void StudioModel::process(bool preview, bool prepareOnly, bool skipSpaceCheck, b
 QCoro::Task<> StudioModel::filmRoadJob(Job job, StudioProject project, QString root, bool preview, bool prepareOnly,
                                        bool resumeFromRender)
 {
+    watchProjectPlace(job);
     // Each clip is in the project file as soon as it is prepared, so a run cut short later
     // keeps it.
     const std::shared_ptr<RenderPipeline> preparation = job.pipeline({0, prepareOnly ? 1.0 : 0.05});

@@ -80,6 +80,22 @@ void StudioModel::finishJob(const JobShared &shared, std::exception_ptr failure)
         return;
     // A failure names the stage and shows the progress it reached.
     flushProgress();
+    const bool watched = shared.serial == m_placeWatch;
+    if (watched)
+        m_placeTimer->stop();
+    // However it ended: what it wrote went to a place that is not the project's any more, and the
+    // project is not written there.
+    if (const std::optional<QString> displaced = watched ? displacedProject(jobStopped()) : std::nullopt) {
+        editJob([](JobProgress &job) {
+            job.phase = JobPhase::failed;
+            job.stage = QStringLiteral("Failed at ") + job.stage;
+        });
+        setError(*displaced);
+        appendLog(*displaced);
+        m_runner.reset();
+        m_task.reset();
+        return;
+    }
     if (!failure) {
         editJob([](JobProgress &job) {
             job.phase = JobPhase::completed;
@@ -133,6 +149,27 @@ void StudioModel::finishJob(const JobShared &shared, std::exception_ptr failure)
     // raises no "Open a project before saving.".
     if (m_root)
         save();
+}
+
+void StudioModel::watchProjectPlace(const Job &job)
+{
+    m_placeWatch = job.serial();
+    m_placeTimer->start();
+    checkProjectPlace();
+}
+
+void StudioModel::checkProjectPlace()
+{
+    if (!busy() || m_jobSerial != m_placeWatch) {
+        m_placeTimer->stop();
+        return;
+    }
+    if (!displacedProject(QString()))
+        return;
+    // Its end tells why (finishJob); the stage keeps saying where it was.
+    m_placeTimer->stop();
+    if (m_task)
+        m_task->cancellation->cancel();
 }
 
 void StudioModel::appendLog(const QString &text)

@@ -79,6 +79,7 @@ void StudioModel::importURLs(const QStringList &paths)
 QCoro::Task<> StudioModel::importJob(Job job, QStringList paths, QString root, bool copy,
                                      std::shared_ptr<QStringList> pending)
 {
+    watchProjectPlace(job);
     const std::shared_ptr<MediaEngine> media = job.media();
     const qsizetype count = paths.size();
     QStringList failures;
@@ -158,6 +159,7 @@ void StudioModel::regenerateThumbnails()
 
 QCoro::Task<> StudioModel::thumbnailJob(Job job, QList<MediaAsset> assets, bool middle)
 {
+    watchProjectPlace(job);
     const std::shared_ptr<MediaEngine> media = job.media();
     const qsizetype count = assets.size();
     for (qsizetype i = 0; i < count; ++i) {
@@ -197,6 +199,7 @@ void StudioModel::relink()
 
 QCoro::Task<> StudioModel::relinkJob(Job job, QString path, QString root, QUuid id, ClipRole role)
 {
+    watchProjectPlace(job);
     const std::shared_ptr<MediaEngine> media = job.media();
     const bool middle = m_project.settings.middleFrameThumbnails;
     // Always referenced where it lies, whatever `copyImports` says.

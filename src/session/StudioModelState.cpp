@@ -55,6 +55,9 @@ StudioModel::StudioModel(StudioEnvironment environment, QObject *parent)
     m_progressTimer->setSingleShot(true);
     m_progressTimer->setInterval(progressInterval);
     connect(m_progressTimer, &QTimer::timeout, this, &StudioModel::flushProgress);
+    m_placeTimer = new QTimer(this);
+    m_placeTimer->setInterval(placeInterval);
+    connect(m_placeTimer, &QTimer::timeout, this, &StudioModel::checkProjectPlace);
 
     // Nothing is connected yet, so start-up writes the members directly and announces nothing.
     if (m_environment.softwareSettingsDirectory) {
@@ -115,8 +118,7 @@ StudioModel::~StudioModel()
     // engine calls return once their children are gone (a call that cannot be cancelled, such
     // as a keyring look-up, is waited for).
     m_pool.waitForDone();
-    ProjectLock::release(m_lockFD);
-    m_lockFD = -1;
+    ProjectLock::release(m_lock);
 }
 
 bool StudioModel::busy() const

@@ -40,44 +40,13 @@ QString activation(StudioModel &model, const QString &folder)
 bool lockIsFree(const QString &folder)
 {
     try {
-        ProjectLock::release(ProjectLock::acquire(folder));
+        ProjectLock::Held held = ProjectLock::acquire(folder);
+        ProjectLock::release(held);
         return true;
     } catch (const StudioError &) {
         return false;
     }
 }
-
-// A second Kinoloom process in the same home; its lines are read as they come.
-class Helper
-{
-public:
-    explicit Helper(const QStringList &arguments)
-    {
-        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_process.start(test::sessionHelper(), arguments);
-    }
-    ~Helper()
-    {
-        m_process.closeWriteChannel();
-        if (!m_process.waitForFinished(kinoloom::test::patience(10000)))
-            m_process.kill();
-    }
-
-    QString line()
-    {
-        while (!m_process.canReadLine() && m_process.waitForReadyRead(kinoloom::test::patience(10000))) {
-        }
-        return QString::fromUtf8(m_process.readLine()).trimmed();
-    }
-    void finish()
-    {
-        m_process.closeWriteChannel();
-        m_process.waitForFinished(kinoloom::test::patience(10000));
-    }
-
-private:
-    QProcess m_process;
-};
 
 // Writes the asset list of the project in `folder` (file names relative to the home).
 void setAssets(const QString &folder, const QList<MediaAsset> &assets)
@@ -178,12 +147,12 @@ private Q_SLOTS:
         StudioModel model(home.environment());
         QCOMPARE(activation(model, harbour), QString());
 
-        Helper holding({QStringLiteral("hold"), home.path(QStringLiteral(".")), forest});
+        HelperSession holding({QStringLiteral("hold"), home.path(QStringLiteral(".")), forest});
         QCOMPARE(holding.line(), QStringLiteral("held"));
         QCOMPARE(activation(model, forest), lockedElsewhere);
         QCOMPARE(model.root(), std::optional(harbour));
 
-        Helper trying({QStringLiteral("try"), home.path(QStringLiteral(".")), meadow, harbour});
+        HelperSession trying({QStringLiteral("try"), home.path(QStringLiteral(".")), meadow, harbour});
         QCOMPARE(trying.line(), QStringLiteral("refused: ") + lockedElsewhere);
         QCOMPARE(trying.line(), QStringLiteral("root: ") + meadow);
 

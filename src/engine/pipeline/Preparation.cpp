@@ -144,8 +144,9 @@ StudioProject Pipeline::prepare(const StudioProject &project, const QString &pro
             continue;
         }
 
-        const QString prepared = cacheRoot(root) + QStringLiteral("/Prepared");
-        createFolder(prepared);
+        const QString cache = cacheRoot(root);
+        const QString prepared = cache + QStringLiteral("/Prepared");
+        createFolderWithin(cache, prepared);
         const QString cached = prepared + QLatin1Char('/') + key
             + (clip.isImage ? QStringLiteral(".png") : QStringLiteral(".mkv"));
 

@@ -108,9 +108,9 @@ RenderedParts renderParts(const Pipeline &pipeline, const RenderPlan &plan, Rend
     const ProcessingSettings &settings = plan.settings;
     const int fps = settings.fps;
     // Once, before the segments look there at the same time.
-    createFolder(segmentCache);
+    createFolderWithin(cache, segmentCache);
     if (chunks)
-        createFolder(chunkCache);
+        createFolderWithin(cache, chunkCache);
 
     // Clips, then the opening hooks: a segment's number is its place here. A Short takes the end
     // of each hook's selection, and no creative look.

@@ -15,7 +15,7 @@ namespace {
 
 // A failed or cancelled export never leaves a partial movie at the final path, and never
 // replaces what stands there.
-std::optional<QString> finalOutputPath(const ProcessingSettings &settings, RenderOutput output)
+std::optional<QString> finalOutputPath(const ProcessingSettings &settings, RenderOutput output, const QString &root)
 {
     const std::optional<QString> film = FinalOutput::path(settings);
     if (output != RenderOutput::film || !film)
@@ -23,7 +23,7 @@ std::optional<QString> finalOutputPath(const ProcessingSettings &settings, Rende
     const QString path = *film;
     if (FinalOutput::taken(path))
         throw StudioError(QStringLiteral("Final output already exists. Choose a different path."));
-    createFolder(QFileInfo(path).absolutePath());
+    createFolderWithin(root, QFileInfo(path).absolutePath());
     return path;
 }
 
@@ -58,7 +58,7 @@ RenderPlan RenderPlan::make(const StudioProject &project, const QString &root, R
         throw StudioError(plan.isShort() ? QStringLiteral("Assign at least one hook to create a Short.")
                                          : QStringLiteral("Add at least one main or intro clip to the sequence."));
     }
-    plan.finalPath = finalOutputPath(settings, output);
+    plan.finalPath = finalOutputPath(settings, output, root);
 
     if (output == RenderOutput::preview)
         plan.clips = {plan.clips.first()};

@@ -74,7 +74,7 @@ ExportRecord deliver(const RenderPlan &plan, const QString &movie, const QString
         note.thumbnails = thumbnails;
         note.write(plan.root);
     }
-    createFolder(folder);
+    createFolderWithin(plan.root, folder);
     const double steps = double(thumbnails.size() + 1);
     for (qsizetype i = 0; i < thumbnails.size(); ++i) {
         moveFile(thumbnails.at(i), delivered.at(i));

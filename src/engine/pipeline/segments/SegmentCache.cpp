@@ -105,7 +105,7 @@ std::optional<QString> Pipeline::findSegment(const QString &key, const QString &
                                              const std::function<void(double)> &progress) const
 {
     const QString folder = QDir(cacheRoot).filePath(QStringLiteral("Segments"));
-    createFolder(folder);
+    createFolderWithin(cacheRoot, folder);
 
     const QString cacheFile = segmentCacheFile(cacheRoot, key);
     // A file cut short (a full disk, a crash of the machine) can still be large: only a complete
