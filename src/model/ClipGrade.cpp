@@ -1,6 +1,6 @@
 #include "model/ClipGrade.h"
 
-#include "model/OneLine.h"
+#include "model/MessageValue.h"
 #include "model/PathText.h"
 #include "model/StudioError.h"
 #include "model/ValueRanges.h"
@@ -81,7 +81,7 @@ void ClipGrade::validate() const
                              highlightRecoveryValue, lutStrength))
         throw StudioError(QStringLiteral("One or more clip colour settings are out of range."));
     if (!stylishLUT.isEmpty() && !QFileInfo::exists(stylishLUT))
-        throw StudioError(QStringLiteral("Selected LUT is missing: ") + oneLine(path::lastComponent(stylishLUT)));
+        throw StudioError(QStringLiteral("Selected LUT is missing: ") + messageValue(path::lastComponent(stylishLUT)));
 }
 
 ClipGrade ClipGrade::fromJson(const QJsonObject &o)

@@ -1,13 +1,14 @@
 #include "model/FileError.h"
 
-#include "model/OneLine.h"
+#include "model/DiskFull.h"
+#include "model/MessageValue.h"
 
 namespace kinoloom {
 
 namespace {
 QString sentence(const QString &action, const QString &path, const QString &reason)
 {
-    QString text = QStringLiteral("Could not %1 “%2”").arg(action, oneLine(path));
+    QString text = QStringLiteral("Could not %1 “%2”").arg(action, messageValue(path));
     if (!reason.isEmpty())
         text += QStringLiteral(": ") + reason;
     if (!text.endsWith(QLatin1Char('.')))
@@ -15,6 +16,11 @@ QString sentence(const QString &action, const QString &path, const QString &reas
     return text;
 }
 } // namespace
+
+bool FileError::diskFull() const
+{
+    return reportsFullDisk(m_reason);
+}
 
 FileError::FileError(QString action, QString path, QString reason)
     : StudioError(sentence(action, path, reason))

@@ -13,6 +13,8 @@ public:
 
     const QString &path() const noexcept { return m_path; }
     const QString &reason() const noexcept { return m_reason; }
+    // The system's reason says that the disk (or the user's quota on it) is full.
+    bool diskFull() const;
 
 private:
     QString m_path;

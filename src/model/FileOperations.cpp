@@ -1,10 +1,12 @@
 #include "model/FileOperations.h"
 
 #include "model/FileError.h"
+#include "model/MessageValue.h"
 #include "model/Removal.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 
 #include <cstdio>
@@ -12,14 +14,16 @@
 #include <filesystem>
 #include <system_error>
 
+#include <sys/stat.h>
+
 namespace kinoloom {
 
-QByteArray readFileBytes(const QString &path)
+QByteArray readFileBytes(const QString &path, qint64 maximum)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw FileError(QStringLiteral("read"), path, file.errorString());
-    const QByteArray bytes = file.readAll();
+    const QByteArray bytes = maximum < 0 ? file.readAll() : file.read(maximum);
     if (file.error() != QFileDevice::NoError)
         throw FileError(QStringLiteral("read"), path, file.errorString());
     return bytes;
@@ -35,6 +39,36 @@ void createFolder(const QString &path)
     // create_directories reports no error when a file of that name is already there.
     if (!std::filesystem::is_directory(folder, error))
         throw FileError(QStringLiteral("create the folder"), path, QStringLiteral("a file of that name exists"));
+}
+
+void createFolderWithin(const QString &base, const QString &path)
+{
+    const QString top = QDir::cleanPath(QFileInfo(base).absoluteFilePath());
+    const QString target = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    const QString action = QStringLiteral("create the folder");
+    const auto isFolder = [](const QString &folder) {
+        struct stat attributes = {};
+        return ::stat(QFile::encodeName(folder).constData(), &attributes) == 0 && S_ISDIR(attributes.st_mode);
+    };
+    if (target != top && !target.startsWith(top + QLatin1Char('/'))) {
+        createFolder(path);
+        return;
+    }
+    if (!isFolder(top))
+        throw FileError(action, path,
+                        QStringLiteral("the folder it belongs in, “%1”, is no longer there").arg(messageValue(top)));
+    // One level at a time: should `base` go meanwhile, the next level fails instead of making it.
+    QString folder = top;
+    for (const QString &name : target.mid(top.size() + 1).split(QLatin1Char('/'))) {
+        folder += QLatin1Char('/') + name;
+        if (::mkdir(QFile::encodeName(folder).constData(), 0777) == 0)
+            continue;
+        const int error = errno;
+        if (error != EEXIST)
+            throw FileError(action, path, systemReason(error));
+        if (!isFolder(folder))
+            throw FileError(action, path, QStringLiteral("a file of that name exists"));
+    }
 }
 
 QString systemReason(int error)

@@ -9,13 +9,20 @@ namespace kinoloom {
 
 // The file operations the layers share, each with the system's reason in its FileError.
 
-// The whole content of the file at `path`; a file that cannot be opened or read fails with a
-// FileError naming it.
-QByteArray readFileBytes(const QString &path);
+// The whole content of the file at `path`, or its first `maximum` bytes when that is not
+// negative; a file that cannot be opened or read fails with a FileError naming it.
+QByteArray readFileBytes(const QString &path, qint64 maximum = -1);
 
 // Creates `path` with every missing parent; an existing folder is fine. Throws FileError
 // with the system's reason (a parent that is a file, no permission, ...).
 void createFolder(const QString &path);
+
+// Creates `path` as createFolder does, but when it lies inside `base` (or is `base`), never
+// `base` itself: when `base` is not there (a project folder moved or deleted while a render ran),
+// nothing is made and FileError says so, where making every missing folder would set the old
+// place up again, without the project's lock. A path elsewhere (an output folder the user chose)
+// is made with its parents.
+void createFolderWithin(const QString &base, const QString &path);
 
 // The system's sentence for the error number of a call that failed (errno unless given).
 QString systemReason(int error = errno);

@@ -107,6 +107,54 @@ std::optional<QString> MediaAsset::impossibleFacts() const
     return std::nullopt;
 }
 
+QStringList MediaAsset::fitSelection()
+{
+    if ((!clipStart && !clipEnd) || impossibleFacts())
+        return {};
+    const auto seconds = [](double value) { return QString::number(value) + QStringLiteral(" s"); };
+    if (isImage) {
+        clipStart.reset();
+        clipEnd.reset();
+        return {QStringLiteral("a selection, which a still picture cannot have")};
+    }
+    QStringList problems;
+    double start = clipStart.value_or(0);
+    double end = clipEnd.value_or(duration);
+    if (!std::isfinite(start)) {
+        problems.append(QStringLiteral("a start of %1, which is no time").arg(seconds(start)));
+        start = 0;
+    } else if (start < 0) {
+        problems.append(QStringLiteral("a start of %1, before the clip's beginning").arg(seconds(start)));
+        start = 0;
+    } else if (start >= duration) {
+        problems.append(
+            QStringLiteral("a start of %1, at or after the clip's end at %2").arg(seconds(start), seconds(duration)));
+    }
+    if (clipEnd && !std::isfinite(end)) {
+        problems.append(QStringLiteral("an end of %1, which is no time").arg(seconds(end)));
+        end = duration;
+    } else if (clipEnd && end > duration) {
+        problems.append(
+            QStringLiteral("an end of %1, after the clip's end at %2").arg(seconds(end), seconds(duration)));
+        end = duration;
+    } else if (clipEnd && end <= start) {
+        problems.append(QStringLiteral("an end of %1, not after its start at %2").arg(seconds(end), seconds(start)));
+    }
+    if (problems.isEmpty())
+        return {};
+    if (end <= start) {
+        clipStart.reset();
+        clipEnd.reset();
+        problems.last() += QStringLiteral(": the whole clip is used");
+        return problems;
+    }
+    if (clipStart)
+        clipStart = start;
+    if (clipEnd)
+        clipEnd = end;
+    return problems;
+}
+
 std::optional<QString> MediaAsset::reviewNote() const
 {
     if (missing())

@@ -6,6 +6,7 @@
 
 #include <QJsonObject>
 #include <QString>
+#include <QStringList>
 #include <QUuid>
 
 #include <optional>
@@ -62,6 +63,14 @@ struct MediaAsset
     // none for the facts of a real file. A project file edited by hand (or damaged) may hold such
     // values; the clip must be relinked, which reads them from its file again.
     std::optional<QString> impossibleFacts() const;
+
+    // Brings a stored selection that does not fit the clip within it, as the range editor keeps
+    // one: a start before the beginning starts there, an end past the clip's end (or one that is
+    // no number) ends there; a selection of a still, or one with nothing left between its start
+    // and its end, gives way to the whole clip. Returns what was wrong, as phrases ("a start of
+    // -1 s, before its beginning"); none when the selection fits or there is none. A clip whose
+    // stored facts are impossible keeps its selection: it must be relinked, which drops it.
+    QStringList fitSelection();
 
     // An advisory note for the clip: a missing source, impossible stored facts, or a movie under 5
     // or over 30 seconds.

@@ -75,7 +75,7 @@ StudioProject create(const QString &folder, const QString &name)
 
 StudioProject open(const QString &folder)
 {
-    const StudioProject project = decodeFile(filePath(folder), decodeProjectFile);
+    const StudioProject project = decodeFile(filePath(folder), decodeProjectFile, projectDocumentLimit);
     if (project.schemaVersion != 1)
         throw StudioError(QStringLiteral("Unsupported project version %1.").arg(project.schemaVersion));
     return project;

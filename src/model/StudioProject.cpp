@@ -1,6 +1,6 @@
 #include "model/StudioProject.h"
 
-#include "model/OneLine.h"
+#include "model/MessageValue.h"
 #include "model/StudioError.h"
 #include "model/json/Json.h"
 
@@ -53,6 +53,18 @@ qsizetype StudioProject::assetIndex(const QUuid &id) const
     return found == assets.cend() ? -1 : found - assets.cbegin();
 }
 
+bool StudioProject::adoptPreparation(const MediaAsset &prepared)
+{
+    const qsizetype index = assetIndex(prepared.id);
+    if (index < 0)
+        return false;
+    MediaAsset &asset = assets[index];
+    asset.preparation = prepared.preparation;
+    asset.preparedPath = prepared.preparedPath;
+    asset.preparationKey = prepared.preparationKey;
+    return true;
+}
+
 void StudioProject::validate() const
 {
     if (schemaVersion != 1)
@@ -77,7 +89,7 @@ void StudioProject::validate() const
         if (asset.grade)
             asset.grade->validate();
         if (!selectionIsValid(asset))
-            throw StudioError(QStringLiteral("Invalid clip selection: ") + oneLine(asset.name));
+            throw StudioError(QStringLiteral("Invalid clip selection: ") + messageValue(asset.name));
     }
     if (const std::optional<QString> refusal = impossibleClip())
         throw StudioError(*refusal);
@@ -90,7 +102,7 @@ std::optional<QString> StudioProject::impossibleClip() const
             continue;
         if (const std::optional<QString> facts = asset.impossibleFacts()) {
             return QStringLiteral("“%1” holds impossible details (%2): relink it to read them from its file again.")
-                .arg(oneLine(asset.name), *facts);
+                .arg(messageValue(asset.name), *facts);
         }
     }
     return std::nullopt;

@@ -40,6 +40,12 @@ struct StudioProject
     // The place of the first asset with this identifier in stored order; -1 when there is none.
     qsizetype assetIndex(const QUuid &id) const;
 
+    // Gives the asset with the identifier of `prepared` its preparation (status text, prepared
+    // path and key) and nothing else of it: a job prepares a copy of the project taken when it
+    // started, and a choice made while it ran (a clip's LUT, grade or range) stays. False when
+    // the project no longer holds that asset.
+    bool adoptPreparation(const MediaAsset &prepared);
+
     // Throws StudioError with the first failing check; never changes the project.
     void validate() const;
 

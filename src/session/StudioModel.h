@@ -36,6 +36,7 @@
 #include "model/settings/SoftwareSettings.h"
 #include "model/settings/WorkflowLibrary.h"
 #include "services/GoogleCredential.h"
+#include "session/ProjectLock.h"
 #include "session/jobs/Job.h"
 #include "session/platform/StudioEnvironment.h"
 
@@ -113,6 +114,9 @@ public:
     const JobProgress &job() const { return m_job; }
     // The shortest time between two changes of the running job's fractions, in milliseconds.
     static constexpr int progressInterval = 100;
+    // How often a job that writes into the project looks whether its folder is still the one
+    // opened, in milliseconds: two calls to stat, whatever the project's size.
+    static constexpr int placeInterval = 1000;
     // Outcome of the last save: "Saved" or "Save failed".
     const QString &saveStatus() const { return m_saveStatus; }
     // The one user-facing error message.
@@ -508,6 +512,27 @@ private:
     void rememberRecentProject(const QString &folder);
     std::optional<QUuid> preferredAssetID(const StudioProject &project) const;
     void configureTemporaryDirectory(const QString &folder);
+    // The sentence for an open project whose folder is not the one opened any more (moved,
+    // deleted or replaced, or its lock file gone: ProjectLock::displacement), followed by
+    // `consequence`; none while it is where it was opened. Nothing may be written there then: the
+    // old place may be empty, or hold another folder that no lock of ours keeps to itself.
+    std::optional<QString> displacedProject(const QString &consequence) const;
+    static QString nothingSaved()
+    {
+        return QStringLiteral("Nothing was saved there; open the project again where it is now.");
+    }
+    static QString jobStopped()
+    {
+        return QStringLiteral("The job stopped and wrote nothing more there; open the project again where it is now.");
+    }
+    // Writes the open project to `root` for a job that must not go on without it: throws
+    // StudioError (the displacement's sentence, or the write's failure) instead.
+    void writeProjectForJob(const QString &root);
+    // save()'s refusal when the open project's folder is not the one opened: "Save failed" and the
+    // sentence that says why (once); false when it is in place.
+    bool refuseDisplacedSave();
+    // The sentence of a failed save of the project file.
+    QString saveFailure(const std::exception_ptr &failure);
     void storeUserDefault(const QString &key, const QVariant &value);
 
     // Workflows and settings
@@ -521,9 +546,17 @@ private:
     void writeDocument(std::optional<QString> &unreadable, const QString &failure, const std::function<void()> &write);
 
     // Jobs
+    // Stops `job`, a job that writes into the project folder, once that folder is not the one
+    // opened: it is cancelled, then ends as failed with the sentence that says so, and the project
+    // is not saved (checkProjectPlace, finishJob).
+    void watchProjectPlace(const Job &job);
+    void checkProjectPlace();
     QCoro::Task<> runJob(std::shared_ptr<JobShared> shared, JobBody operation);
     void finishJob(const JobShared &shared, std::exception_ptr failure);
-    std::optional<QString> diskFullMessage(const ProcessFailure &failure);
+    // The sentence of a job that failed for want of disk space: the disk the film goes to, its
+    // free space and the render's estimate, when a project is open and the estimate can be made;
+    // otherwise the plain sentence of a full disk.
+    QString diskFullMessage();
     // Resumes the automated run waiting for the low-disk-space answer; false when none waits.
     bool answerWaitingAutomation(bool proceed);
     void restoreResumeActions();
@@ -613,8 +646,11 @@ private:
     // Automated run
     QCoro::Task<> automationJob(Job job, AutomationOptions options, PublishSettings publish, StudioProject project,
                                 QString root, QString channelID);
-    // Makes the run's working copy the open project and writes it; a failed write fails the run.
-    void adoptWorkingCopy(const StudioProject &project, const QString &root);
+    // Writes the run's share of its working copy into the open project, and the project file: the
+    // clips it brought in (imported files, automatic hooks), its Short choice and, with `publish`,
+    // its publish settings. Everything else may have changed while the run went on, and stays.
+    // A failed write fails the run.
+    void adoptRunShare(const StudioProject &run, bool publish, const QString &root);
     // True to go on: enough space, or the user's answer to the low-disk-space question.
     QCoro::Task<bool> confirmSpaceForAutomation(Job job, StudioProject project, QString root);
     QCoro::Task<> automationUpload(Job job, ExportRecord record, PublishSettings publish, QString channelID);
@@ -689,7 +725,11 @@ private:
     quint64 m_dependencyCheck = 0;
     // The latest LUT check of each slot (a setting, a clip, the workflow).
     QHash<QString, quint64> m_lutChecks;
-    int m_lockFD = -1;
+    ProjectLock::Held m_lock; // the open project's folder and its lock
+    // The job that stops once the open project's folder is not the one opened (watchProjectPlace),
+    // and the timer that looks.
+    quint64 m_placeWatch = 0;
+    QTimer *m_placeTimer = nullptr;
     const QString m_recentProjectsKey = QStringLiteral("RecentProjects");
     const QString m_lastProjectKey = QStringLiteral("LastProjectPath");
     QString m_softwareSettingsDirectory;

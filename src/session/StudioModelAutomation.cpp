@@ -3,8 +3,8 @@
 #include "engine/automation/Automation.h"
 #include "engine/process/ProcessRunner.h"
 #include "model/CancellationError.h"
+#include "model/MessageValue.h"
 #include "model/PathText.h"
-#include "model/ProjectStore.h"
 #include "model/StudioError.h"
 #include "services/YouTubeService.h"
 
@@ -87,6 +87,7 @@ void StudioModel::automate(const AutomationOptions &options, const PublishSettin
 QCoro::Task<> StudioModel::automationJob(Job job, AutomationOptions options, PublishSettings publish,
                                          StudioProject project, QString root, QString channelID)
 {
+    watchProjectPlace(job);
     project.settings.validate();
     if (options.upload)
         YouTubeService::metadata(publish);
@@ -115,18 +116,21 @@ QCoro::Task<> StudioModel::automationJob(Job job, AutomationOptions options, Pub
             if (knownClip(project, identity))
                 continue;
             showStage(job,
-                      QStringLiteral("Importing %1 of %2 · %3").arg(i + 1).arg(count).arg(path::lastComponent(source)));
+                      QStringLiteral("Importing %1 of %2 · %3")
+                          .arg(i + 1)
+                          .arg(count)
+                          .arg(messageValue(path::lastComponent(source))));
             auto import = [media, source, root] { return media->importAsset(source, root, true, false); };
             const MediaAsset asset = co_await job.engine(std::move(import));
             project.assets.append(asset);
-            adoptWorkingCopy(project, root);
+            adoptRunShare(project, options.upload, root);
         }
     }
 
     if (options.automaticHooks)
         project = Automation::addingHooks(project);
     Automation::validate(project);
-    adoptWorkingCopy(project, root);
+    adoptRunShare(project, options.upload, root);
 
     if (options.validateClips) {
         QSet<QString> checked;
@@ -135,7 +139,7 @@ QCoro::Task<> StudioModel::automationJob(Job job, AutomationOptions options, Pub
                 continue;
             checked.insert(asset.path);
             job.checkCancellation();
-            showStage(job, QStringLiteral("Checking media · ") + asset.name);
+            showStage(job, QStringLiteral("Checking media · ") + messageValue(asset.name));
             auto decode = [runner, arguments = decodingCheckArguments(asset.path)] {
                 runner->runFFmpeg(arguments, [](const QString &) {});
             };
@@ -151,7 +155,11 @@ QCoro::Task<> StudioModel::automationJob(Job job, AutomationOptions options, Pub
 
     auto prepare = [pipeline, project, root] { return pipeline->prepare(project, root, {}); };
     project = co_await job.engine(std::move(prepare));
-    adoptWorkingCopy(project, root);
+    editProject([&project](StudioProject &open) {
+        for (const MediaAsset &clip : std::as_const(project.assets))
+            open.adoptPreparation(clip);
+    });
+    writeProjectForJob(root);
     const StudioProject film = intoExports(project);
 
     QList<ExportRecord> exports;
@@ -163,7 +171,7 @@ QCoro::Task<> StudioModel::automationJob(Job job, AutomationOptions options, Pub
         exports.append(record);
         editProject([&record](StudioProject &open) { open.exports.append(record); });
         setExportSelection(record.id);
-        ProjectStore::save(m_project, root);
+        writeProjectForJob(root);
     }
 
     setWorkspace(options.upload ? Workspace::publish : Workspace::export_);
@@ -196,10 +204,18 @@ QCoro::Task<> StudioModel::automationUpload(Job job, ExportRecord record, Publis
     co_await uploadJob(job, record, publish, token, channelID, stage);
 }
 
-void StudioModel::adoptWorkingCopy(const StudioProject &project, const QString &root)
+void StudioModel::adoptRunShare(const StudioProject &run, bool publish, const QString &root)
 {
-    setProject(project);
-    ProjectStore::save(m_project, root);
+    editProject([&run, publish](StudioProject &open) {
+        for (const MediaAsset &asset : run.assets) {
+            if (open.assetIndex(asset.id) < 0)
+                open.assets.append(asset);
+        }
+        open.settings.makeShort = run.settings.makeShort;
+        if (publish)
+            open.publish = run.publish;
+    });
+    writeProjectForJob(root);
 }
 
 QCoro::Task<bool> StudioModel::confirmSpaceForAutomation(Job job, StudioProject project, QString root)

@@ -1,6 +1,6 @@
 #include "session/StudioModel.h"
 
-#include "model/OneLine.h"
+#include "model/MessageValue.h"
 #include "session/platform/PanelFilters.h"
 #include "session/preview/PreviewPlayer.h"
 
@@ -112,7 +112,7 @@ void StudioModel::chooseSelectedGradeLUT()
     const std::optional<MediaAsset> selected = asset();
     OpenPanel panel;
     panel.prompt = QStringLiteral("Choose LUT");
-    panel.message = selected ? QStringLiteral("Choose a creative LUT for “%1”").arg(oneLine(selected->name))
+    panel.message = selected ? QStringLiteral("Choose a creative LUT for “%1”").arg(messageValue(selected->name))
                              : QStringLiteral("Choose a creative LUT");
     panel.nameFilters = panelFilters::luts();
     const QStringList chosen = m_environment.panels->open(panel);

@@ -1,5 +1,6 @@
 #include "session/StudioModel.h"
 
+#include "engine/pipeline/delivery/FinalOutput.h"
 #include "engine/process/ProcessRunner.h"
 #include "model/EnglishList.h"
 #include "model/Fingerprint.h"
@@ -60,21 +61,17 @@ std::optional<ExportRecord> finishedRender(const StudioProject &project, const s
 }
 
 // Why a film export would fail however long it ran, in the render's own words; none when it may
-// start. The render checks the same again. A resumed render may have delivered its film to the
-// output path already, and a film of this very export stands there when only its Short is left,
-// so only a new export is refused for what stands there.
-std::optional<QString> hopelessExport(const StudioProject &project, bool resumeFromRender)
+// start. The render checks the same again. A film of this very export stands at the output path
+// when only its Short is left, and a resumed render takes up the film it delivered there before
+// it was cut short: only what stands there otherwise is refused, a resume's too.
+std::optional<QString> hopelessExport(const StudioProject &project, const QString &root, bool resumeFromRender)
 {
     const ProcessingSettings &settings = project.settings;
     const std::optional<ExportRecord> film = finishedRender(project, renderFingerprint(project, false), isFilm);
-    const bool filmDone = film && settings.finalOutputPath
-        && QDir::cleanPath(QFileInfo(film->path).absoluteFilePath())
-            == QDir::cleanPath(QFileInfo(*settings.finalOutputPath).absoluteFilePath());
-    if (!resumeFromRender && !filmDone && settings.finalOutputPath && !settings.finalOutputPath->isEmpty()) {
-        const QFileInfo output(QDir::cleanPath(QFileInfo(*settings.finalOutputPath).absoluteFilePath()));
-        if (output.exists() || output.isSymLink())
-            return QStringLiteral("Final output already exists. Choose a different path.");
-    }
+    const std::optional<QString> output = FinalOutput::path(settings);
+    const bool filmDone = film && output && QDir::cleanPath(QFileInfo(film->path).absoluteFilePath()) == *output;
+    if (!filmDone && FinalOutput::obstacle(project, root, resumeFromRender))
+        return QStringLiteral("Final output already exists. Choose a different path.");
     const bool hasHook = std::any_of(project.assets.cbegin(), project.assets.cend(),
                                      [](const MediaAsset &asset) { return asset.role == ClipRole::hook; });
     if (settings.makeShort && !hasHook)
@@ -89,9 +86,12 @@ void StudioModel::process(bool preview, bool prepareOnly, bool skipSpaceCheck, b
     if (!m_root || busy())
         return;
     const QString root = *m_root;
-    // Before the resume state and the job, as for an export that cannot succeed.
-    if (const std::optional<QString> refusal = m_project.impossibleClip()) {
-        setError(*refusal);
+    // Before the resume state and the job, as for an export that cannot succeed: a run refused
+    // here writes nothing and leaves nothing to resume.
+    try {
+        m_project.validate();
+    } catch (...) {
+        setError(describeFailure(std::current_exception()));
         return;
     }
     if (!prepareOnly) {
@@ -103,7 +103,8 @@ void StudioModel::process(bool preview, bool prepareOnly, bool skipSpaceCheck, b
         if (!resumeFromRender && reuseCompletedRender(preview))
             return;
         // Before the resume state and the job: nothing is written, and nothing is offered again.
-        const std::optional<QString> refusal = preview ? std::nullopt : hopelessExport(m_project, resumeFromRender);
+        const std::optional<QString> refusal = preview ? std::nullopt
+                                                       : hopelessExport(m_project, root, resumeFromRender);
         if (refusal) {
             setError(*refusal);
             return;
@@ -153,6 +154,7 @@ void StudioModel::process(bool preview, bool prepareOnly, bool skipSpaceCheck, b
 QCoro::Task<> StudioModel::filmRoadJob(Job job, StudioProject project, QString root, bool preview, bool prepareOnly,
                                        bool resumeFromRender)
 {
+    watchProjectPlace(job);
     co_await job.await(cachesTidied());
     // Each clip is in the project file as soon as it is prepared, so a run cut short later
     // keeps it.
@@ -162,7 +164,11 @@ QCoro::Task<> StudioModel::filmRoadJob(Job job, StudioProject project, QString r
     };
     auto prepare = [preparation, project, root, completed] { return preparation->prepare(project, root, completed); };
     const StudioProject prepared = co_await job.engine(std::move(prepare));
-    editProject([&prepared](StudioProject &open) { open.assets = prepared.assets; });
+    // Only what the preparation made: the clips as they stand now keep every other change.
+    editProject([&prepared](StudioProject &open) {
+        for (const MediaAsset &clip : prepared.assets)
+            open.adoptPreparation(clip);
+    });
     save();
     editJob([](JobProgress &progress) { progress.completedSteps = 1; });
 
@@ -237,10 +243,9 @@ void StudioModel::storeExport(const ExportRecord &record)
 
 void StudioModel::storePreparedClip(const MediaAsset &clip)
 {
-    const qsizetype index = m_project.assetIndex(clip.id);
-    if (index < 0)
+    if (m_project.assetIndex(clip.id) < 0)
         return;
-    editProject([index, &clip](StudioProject &project) { project.assets[index] = clip; });
+    editProject([&clip](StudioProject &project) { project.adoptPreparation(clip); });
     saveSoon();
 }
 

@@ -4,6 +4,7 @@
 #include "engine/process/ProcessFailure.h"
 #include "engine/process/ProcessRunner.h"
 #include "model/CancellationError.h"
+#include "model/DiskFull.h"
 #include "services/HTTPTransport.h"
 #include "session/jobs/FailureDescription.h"
 #include "session/jobs/JobLog.h"
@@ -80,6 +81,22 @@ void StudioModel::finishJob(const JobShared &shared, std::exception_ptr failure)
         return;
     // A failure names the stage and shows the progress it reached.
     flushProgress();
+    const bool watched = shared.serial == m_placeWatch;
+    if (watched)
+        m_placeTimer->stop();
+    // However it ended: what it wrote went to a place that is not the project's any more, and the
+    // project is not written there.
+    if (const std::optional<QString> displaced = watched ? displacedProject(jobStopped()) : std::nullopt) {
+        editJob([](JobProgress &job) {
+            job.phase = JobPhase::failed;
+            job.stage = QStringLiteral("Failed at ") + job.stage;
+        });
+        setError(*displaced);
+        appendLog(*displaced);
+        m_runner.reset();
+        m_task.reset();
+        return;
+    }
     if (!failure) {
         editJob([](JobProgress &job) {
             job.phase = JobPhase::completed;
@@ -113,14 +130,16 @@ void StudioModel::finishJob(const JobShared &shared, std::exception_ptr failure)
                 job.phase = JobPhase::failed;
                 job.stage = QStringLiteral("Failed at ") + job.stage;
             });
+            const std::optional<QString> diskFull = failedForSpace(failure) ? std::optional(diskFullMessage())
+                                                                            : std::nullopt;
             try {
                 std::rethrow_exception(failure);
             } catch (const ProcessFailure &processFailure) {
-                setError(diskFullMessage(processFailure).value_or(processFailure.userMessage()));
+                setError(diskFull.value_or(processFailure.userMessage()));
                 appendLog(processFailure.diagnosticDescription());
             } catch (...) {
                 const QString description = describeFailure(failure);
-                setError(description);
+                setError(diskFull.value_or(description));
                 appendLog(description);
             }
         }
@@ -131,6 +150,27 @@ void StudioModel::finishJob(const JobShared &shared, std::exception_ptr failure)
     // raises no "Open a project before saving.".
     if (m_root)
         save();
+}
+
+void StudioModel::watchProjectPlace(const Job &job)
+{
+    m_placeWatch = job.serial();
+    m_placeTimer->start();
+    checkProjectPlace();
+}
+
+void StudioModel::checkProjectPlace()
+{
+    if (!busy() || m_jobSerial != m_placeWatch) {
+        m_placeTimer->stop();
+        return;
+    }
+    if (!displacedProject(QString()))
+        return;
+    // Its end tells why (finishJob); the stage keeps saying where it was.
+    m_placeTimer->stop();
+    if (m_task)
+        m_task->cancellation->cancel();
 }
 
 void StudioModel::appendLog(const QString &text)
@@ -194,16 +234,16 @@ bool StudioModel::answerWaitingAutomation(bool proceed)
     return true;
 }
 
-std::optional<QString> StudioModel::diskFullMessage(const ProcessFailure &failure)
+QString StudioModel::diskFullMessage()
 {
-    if (!failure.output().contains(QLatin1String("no space left on device"), Qt::CaseInsensitive))
-        return std::nullopt;
+    // Without more to tell, the sentence of a tool that filled the disk; a file the program wrote
+    // itself would otherwise give the system's bare reason.
     if (!m_root)
-        return std::nullopt;
+        return fullDiskSentence();
     // The film's estimate, also when the failed render was a preview.
     const std::optional<DiskSpaceCheck> check = renderSpaceCheck(m_project, *m_root, false);
     if (!check)
-        return std::nullopt;
+        return fullDiskSentence();
     QString message = QStringLiteral("No space left while rendering on disk \"%1\"").arg(check->diskName);
     if (check->diskPath)
         message += QStringLiteral(" (%1)").arg(*check->diskPath);

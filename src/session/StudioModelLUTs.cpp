@@ -1,6 +1,6 @@
 #include "session/StudioModel.h"
 
-#include "model/OneLine.h"
+#include "model/MessageValue.h"
 #include "model/settings/WorkflowPreset.h"
 #include "session/jobs/EngineCall.h"
 #include "session/jobs/FailureDescription.h"
@@ -94,7 +94,7 @@ void StudioModel::applyWorkflowWithUsableLUTs(const WorkflowPreset &workflow)
                 sentences.append(
                     refusals.at(i)
                     + QStringLiteral(" The workflow “%1” is applied with the project's own %2 in its place.")
-                          .arg(oneLine(current->name), setting.role));
+                          .arg(messageValue(current->name), setting.role));
             }
         }
         applyWorkflow(applied);

@@ -2,7 +2,7 @@
 
 #include "model/CancellationError.h"
 #include "model/EnglishList.h"
-#include "model/OneLine.h"
+#include "model/MessageValue.h"
 #include "model/PathText.h"
 #include "model/StudioError.h"
 #include "model/settings/ExportCodec.h"
@@ -20,7 +20,7 @@ namespace {
 
 QString stageText(const QString &action, qsizetype index, qsizetype count, const QString &name)
 {
-    return QStringLiteral("%1 %2 of %3 · %4").arg(action).arg(index + 1).arg(count).arg(name);
+    return QStringLiteral("%1 %2 of %3 · %4").arg(action).arg(index + 1).arg(count).arg(messageValue(name));
 }
 
 // Where an import of `count` files failed: the places in the list and the names of the files
@@ -32,7 +32,7 @@ QString failedImportStage(const QList<qsizetype> &indexes, qsizetype count, cons
         places.append(QString::number(index + 1));
     QStringList names;
     for (const QString &path : paths)
-        names.append(path::lastComponent(path));
+        names.append(messageValue(path::lastComponent(path)));
     return QStringLiteral("Importing %1 of %2 · %3")
         .arg(englishList(places))
         .arg(count)
@@ -79,6 +79,7 @@ void StudioModel::importURLs(const QStringList &paths)
 QCoro::Task<> StudioModel::importJob(Job job, QStringList paths, QString root, bool copy,
                                      std::shared_ptr<QStringList> pending)
 {
+    watchProjectPlace(job);
     const std::shared_ptr<MediaEngine> media = job.media();
     const qsizetype count = paths.size();
     QStringList failures;
@@ -109,7 +110,8 @@ QCoro::Task<> StudioModel::importJob(Job job, QStringList paths, QString root, b
                 } catch (const CancellationError &) {
                     throw;
                 } catch (const std::exception &) {
-                    failures.append(oneLine(name) + QStringLiteral(": ") + describeFailure(std::current_exception()));
+                    failures.append(messageValue(name) + QStringLiteral(": ")
+                                    + describeFailure(std::current_exception()));
                     failed.append(paths.at(i));
                     failedPlaces.append(i);
                 }
@@ -157,6 +159,7 @@ void StudioModel::regenerateThumbnails()
 
 QCoro::Task<> StudioModel::thumbnailJob(Job job, QList<MediaAsset> assets, bool middle)
 {
+    watchProjectPlace(job);
     const std::shared_ptr<MediaEngine> media = job.media();
     const qsizetype count = assets.size();
     for (qsizetype i = 0; i < count; ++i) {
@@ -179,7 +182,7 @@ void StudioModel::relink()
         return;
     OpenPanel panel;
     panel.prompt = QStringLiteral("Relink");
-    panel.message = QStringLiteral("Choose the file for “%1”").arg(oneLine(selected->name));
+    panel.message = QStringLiteral("Choose the file for “%1”").arg(messageValue(selected->name));
     panel.nameFilters = panelFilters::media();
     const QStringList chosen = m_environment.panels->open(panel);
     if (chosen.isEmpty())
@@ -196,6 +199,7 @@ void StudioModel::relink()
 
 QCoro::Task<> StudioModel::relinkJob(Job job, QString path, QString root, QUuid id, ClipRole role)
 {
+    watchProjectPlace(job);
     const std::shared_ptr<MediaEngine> media = job.media();
     const bool middle = m_project.settings.middleFrameThumbnails;
     // Always referenced where it lies, whatever `copyImports` says.

@@ -1,6 +1,7 @@
 #include "session/StudioModel.h"
 
 #include "engine/process/ProcessRunner.h"
+#include "model/FileOperations.h"
 #include "session/jobs/CancellationToken.h"
 #include "session/jobs/EngineCall.h"
 #include "session/jobs/FailureDescription.h"
@@ -148,7 +149,15 @@ QCoro::Task<> StudioModel::preparePlayback(std::shared_ptr<CancellationToken> to
     }
 
     const QString folder = PlaybackProxy::folder(m_root);
-    QDir().mkpath(folder); // a failure shows as FFmpeg's
+    // Below the project folder, never the folder itself: one moved or deleted is not made again.
+    // A failure shows as FFmpeg's.
+    try {
+        if (m_root)
+            createFolderWithin(*m_root, folder);
+        else
+            createFolder(folder);
+    } catch (const std::exception &) {
+    }
     const QString proxy = QDir(folder).filePath(PlaybackProxy::newFileName());
     auto work = [runner, device = m_environment.hardwareH264Device, source, proxy, picture] {
         PlaybackProxy::make(*runner, source, proxy, device ? device() : std::nullopt, picture);

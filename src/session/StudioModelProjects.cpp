@@ -5,6 +5,7 @@
 #include "model/ProjectSpecifics.h"
 #include "model/ProjectStore.h"
 #include "model/RecentProjects.h"
+#include "model/StudioError.h"
 #include "model/settings/OutOfRangeValues.h"
 #include "session/ProjectLock.h"
 #include "session/jobs/FailureDescription.h"
@@ -51,17 +52,26 @@ void StudioModel::chooseProject(bool create)
 void StudioModel::activate(const StudioProject &project, const QString &folder)
 {
     const QString root = standardizedFolder(folder);
-    // The new lock first: a folder that cannot be locked leaves the open project as it was.
-    const int descriptor = ProjectLock::acquire(root);
-    ProjectLock::release(m_lockFD);
-    m_lockFD = descriptor;
+    // The open project's folder moved here: its lock came along, and stays ours.
+    const std::optional<ProjectLock::Held> moved = ProjectLock::displacement(m_lock) ? ProjectLock::follow(m_lock, root)
+                                                                                     : std::nullopt;
+    if (moved) {
+        m_lock = *moved;
+    } else {
+        // The new lock first: a folder that cannot be locked leaves the open project as it was.
+        ProjectLock::Held held = ProjectLock::acquire(root);
+        ProjectLock::release(m_lock);
+        m_lock = std::move(held);
+    }
 
     // A file from before projects kept their own title, music, output and video details takes
     // the application-wide ones, as it always did, and keeps them from here on.
     StudioProject opened = project;
     // Its own settings count only where no application-wide ones replace them.
     const QStringList clamped = outOfRange::clamp(opened, !m_hasSoftwareSettings);
-    QStringList notices{outOfRange::notice(ProjectStore::filename, clamped), outOfRange::impossibleClipsNotice(opened)};
+    QStringList notices{outOfRange::notice(ProjectStore::filename, clamped),
+                        outOfRange::fitSelections(opened, ProjectStore::filename),
+                        outOfRange::impossibleClipsNotice(opened)};
     notices.removeAll(QString());
     if (opened.inheritsSpecifics) {
         if (m_hasSoftwareSettings)
@@ -148,6 +158,8 @@ void StudioModel::save()
         setError(QStringLiteral("Open a project before saving."));
         return;
     }
+    if (refuseDisplacedSave())
+        return;
     try {
         ProjectStore::save(m_project, *m_root);
         m_written = m_project;
@@ -156,7 +168,7 @@ void StudioModel::save()
     } catch (...) {
         m_written.reset();
         setSaveStatus(QStringLiteral("Save failed"));
-        setError(describeFailure(std::current_exception()));
+        setError(saveFailure(std::current_exception()));
     }
 }
 
@@ -173,6 +185,8 @@ QCoro::Task<> StudioModel::saveFromJob(Job job)
         save();
         co_return;
     }
+    if (refuseDisplacedSave())
+        co_return;
     auto write = [snapshot = m_project, root = *m_root] { ProjectStore::save(snapshot, root); };
     // Taken as written already, so that the watcher of project changes, whose turn comes while
     // this write is under way, does not write the same file again on the main thread.
@@ -187,8 +201,46 @@ QCoro::Task<> StudioModel::saveFromJob(Job job)
     } catch (const std::exception &) {
         m_written.reset();
         setSaveStatus(QStringLiteral("Save failed"));
-        setError(describeFailure(std::current_exception()));
+        setError(saveFailure(std::current_exception()));
     }
+}
+
+bool StudioModel::refuseDisplacedSave()
+{
+    const std::optional<QString> displacement = ProjectLock::displacement(m_lock);
+    if (!displacement)
+        return false;
+    m_written.reset();
+    setSaveStatus(QStringLiteral("Save failed"));
+    // Said once: by the job that stopped for it, or by the save before, until the user has read it.
+    if (!m_error || !m_error->startsWith(*displacement))
+        setError(*displacement + QLatin1Char(' ') + nothingSaved());
+    return true;
+}
+
+QString StudioModel::saveFailure(const std::exception_ptr &failure)
+{
+    // Written for a job: a full disk is told as the job's own failure would tell it.
+    return busy() && failedForSpace(failure) ? diskFullMessage() : describeFailure(failure);
+}
+
+std::optional<QString> StudioModel::displacedProject(const QString &consequence) const
+{
+    if (!m_root)
+        return std::nullopt;
+    const std::optional<QString> displacement = ProjectLock::displacement(m_lock);
+    if (!displacement)
+        return std::nullopt;
+    return *displacement + QLatin1Char(' ') + consequence;
+}
+
+void StudioModel::writeProjectForJob(const QString &root)
+{
+    if (const std::optional<QString> displaced = displacedProject(jobStopped()))
+        throw StudioError(*displaced);
+    ProjectStore::save(m_project, root);
+    m_written = m_project;
+    m_writtenRoot = root;
 }
 
 void StudioModel::refreshRecentProjects()

@@ -56,6 +56,9 @@ StudioModel::StudioModel(StudioEnvironment environment, QObject *parent)
     m_progressTimer->setSingleShot(true);
     m_progressTimer->setInterval(progressInterval);
     connect(m_progressTimer, &QTimer::timeout, this, &StudioModel::flushProgress);
+    m_placeTimer = new QTimer(this);
+    m_placeTimer->setInterval(placeInterval);
+    connect(m_placeTimer, &QTimer::timeout, this, &StudioModel::checkProjectPlace);
 
     // Nothing is connected yet, so start-up writes the members directly and announces nothing.
     if (m_environment.softwareSettingsDirectory) {
@@ -119,8 +122,7 @@ StudioModel::~StudioModel()
     // The preview's copy ends with the session that made it.
     if (m_previewProxy)
         QFile::remove(*m_previewProxy);
-    ProjectLock::release(m_lockFD);
-    m_lockFD = -1;
+    ProjectLock::release(m_lock);
 }
 
 bool StudioModel::busy() const

@@ -137,7 +137,7 @@ private Q_SLOTS:
         // FFmpeg reads 511 bytes of a line at a time: the rest of a longer one is the next entry.
         QTest::newRow("a line longer than FFmpeg reads at once")
             << "long.cube" << cubeWithEntry(2, "1 1 " + QByteArray(600, '1'))
-            << notThree.arg(4).arg(QString(39, QLatin1Char('1')) + QStringLiteral("…"));
+            << notThree.arg(4).arg(QString(40, QLatin1Char('1')) + QStringLiteral("…") + QString(39, QLatin1Char('1')));
         QTest::newRow("a NUL inside an entry")
             << "nul.cube" << cubeWithEntry(2, QByteArray("1\0 1 1", 6)) << notThree.arg(4).arg("1␀ 1 1");
 

@@ -302,6 +302,7 @@ private slots:
     {
         QTemporaryDir temp;
         const QString root = temp.filePath(QStringLiteral("Project"));
+        QVERIFY(QDir().mkpath(root));
         const QString cache = Pipeline::cacheRoot(root);
         QCOMPARE(cache, root + QStringLiteral("/Cache/Render"));
         QVERIFY(QFileInfo(cache).isDir());
@@ -316,12 +317,20 @@ private slots:
             QVERIFY2(isUuidFolderName(QFileInfo(folder).fileName()), qPrintable(folder));
             QVERIFY(QDir(folder).isEmpty());
         }
+
+        // A project folder that went (moved or deleted while a render ran) is not made again.
+        QVERIFY(QDir(root).removeRecursively());
+        QVERIFY_THROWS_EXCEPTION(FileError, Pipeline::cacheRoot(root));
+        QVERIFY_THROWS_EXCEPTION(FileError, Pipeline::jobFolder(root));
+        QVERIFY_THROWS_EXCEPTION(FileError, Pipeline::renderJobFolder(root));
+        QVERIFY(!QFileInfo::exists(root));
     }
 
     void renderJobFolders()
     {
         QTemporaryDir temp;
         const QString root = temp.filePath(QStringLiteral("Project"));
+        QVERIFY(QDir().mkpath(root));
         const QString inProject = Pipeline::renderJobFolder(root);
         QCOMPARE(QFileInfo(inProject).absolutePath(), root + QStringLiteral("/.KinoloomRender"));
         QVERIFY(isUuidFolderName(QFileInfo(inProject).fileName()));

@@ -142,6 +142,50 @@ private slots:
         QCOMPARE(entriesOf(dir.path()), QStringList{"plain"});
     }
 
+    // A render makes its folders below the project folder, never the folder itself: one moved or
+    // deleted while the render ran is not set up again at its old place.
+    void foldersWithinABaseNeverMakeTheBase()
+    {
+        QTemporaryDir dir;
+        const QString project = dir.filePath("Project");
+        QVERIFY(QDir().mkpath(project));
+        createFolderWithin(project, project + "/Cache/Render/Segments");
+        createFolderWithin(project, project + "/Cache/Render/Segments"); // already there: fine
+        QVERIFY(QFileInfo(project + "/Cache/Render/Segments").isDir());
+        createFolderWithin(project, project);
+        QVERIFY(QDir(project).removeRecursively());
+
+        for (const QString &path : {project + "/Cache/Render", project}) {
+            const QString failure = test::failureOf([&] { createFolderWithin(project, path); });
+            QVERIFY2(failure.startsWith("Could not create the folder") && failure.contains("is no longer there"),
+                     qPrintable(failure));
+        }
+        QCOMPARE(entriesOf(dir.path()), QStringList());
+        QVERIFY(QDir().mkpath(project));
+        QVERIFY(test::writeFile(project + "/Cache", "a file"));
+        QVERIFY(test::failureOf([&] {
+                    createFolderWithin(project, project + "/Cache/Render");
+                }).contains("a file of that name exists"));
+        // Elsewhere (an output folder the user chose) it is made with its parents.
+        createFolderWithin(project, dir.filePath("Films/New"));
+        QVERIFY(QFileInfo(dir.filePath("Films/New")).isDir());
+    }
+
+    // A write that ran out of space is told from other failures, in whatever words the system's
+    // language gives for it, so that the user reads the disk-full sentence.
+    void aFullDiskIsToldFromOtherFailures()
+    {
+        QFile full("/dev/full");
+        if (!full.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+            QSKIP("This system has no /dev/full.");
+        QCOMPARE(full.write("key\n"), qint64(-1));
+        QVERIFY(FileError("write", "segment-0.key", full.errorString()).diskFull());
+        QVERIFY(FileError("write", "segment-0.key", systemReason(EDQUOT)).diskFull());
+        QVERIFY(!FileError("write", "segment-0.key", systemReason(EACCES)).diskFull());
+        // A file grown past its size limit is not a full disk.
+        QVERIFY(!FileError("write", "segment-0.key", systemReason(EFBIG)).diskFull());
+    }
+
     void jobFolderGoesOnlyAfterCompletedWork_data()
     {
         QTest::addColumn<bool>("completed");

@@ -165,6 +165,40 @@ private Q_SLOTS:
         QCOMPARE(json::readObjectFile(path), object);
     }
 
+    // A document larger than any the program writes is refused before it is parsed, and no more
+    // of it is read than the limit: a link to an endless device is refused too.
+    void oversizedDocumentsAreRefusedUnread_data()
+    {
+        QTest::addColumn<QByteArray>("content"); // empty: a link to /dev/zero
+        QTest::addColumn<bool>("read");
+        const QByteArray atLimit = "{\"a\": \"" + QByteArray(64 - 9, 'x') + "\"}"; // 64 bytes
+        QTest::newRow("at the limit") << atLimit << true;
+        QTest::newRow("one byte over") << atLimit + ' ' << false;
+        QTest::newRow("an endless device") << QByteArray() << false;
+    }
+    void oversizedDocumentsAreRefusedUnread()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(bool, read);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("Workflows.json"));
+        if (content.isEmpty())
+            QVERIFY(QFile::link(QStringLiteral("/dev/zero"), path));
+        else
+            QVERIFY(test::writeFile(path, content));
+        try {
+            const QJsonObject object = json::readObjectFile(path, 64);
+            QVERIFY(read);
+            QCOMPARE(object.value(QStringLiteral("a")).toString().size(), 55);
+        } catch (const StudioError &error) {
+            QVERIFY2(!read, qPrintable(error.message()));
+            QCOMPARE(error.message(),
+                     QStringLiteral("“Workflows.json” was not read: it is larger than 64 bytes, which "
+                                    "no such file of Kinoloom's comes near, so it is damaged or not "
+                                    "one of them."));
+        }
+    }
+
     void unreadableFilesNameTheFile_data()
     {
         QTest::addColumn<QByteArray>("content");

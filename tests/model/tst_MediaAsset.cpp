@@ -1,4 +1,5 @@
 #include "model/MediaAsset.h"
+#include "model/StudioProject.h"
 #include "model/json/JsonError.h"
 #include "model/settings/ProcessingSettings.h"
 #include "support/TestSupport.h"
@@ -187,6 +188,75 @@ private Q_SLOTS:
         const SecondsRange range = clip(duration, start, end).selectedSourceRange();
         QCOMPARE(range.start, expectedStart);
         QCOMPARE(range.end, expectedEnd);
+    }
+
+    // A stored selection outside its clip is brought within it as a project opens; what was
+    // wrong is said in words that name the values.
+    void fitSelection_data()
+    {
+        QTest::addColumn<bool>("still");
+        QTest::addColumn<double>("duration");
+        QTest::addColumn<Seconds>("start");
+        QTest::addColumn<Seconds>("end");
+        QTest::addColumn<Seconds>("fittedStart");
+        QTest::addColumn<Seconds>("fittedEnd");
+        QTest::addColumn<QStringList>("problems"); // none: the selection fits and stays
+        const QString whole = QStringLiteral(": the whole clip is used");
+        QTest::newRow("a start far past the end")
+            << false << 10.0 << Seconds(1e20) << Seconds() << Seconds() << Seconds()
+            << QStringList{"a start of 1e+20 s, at or after the clip's end at 10 s" + whole};
+        QTest::newRow("a start past the end with an end")
+            << false << 10.0 << Seconds(12) << Seconds(11) << Seconds() << Seconds()
+            << QStringList{"a start of 12 s, at or after the clip's end at 10 s",
+                           "an end of 11 s, after the clip's end at 10 s" + whole};
+        QTest::newRow("a start before the beginning")
+            << false << 10.0 << Seconds(-1) << Seconds(3) << Seconds(0) << Seconds(3)
+            << QStringList{"a start of -1 s, before the clip's beginning"};
+        QTest::newRow("an end at 0") << false << 10.0 << Seconds() << Seconds(0) << Seconds() << Seconds()
+                                     << QStringList{"an end of 0 s, not after its start at 0 s" + whole};
+        QTest::newRow("an end of -1") << false << 10.0 << Seconds() << Seconds(-1) << Seconds() << Seconds()
+                                      << QStringList{"an end of -1 s, not after its start at 0 s" + whole};
+        QTest::newRow("an end before its start") << false << 10.0 << Seconds(6) << Seconds(4) << Seconds() << Seconds()
+                                                 << QStringList{"an end of 4 s, not after its start at 6 s" + whole};
+        QTest::newRow("an end at its start") << false << 10.0 << Seconds(2) << Seconds(2) << Seconds() << Seconds()
+                                             << QStringList{"an end of 2 s, not after its start at 2 s" + whole};
+        QTest::newRow("an end past the clip")
+            << false << 10.0 << Seconds(2) << Seconds(10.001) << Seconds(2) << Seconds(10)
+            << QStringList{"an end of 10.001 s, after the clip's end at 10 s"};
+        QTest::newRow("a start that is no number") << false << 10.0 << Seconds(notANumber) << Seconds(3) << Seconds(0)
+                                                   << Seconds(3) << QStringList{"a start of nan s, which is no time"};
+        QTest::newRow("an end that is no number") << false << 10.0 << Seconds(2) << Seconds(infinity) << Seconds(2)
+                                                  << Seconds(10) << QStringList{"an end of inf s, which is no time"};
+        QTest::newRow("a selection of a still") << true << 0.0 << Seconds(0) << Seconds() << Seconds() << Seconds()
+                                                << QStringList{"a selection, which a still picture cannot have"};
+        QTest::newRow("a selection that fits")
+            << false << 10.0 << Seconds(1) << Seconds(10) << Seconds(1) << Seconds(10) << QStringList();
+        QTest::newRow("no selection") << false << 10.0 << Seconds() << Seconds() << Seconds() << Seconds()
+                                      << QStringList();
+        // Its relink reads a new duration and drops the selection.
+        QTest::newRow("a clip of impossible facts keeps its selection")
+            << false << -5.0 << Seconds(-1) << Seconds(3) << Seconds(-1) << Seconds(3) << QStringList();
+    }
+    void fitSelection()
+    {
+        QFETCH(bool, still);
+        QFETCH(double, duration);
+        QFETCH(Seconds, start);
+        QFETCH(Seconds, end);
+        QFETCH(Seconds, fittedStart);
+        QFETCH(Seconds, fittedEnd);
+        QFETCH(QStringList, problems);
+        MediaAsset asset = clip(duration, start, end);
+        asset.isImage = still;
+        QCOMPARE(asset.fitSelection(), problems);
+        QCOMPARE(asset.clipStart, fittedStart);
+        QCOMPARE(asset.clipEnd, fittedEnd);
+        if (duration >= 0) {
+            QVERIFY(asset.fitSelection().isEmpty()); // once fitted, it stays
+            StudioProject project;
+            project.assets.append(asset);
+            project.validate();
+        }
     }
 
     void editRange_data()

@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSemaphore>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -203,6 +204,51 @@ private Q_SLOTS:
         QVERIFY(std::any_of(saved.assets.cbegin(), saved.assets.cend(),
                             [](const MediaAsset &asset) { return asset.role == ClipRole::hook; }));
         QCOMPARE(saved.exports.constFirst().renderFingerprint, std::nullopt);
+    }
+
+    // A choice made while the run goes on survives it: the run writes back what it owns (the
+    // hooks it adds, its Short choice, the clips' preparation, its exports), never its copy of the
+    // project from before. Here a grade and a title are changed while the clips are prepared.
+    void aChoiceMadeWhileTheRunGoesOnSurvivesIt()
+    {
+        MediaAsset main = MediaAsset::create(m_media.clip(), QStringLiteral("clip.mp4"), 2, 320, 180, 30, true, false);
+        OpenProject open({main});
+        open.home.pipelines->exportFolder = open.home.path(QStringLiteral("Exports"));
+        StudioModel &model = *open.model;
+        const auto entered = std::make_shared<QSemaphore>();
+        const auto proceed = std::make_shared<QSemaphore>();
+        open.home.pipelines->onCall = [entered, proceed](const PipelineCall &call) {
+            if (call.member != QLatin1String("prepare"))
+                return;
+            entered->release();
+            proceed->tryAcquire(1, patience(60000));
+        };
+        model.selectAsset(main.id);
+        AutomationOptions choice = options();
+        choice.automaticHooks = true;
+        choice.makeShort = true;
+
+        model.automate(choice, PublishSettings());
+        QTRY_COMPARE(entered->available(), 1);
+        model.setSelectedGrade(1.4, GradeField::contrast);
+        model.editProject([](StudioProject &project) { project.publish.title = QStringLiteral("Chosen meanwhile"); });
+        proceed->release();
+        QTRY_VERIFY_WITH_TIMEOUT(!model.busy(), jobTimeout);
+        QVERIFY2(model.job().phase == JobPhase::completed, qPrintable(model.job().stage + model.job().log));
+
+        for (const StudioProject &project : {model.project(), ProjectStore::open(open.folder)}) {
+            const qsizetype index = project.assetIndex(main.id);
+            QVERIFY(index >= 0);
+            const MediaAsset &clip = project.assets.at(index);
+            QVERIFY(clip.grade);
+            QCOMPARE(clip.grade->contrast, 1.4);
+            QCOMPARE(clip.preparation, QStringLiteral("Prepared"));
+            QCOMPARE(project.exports.size(), 2);
+            QVERIFY(std::any_of(project.assets.cbegin(), project.assets.cend(),
+                                [](const MediaAsset &asset) { return asset.role == ClipRole::hook; }));
+        }
+        QCOMPARE(model.project().publish.title, QStringLiteral("Chosen meanwhile"));
+        QVERIFY(model.project().settings.makeShort);
     }
 
     void decodingChecksEachPathOnceAndStopsAtADamagedClip()

@@ -1,3 +1,5 @@
+#include "engine/pipeline/delivery/DeliveryNote.h"
+#include "engine/pipeline/jobs/RenderJob.h"
 #include "fixture/OpenProject.h"
 #include "model/Fingerprint.h"
 #include "model/ProjectStore.h"
@@ -9,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSemaphore>
 #include <QTest>
 
 #include <atomic>
@@ -222,8 +225,11 @@ private Q_SLOTS:
             << "no hook" << false << QStringLiteral("Assign at least one hook to create a Short.");
         QTest::newRow("a Short without a hook, resumed")
             << "no hook" << true << QStringLiteral("Assign at least one hook to create a Short.");
-        // Its film may be the one this very run delivered before it was cut short.
-        QTest::newRow("a resumed render with a film at the output path") << "file" << true << QString();
+        // A resume is refused too, before it renders anything: its film could not go there.
+        QTest::newRow("a resumed render with another file at the output path") << "file" << true << taken;
+        // Unless it is the film this very run delivered there before it was cut short.
+        QTest::newRow("a resumed render with the film it delivered there") << "delivered" << true << QString();
+        QTest::newRow("a new render with the film a resumed one delivered there") << "delivered" << false << taken;
         QTest::newRow("a Short with a hook, nothing at the path") << "" << false << QString();
     }
     void hopelessExportsAreRefusedBeforeTheJob()
@@ -246,6 +252,17 @@ private Q_SLOTS:
         });
         if (obstacle == QLatin1String("file") || obstacle == QLatin1String("spelling"))
             QVERIFY(writeFile(output, "the film before"));
+        if (obstacle == QLatin1String("delivered")) {
+            QVERIFY(writeFile(output, "the film this run delivered"));
+            const QString root = QDir(road.open.folder).absolutePath();
+            DeliveryNote note;
+            note.owner = renderJobOwner(QStringLiteral("film"), root);
+            note.fingerprint = Fingerprint::render(model.project(), false);
+            note.record = ExportRecord::create(QStringLiteral("1080p movie"), output, 10);
+            note.movie = root + QStringLiteral("/.KinoloomRender/job/film.mp4");
+            note.identity = DeliveryNote::identityOf(output);
+            note.write(root);
+        }
         if (obstacle == QLatin1String("folder"))
             QVERIFY(QDir().mkpath(output));
         if (obstacle == QLatin1String("link"))
@@ -269,6 +286,45 @@ private Q_SLOTS:
         QVERIFY(road.script().calls().isEmpty());
         if (obstacle == QLatin1String("file"))
             QCOMPARE(readFile(output), QByteArray("the film before"));
+    }
+
+    // A run that the render or the preparation would refuse at once (the project's own check) is
+    // refused before it starts: no job, no resume state, so no Resume offer that could only fail,
+    // here or at the next opening.
+    void aRunThatCannotStartLeavesNoResumeOffer_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<bool>("prepareOnly");
+        QTest::addColumn<QString>("refusal");
+        const QString music = QStringLiteral("Selected asset is missing: song.mp3");
+        QTest::newRow("Export Film, music gone") << "music" << false << music;
+        QTest::newRow("Prepare Clips, music gone") << "music" << true << music;
+        QTest::newRow("Export Film, two end clips")
+            << "ends" << false << QStringLiteral("Select at most one end clip.");
+    }
+    void aRunThatCannotStartLeavesNoResumeOffer()
+    {
+        QFETCH(QString, fault);
+        QFETCH(bool, prepareOnly);
+        QFETCH(QString, refusal);
+        Road road;
+        StudioModel &model = road.model();
+        model.editProject([&road, &fault](StudioProject &project) {
+            if (fault == QLatin1String("music"))
+                project.settings.music = road.open.home.path(QStringLiteral("song.mp3"));
+            if (fault == QLatin1String("ends")) {
+                project.assets[0].role = ClipRole::outro;
+                project.assets[1].role = ClipRole::outro;
+            }
+        });
+        model.save();
+
+        model.process(false, prepareOnly, false, false);
+        QCOMPARE(model.error(), std::optional(refusal));
+        QVERIFY(!model.busy());
+        QVERIFY(!model.canRetry());
+        QVERIFY(road.script().calls().isEmpty());
+        QCOMPARE(ProjectStore::open(road.open.folder).resumeState, std::nullopt);
     }
 
     void anUnchangedRenderIsReused_data()
@@ -468,6 +524,57 @@ private Q_SLOTS:
         QCOMPARE(road.kinds(), (QStringList{"4K movie", "Short"}));
         QCOMPARE(model.exportSelection(), std::optional(film.id));
         QCOMPARE(readFile(output), QByteArray("the film"));
+    }
+
+    // A choice made while a job runs survives it: the job writes back only what it made (each
+    // clip's preparation, its renders), never the copy of the clips it took when it started. A
+    // clip's LUT is checked in the background and here lands while the clips are being prepared.
+    void aChoiceMadeWhileAJobRunsSurvivesIt_data()
+    {
+        QTest::addColumn<bool>("preview");
+        QTest::addColumn<bool>("prepareOnly");
+        QTest::newRow("Prepare Clips") << false << true;
+        QTest::newRow("Render Preview") << true << false;
+        QTest::newRow("Export Film") << false << false;
+    }
+    void aChoiceMadeWhileAJobRunsSurvivesIt()
+    {
+        QFETCH(bool, preview);
+        QFETCH(bool, prepareOnly);
+        Road road;
+        StudioModel &model = road.model();
+        const QString look = road.open.home.path(QStringLiteral("warm.cube"));
+        QVERIFY(writeFile(look, "LUT_3D_SIZE 2\n0 0 0\n1 0 0\n0 1 0\n1 1 0\n0 0 1\n1 0 1\n0 1 1\n1 1 1\n"));
+        const auto entered = std::make_shared<QSemaphore>();
+        const auto proceed = std::make_shared<QSemaphore>();
+        road.script().onCall = [entered, proceed](const PipelineCall &call) {
+            if (call.member != QLatin1String("prepare"))
+                return;
+            entered->release();
+            proceed->tryAcquire(1, patience(60000));
+        };
+        const QUuid first = model.project().assets.constFirst().id;
+        model.selectAsset(first);
+        auto chosenLUT = [&model] {
+            const std::optional<ClipGrade> grade = model.project().assets.constFirst().grade;
+            return grade ? grade->stylishLUT : QString();
+        };
+
+        model.process(preview, prepareOnly, false, false);
+        QTRY_COMPARE(entered->available(), 1);
+        model.setSelectedGradeLUT(look);
+        QTRY_COMPARE(chosenLUT(), look);
+        proceed->release();
+        QTRY_VERIFY(road.ended());
+        QCOMPARE(model.job().phase, JobPhase::completed);
+        QCOMPARE(chosenLUT(), look);
+        const MediaAsset saved = road.open.saved().constFirst();
+        QVERIFY(saved.grade);
+        QCOMPARE(saved.grade->stylishLUT, look);
+        // What the job made is there too.
+        QCOMPARE(saved.preparation, QStringLiteral("Prepared"));
+        QVERIFY(saved.preparedPath);
+        QCOMPARE(model.project().assets.constFirst().preparedPath, saved.preparedPath);
     }
 
     void deleteCacheResetsOnlyClipsPreparedThere()

@@ -3,10 +3,13 @@
 #include "engine/process/ProcessRunner.h"
 #include "fixture/StudioHome.h"
 #include "model/CancellationError.h"
+#include "model/FileError.h"
+#include "model/FileOperations.h"
 #include "model/ProjectStore.h"
 #include "model/StudioError.h"
 #include "services/HTTPTransport.h"
 #include "session/StudioModel.h"
+#include "session/jobs/FailureDescription.h"
 #include "session/jobs/JobLog.h"
 #include "support/FakeTools.h"
 #include "support/TestSupport.h"
@@ -483,29 +486,48 @@ private Q_SLOTS:
         QTRY_VERIFY(!model.busy());
     }
 
+    // Every write that runs out of space gives the disk-full sentence: a tool's (FFmpeg reports
+    // it) and a file the program writes itself (a segment's key file, the project file).
     void diskFullFailureExplainsTheDisk_data()
     {
         QTest::addColumn<bool>("projectOpen");
+        QTest::addColumn<QString>("tool"); // empty: the program's own write failed with `output` as its reason
         QTest::addColumn<QString>("output");
         QTest::addColumn<std::optional<DiskSpaceCheck>>("check");
-        QTest::addColumn<bool>("explained");
+        QTest::addColumn<QString>("expected"); // "explained": the disk's sentence; "full": the plain one; else as is
+        const QString ffmpeg = QStringLiteral("FFmpeg library");
         const QString full = QStringLiteral("frame=  120\nav_interleaved_write_frame(): No Space Left On Device\n");
         const DiskSpaceCheck withPath{40'000'000'000, 1'500'000'000, QStringLiteral("Scratch"),
                                       QStringLiteral("/mnt/scratch")};
         const DiskSpaceCheck withoutPath{40'000'000'000, 1'500'000'000, QStringLiteral("Scratch"), std::nullopt};
-        QTest::newRow("disk with a path") << true << full << std::optional(withPath) << true;
-        QTest::newRow("disk without a path") << true << full << std::optional(withoutPath) << true;
-        QTest::newRow("no estimate") << true << full << std::optional<DiskSpaceCheck>() << false;
-        QTest::newRow("no project open") << false << full << std::optional(withPath) << false;
-        QTest::newRow("another failure") << true << QStringLiteral("Invalid data found") << std::optional(withPath)
-                                         << false;
+        QTest::newRow("disk with a path") << true << ffmpeg << full << std::optional(withPath) << "explained";
+        QTest::newRow("disk without a path") << true << ffmpeg << full << std::optional(withoutPath) << "explained";
+        QTest::newRow("no estimate") << true << ffmpeg << full << std::optional<DiskSpaceCheck>() << "full";
+        QTest::newRow("no project open") << false << ffmpeg << full << std::optional(withPath) << "full";
+        QTest::newRow("a tool over its quota")
+            << true << ffmpeg << QStringLiteral("write: Disk quota exceeded") << std::optional(withPath) << "explained";
+        QTest::newRow("another failure") << true << ffmpeg << QStringLiteral("Invalid data found")
+                                         << std::optional(withPath)
+                                         << "FFmpeg could not finish processing this video. "
+                                            "Check the source file and available disk "
+                                            "space, then try again.";
+        const QString keyFailure = QStringLiteral("Could not write “/films/.KinoloomRender/1/segment-0.key”: %1.");
+        QTest::newRow("a key file on a full disk")
+            << true << QString() << systemReason(ENOSPC) << std::optional(withPath) << "explained";
+        QTest::newRow("a key file over the quota")
+            << true << QString() << systemReason(EDQUOT) << std::optional(withPath) << "explained";
+        QTest::newRow("a key file, no estimate")
+            << true << QString() << systemReason(ENOSPC) << std::optional<DiskSpaceCheck>() << "full";
+        QTest::newRow("a key file not allowed") << true << QString() << systemReason(EACCES) << std::optional(withPath)
+                                                << keyFailure.arg(systemReason(EACCES));
     }
     void diskFullFailureExplainsTheDisk()
     {
         QFETCH(bool, projectOpen);
+        QFETCH(QString, tool);
         QFETCH(QString, output);
         QFETCH(std::optional<DiskSpaceCheck>, check);
-        QFETCH(bool, explained);
+        QFETCH(QString, expected);
         StudioHome home;
         JobModel model(home.environment());
         if (projectOpen) {
@@ -513,23 +535,32 @@ private Q_SLOTS:
             model.activate(ProjectStore::open(folder), folder);
         }
         home.pipelines->diskSpace = check;
-        const ProcessFailure failure(QStringLiteral("FFmpeg library"), 1, output);
-        model.startGated(QStringLiteral("Rendering export"), nullptr, {}, [failure](const Job &) { throw failure; });
+        const std::exception_ptr failure = tool.isEmpty()
+            ? std::make_exception_ptr(
+                FileError(QStringLiteral("write"), QStringLiteral("/films/.KinoloomRender/1/segment-0.key"), output))
+            : std::make_exception_ptr(ProcessFailure(tool, 1, output));
+        model.startGated(QStringLiteral("Rendering export"), nullptr, {},
+                         [failure](const Job &) { std::rethrow_exception(failure); });
         QTRY_COMPARE(model.job().phase, JobPhase::failed);
-        QString expected = failure.userMessage();
-        if (explained) {
+        if (expected == QLatin1String("explained")) {
             expected = QStringLiteral("No space left while rendering on disk \"Scratch\"")
                 + (check->diskPath ? QStringLiteral(" (/mnt/scratch)") : QString())
                 + QStringLiteral(". It currently has ") + DiskSpaceCheck::formattedBytes(1'500'000'000)
                 + QStringLiteral(" free. ") + check->message()
                 + QStringLiteral(" Free space on the project or system temporary disk, then retry.");
+        } else if (expected == QLatin1String("full")) {
+            expected = QStringLiteral(
+                "There is not enough free disk space to finish this render. Free some space, then try again.");
         }
         // Compared as text, so that a failure shows the message the user would have read. The
         // system temporary disk's free space is read anew for each message, and tests running
         // beside this one write to that disk meanwhile.
         QCOMPARE(test::withSteadyTemporaryDisk(model.error().value_or(QStringLiteral("(no error)"))),
                  test::withSteadyTemporaryDisk(expected));
-        QCOMPARE(model.job().log, failure.diagnosticDescription() + QLatin1Char('\n'));
+        // The log keeps what the failure itself said.
+        const QString said = tool.isEmpty() ? describeFailure(failure)
+                                            : ProcessFailure(tool, 1, output).diagnosticDescription();
+        QCOMPARE(model.job().log, said + QLatin1Char('\n'));
     }
 
     // The save after a job concerns an open project only: without one a job keeps its own message.

@@ -40,44 +40,13 @@ QString activation(StudioModel &model, const QString &folder)
 bool lockIsFree(const QString &folder)
 {
     try {
-        ProjectLock::release(ProjectLock::acquire(folder));
+        ProjectLock::Held held = ProjectLock::acquire(folder);
+        ProjectLock::release(held);
         return true;
     } catch (const StudioError &) {
         return false;
     }
 }
-
-// A second Kinoloom process in the same home; its lines are read as they come.
-class Helper
-{
-public:
-    explicit Helper(const QStringList &arguments)
-    {
-        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_process.start(test::sessionHelper(), arguments);
-    }
-    ~Helper()
-    {
-        m_process.closeWriteChannel();
-        if (!m_process.waitForFinished(kinoloom::test::patience(10000)))
-            m_process.kill();
-    }
-
-    QString line()
-    {
-        while (!m_process.canReadLine() && m_process.waitForReadyRead(kinoloom::test::patience(10000))) {
-        }
-        return QString::fromUtf8(m_process.readLine()).trimmed();
-    }
-    void finish()
-    {
-        m_process.closeWriteChannel();
-        m_process.waitForFinished(kinoloom::test::patience(10000));
-    }
-
-private:
-    QProcess m_process;
-};
 
 // Writes the asset list of the project in `folder` (file names relative to the home).
 void setAssets(const QString &folder, const QList<MediaAsset> &assets)
@@ -178,12 +147,12 @@ private Q_SLOTS:
         StudioModel model(home.environment());
         QCOMPARE(activation(model, harbour), QString());
 
-        Helper holding({QStringLiteral("hold"), home.path(QStringLiteral(".")), forest});
+        HelperSession holding({QStringLiteral("hold"), home.path(QStringLiteral(".")), forest});
         QCOMPARE(holding.line(), QStringLiteral("held"));
         QCOMPARE(activation(model, forest), lockedElsewhere);
         QCOMPARE(model.root(), std::optional(harbour));
 
-        Helper trying({QStringLiteral("try"), home.path(QStringLiteral(".")), meadow, harbour});
+        HelperSession trying({QStringLiteral("try"), home.path(QStringLiteral(".")), meadow, harbour});
         QCOMPARE(trying.line(), QStringLiteral("refused: ") + lockedElsewhere);
         QCOMPARE(trying.line(), QStringLiteral("root: ") + meadow);
 
@@ -666,6 +635,48 @@ private Q_SLOTS:
         QCOMPARE(saved.resumeState, std::nullopt);
         QCOMPARE(saved.assets.at(0).duration, 1e23);
         QCOMPARE(saved.assets.at(1).width, -320);
+    }
+
+    // Selections that a project file holds outside their clips (edited by hand, damaged, written
+    // by another version) are brought within them as the project opens, and one sentence names
+    // each clip and what was wrong (the cases are tst_MediaAsset's). An export then starts instead
+    // of failing with "Invalid clip selection" and leaving a Resume offer that could only fail.
+    void clipSelectionsAreBroughtWithinTheirClipsOnOpening()
+    {
+        StudioHome home;
+        const QString folder = home.createProject(QStringLiteral("Harbour"));
+        const QString source = home.path(QStringLiteral("boat.mp4"));
+        QVERIFY(writeFile(source, "a movie"));
+        MediaAsset far = clip(source, ClipRole::main);
+        far.name = QStringLiteral("clip-0.mp4");
+        far.clipStart = 1e20;
+        MediaAsset empty = clip(source, ClipRole::main);
+        empty.name = QStringLiteral("clip-1.mp4");
+        empty.clipEnd = 0;
+        MediaAsset fitting = clip(source, ClipRole::main);
+        fitting.clipStart = 1;
+        fitting.clipEnd = 7.5;
+        setAssets(folder, {far, empty, fitting});
+
+        StudioModel model(home.environment());
+        QCOMPARE(activation(model, folder), QString());
+        QCOMPARE(model.error(),
+                 std::optional(QStringLiteral(
+                     "Some clip selections in “Project.kinoloom.json” did not fit their clips and now keep within "
+                     "them: “clip-0.mp4” (a start of 1e+20 s, at or after the clip's end at 8 s: the whole clip is "
+                     "used) and “clip-1.mp4” (an end of 0 s, not after its start at 0 s: the whole clip is used).")));
+        const QList<MediaAsset> opened = model.project().assets;
+        QVERIFY(!opened.at(0).clipStart && !opened.at(0).clipEnd);
+        QVERIFY(!opened.at(1).clipStart && !opened.at(1).clipEnd);
+        QCOMPARE(opened.at(2), fitting);
+
+        model.setError(std::nullopt);
+        model.process(false, true, false, false);
+        QVERIFY(model.busy());
+        QTRY_VERIFY(!model.busy());
+        QCOMPARE(model.job().phase, JobPhase::completed);
+        QCOMPARE(model.error(), std::nullopt);
+        QCOMPARE(ProjectStore::open(folder).resumeState, std::nullopt);
     }
 };
 

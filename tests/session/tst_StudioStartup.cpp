@@ -223,6 +223,67 @@ private Q_SLOTS:
         model.project().settings.validate();
     }
 
+    // A value that a message quotes is quoted on one short line, whatever a document holds: a
+    // 5 MB value gave a 5 MB sentence, a line break one of several lines. A document larger than
+    // any the program writes is refused before it is parsed, with a sentence: an 8 MB name in the
+    // workflows kept the window from opening for seconds.
+    void longValuesGiveShortMessages_data()
+    {
+        QTest::addColumn<QString>("document"); // "project", "workflows" or "settings"
+        QTest::addColumn<QByteArray>("value");
+        QTest::addColumn<QString>("error");
+        const QString project = QStringLiteral("“Project.kinoloom.json” could not be read: The member “assets[0].role” "
+                                               "has the unknown value “%1”.");
+        QTest::newRow("a 5 MB value in the project")
+            << "project" << QByteArray(5'000'000, 'M')
+            << project.arg(QString(40, u'M') + QStringLiteral("…") + QString(39, u'M'));
+        QTest::newRow("a line break in a value")
+            << "project" << QByteArray("Main\\nExtra") << project.arg(QStringLiteral("Main↵Extra"));
+        const QString tooLarge = QStringLiteral("“%1” was not read: it is larger than 4.2 MB, which no such file of "
+                                                "Kinoloom's comes near, so it is damaged or not one of them.");
+        QTest::newRow("an 8 MB name in the workflows")
+            << "workflows" << QByteArray(8'000'000, 'W')
+            << QStringLiteral("Could not load saved workflows: ") + tooLarge.arg(WorkflowStore::filename);
+        QTest::newRow("an 8 MB title in the settings")
+            << "settings" << QByteArray(8'000'000, 'T')
+            << QStringLiteral("Could not load software settings: ") + tooLarge.arg(SoftwareSettingsStore::filename);
+    }
+    void longValuesGiveShortMessages()
+    {
+        QFETCH(QString, document);
+        QFETCH(QByteArray, value);
+        QFETCH(QString, error);
+        StudioHome home;
+        const QString folder = home.createProject(QStringLiteral("Trip"));
+        const auto replace = [&value](const QString &path, const QByteArray &member, const QByteArray &stored) {
+            QByteArray text = readFile(path);
+            QVERIFY(text.contains(member + stored));
+            QVERIFY(writeFile(path, text.replace(member + stored, member + value)));
+        };
+        if (document == QLatin1String("project")) {
+            StudioProject project = ProjectStore::open(folder);
+            project.assets.append(MediaAsset::create(home.path(QStringLiteral("a.mp4")), QStringLiteral("a.mp4"), 4,
+                                                     320, 180, 30, true, false));
+            ProjectStore::save(project, folder);
+            replace(ProjectStore::filePath(folder), "\"role\": \"", "Main");
+        } else if (document == QLatin1String("workflows")) {
+            writeWorkflow(home.dataFolder(), QStringLiteral("Harbour"));
+            replace(QDir(home.dataFolder()).filePath(WorkflowStore::filename), "\"name\": \"", "Harbour");
+        } else {
+            writeSettings(home.dataFolder(), QStringLiteral("Harbour"));
+            replace(QDir(home.dataFolder()).filePath(SoftwareSettingsStore::filename), "\"title\": \"", "Harbour");
+        }
+
+        StudioModel model(home.environment());
+        if (document == QLatin1String("project")) {
+            home.panels->openAnswers.append({folder});
+            model.chooseProject(false);
+        }
+        QCOMPARE(model.error(), std::optional(error));
+        QCOMPARE(model.workflowLibrary(), WorkflowLibrary());
+        QCOMPARE(model.softwareSettings(), SoftwareSettings());
+    }
+
     // A document that could not be read is moved aside before the first write over it, never lost.
     void unreadableDocumentsAreKeptBesideTheNewOnes()
     {

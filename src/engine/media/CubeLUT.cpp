@@ -1,6 +1,6 @@
 #include "engine/media/CubeLUT.h"
 
-#include "model/OneLine.h"
+#include "model/MessageValue.h"
 
 #include <QByteArray>
 
@@ -151,14 +151,10 @@ QByteArray keyword(const QByteArray &line)
     return text.trimmed().toUpper();
 }
 
-// The line as the message quotes it: its visible text, not too long to read in a sentence.
+// The line as the message quotes it: its visible text, as every message quotes a value.
 QString quoted(const QByteArray &line)
 {
-    constexpr qsizetype longest = 40;
-    QString text = oneLine(QString::fromUtf8(line).trimmed());
-    if (text.size() > longest)
-        text = text.left(longest - 1) + QChar(u'…');
-    return QStringLiteral("“%1”").arg(text);
+    return QStringLiteral("“%1”").arg(messageValue(QString::fromUtf8(line).trimmed()));
 }
 
 // The lines of a file, each as fgets gives it: up to a newline, or 511 bytes of a longer line.

@@ -1,6 +1,6 @@
 #include "engine/media/FileNameBytes.h"
 
-#include "model/OneLine.h"
+#include "model/MessageValue.h"
 #include "model/StudioError.h"
 
 #include <QDir>
@@ -50,7 +50,7 @@ QString unheldNameMessage(const QString &name, const QString &folder, bool isFol
     return QStringLiteral("“%1” in “%2” cannot be opened: the %3 name is not UTF-8 text, as names copied from older "
                           "systems often are, so its characters cannot be read. Rename the %3, for example in the "
                           "file manager, then try again.")
-        .arg(oneLine(name), oneLine(folder), isFolder ? QStringLiteral("folder") : QStringLiteral("file"));
+        .arg(messageValue(name), messageValue(folder), isFolder ? QStringLiteral("folder") : QStringLiteral("file"));
 }
 
 void requireHeld(const QString &path)

@@ -3,7 +3,7 @@
 #include "engine/media/CubeLUT.h"
 #include "engine/media/FFmpegText.h"
 #include "engine/media/FileNameBytes.h"
-#include "model/OneLine.h"
+#include "model/MessageValue.h"
 #include "model/PathText.h"
 
 #include <QFile>
@@ -42,7 +42,7 @@ std::optional<QString> problem(const QString &path)
     const QFileInfo info(path);
     if (!info.exists())
         return QStringLiteral("there is no such file in “%1” (it may have been moved, renamed or deleted)")
-            .arg(oneLine(info.absolutePath()));
+            .arg(messageValue(info.absolutePath()));
     if (info.isDir())
         return QStringLiteral("it is a folder, not a file");
     const QString extension = path::extension(path).toLower();
@@ -50,7 +50,7 @@ std::optional<QString> problem(const QString &path)
         return QStringLiteral("its name has no extension, by which FFmpeg tells a LUT's format (%1)").arg(formatList());
     if (!formats().contains(extension))
         return QStringLiteral("FFmpeg tells a LUT's format by its extension, and “.%1” is none of %2")
-            .arg(oneLine(path::extension(path)), formatList());
+            .arg(messageValue(path::extension(path)), formatList());
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return QStringLiteral("the file cannot be read (%1)").arg(file.errorString());
@@ -89,14 +89,14 @@ QString ffmpegProblem(const QString &output)
     for (const QString &line : output.split(QLatin1Char('\n'))) {
         const qsizetype end = line.indexOf(QStringLiteral("] "));
         if (line.startsWith(QStringLiteral("[Parsed_lut3d")) && end > 0)
-            return QStringLiteral("FFmpeg reads no 3D LUT in it (“%1”)").arg(oneLine(line.mid(end + 2).trimmed()));
+            return QStringLiteral("FFmpeg reads no 3D LUT in it (“%1”)").arg(messageValue(line.mid(end + 2).trimmed()));
     }
     return QStringLiteral("FFmpeg reads no 3D LUT in it");
 }
 
 QString refusal(const QString &path, const QString &problem, const QString &consequence)
 {
-    QString sentence = QStringLiteral("“%1” cannot be used as a LUT").arg(oneLine(path::lastComponent(path)));
+    QString sentence = QStringLiteral("“%1” cannot be used as a LUT").arg(messageValue(path::lastComponent(path)));
     if (!consequence.isEmpty())
         sentence += QStringLiteral(", ") + consequence;
     return sentence + QStringLiteral(": ") + problem + QLatin1Char('.');

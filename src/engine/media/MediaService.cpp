@@ -13,7 +13,7 @@
 #include "model/CancellationError.h"
 #include "model/FileError.h"
 #include "model/FileOperations.h"
-#include "model/OneLine.h"
+#include "model/MessageValue.h"
 #include "model/PathText.h"
 #include "model/json/Json.h"
 
@@ -182,7 +182,7 @@ void MediaService::writeThumbnail(const QString &source, const QString &destinat
         runner->runFFmpeg(thumbnailArguments(source, partial, 0, false, false, probe));
     if (!QFileInfo(partial).isFile())
         throw StudioError(QStringLiteral("FFmpeg could not read a picture for the thumbnail of “%1”.")
-                              .arg(oneLine(path::lastComponent(source))));
+                              .arg(messageValue(path::lastComponent(source))));
     renameFile(partial, destination, QStringLiteral("save"));
     removePartial.dismiss();
 }

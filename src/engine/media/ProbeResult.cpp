@@ -1,6 +1,6 @@
 #include "engine/media/ProbeResult.h"
 
-#include "model/OneLine.h"
+#include "model/MessageValue.h"
 #include "model/StudioError.h"
 
 #include <QJsonArray>
@@ -188,9 +188,9 @@ ProbeResult ProbeResult::fromFFprobeJson(const QByteArray &json, const QString &
     const QJsonDocument document = QJsonDocument::fromJson(json, &parseError);
     if (parseError.error != QJsonParseError::NoError)
         throw StudioError(QStringLiteral("The details of “%1” could not be read: %2 at byte %3.")
-                              .arg(fileName, parseError.errorString())
+                              .arg(messageValue(fileName), parseError.errorString())
                               .arg(parseError.offset));
-    const StudioError noVideo(QStringLiteral("No readable video or image in %1.").arg(oneLine(fileName)));
+    const StudioError noVideo(QStringLiteral("No readable video or image in %1.").arg(messageValue(fileName)));
     if (!document.isObject())
         throw noVideo;
 

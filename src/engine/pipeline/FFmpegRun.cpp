@@ -6,7 +6,7 @@
 #include "engine/process/ProcessRunner.h"
 #include "model/FileError.h"
 #include "model/Fingerprint.h"
-#include "model/OneLine.h"
+#include "model/MessageValue.h"
 #include "model/StudioError.h"
 
 #include <QSet>
@@ -166,8 +166,9 @@ void Pipeline::requireReadableLUT(const QString &lut, const QString &original, c
     } catch (const ProcessFailure &failure) {
         // The copy is read as FFmpeg reads it, to say what is wrong with the user's file.
         const std::optional<QString> problem = LUTFile::problem(lut);
-        throw StudioError(LUTFile::refusal(original, problem.value_or(LUTFile::ffmpegProblem(failure.output())),
-                                           QStringLiteral("so “%1” could not be %2").arg(oneLine(clipName), work)));
+        throw StudioError(
+            LUTFile::refusal(original, problem.value_or(LUTFile::ffmpegProblem(failure.output())),
+                             QStringLiteral("so “%1” could not be %2").arg(messageValue(clipName), work)));
     }
 }
 

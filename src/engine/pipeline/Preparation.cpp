@@ -12,7 +12,7 @@
 #include "model/CancellationError.h"
 #include "model/FileOperations.h"
 #include "model/Fingerprint.h"
-#include "model/OneLine.h"
+#include "model/MessageValue.h"
 #include "model/Removal.h"
 #include "model/StudioError.h"
 #include "model/StudioProject.h"
@@ -146,8 +146,9 @@ StudioProject Pipeline::prepare(const StudioProject &project, const QString &pro
             continue;
         }
 
-        const QString prepared = cacheRoot(root) + QStringLiteral("/Prepared");
-        createFolder(prepared);
+        const QString cache = cacheRoot(root);
+        const QString prepared = cache + QStringLiteral("/Prepared");
+        createFolderWithin(cache, prepared);
         const QString cached = prepared + QLatin1Char('/') + key
             + (clip.isImage ? QStringLiteral(".png") : QStringLiteral(".mkv"));
 
@@ -176,7 +177,7 @@ StudioProject Pipeline::prepare(const StudioProject &project, const QString &pro
         // Held while the clip is prepared, so that no other preparation takes it for a leftover.
         const RenderJobLock held = RenderJobLock::own(job, renderJobOwner(QStringLiteral("preparation"), root));
         JobFolderGuard cleanup(job); // a failed clip's job folder stays for inspection
-        const QString stage = QStringLiteral("Preparing ") + number + middleDot + clip.name;
+        const QString stage = QStringLiteral("Preparing ") + number + middleDot + messageValue(clip.name);
         const auto progress = [&overall, band](double f) { overall(band.at(f)); };
         const QString out = runPreparationPasses(clip, settings, job, stage, progress);
 
@@ -241,7 +242,7 @@ QString Pipeline::runPreparationPasses(const MediaAsset &clip, const ProcessingS
     }
 
     if (!validPreparedCache(out, clip.isImage))
-        throw StudioError(QStringLiteral("Prepared clip failed validation: ") + oneLine(clip.name));
+        throw StudioError(QStringLiteral("Prepared clip failed validation: ") + messageValue(clip.name));
     return out;
 }
 

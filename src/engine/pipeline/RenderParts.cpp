@@ -11,6 +11,7 @@
 #include "engine/pipeline/segments/SegmentReports.h"
 #include "engine/process/ProcessRunner.h"
 #include "model/FileOperations.h"
+#include "model/MessageValue.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -75,7 +76,7 @@ QString chunkLabel(const FilmChunk &chunk, const QList<MediaAsset> &clips)
         return QStringLiteral("the hook opening");
     const int first = chunk.segments.constFirst();
     if (chunk.segments.size() == 1)
-        return QStringLiteral("clip %1").arg(first + 1) + middleDot + clips.at(first).name;
+        return QStringLiteral("clip %1").arg(first + 1) + middleDot + messageValue(clips.at(first).name);
     return QStringLiteral("clips %1\u2013%2").arg(first + 1).arg(chunk.segments.constLast() + 1);
 }
 
@@ -107,9 +108,9 @@ RenderedParts renderParts(const Pipeline &pipeline, const RenderPlan &plan, Rend
     const ProcessingSettings &settings = plan.settings;
     const int fps = settings.fps;
     // Once, before the segments look there at the same time.
-    createFolder(segmentCache);
+    createFolderWithin(cache, segmentCache);
     if (chunks)
-        createFolder(chunkCache);
+        createFolderWithin(cache, chunkCache);
 
     // Clips, then the opening hooks: a segment's number is its place here. A Short takes the end
     // of each hook's selection, and no creative look.

@@ -1,6 +1,7 @@
 #include "engine/pipeline/RenderSteps.h"
 
 #include "engine/pipeline/Pipeline.h"
+#include "engine/pipeline/delivery/FinalOutput.h"
 #include "model/FileOperations.h"
 #include "model/StudioError.h"
 #include "model/StudioProject.h"
@@ -14,14 +15,15 @@ namespace {
 
 // A failed or cancelled export never leaves a partial movie at the final path, and never
 // replaces what stands there.
-std::optional<QString> finalOutputPath(const ProcessingSettings &settings, RenderOutput output)
+std::optional<QString> finalOutputPath(const ProcessingSettings &settings, RenderOutput output, const QString &root)
 {
-    if (output != RenderOutput::film || !settings.finalOutputPath || settings.finalOutputPath->isEmpty())
+    const std::optional<QString> film = FinalOutput::path(settings);
+    if (output != RenderOutput::film || !film)
         return std::nullopt;
-    const QString path = QDir::cleanPath(QFileInfo(*settings.finalOutputPath).absoluteFilePath());
-    if (QFileInfo::exists(path) || QFileInfo(path).isSymLink())
+    const QString path = *film;
+    if (FinalOutput::taken(path))
         throw StudioError(QStringLiteral("Final output already exists. Choose a different path."));
-    createFolder(QFileInfo(path).absolutePath());
+    createFolderWithin(root, QFileInfo(path).absolutePath());
     return path;
 }
 
@@ -56,7 +58,7 @@ RenderPlan RenderPlan::make(const StudioProject &project, const QString &root, R
         throw StudioError(plan.isShort() ? QStringLiteral("Assign at least one hook to create a Short.")
                                          : QStringLiteral("Add at least one main or intro clip to the sequence."));
     }
-    plan.finalPath = finalOutputPath(settings, output);
+    plan.finalPath = finalOutputPath(settings, output, root);
 
     if (output == RenderOutput::preview)
         plan.clips = {plan.clips.first()};

@@ -1,5 +1,7 @@
 #include "engine/process/ProcessFailure.h"
 
+#include "model/DiskFull.h"
+
 #include <QFileInfo>
 
 namespace kinoloom {
@@ -22,9 +24,8 @@ ProcessFailure::ProcessFailure(QString executable, int status, QString output)
 QString ProcessFailure::userMessage() const
 {
     // A full disk is reported the same way whichever tool hit it, so the output is tested first.
-    if (m_output.contains(QLatin1String("no space left on device"), Qt::CaseInsensitive))
-        return QStringLiteral(
-            "There is not enough free disk space to finish this render. Free some space, then try again.");
+    if (reportsFullDisk(m_output))
+        return fullDiskSentence();
     if (m_executable.contains(QLatin1String("ffmpeg"), Qt::CaseInsensitive))
         return QStringLiteral(
             "FFmpeg could not finish processing this video. Check the source file and available disk space, then try again.");

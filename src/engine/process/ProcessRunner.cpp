@@ -5,7 +5,7 @@
 #include "engine/process/ProcessFailure.h"
 #include "model/CancellationError.h"
 #include "model/FileError.h"
-#include "model/OneLine.h"
+#include "model/MessageValue.h"
 #include "model/PathText.h"
 
 #include <QFileInfo>
@@ -113,7 +113,7 @@ QString ProcessRunner::runFFprobe(const QStringList &arguments)
         throw StudioError(failure);
     const Outcome outcome = execute(program, arguments, {}, false, probeOutputLimit, {}, failure, m_environment);
     if (outcome.standardOutputTooLarge) {
-        const QString file = arguments.isEmpty() ? QString() : oneLine(path::lastComponent(arguments.last()));
+        const QString file = arguments.isEmpty() ? QString() : messageValue(path::lastComponent(arguments.last()));
         throw StudioError(QStringLiteral("The details of “%1” are too large to read: ffprobe describes it in "
                                          "more than %2 MB.")
                               .arg(file)

@@ -1,5 +1,7 @@
 #include "model/json/Json.h"
 
+#include "model/MessageValue.h"
+
 #include <QJsonDocument>
 #include <QRegularExpression>
 #include <QTimeZone>
@@ -81,7 +83,7 @@ QUuid uuidOf(const QString &key, const QJsonValue &value)
     const QString text = stringOf(key, value);
     const std::optional<QUuid> uuid = parseUuid(text);
     if (!uuid)
-        throw JsonError(key, QStringLiteral("is not a UUID: “%1”.").arg(text));
+        throw JsonError(key, QStringLiteral("is not a UUID: “%1”.").arg(messageValue(text)));
     return *uuid;
 }
 

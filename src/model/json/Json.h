@@ -5,6 +5,7 @@
 // Optional members read as absent when missing or null; unknown members are ignored.
 // Writing never produces `null` for a number: a non-finite double fails the encoding.
 
+#include "model/MessageValue.h"
 #include "model/StoredDate.h"
 #include "model/json/JsonError.h"
 
@@ -51,7 +52,7 @@ Enum requireEnum(const QJsonObject &object, const QString &key, FromRaw fromRaw)
     const QString raw = requireString(object, key);
     const std::optional<Enum> value = fromRaw(raw);
     if (!value)
-        throw JsonError(key, QStringLiteral("has the unknown value “%1”.").arg(raw));
+        throw JsonError(key, QStringLiteral("has the unknown value “%1”.").arg(messageValue(raw)));
     return *value;
 }
 
@@ -63,7 +64,7 @@ std::optional<Enum> optionalEnum(const QJsonObject &object, const QString &key, 
         return std::nullopt;
     const std::optional<Enum> value = fromRaw(*raw);
     if (!value)
-        throw JsonError(key, QStringLiteral("has the unknown value “%1”.").arg(*raw));
+        throw JsonError(key, QStringLiteral("has the unknown value “%1”.").arg(messageValue(*raw)));
     return value;
 }
 

@@ -1,7 +1,7 @@
 #include "model/settings/OutOfRangeValues.h"
 
 #include "model/EnglishList.h"
-#include "model/OneLine.h"
+#include "model/MessageValue.h"
 #include "model/StudioProject.h"
 #include "model/ValueRanges.h"
 #include "model/settings/SoftwareSettings.h"
@@ -90,7 +90,21 @@ QString notice(const QString &fileName, const QStringList &members)
     if (members.isEmpty())
         return {};
     return QStringLiteral("Some values in “%1” were out of range and now take the nearest allowed value: %2.")
-        .arg(fileName, englishList(members));
+        .arg(messageValue(fileName), englishList(members));
+}
+
+QString fitSelections(StudioProject &project, const QString &fileName)
+{
+    QStringList clips;
+    for (MediaAsset &asset : project.assets) {
+        const QStringList problems = asset.fitSelection();
+        if (!problems.isEmpty())
+            clips.append(QStringLiteral("“%1” (%2)").arg(messageValue(asset.name), englishList(problems)));
+    }
+    if (clips.isEmpty())
+        return {};
+    return QStringLiteral("Some clip selections in “%1” did not fit their clips and now keep within them: %2.")
+        .arg(messageValue(fileName), englishList(clips));
 }
 
 QString impossibleClipsNotice(const StudioProject &project)
@@ -98,7 +112,7 @@ QString impossibleClipsNotice(const StudioProject &project)
     QStringList clips;
     for (const MediaAsset &asset : project.assets) {
         if (const std::optional<QString> facts = asset.impossibleFacts())
-            clips.append(QStringLiteral("“%1” (%2)").arg(oneLine(asset.name), *facts));
+            clips.append(QStringLiteral("“%1” (%2)").arg(messageValue(asset.name), *facts));
     }
     if (clips.isEmpty())
         return {};

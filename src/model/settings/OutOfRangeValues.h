@@ -26,6 +26,11 @@ QStringList clamp(StudioProject &project, bool settingsToo);
 // empty for no members.
 QString notice(const QString &fileName, const QStringList &members);
 
+// Brings every clip's selection within its clip (MediaAsset::fitSelection); returns "Some clip
+// selections in “<file>” did not fit their clips and now keep within them: “<clip>” (<what was
+// wrong>), …", or empty when every selection fitted.
+QString fitSelections(StudioProject &project, const QString &fileName);
+
 // The clips whose stored facts are impossible, in one sentence that asks to relink them; empty
 // when there is none.
 QString impossibleClipsNotice(const StudioProject &project);

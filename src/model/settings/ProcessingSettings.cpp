@@ -1,6 +1,6 @@
 #include "model/settings/ProcessingSettings.h"
 
-#include "model/OneLine.h"
+#include "model/MessageValue.h"
 #include "model/PathText.h"
 #include "model/StudioError.h"
 #include "model/ValueRanges.h"
@@ -38,7 +38,7 @@ void ProcessingSettings::validate() const
 
     for (const QString &file : {conversionLUT, stylishLUT, music, gyroPreset}) {
         if (!file.isEmpty() && !QFileInfo::exists(file))
-            throw StudioError(QStringLiteral("Selected asset is missing: ") + oneLine(path::lastComponent(file)));
+            throw StudioError(QStringLiteral("Selected asset is missing: ") + messageValue(path::lastComponent(file)));
     }
 }
 

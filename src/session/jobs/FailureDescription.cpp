@@ -1,6 +1,8 @@
 #include "session/jobs/FailureDescription.h"
 
 #include "engine/process/ProcessFailure.h"
+#include "model/DiskFull.h"
+#include "model/FileError.h"
 #include "model/StudioError.h"
 
 namespace kinoloom {
@@ -18,6 +20,19 @@ QString describeFailure(const std::exception_ptr &failure)
     } catch (...) {
     }
     return QStringLiteral("The operation could not be completed.");
+}
+
+bool failedForSpace(const std::exception_ptr &failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const FileError &error) {
+        return error.diskFull();
+    } catch (const ProcessFailure &error) {
+        return reportsFullDisk(error.output());
+    } catch (...) {
+    }
+    return false;
 }
 
 } // namespace kinoloom

@@ -2,7 +2,7 @@
 
 #include "engine/pipeline/assembly/FrameSnap.h"
 #include "model/MediaAsset.h"
-#include "model/OneLine.h"
+#include "model/MessageValue.h"
 #include "model/StudioError.h"
 #include "model/settings/ProcessingSettings.h"
 
@@ -83,7 +83,7 @@ QList<double> AssemblyTimeline::clipLengths(const QList<MediaAsset> &clips, cons
             break;
         }
         if (!usable(raw, settings.fps))
-            throw StudioError(QStringLiteral("Clip has no usable duration: ") + oneLine(clip.name));
+            throw StudioError(QStringLiteral("Clip has no usable duration: ") + messageValue(clip.name));
         lengths.append(snapToFrame(raw, settings.fps));
     }
     return lengths;

@@ -21,7 +21,7 @@ QString Pipeline::chunkCacheFile(const QString &cacheRoot, const QString &key)
 std::optional<QString> Pipeline::findChunk(const QString &key, const QString &cacheRoot, int index,
                                            const std::optional<QString> &destination) const
 {
-    createFolder(QDir(cacheRoot).filePath(QStringLiteral("Chunks")));
+    createFolderWithin(cacheRoot, QDir(cacheRoot).filePath(QStringLiteral("Chunks")));
     const QString cacheFile = chunkCacheFile(cacheRoot, key);
     // A chunk may be small (a still, a few frames), so no size says it is whole: only a Matroska
     // file whose end FFmpeg wrote is. Anything else under its name is deleted and made again.

@@ -117,7 +117,7 @@ QString filmSound(const Pipeline &pipeline, const RenderPlan &plan, const ChunkS
     for (const SegmentArguments::SoundOnly &segment : std::as_const(sounds))
         QFile::remove(segment.output);
 
-    createFolder(QFileInfo(cached).absolutePath());
+    createFolderWithin(cache, QFileInfo(cached).absolutePath());
     QFile::remove(cached);
     if (!Pipeline::persistSegmentCache(sound, cached, cache, pipeline.cacheBudget))
         return sound;

@@ -1,6 +1,7 @@
 #include "engine/pipeline/RenderSteps.h"
 
 #include "engine/pipeline/delivery/DeliveryNote.h"
+#include "engine/pipeline/delivery/FinalOutput.h"
 #include "engine/pipeline/jobs/RenderJob.h"
 #include "model/FileError.h"
 #include "model/FileOperations.h"
@@ -55,7 +56,7 @@ ExportRecord deliver(const RenderPlan &plan, const QString &movie, const QString
 {
     const QString folder = exportFolder(plan);
     const QString moviePath = plan.finalPath ? *plan.finalPath : QDir(folder).filePath(QFileInfo(movie).fileName());
-    if (plan.finalPath && (QFileInfo::exists(moviePath) || QFileInfo(moviePath).isSymLink()))
+    if (plan.finalPath && FinalOutput::taken(moviePath))
         throw StudioError(QStringLiteral("Final output already exists. Choose a different path."));
     QStringList delivered;
     for (const QString &thumbnail : thumbnails)
@@ -73,7 +74,7 @@ ExportRecord deliver(const RenderPlan &plan, const QString &movie, const QString
         note.thumbnails = thumbnails;
         note.write(plan.root);
     }
-    createFolder(folder);
+    createFolderWithin(plan.root, folder);
     const double steps = double(thumbnails.size() + 1);
     for (qsizetype i = 0; i < thumbnails.size(); ++i) {
         moveFile(thumbnails.at(i), delivered.at(i));

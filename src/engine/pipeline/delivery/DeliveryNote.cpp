@@ -54,9 +54,9 @@ bool present(const QString &path)
     return info.exists() || info.isSymLink();
 }
 
-void moveFile(const QString &from, const QString &to)
+void moveFile(const QString &root, const QString &from, const QString &to)
 {
-    createFolder(QFileInfo(to).absolutePath());
+    createFolderWithin(root, QFileInfo(to).absolutePath());
     renameFile(from, to, QStringLiteral("move the delivered file to"));
 }
 
@@ -82,7 +82,7 @@ QString DeliveryNote::identityOf(const QString &path)
 
 void DeliveryNote::write(const QString &root) const
 {
-    createFolder(folder(root));
+    createFolderWithin(root, folder(root));
     writeObjectFile(notePath(root, record), toJson());
 }
 
@@ -104,17 +104,27 @@ std::optional<ExportRecord> DeliveryNote::takeUp(const QString &root, const QStr
         for (qsizetype i = 0; i < note.record.thumbnails.size() && i < note.thumbnails.size(); ++i) {
             const QString &destination = note.record.thumbnails.at(i);
             if (!present(destination) && present(note.thumbnails.at(i)))
-                moveFile(note.thumbnails.at(i), destination);
+                moveFile(root, note.thumbnails.at(i), destination);
             if (present(destination))
                 record.thumbnails.append(destination);
         }
         if (waiting)
-            moveFile(note.movie, record.path);
+            moveFile(root, note.movie, record.path);
         if (job)
             job->removeIfUnused(owner);
         return record;
     }
     return std::nullopt;
+}
+
+bool DeliveryNote::deliveredAt(const QString &root, const QString &owner, const QString &fingerprint,
+                               const QString &path)
+{
+    const QList<DeliveryNote> found = notes(root);
+    return std::any_of(found.cbegin(), found.cend(), [&](const DeliveryNote &note) {
+        return note.owner == owner && note.fingerprint == fingerprint && !note.identity.isEmpty()
+            && QDir::cleanPath(note.record.path) == path && identityOf(path) == note.identity;
+    });
 }
 
 void DeliveryNote::prune(const QString &root, const QList<ExportRecord> &records)

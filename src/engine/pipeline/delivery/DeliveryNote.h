@@ -41,6 +41,10 @@ struct DeliveryNote
     static std::optional<ExportRecord> takeUp(const QString &root, const QString &owner, const QString &fingerprint,
                                               const QList<ExportRecord> &records);
 
+    // Whether the movie that stands at `path` is the very one a note of `owner` and `fingerprint`
+    // moved there (its identity unchanged), so that a resume takes it up.
+    static bool deliveredAt(const QString &root, const QString &owner, const QString &fingerprint, const QString &path);
+
     // Removes the notes whose record is among `records`, or whose movie is nowhere any more.
     // Never throws.
     static void prune(const QString &root, const QList<ExportRecord> &records);

@@ -55,7 +55,7 @@ bool offer(const QString &cacheRoot, const QString &key, const QString &thumbnai
 {
     const QString cached = file(cacheRoot, key);
     try {
-        createFolder(QFileInfo(cached).absolutePath());
+        createFolderWithin(cacheRoot, QFileInfo(cached).absolutePath());
         if (!Pipeline::canKeepCacheFile(thumbnail, cacheRoot, budget))
             return false;
         copyFileThroughTemporary(thumbnail, cached);

@@ -18,14 +18,15 @@ QString Pipeline::cacheRoot(const QString &root)
 {
     // Absolute, as every path the engine hands to FFmpeg.
     const QString folder = QDir(root).absoluteFilePath(QStringLiteral("Cache/Render"));
-    createFolder(folder);
+    createFolderWithin(root, folder);
     return folder;
 }
 
 QString Pipeline::jobFolder(const QString &root)
 {
-    const QString folder = QDir(cacheRoot(root)).filePath(QStringLiteral("Jobs/") + newJobFolderName());
-    createFolder(folder);
+    const QString cache = cacheRoot(root);
+    const QString folder = QDir(cache).filePath(QStringLiteral("Jobs/") + newJobFolderName());
+    createFolderWithin(cache, folder);
     return folder;
 }
 
@@ -51,7 +52,7 @@ QString Pipeline::renderJobFolder(const QString &root, const std::optional<QStri
     // happen between making it and making the job folder inside, making them again succeeds.
     for (int attempt = 1;; ++attempt) {
         try {
-            createFolder(folder);
+            createFolderWithin(root, folder);
             return folder;
         } catch (const FileError &) {
             if (attempt == 3)

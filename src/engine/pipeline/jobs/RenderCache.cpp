@@ -183,7 +183,7 @@ void recordUses(const QString &root, const QString &output, const QStringList &f
     }
     lines.removeDuplicates();
     try {
-        createFolder(QDir(cache).filePath(usesFolder));
+        createFolderWithin(root, QDir(cache).filePath(usesFolder));
         writeFileAtomically(QDir(cache).filePath(usesFolder + QLatin1Char('/') + output),
                             lines.join(QLatin1Char('\n')).toUtf8());
     } catch (const std::exception &) {

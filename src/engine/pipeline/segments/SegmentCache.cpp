@@ -6,6 +6,7 @@
 #include "engine/pipeline/segments/SegmentArguments.h"
 #include "model/FileError.h"
 #include "model/FileOperations.h"
+#include "model/MessageValue.h"
 #include "model/Removal.h"
 
 #include <QDir>
@@ -69,7 +70,7 @@ std::optional<qint64> freeSpace(const QString &folder)
 
 QString clipCaption(const char *action, int index, const QString &name)
 {
-    return QStringLiteral("%1 clip %2 · %3").arg(QLatin1String(action)).arg(index + 1).arg(name);
+    return QStringLiteral("%1 clip %2 · %3").arg(QLatin1String(action)).arg(index + 1).arg(messageValue(name));
 }
 
 void notify(const std::function<void(double)> &progress)
@@ -90,7 +91,7 @@ std::optional<QString> Pipeline::findSegment(const QString &key, const QString &
                                              const std::function<void(double)> &progress) const
 {
     const QString folder = QDir(cacheRoot).filePath(QStringLiteral("Segments"));
-    createFolder(folder);
+    createFolderWithin(cacheRoot, folder);
 
     const QString cacheFile = segmentCacheFile(cacheRoot, key);
     // A file cut short (a full disk, a crash of the machine) can still be large: only a complete

@@ -8,7 +8,7 @@
 #include "engine/pipeline/segments/SegmentArguments.h"
 #include "engine/pipeline/segments/SegmentRecipe.h"
 #include "model/MediaAsset.h"
-#include "model/OneLine.h"
+#include "model/MessageValue.h"
 #include "model/StudioError.h"
 #include "model/settings/ProcessingSettings.h"
 
@@ -38,7 +38,7 @@ void requireWholePicture(const MediaService &media, const QString &segment, qint
     throw StudioError(QStringLiteral("“%1” seems to be incomplete: its picture stops at %2 s, before the %3 s the "
                                      "film takes from it. The file may have been cut short by an interrupted copy "
                                      "or download; copy it again and relink it.")
-                          .arg(oneLine(clipName), QString::number(start + double(pictures) / fps, 'f', 1),
+                          .arg(messageValue(clipName), QString::number(start + double(pictures) / fps, 'f', 1),
                                QString::number(start + duration, 'f', 1)));
 }
 
@@ -163,7 +163,8 @@ QString Pipeline::makeSegment(const SegmentRecipe &recipe, const ProcessingSetti
             QFile::remove(chunkPartial);
     });
     const QString number = QString::number(index + 1);
-    const QString stage = QStringLiteral("Rendering clip ") + number + QStringLiteral(" \u00B7 ") + clip.name;
+    const QString stage = QStringLiteral("Rendering clip ") + number + QStringLiteral(" \u00B7 ")
+        + messageValue(clip.name);
     QList<SegmentArguments::Piece> pieces = legacyRendering
         ? QList<SegmentArguments::Piece>()
         : SegmentArguments::pieces(SegmentArguments::frameCount(duration, settings.fps), settings.fps, piecesAtOnce);
@@ -193,7 +194,7 @@ QString Pipeline::makeSegment(const SegmentRecipe &recipe, const ProcessingSetti
                          directory, stage, duration, progress);
     }
     if (QFileInfo(partial).size() <= 0 || (withChunk && QFileInfo(chunkPartial).size() <= 0))
-        throw StudioError(QStringLiteral("Rendered clip produced no output: ") + oneLine(clip.name));
+        throw StudioError(QStringLiteral("Rendered clip produced no output: ") + messageValue(clip.name));
     if (!clip.isImage)
         requireWholePicture(MediaService(tools, runner), partial, written, clip.name, settings.fps, recipe.input.start,
                             duration);
