@@ -146,9 +146,16 @@ private slots:
     void lookupCreatesTheSegmentsFolder()
     {
         QTemporaryDir temp;
-        const QString cacheRoot = temp.filePath(QStringLiteral("Cache/Render"));
+        const QString cacheRoot = Pipeline::cacheRoot(temp.path());
         QCOMPARE(Pipeline().findSegment(key, cacheRoot, 0, QStringLiteral("A"), std::nullopt), std::nullopt);
         QVERIFY(QFileInfo(cacheRoot + QStringLiteral("/Segments")).isDir());
+
+        // A cache whose folder went meanwhile (its project moved or deleted during the render)
+        // is not made again.
+        QVERIFY(QDir(cacheRoot).removeRecursively());
+        QVERIFY_THROWS_EXCEPTION(FileError,
+                                 Pipeline().findSegment(key, cacheRoot, 0, QStringLiteral("A"), std::nullopt));
+        QVERIFY(!QFileInfo::exists(cacheRoot));
     }
 
     void interruptedCopyIsNeverAHit()
