@@ -5,6 +5,7 @@
 #include "engine/process/ProcessRunner.h"
 #include "model/CancellationError.h"
 #include "services/HTTPTransport.h"
+#include "services/ServiceRefusal.h"
 #include "session/jobs/FailureDescription.h"
 #include "session/jobs/JobLog.h"
 
@@ -117,6 +118,10 @@ void StudioModel::finishJob(const JobShared &shared, std::exception_ptr failure)
             } catch (const ProcessFailure &processFailure) {
                 setError(diskFullMessage(processFailure).value_or(processFailure.userMessage()));
                 appendLog(processFailure.diagnosticDescription());
+            } catch (const AccountExpired &expired) {
+                forgetSignIn();
+                setError(expired.description());
+                appendLog(expired.description());
             } catch (...) {
                 const QString description = describeFailure(failure);
                 setError(description);

@@ -1,14 +1,18 @@
 #include "model/CancellationError.h"
 #include "model/FileError.h"
 #include "model/StudioError.h"
+#include "services/AccessTokens.h"
+#include "services/ServiceRefusal.h"
 #include "services/YouTubeService.h"
 #include "support/Await.h"
+#include "support/PlatformServer.h"
 #include "support/ScriptedTransport.h"
 #include "support/TestSupport.h"
 
 #include <QJsonDocument>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUrlQuery>
 
 using namespace kinoloom;
 using namespace kinoloom::test;
@@ -38,6 +42,39 @@ QCoro::Task<> keep(QList<ExportRecord> *seen, ExportRecord record)
     co_return;
 }
 
+// A backoff that takes no time: the wait asked for is kept, and `hook` (when set) runs in it.
+QCoro::Task<> recordWait(std::shared_ptr<QList<std::chrono::milliseconds>> waits, std::function<void()> hook,
+                         std::chrono::milliseconds wait)
+{
+    waits->append(wait);
+    if (hook)
+        hook();
+    co_return;
+}
+
+// A picture file as a camera or an editor writes it: its format's signature, then `size` bytes in all.
+QByteArray picture(const QByteArray &signature, qint64 size)
+{
+    QByteArray bytes = pattern(size);
+    bytes.replace(0, std::min<qint64>(signature.size(), size), signature.left(size));
+    return bytes;
+}
+
+const QByteArray jpegSignature("\xFF\xD8\xFF\xE0\x00\x10JFIF", 10);
+const QByteArray pngSignature("\x89PNG\r\n\x1a\n", 8);
+const QByteArray webpSignature("RIFF\x10\x00\x00\x00WEBPVP8 ", 16);
+
+GoogleCredential account()
+{
+    return GoogleCredential{QStringLiteral("client.apps"), QStringLiteral("GOCSPX-secret"),
+                            QStringLiteral("1//refresh"), QStringLiteral("Channel"), QStringLiteral("UC1")};
+}
+
+QByteArray tokenReply(const QString &token)
+{
+    return QStringLiteral(R"({"access_token":"%1","expires_in":3599})").arg(token).toUtf8();
+}
+
 QStringList states(const QList<ExportRecord> &records)
 {
     QStringList texts;
@@ -46,13 +83,20 @@ QStringList states(const QList<ExportRecord> &records)
     return texts;
 }
 
-// One upload with a scripted platform; what `changed` and `progress` received is kept.
+// One upload with a scripted platform; what `changed`, `progress` and `retrying` received is
+// kept, and the waits of the backoff take no time.
 struct Run
 {
     std::shared_ptr<ScriptedTransport> transport = std::make_shared<ScriptedTransport>();
     QList<ExportRecord> changed;
     QList<double> progress;
+    QList<std::optional<UploadRetry>> retries;
+    std::shared_ptr<QList<std::chrono::milliseconds>> waits = std::make_shared<QList<std::chrono::milliseconds>>();
+    std::function<void()> duringWait;
     PublishSettings settings;
+    // The review's token; it lasts as long as the grant says, on a clock that stands still.
+    std::optional<AccessGrant> granted = AccessGrant{QStringLiteral("tok"), std::nullopt};
+    QDateTime now = QDateTime(QDate(2026, 3, 4), QTime(10, 0), Qt::UTC);
 
     Run()
     {
@@ -60,15 +104,28 @@ struct Run
         settings.tags = QStringLiteral("walk, city");
     }
 
-    Outcome<ExportRecord> upload(const ExportRecord &record, bool confirmed = true)
+    YouTubeService service() const
     {
-        const YouTubeService service(transport);
+        ServiceTiming timing;
+        timing.now = [now = now] { return now; };
+        timing.pause = [waits = waits, hook = duringWait](std::chrono::milliseconds wait, std::function<bool()>) {
+            return recordWait(waits, hook, wait);
+        };
+        return YouTubeService(transport, {}, timing);
+    }
+
+    Outcome<YouTubeService::UploadResult> upload(const ExportRecord &record, bool confirmed = true)
+    {
+        const YouTubeService client = service();
+        auto tokens = std::make_shared<AccessTokens>(client, account(), granted);
+        YouTubeService::UploadCallbacks callbacks;
         QList<ExportRecord> *seen = &changed;
         QList<double> *fractions = &progress;
-        return await(service.upload(
-            record, settings, QStringLiteral("tok"), QStringLiteral("UC1"), confirmed,
-            [seen](ExportRecord value) { return keep(seen, std::move(value)); },
-            [fractions](double fraction) { fractions->append(fraction); }));
+        QList<std::optional<UploadRetry>> *told = &retries;
+        callbacks.changed = [seen](ExportRecord value) { return keep(seen, std::move(value)); };
+        callbacks.progress = [fractions](double fraction) { fractions->append(fraction); };
+        callbacks.retrying = [told](std::optional<UploadRetry> retry) { told->append(retry); };
+        return await(client.upload(record, settings, tokens, QStringLiteral("UC1"), confirmed, callbacks));
     }
 
     QByteArray sentRange(qsizetype index) const
@@ -177,7 +234,7 @@ private Q_SLOTS:
         QCOMPARE(run.changed.first().uploadFingerprint->size(), 64);
         QCOMPARE(run.changed.first().videoID, std::nullopt);
         QCOMPARE(run.progress, QList<double>{1.0});
-        const ExportRecord done = *outcome.value;
+        const ExportRecord done = outcome.value->record;
         QCOMPARE(done.videoID, QStringLiteral("v1"));
         QCOMPARE(done.uploadSession, run.changed.first().uploadSession);
         QCOMPARE(done.uploadFingerprint, run.changed.first().uploadFingerprint);
@@ -211,7 +268,7 @@ private Q_SLOTS:
         const auto outcome = run.upload(
             ExportRecord::create(QStringLiteral("Short"), movie(QStringLiteral("create.mp4"), 10), 1));
         if (message.isEmpty()) {
-            QCOMPARE(outcome.value->videoID, QStringLiteral("v1"));
+            QCOMPARE(outcome.value->record.videoID, QStringLiteral("v1"));
             QVERIFY(run.progress.isEmpty()); // the query found the video complete
         } else {
             QCOMPARE(outcome.message<StudioError>(), message);
@@ -224,18 +281,18 @@ private Q_SLOTS:
         const QString path = movie(QStringLiteral("saved.mp4"), 500);
         Run first;
         first.transport->reply(200, {}, {{"Location", sessionAddress}});
-        first.transport->reply(503);
+        first.transport->reply(403);
         QCOMPARE(
             first.upload(ExportRecord::create(QStringLiteral("4K movie"), path, 2)).message<StudioError>(),
             QStringLiteral(
-                "Upload session could not be resumed (HTTP 503). The session may have expired; no duplicate was started."));
+                "Upload session could not be resumed (HTTP 403). The session may have expired; no duplicate was started."));
         const ExportRecord saved = first.changed.last();
 
         // Same file, channel and metadata: the saved session is queried, not a new one created.
         Run again;
         again.transport->reply(308, {}, range(199));
         again.transport->reply(200, R"({"id":"v9"})");
-        QCOMPARE(again.upload(saved).value->videoID, QStringLiteral("v9"));
+        QCOMPARE(again.upload(saved).value->record.videoID, QStringLiteral("v9"));
         QCOMPARE(again.transport->requests.first().url.toEncoded(), sessionAddress);
         QCOMPARE(again.sentRange(1), QByteArray("bytes 200-499/500"));
         QCOMPARE(again.transport->requests.at(1).body, pattern(500).mid(200));
@@ -269,8 +326,8 @@ private Q_SLOTS:
         QTest::addColumn<bool>("dropped");
         QTest::newRow("404 not found") << 404 << true;
         QTest::newRow("410 gone") << 410 << true;
-        QTest::newRow("401 unauthorised") << 401 << false;
-        QTest::newRow("503 unavailable") << 503 << false;
+        QTest::newRow("403 forbidden") << 403 << false;
+        QTest::newRow("400 bad request") << 400 << false;
     }
     void anExpiredSessionIsDroppedFromTheRecord()
     {
@@ -279,7 +336,7 @@ private Q_SLOTS:
         const QString path = movie(QStringLiteral("expiring.mp4"), 500);
         Run first;
         first.transport->reply(200, {}, {{"Location", sessionAddress}});
-        first.transport->reply(503);
+        first.transport->reply(403);
         QVERIFY(first.upload(ExportRecord::create(QStringLiteral("4K movie"), path, 2)).error);
         const ExportRecord saved = first.changed.last();
 
@@ -304,7 +361,7 @@ private Q_SLOTS:
         fresh.transport->reply(200, {}, {{"Location", sessionAddress + "2"}});
         fresh.transport->reply(308);
         fresh.transport->reply(200, R"({"id":"v2"})");
-        QCOMPARE(fresh.upload(forgotten).value->videoID, QStringLiteral("v2"));
+        QCOMPARE(fresh.upload(forgotten).value->record.videoID, QStringLiteral("v2"));
         QCOMPARE(fresh.transport->requests.first().method, QByteArray("POST"));
         QCOMPARE(fresh.changed.first().uploadSession, QString::fromLatin1(sessionAddress + "2"));
     }
@@ -319,7 +376,7 @@ private Q_SLOTS:
         run.transport->reply(308, {}, range(999)); // only part of the first chunk was kept
         run.transport->reply(308, {}, range(1000 + 8 * MiB - 1));
         run.transport->reply(201, R"({"id":"v2"})");
-        QCOMPARE(run.upload(ExportRecord::create(QStringLiteral("4K movie"), path, 2)).value->videoID,
+        QCOMPARE(run.upload(ExportRecord::create(QStringLiteral("4K movie"), path, 2)).value->record.videoID,
                  QStringLiteral("v2"));
         QCOMPARE(run.sentRange(2), QByteArray("bytes 0-8388607/10485760"));
         QCOMPARE(run.sentRange(3), QByteArray("bytes 1000-8389607/10485760"));
@@ -357,9 +414,9 @@ private Q_SLOTS:
         QTest::newRow("range without progress") << QList<int>{308, 308} << QList<qint64>{-1, -1} << notAdvancing;
         QTest::newRow("range outside the file") << QList<int>{308, 308} << QList<qint64>{-1, 1000}
                                                 << QStringLiteral("YouTube returned an invalid upload range.");
-        QTest::newRow("server error") << QList<int>{308, 500} << QList<qint64>{-1, -1}
-                                      << QStringLiteral(
-                                             "Upload interrupted (HTTP 500). Retry to resume the saved session.");
+        QTest::newRow("chunk refused") << QList<int>{308, 400} << QList<qint64>{-1, -1}
+                                       << QStringLiteral(
+                                              "Upload interrupted (HTTP 400). Retry to resume the saved session.");
         QTest::newRow("complete without id")
             << QList<int>{308, 200} << QList<qint64>{-1, -1}
             << QStringLiteral("Upload response has no video ID. The saved session is retained.");
@@ -420,60 +477,369 @@ private Q_SLOTS:
     void thumbnailAfterTheVideo_data()
     {
         QTest::addColumn<QString>("name");
-        QTest::addColumn<qint64>("size");
+        QTest::addColumn<QByteArray>("content");
         QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("reply");
         QTest::addColumn<QString>("state");
         QTest::addColumn<QString>("message");
         QTest::addColumn<QByteArray>("contentType");
         const QString set = QStringLiteral("Video created · thumbnail set · processing not checked");
         const QString failed = QStringLiteral("Video created · thumbnail failed · retry thumbnail");
-        const QString invalid = QStringLiteral("Choose a JPEG or PNG thumbnail under 2 MiB.");
-        QTest::newRow("2 MiB JPG") << QStringLiteral("thumb.JPG") << 2 * MiB << 200 << set << QString()
-                                   << QByteArray("image/jpeg");
-        QTest::newRow("png") << QStringLiteral("thumb.png") << qint64(100) << 200 << set << QString()
-                             << QByteArray("image/png");
-        QTest::newRow("jpeg") << QStringLiteral("thumb.jpeg") << qint64(100) << 200 << set << QString()
-                              << QByteArray("image/jpeg");
-        QTest::newRow("refused")
-            << QStringLiteral("thumb.jpg") << qint64(100) << 403 << failed
+        QTest::newRow("2 MiB JPG") << QStringLiteral("thumb.JPG") << picture(jpegSignature, 2 * MiB) << 200
+                                   << QByteArray("{}") << set << QString() << QByteArray("image/jpeg");
+        QTest::newRow("png") << QStringLiteral("thumb.png") << picture(pngSignature, 100) << 200 << QByteArray("{}")
+                             << set << QString() << QByteArray("image/png");
+        QTest::newRow("a PNG named .jpg goes as what it is")
+            << QStringLiteral("cover.jpg") << picture(pngSignature, 100) << 200 << QByteArray("{}") << set << QString()
+            << QByteArray("image/png");
+        QTest::newRow("refused without a reason")
+            << QStringLiteral("thumb.jpg") << picture(jpegSignature, 100) << 403 << QByteArray("{}") << failed
             << QStringLiteral(
                    "Service request failed (HTTP 403). Check the account, API access, and connection, then retry.")
             << QByteArray("image/jpeg");
-        QTest::newRow("one byte too large")
-            << QStringLiteral("big.jpg") << 2 * MiB + 1 << 0 << failed << invalid << QByteArray();
-        QTest::newRow("gif") << QStringLiteral("thumb.gif") << qint64(100) << 0 << failed << invalid << QByteArray();
+        QTest::newRow("channel not allowed custom thumbnails")
+            << QStringLiteral("thumb.jpg") << picture(jpegSignature, 100) << 403
+            << PlatformServer::googleError(403, QStringLiteral("forbidden"),
+                                           QStringLiteral("The thumbnail can't be set for the specified video."))
+                   .body
+            << failed
+            << QStringLiteral("YouTube does not allow custom thumbnails on this channel yet; verify the channel at "
+                              "youtube.com/verify, then set the thumbnail again from Publish.")
+            << QByteArray("image/jpeg");
     }
     void thumbnailAfterTheVideo()
     {
         QFETCH(QString, name);
-        QFETCH(qint64, size);
+        QFETCH(QByteArray, content);
         QFETCH(int, status);
+        QFETCH(QByteArray, reply);
         QFETCH(QString, state);
         QFETCH(QString, message);
         QFETCH(QByteArray, contentType);
         Run run;
-        run.settings.thumbnail = movie(name, size);
+        run.settings.thumbnail = m_dir.filePath(name);
+        QVERIFY(writeFile(run.settings.thumbnail, content));
         run.transport->reply(200, {}, {{"Location", sessionAddress}});
         run.transport->reply(200, R"({"id":"v4"})");
-        if (status)
-            run.transport->reply(status, "{}");
+        run.transport->reply(status, reply);
         const auto outcome = run.upload(
             ExportRecord::create(QStringLiteral("4K movie"), movie(QStringLiteral("t.mp4"), 10), 2));
         QCOMPARE(run.changed.last().uploadState, state);
         QCOMPARE(run.changed.last().videoID, QStringLiteral("v4"));
+        const HTTPRequest thumbnail = run.transport->requests.last();
+        QCOMPARE(
+            thumbnail.url.toString(),
+            QStringLiteral("https://www.googleapis.com/upload/youtube/v3/thumbnails/set?videoId=v4&uploadType=media"));
+        QCOMPARE(thumbnail.header("Content-Type"), contentType);
+        QCOMPARE(thumbnail.header("Authorization"), QByteArray("Bearer tok"));
+        QCOMPARE(thumbnail.body, content);
         if (message.isEmpty()) {
-            QCOMPARE(outcome.value->uploadState, state);
+            QCOMPARE(outcome.value->record.uploadState, state);
             QCOMPARE(run.changed.size(), 3);
-            const HTTPRequest thumbnail = run.transport->requests.last();
-            QCOMPARE(thumbnail.url.toString(),
-                     QStringLiteral(
-                         "https://www.googleapis.com/upload/youtube/v3/thumbnails/set?videoId=v4&uploadType=media"));
-            QCOMPARE(thumbnail.header("Content-Type"), contentType);
-            QCOMPARE(thumbnail.header("Authorization"), QByteArray("Bearer tok"));
-            QCOMPARE(thumbnail.body.size(), size);
         } else {
             QCOMPARE(outcome.message<StudioError>(), message);
         }
+    }
+
+    // The platform refuses such a picture after the video exists; here it stops the upload
+    // before its first request, so no film of hours goes up for a thumbnail to fail.
+    void aThumbnailThePlatformWouldRefuseStopsTheUploadFirst_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("content"); // null: no file
+        const QByteArray gif("GIF89a\x01\x00\x01\x00", 10);
+        QTest::newRow("a 3 MB JPEG") << QStringLiteral("large.jpg") << picture(jpegSignature, 3000000);
+        QTest::newRow("one byte over 2 MiB") << QStringLiteral("over.jpg") << picture(jpegSignature, 2 * MiB + 1);
+        QTest::newRow("WebP") << QStringLiteral("cover.webp") << picture(webpSignature, 100);
+        QTest::newRow("WebP named .jpg") << QStringLiteral("cover.jpg") << picture(webpSignature, 100);
+        QTest::newRow("GIF") << QStringLiteral("cover.gif") << picture(gif, 100);
+        QTest::newRow("missing") << QStringLiteral("gone.jpg") << QByteArray();
+    }
+    void aThumbnailThePlatformWouldRefuseStopsTheUploadFirst()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, content);
+        Run run;
+        run.settings.thumbnail = m_dir.filePath(name);
+        if (!content.isNull())
+            QVERIFY(writeFile(run.settings.thumbnail, content));
+        const auto outcome = run.upload(
+            ExportRecord::create(QStringLiteral("4K movie"), movie(QStringLiteral("film.mp4"), 1000), 2));
+        if (content.isNull())
+            QVERIFY(outcome.failedWith<FileError>());
+        else
+            QCOMPARE(outcome.message<StudioError>(), QStringLiteral("Choose a JPEG or PNG thumbnail under 2 MiB."));
+        QVERIFY(run.transport->requests.isEmpty());
+        QVERIFY(run.changed.isEmpty());
+    }
+
+    // What the resumable-upload guide says may pass (a server error, a rate limit, a connection
+    // that drops) is tried again after a wait, asking the session where it stands first; the
+    // bytes that arrive are the film's, in order.
+    void failuresThatMayPassAreTriedAgain_data()
+    {
+        QTest::addColumn<QString>("where"); // "create", "token", "query", "chunk"
+        QTest::addColumn<int>("status"); // 0: the connection drops
+        QTest::addColumn<QByteArray>("retryAfter");
+        QTest::addColumn<QString>("cause");
+        QTest::newRow("500 creating the session") << "create" << 500 << QByteArray() << "HTTP 500";
+        QTest::newRow("503 refreshing the token") << "token" << 503 << QByteArray() << "HTTP 503";
+        QTest::newRow("503 to the status query") << "query" << 503 << QByteArray() << "HTTP 503";
+        QTest::newRow("500 to a chunk") << "chunk" << 500 << QByteArray() << "HTTP 500";
+        QTest::newRow("502 to a chunk") << "chunk" << 502 << QByteArray() << "HTTP 502";
+        QTest::newRow("429 with Retry-After") << "chunk" << 429 << QByteArray("7") << "HTTP 429";
+        QTest::newRow("connection dropped during a chunk") << "chunk" << 0 << QByteArray() << "a network failure";
+    }
+    void failuresThatMayPassAreTriedAgain()
+    {
+        QFETCH(QString, where);
+        QFETCH(int, status);
+        QFETCH(QByteArray, retryAfter);
+        QFETCH(QString, cause);
+        const qint64 size = 10 * MiB;
+        const QByteArray film = pattern(size);
+        Run run;
+        if (where == QLatin1String("token"))
+            run.granted = AccessGrant{QStringLiteral("old"), run.now.addSecs(60)}; // ends within the margin
+        const auto failure = [&run, status, retryAfter] {
+            if (status == 0) {
+                run.transport->drop();
+                return;
+            }
+            HTTPHeaders headers;
+            if (!retryAfter.isEmpty())
+                headers.append({"Retry-After", retryAfter});
+            run.transport->reply(
+                status,
+                PlatformServer::googleError(status, QStringLiteral("backendError"), QStringLiteral("Backend Error"))
+                    .body,
+                headers);
+        };
+        if (where == QLatin1String("token")) {
+            failure();
+            run.transport->reply(200, tokenReply(QStringLiteral("fresh")));
+        }
+        if (where == QLatin1String("create"))
+            failure();
+        run.transport->reply(200, {}, {{"Location", sessionAddress}});
+        if (where == QLatin1String("query"))
+            failure();
+        run.transport->reply(308);
+        run.transport->reply(308, {}, range(8 * MiB - 1));
+        if (where == QLatin1String("chunk")) {
+            failure();
+            run.transport->reply(308, {}, range(8 * MiB - 1)); // the status query before the next try
+        }
+        run.transport->reply(200, R"({"id":"v5"})");
+
+        const auto outcome = run.upload(
+            ExportRecord::create(QStringLiteral("4K movie"), movie(QStringLiteral("tries.mp4"), size), 2));
+        QVERIFY2(outcome.value, qPrintable(outcome.message<StudioError>().value_or(QStringLiteral("no message"))));
+        QCOMPARE(outcome.value->record.videoID, QStringLiteral("v5"));
+        QCOMPARE(run.transport->remaining(), 0);
+
+        QCOMPARE(run.waits->size(), 1);
+        const std::chrono::milliseconds least = retryAfter.isEmpty() ? std::chrono::milliseconds(1000)
+                                                                     : std::chrono::seconds(retryAfter.toInt());
+        QVERIFY(run.waits->first() >= least && run.waits->first() < least + std::chrono::milliseconds(1000));
+        QCOMPARE(run.retries.size(), 2);
+        QCOMPARE(run.retries.first()->attempt, 1);
+        QCOMPARE(run.retries.first()->tries, YouTubeService::uploadTries);
+        QCOMPARE(run.retries.first()->cause, cause);
+        QCOMPARE(run.retries.last(), std::nullopt);
+
+        // Every chunk, the one tried again included, holds the film's own bytes at its place.
+        for (const HTTPRequest &request : std::as_const(run.transport->requests)) {
+            const QByteArray contentRange = request.header("Content-Range").value_or(QByteArray());
+            if (!contentRange.startsWith("bytes ") || contentRange.startsWith("bytes */"))
+                continue;
+            const qint64 first = contentRange.mid(6).split('-').first().toLongLong();
+            QVERIFY(request.body == film.mid(first, request.body.size()));
+        }
+        if (where == QLatin1String("chunk")) {
+            const qsizetype failed = run.transport->requests.size() - 3;
+            QCOMPARE(run.sentRange(failed), QByteArray("bytes 8388608-10485759/10485760"));
+            QCOMPARE(run.sentRange(failed + 1), QByteArray("bytes */10485760"));
+            QCOMPARE(run.sentRange(failed + 2), QByteArray("bytes 8388608-10485759/10485760"));
+        }
+    }
+
+    void aServerThatStaysDownIsGivenUpAfterItsTries()
+    {
+        Run run;
+        run.transport->reply(200, {}, {{"Location", sessionAddress}});
+        for (int i = 0; i <= YouTubeService::uploadTries; ++i)
+            run.transport->reply(
+                503,
+                PlatformServer::googleError(503, QStringLiteral("backendError"), QStringLiteral("Backend Error")).body);
+        const auto outcome = run.upload(
+            ExportRecord::create(QStringLiteral("4K movie"), movie(QStringLiteral("down.mp4"), 100), 2));
+        QCOMPARE(outcome.message<StudioError>(),
+                 QStringLiteral("Upload session could not be resumed (HTTP 503, backendError: “Backend Error”). The "
+                                "session may have expired; no duplicate was started."));
+        QCOMPARE(run.transport->remaining(), 0);
+        // 1, 2, 4 ... 64 seconds, each with less than a second of jitter.
+        QList<qint64> seconds;
+        for (const std::chrono::milliseconds wait : std::as_const(*run.waits))
+            seconds.append(wait.count() / 1000);
+        QCOMPARE(seconds, (QList<qint64>{1, 2, 4, 8, 16, 32, 64, 64, 64, 64}));
+        // The session stays saved for a later resume.
+        QCOMPARE(states(run.changed), QStringList{QStringLiteral("Session created")});
+    }
+
+    void cancellingDuringTheWaitEndsTheUpload()
+    {
+        Run run;
+        ScriptedTransport *transport = run.transport.get();
+        run.duringWait = [transport] { transport->cancel(); };
+        run.transport->reply(200, {}, {{"Location", sessionAddress}});
+        run.transport->reply(503);
+        const auto outcome = run.upload(
+            ExportRecord::create(QStringLiteral("4K movie"), movie(QStringLiteral("wait.mp4"), 100), 2));
+        QVERIFY(outcome.failedWith<CancellationError>());
+        QCOMPARE(run.transport->requests.size(), 2);
+        QCOMPARE(run.retries.size(), 1); // waiting, and never going on
+    }
+
+    // A token lives an hour; a film may take many. The platform's refusal of an old token renews
+    // it and the upload goes on; a refusal of a token refreshed just now means the account's
+    // sign-in is gone.
+    void aRefusedTokenIsRenewedOnce_data()
+    {
+        QTest::addColumn<QList<int>>("chunkReplies"); // to the chunk, in turn; 0 is the token's refresh
+        QTest::addColumn<QString>("failure"); // empty: completes
+        const QString signedOut = QStringLiteral("Google signed this account out (its sign-in expired or was "
+                                                 "revoked), so connect it again under Settings > Accounts.");
+        QTest::newRow("401, renewed, goes on") << QList<int>{401, 0, 200} << QString();
+        QTest::newRow("401 again with the new token") << QList<int>{401, 0, 401} << signedOut;
+        QTest::newRow("the refresh token refused") << QList<int>{401, -400} << signedOut;
+        QTest::newRow("no channel") << QList<int>{-401}
+                                    << QStringLiteral("This Google account has no YouTube channel yet; create one "
+                                                      "on youtube.com, then connect the account again.");
+    }
+    void aRefusedTokenIsRenewedOnce()
+    {
+        QFETCH(QList<int>, chunkReplies);
+        QFETCH(QString, failure);
+        Run run;
+        run.transport->reply(200, {}, {{"Location", sessionAddress}});
+        run.transport->reply(308);
+        for (const int reply : chunkReplies) {
+            if (reply == 0)
+                run.transport->reply(200, tokenReply(QStringLiteral("renewed")));
+            else if (reply == -400)
+                run.transport->reply(400,
+                                     PlatformServer::oauthError(400, QStringLiteral("invalid_grant"),
+                                                                QStringLiteral("Token has been expired or revoked."))
+                                         .body);
+            else if (reply == -401)
+                run.transport->reply(401,
+                                     PlatformServer::googleError(401, QStringLiteral("youtubeSignupRequired"),
+                                                                 QStringLiteral("Unauthorized"))
+                                         .body);
+            else if (reply == 401)
+                run.transport->reply(
+                    401,
+                    PlatformServer::googleError(401, QStringLiteral("authError"), QStringLiteral("Invalid Credentials"))
+                        .body);
+            else
+                run.transport->reply(reply, R"({"id":"v6"})");
+        }
+        const auto outcome = run.upload(
+            ExportRecord::create(QStringLiteral("4K movie"), movie(QStringLiteral("token.mp4"), 100), 2));
+        QCOMPARE(run.transport->remaining(), 0);
+        if (failure.isEmpty()) {
+            QCOMPARE(outcome.value->record.videoID, QStringLiteral("v6"));
+            const HTTPRequest refresh = run.transport->requests.at(3);
+            QCOMPARE(refresh.url.path(), QStringLiteral("/token"));
+            QCOMPARE(run.transport->requests.at(4).header("Authorization"), QByteArray("Bearer renewed"));
+            QCOMPARE(run.transport->requests.at(4).body, run.transport->requests.at(2).body);
+            return;
+        }
+        QCOMPARE(outcome.message<StudioError>(), failure);
+        QCOMPARE(outcome.failedWith<AccountExpired>(), failure.startsWith(QLatin1String("Google signed")));
+        QVERIFY(run.waits->isEmpty());
+    }
+
+    void aTokenNearItsEndIsRefreshedBeforeTheNextRequest()
+    {
+        Run run;
+        run.granted = AccessGrant{QStringLiteral("review"), run.now.addSecs(4 * 60)};
+        run.transport->reply(200, tokenReply(QStringLiteral("next")));
+        run.transport->reply(200, {}, {{"Location", sessionAddress}});
+        run.transport->reply(308);
+        run.transport->reply(200, R"({"id":"v7"})");
+        QVERIFY(
+            run.upload(ExportRecord::create(QStringLiteral("4K movie"), movie(QStringLiteral("margin.mp4"), 100), 2))
+                .value);
+        QCOMPARE(run.transport->requests.first().url.path(), QStringLiteral("/token"));
+        QCOMPARE(QUrlQuery(QString::fromLatin1(run.transport->requests.first().body))
+                     .queryItemValue(QStringLiteral("refresh_token"), QUrl::FullyDecoded),
+                 QStringLiteral("1//refresh"));
+        for (qsizetype i = 1; i < run.transport->requests.size(); ++i)
+            QCOMPARE(run.transport->requests.at(i).header("Authorization"), QByteArray("Bearer next"));
+
+        // With an hour left, the review's token serves.
+        Run fresh;
+        fresh.granted = AccessGrant{QStringLiteral("review"), fresh.now.addSecs(3600)};
+        fresh.transport->reply(200, {}, {{"Location", sessionAddress}});
+        fresh.transport->reply(200, R"({"id":"v7"})");
+        QVERIFY(
+            fresh.upload(ExportRecord::create(QStringLiteral("4K movie"), movie(QStringLiteral("hour.mp4"), 100), 2))
+                .value);
+        QCOMPARE(fresh.transport->requests.first().header("Authorization"), QByteArray("Bearer review"));
+    }
+
+    // Uploads through a Google Cloud project that is not verified stay private: the video is up,
+    // and the record and the notice say what the platform made of it.
+    void theVideoComesBackAsThePlatformKeepsIt_data()
+    {
+        QTest::addColumn<QString>("asked");
+        QTest::addColumn<QByteArray>("status");
+        QTest::addColumn<QString>("state");
+        QTest::addColumn<QString>("notice"); // empty: none
+        const QString locked = QStringLiteral(
+            "The video went up, but YouTube keeps it private: uploads through an unverified Google Cloud project "
+            "stay private until Google has audited the project (Help > YouTube and accounts tells how).");
+        QTest::newRow("public, kept private")
+            << "public" << QByteArray(R"({"privacyStatus":"private","uploadStatus":"uploaded"})")
+            << "Video created · kept private by YouTube · processing not checked" << locked;
+        QTest::newRow("unlisted, kept private")
+            << "unlisted" << QByteArray(R"({"privacyStatus":"private","uploadStatus":"uploaded"})")
+            << "Video created · kept private by YouTube · processing not checked" << locked;
+        QTest::newRow("private as asked")
+            << "private" << QByteArray(R"({"privacyStatus":"private","uploadStatus":"uploaded"})")
+            << "Video created · processing not checked" << QString();
+        QTest::newRow("public as asked") << "public"
+                                         << QByteArray(R"({"privacyStatus":"public","uploadStatus":"uploaded"})")
+                                         << "Video created · processing not checked" << QString();
+        QTest::newRow("rejected")
+            << "public"
+            << QByteArray(R"({"privacyStatus":"public","uploadStatus":"rejected","rejectionReason":"duplicate"})")
+            << "Video created · rejected by YouTube · processing not checked"
+            << "The video went up, but YouTube rejected it (duplicate).";
+        QTest::newRow("failed") << "private"
+                                << QByteArray(
+                                       R"({"privacyStatus":"private","uploadStatus":"failed","failureReason":"codec"})")
+                                << "Video created · YouTube could not take the file · processing not checked"
+                                << "The video went up, but YouTube could not take the file (codec).";
+    }
+    void theVideoComesBackAsThePlatformKeepsIt()
+    {
+        QFETCH(QString, asked);
+        QFETCH(QByteArray, status);
+        QFETCH(QString, state);
+        QFETCH(QString, notice);
+        Run run;
+        run.settings.privacy = asked;
+        run.transport->reply(200, {}, {{"Location", sessionAddress}});
+        run.transport->reply(200, R"({"id":"v8","status":)" + status + '}');
+        const auto outcome = run.upload(
+            ExportRecord::create(QStringLiteral("4K movie"), movie(QStringLiteral("lock.mp4"), 100), 2));
+        QCOMPARE(outcome.value->record.videoID, QStringLiteral("v8"));
+        QCOMPARE(outcome.value->record.uploadState, state);
+        QCOMPARE(outcome.value->notice, notice.isEmpty() ? std::nullopt : std::optional(notice));
+        QCOMPARE(run.changed.last(), outcome.value->record);
     }
 
     void aHugeThumbnailIsRefusedUnread()
