@@ -411,7 +411,9 @@ private Q_SLOTS:
                 m_server->cutChunksAfter(-1);
         });
         QVERIFY(reviewAndConfirm(*model));
-        QTRY_COMPARE_WITH_TIMEOUT(model->job().phase, JobPhase::completed, uploadWait);
+        // A job that fails instead fails the test at once, not after the whole wait.
+        QTRY_VERIFY_WITH_TIMEOUT(!model->busy(), uploadWait);
+        QCOMPARE(model->job().phase, JobPhase::completed);
         QCOMPARE(model->error(), std::nullopt);
         QVERIFY(stages.contains(waiting));
         QCOMPARE(stages.at(stages.indexOf(waiting) + 1), QStringLiteral("Uploading to YouTube"));
@@ -450,7 +452,8 @@ private Q_SLOTS:
         m_server->expireTokensAfterChunks(1);
         const auto model = openSession();
         QVERIFY(reviewAndConfirm(*model));
-        QTRY_COMPARE_WITH_TIMEOUT(model->job().phase, JobPhase::completed, uploadWait);
+        QTRY_VERIFY_WITH_TIMEOUT(!model->busy(), uploadWait);
+        QCOMPARE(model->job().phase, JobPhase::completed);
         QCOMPARE(model->error(), std::nullopt);
         QCOMPARE(m_server->grantedTokens(), (QStringList{QStringLiteral("ya29.t1"), QStringLiteral("ya29.t2")}));
         QVERIFY(m_server->uploaded() == m_movie);
@@ -470,7 +473,8 @@ private Q_SLOTS:
         const auto model = openSession();
         select(*model, m_short);
         QVERIFY(reviewAndConfirm(*model));
-        QTRY_COMPARE_WITH_TIMEOUT(model->job().phase, JobPhase::completed, uploadWait);
+        QTRY_VERIFY_WITH_TIMEOUT(!model->busy(), uploadWait);
+        QCOMPARE(model->job().phase, JobPhase::completed);
         const QString notice = QStringLiteral(
             "The video went up, but YouTube keeps it private: uploads through an unverified Google Cloud project stay "
             "private until Google has audited the project (Help > YouTube and accounts tells how).");
