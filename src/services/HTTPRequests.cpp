@@ -3,6 +3,7 @@
 #include "model/StudioError.h"
 #include "services/GoogleCredential.h"
 #include "services/ServiceJson.h"
+#include "services/ServiceRefusal.h"
 
 namespace kinoloom {
 
@@ -48,14 +49,10 @@ QUrl serviceAddress(const QUrl &base, const QString &path, const QueryItems &que
     return url;
 }
 
-QJsonObject jsonReply(const HTTPResponse &response, const QList<int> &expected)
+QJsonObject jsonReply(const HTTPRequest &request, const HTTPResponse &response, const QList<int> &expected)
 {
-    if (!expected.contains(response.status)) {
-        throw StudioError(
-            QStringLiteral(
-                "Service request failed (HTTP %1). Check the account, API access, and connection, then retry.")
-                .arg(response.status));
-    }
+    if (!expected.contains(response.status))
+        throwRefusal(request, response);
     const QJsonDocument document = parseServiceJson(response.body);
     if (!document.isObject())
         throw StudioError(QStringLiteral("The service returned unreadable data."));

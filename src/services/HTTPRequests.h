@@ -27,9 +27,10 @@ HTTPRequest serviceRequest(const QUrl &url, const QByteArray &method, const QStr
 // `base` with `path` and the query items in the given order.
 QUrl serviceAddress(const QUrl &base, const QString &path, const QueryItems &query = {});
 
-// The JSON object of a reply; a status outside `expected` fails with a sentence carrying the
-// number, and the body is then not read.
-QJsonObject jsonReply(const HTTPResponse &response, const QList<int> &expected);
+// The JSON object of the reply to `request`; a status outside `expected` fails with the refusal the
+// body names (ServiceRefusal.h): a sentence of its own for a reason the platform documents, else
+// one that carries the status, the reason and the service's message.
+QJsonObject jsonReply(const HTTPRequest &request, const HTTPResponse &response, const QList<int> &expected);
 
 // The POST to the token service under `tokenBase` on behalf of `client`, with the fields of its
 // grant ("grant_type" and what that grant needs): the sign-in's code and the refresh alike.

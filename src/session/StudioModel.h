@@ -37,6 +37,7 @@
 #include "model/settings/WorkflowLibrary.h"
 #include "services/GoogleCredential.h"
 #include "session/ProjectLock.h"
+#include "session/StoredAccounts.h"
 #include "session/jobs/Job.h"
 #include "session/platform/StudioEnvironment.h"
 
@@ -62,12 +63,15 @@
 
 namespace kinoloom {
 
+class AccessTokens;
 class CancellationToken;
+class HTTPTransport;
 class LoopbackLogin;
 class PreviewPlayer;
 class ProcessFailure;
 class ProcessRunner;
 class YouTubeService;
+struct SignedIn;
 
 class StudioModel : public QObject
 {
@@ -133,6 +137,8 @@ public:
     const QStringList &dependencies() const { return m_dependencies; }
     // Label of the connected account.
     const QString &account() const { return m_account; }
+    // What the keyring holds for the accounts, as last read (refreshStoredAccounts).
+    const StoredAccounts &storedAccounts() const { return m_storedAccounts; }
     // The upload-review sheet is shown.
     bool showUploadReview() const { return m_showUploadReview; }
     // The metadata-draft sheet is shown.
@@ -187,6 +193,7 @@ public:
     void setTools(ToolPaths value);
     void setDependencies(QStringList value);
     void setAccount(QString value);
+    void setStoredAccounts(StoredAccounts value);
     void setShowUploadReview(bool value);
     void setShowMetadataDraft(bool value);
     void setShowAutomation(bool value);
@@ -396,10 +403,20 @@ public:
     // of what was there, so that an account connected before is forgotten.
     void importOAuthClient();
     // Job: signs in through the browser with the stored client, then stores the connected account.
+    // Without a stored client it starts no job and says what to do first.
     void connectAccount();
-    // Removes the client and its account from the keyring; a removal that fails changes nothing
-    // but `error`. (Hides QObject::disconnect: write QObject::disconnect(...) for connections.)
+    // Removes the client and its account from the keyring, then asks Google to revoke the
+    // account's refresh token in the background (best effort: offline, the keyring item is gone
+    // all the same). A removal that fails changes nothing but `error`. (Hides
+    // QObject::disconnect: write QObject::disconnect(...) for connections.)
     void disconnect();
+    // Reads what the keyring holds for the accounts into `storedAccounts`, and the account line
+    // with it: the connected channel, a client waiting to be connected, or "Not connected".
+    // A keyring that refuses leaves both as they were and says why in `error`.
+    void refreshStoredAccounts();
+    // Stores or removes the text-generation key; false, with `error` set, when the keyring refused.
+    bool saveTextKey(const QString &key);
+    bool removeTextKey();
     // The stored client and account; throws when none is stored or the keyring refuses.
     GoogleCredential loadCredential();
     // Job: checks the selected film or Short, its metadata and the channel, then shows the review.
@@ -445,6 +462,7 @@ Q_SIGNALS:
     void toolsChanged();
     void dependenciesChanged();
     void accountChanged();
+    void storedAccountsChanged();
     void showUploadReviewChanged();
     void showMetadataDraftChanged();
     void showAutomationChanged();
@@ -505,6 +523,11 @@ private:
     void editWorkflowLibrary(Edit &&edit)
     {
         change(m_workflowLibrary, &StudioModel::workflowLibraryChanged, std::forward<Edit>(edit));
+    }
+    template <typename Edit>
+    void editStoredAccounts(Edit &&edit)
+    {
+        change(m_storedAccounts, &StudioModel::storedAccountsChanged, std::forward<Edit>(edit));
     }
 
     // Projects
@@ -659,11 +682,21 @@ private:
 
     // Publishing: the services on the job's transport, and the jobs' bodies.
     YouTubeService youtube(const Job &job) const;
-    QCoro::Task<> connectJob(Job job);
+    // Runs the keyring write of the text-generation key; `stored` is what it leaves.
+    bool changeTextKey(const std::function<void()> &write, bool stored);
+    // What the keyring now holds for the Google account.
+    void noteGoogleStored(bool client, bool connected);
+    // After Google signed the stored account out (AccountExpired): its refresh token and channel
+    // go from the keyring, the client stays, and the account line says to connect again.
+    void forgetSignIn();
+    // The stored account's channel with a fresh token; throws the channel-changed sentence when
+    // `channelID` is given and the account now belongs to another channel.
+    QCoro::Task<SignedIn> signedInAccount(Job job, GoogleCredential credential, QString channelID);
+    QCoro::Task<> connectJob(Job job, GoogleCredential client);
     QCoro::Task<> reviewJob(Job job, ExportRecord record, PublishSettings settings);
     // Progress shows as the fraction of `stage`.
-    QCoro::Task<> uploadJob(Job job, ExportRecord record, PublishSettings settings, QString token, QString channelID,
-                            QString stage);
+    QCoro::Task<> uploadJob(Job job, ExportRecord record, PublishSettings settings,
+                            std::shared_ptr<AccessTokens> tokens, QString channelID, QString stage);
     QCoro::Task<> publishedVideoJob(Job job, ExportRecord record, QString thumbnailPath, bool thumbnail);
     QCoro::Task<> metadataDraftJob(Job job, QString title);
 
@@ -688,6 +721,7 @@ private:
     ToolPaths m_tools;
     QStringList m_dependencies;
     QString m_account = QStringLiteral("Not connected");
+    StoredAccounts m_storedAccounts;
     bool m_showUploadReview = false;
     bool m_showMetadataDraft = false;
     bool m_showAutomation = false;
@@ -715,6 +749,10 @@ private:
     QFuture<void> m_cacheTrim; // the caches' trim since the project was opened (tidyCaches)
     bool m_previewProxyGraded = false; // it is a converted copy of the previewed file
     QPointer<LoopbackLogin> m_login; // a browser sign-in in progress
+    // When the review's token ends, as its grant said.
+    std::optional<QDateTime> m_reviewTokenExpires;
+    // The transport of a revocation running after a disconnect; cancelled when the session goes.
+    std::shared_ptr<HTTPTransport> m_revocation;
     std::function<void()> m_retryAction;
     std::function<void()> m_restartAction;
     std::function<void()> m_lowSpaceContinuation;

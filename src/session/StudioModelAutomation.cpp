@@ -6,6 +6,7 @@
 #include "model/MessageValue.h"
 #include "model/PathText.h"
 #include "model/StudioError.h"
+#include "services/AccessTokens.h"
 #include "services/YouTubeService.h"
 
 #include <QFuture>
@@ -89,8 +90,14 @@ QCoro::Task<> StudioModel::automationJob(Job job, AutomationOptions options, Pub
 {
     watchProjectPlace(job);
     project.settings.validate();
-    if (options.upload)
+    if (options.upload) {
         YouTubeService::metadata(publish);
+        if (!publish.thumbnail.isEmpty())
+            YouTubeService::thumbnailType(publish.thumbnail);
+        // An account Google signed out, or another channel, is found before anything is rendered.
+        showStage(job, QStringLiteral("Signing in to YouTube"));
+        co_await signedInAccount(job, loadCredential(), channelID);
+    }
     const std::shared_ptr<MediaEngine> media = job.media();
     const std::shared_ptr<ProcessRunner> runner = job.runner();
     co_await job.await(cachesTidied());
@@ -194,14 +201,10 @@ QCoro::Task<> StudioModel::automationUpload(Job job, ExportRecord record, Publis
     showStage(job, stage);
     // Read again for every export: the account may have been changed in the meantime.
     const GoogleCredential credential = loadCredential();
-    const YouTubeService service = youtube(job);
-    const QString token = co_await job.await(service.accessToken(credential));
-    const YouTubeChannel channel = co_await job.await(service.channel(token));
-    if (channel.id != channelID)
-        throw StudioError(
-            QStringLiteral("The connected channel changed. Review the completed export in Publish before uploading."));
+    const SignedIn account = co_await signedInAccount(job, credential, channelID);
     job.checkCancellation();
-    co_await uploadJob(job, record, publish, token, channelID, stage);
+    auto tokens = std::make_shared<AccessTokens>(youtube(job), credential, account.grant);
+    co_await uploadJob(job, record, publish, std::move(tokens), channelID, stage);
 }
 
 void StudioModel::adoptRunShare(const StudioProject &run, bool publish, const QString &root)
@@ -254,13 +257,10 @@ void StudioModel::checkAutomationChannel()
 
 QCoro::Task<> StudioModel::channelCheckJob(Job job)
 {
-    const GoogleCredential credential = loadCredential();
-    const YouTubeService service = youtube(job);
-    const QString token = co_await job.await(service.accessToken(credential));
-    const YouTubeChannel channel = co_await job.await(service.channel(token));
-    setAutomationChannelID(channel.id);
-    setAutomationChannelName(channel.title);
-    setAccount(channel.title);
+    const SignedIn account = co_await signedInAccount(job, loadCredential(), QString());
+    setAutomationChannelID(account.channel.id);
+    setAutomationChannelName(account.channel.title);
+    setAccount(account.channel.title);
 }
 
 void StudioModel::checkDependencies()

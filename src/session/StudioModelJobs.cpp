@@ -6,6 +6,7 @@
 #include "model/CancellationError.h"
 #include "model/DiskFull.h"
 #include "services/HTTPTransport.h"
+#include "services/ServiceRefusal.h"
 #include "session/jobs/FailureDescription.h"
 #include "session/jobs/JobLog.h"
 
@@ -137,6 +138,10 @@ void StudioModel::finishJob(const JobShared &shared, std::exception_ptr failure)
             } catch (const ProcessFailure &processFailure) {
                 setError(diskFull.value_or(processFailure.userMessage()));
                 appendLog(processFailure.diagnosticDescription());
+            } catch (const AccountExpired &expired) {
+                forgetSignIn();
+                setError(expired.description());
+                appendLog(expired.description());
             } catch (...) {
                 const QString description = describeFailure(failure);
                 setError(diskFull.value_or(description));

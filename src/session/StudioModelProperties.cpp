@@ -102,6 +102,11 @@ void StudioModel::setAccount(QString value)
     assign(m_account, std::move(value), &StudioModel::accountChanged);
 }
 
+void StudioModel::setStoredAccounts(StoredAccounts value)
+{
+    assign(m_storedAccounts, value, &StudioModel::storedAccountsChanged);
+}
+
 void StudioModel::setShowUploadReview(bool value)
 {
     assign(m_showUploadReview, value, &StudioModel::showUploadReviewChanged);

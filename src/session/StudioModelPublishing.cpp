@@ -2,8 +2,10 @@
 
 #include "model/ProjectStore.h"
 #include "model/StudioError.h"
+#include "services/AccessTokens.h"
 #include "services/GoogleCredential.h"
 #include "services/LoopbackLogin.h"
+#include "services/ServiceRefusal.h"
 #include "services/YouTubeService.h"
 #include "session/OAuthClientFile.h"
 #include "session/jobs/FailureDescription.h"
@@ -38,6 +40,18 @@ QCoro::Task<> persistInSession(std::shared_ptr<SessionLink> link, ExportRecord r
     co_return;
 }
 
+// Revocation is a courtesy to the user's account: whatever becomes of it, the keyring item is
+// gone already.
+QCoro::Task<> revokeQuietly(YouTubeService service, QString token)
+{
+    try {
+        co_await service.revoke(std::move(token));
+    } catch (...) {
+    }
+}
+
+const QString clientImported = QStringLiteral("Client imported · connect account");
+
 } // namespace
 
 void StudioModel::importOAuthClient()
@@ -59,7 +73,8 @@ void StudioModel::importOAuthClient()
         setError(describeFailure(std::current_exception()));
         return;
     }
-    setAccount(QStringLiteral("Client imported · connect account"));
+    setAccount(clientImported);
+    noteGoogleStored(true, false);
 }
 
 GoogleCredential StudioModel::loadCredential()
@@ -72,13 +87,22 @@ GoogleCredential StudioModel::loadCredential()
 
 void StudioModel::connectAccount()
 {
+    if (busy())
+        return;
+    // Without a client there is nothing to sign in with: one sentence, and no job that fails.
+    GoogleCredential client;
+    try {
+        client = loadCredential();
+    } catch (...) {
+        setError(describeFailure(std::current_exception()));
+        return;
+    }
     start(QStringLiteral("Waiting for browser sign-in"), {}, {}, false, {},
-          [this](Job job) { return connectJob(std::move(job)); });
+          [this, client](Job job) { return connectJob(std::move(job), client); });
 }
 
-QCoro::Task<> StudioModel::connectJob(Job job)
+QCoro::Task<> StudioModel::connectJob(Job job, GoogleCredential client)
 {
-    const GoogleCredential client = loadCredential();
     const std::unique_ptr<LoopbackLogin, DeleteLater> login(new LoopbackLogin(youtube(job), m_environment.openBrowser));
     m_login = login.get();
     // The job's cancel reaches the wait for the browser; the code exchange runs on the job's
@@ -92,6 +116,12 @@ QCoro::Task<> StudioModel::connectJob(Job job)
         connected = co_await job.await(login->authorize(client));
     } catch (const SessionEnded &) {
         throw;
+    } catch (const AccountExpired &refused) {
+        // A token granted a moment ago and refused: this sign-in failed, and the account stored
+        // before it, if any, is not the one to forget.
+        m_login = nullptr;
+        throw ServiceRefusal(QStringLiteral("Google did not take the new sign-in; try connecting again."),
+                             refused.details());
     } catch (...) {
         m_login = nullptr;
         throw;
@@ -99,12 +129,20 @@ QCoro::Task<> StudioModel::connectJob(Job job)
     m_login = nullptr;
     m_environment.vault->save(connected.data(), googleKey);
     setAccount(connected.channel);
+    noteGoogleStored(true, true);
 }
 
 void StudioModel::disconnect()
 {
     if (busy())
         return;
+    QString refreshToken;
+    try {
+        if (const std::optional<QByteArray> stored = m_environment.vault->read(googleKey))
+            refreshToken = GoogleCredential::fromData(*stored).refreshToken;
+    } catch (...) {
+        // An item that cannot be read or decoded has no token to revoke; it is removed all the same.
+    }
     // The client goes with the account; only a removal that happened may say so.
     try {
         m_environment.vault->remove(googleKey);
@@ -113,6 +151,106 @@ void StudioModel::disconnect()
         return;
     }
     setAccount(QStringLiteral("Not connected"));
+    noteGoogleStored(false, false);
+    // An upload run needs a destination checked again.
+    setAutomationChannelID(QString());
+    setAutomationChannelName(QString());
+    if (refreshToken.isEmpty())
+        return;
+    // Not a job: nothing waits for it, and its failure (offline, say) changes nothing here.
+    if (m_revocation)
+        m_revocation->cancel();
+    m_revocation = m_environment.makeTransport();
+    revokeQuietly(YouTubeService(m_revocation, m_environment.endpoints, m_environment.serviceTiming), refreshToken);
+}
+
+void StudioModel::refreshStoredAccounts()
+{
+    StoredAccounts accounts;
+    QString channel;
+    try {
+        if (const std::optional<QByteArray> stored = m_environment.vault->read(googleKey)) {
+            // An item that does not decode is still something Disconnect can remove.
+            accounts.client = true;
+            try {
+                const GoogleCredential credential = GoogleCredential::fromData(*stored);
+                accounts.connected = !credential.refreshToken.isEmpty();
+                channel = credential.channel;
+            } catch (const std::exception &) {
+            }
+        }
+        accounts.textKey = m_environment.vault->read(openAIKey).has_value();
+    } catch (...) {
+        setError(describeFailure(std::current_exception()));
+        return;
+    }
+    setStoredAccounts(accounts);
+    if (accounts.connected)
+        setAccount(channel.isEmpty() ? QStringLiteral("Connected") : channel);
+    else
+        setAccount(accounts.client ? clientImported : QStringLiteral("Not connected"));
+}
+
+bool StudioModel::saveTextKey(const QString &key)
+{
+    return changeTextKey([this, &key] { m_environment.vault->save(key.toUtf8(), openAIKey); }, true);
+}
+
+bool StudioModel::removeTextKey()
+{
+    return changeTextKey([this] { m_environment.vault->remove(openAIKey); }, false);
+}
+
+bool StudioModel::changeTextKey(const std::function<void()> &write, bool stored)
+{
+    try {
+        write();
+    } catch (...) {
+        setError(describeFailure(std::current_exception()));
+        return false;
+    }
+    editStoredAccounts([stored](StoredAccounts &accounts) { accounts.textKey = stored; });
+    return true;
+}
+
+void StudioModel::noteGoogleStored(bool client, bool connected)
+{
+    editStoredAccounts([client, connected](StoredAccounts &accounts) {
+        accounts.client = client;
+        accounts.connected = connected;
+    });
+}
+
+void StudioModel::forgetSignIn()
+{
+    try {
+        const std::optional<QByteArray> stored = m_environment.vault->read(googleKey);
+        if (!stored)
+            return;
+        GoogleCredential client = GoogleCredential::fromData(*stored);
+        client.refreshToken.clear();
+        client.channel.clear();
+        client.channelID.clear();
+        m_environment.vault->save(client.data(), googleKey);
+    } catch (...) {
+        // The failure that brought us here is what the user must read; the next sign-in
+        // replaces the item anyway.
+        return;
+    }
+    setAccount(clientImported);
+    noteGoogleStored(true, false);
+    setAutomationChannelID(QString());
+    setAutomationChannelName(QString());
+}
+
+QCoro::Task<SignedIn> StudioModel::signedInAccount(Job job, GoogleCredential credential, QString channelID)
+{
+    const YouTubeService service = youtube(job);
+    const SignedIn account = co_await job.await(service.signIn(std::move(credential)));
+    if (!channelID.isEmpty() && account.channel.id != channelID)
+        throw StudioError(
+            QStringLiteral("The connected channel changed. Review the completed export in Publish before uploading."));
+    co_return account;
 }
 
 void StudioModel::reviewUpload()
@@ -131,21 +269,23 @@ QCoro::Task<> StudioModel::reviewJob(Job job, ExportRecord record, PublishSettin
     YouTubeService::metadata(settings);
     if (record.videoID)
         throw StudioError(QStringLiteral("This export is already uploaded. Open its YouTube link."));
-    const GoogleCredential credential = loadCredential();
-    const YouTubeService service = youtube(job);
-    const QString token = co_await job.await(service.accessToken(credential));
-    const YouTubeChannel channel = co_await job.await(service.channel(token));
-    setReviewToken(token);
+    // A thumbnail the platform would refuse is refused now, not after the whole film went up.
+    if (!settings.thumbnail.isEmpty())
+        YouTubeService::thumbnailType(settings.thumbnail);
+    const SignedIn account = co_await signedInAccount(job, loadCredential(), QString());
+    setReviewToken(account.grant.token);
+    m_reviewTokenExpires = account.grant.expires;
     setReviewedPublish(settings);
     setReviewedExport(record);
-    setReviewedChannelID(channel.id);
-    setAccount(channel.title);
+    setReviewedChannelID(account.channel.id);
+    setAccount(account.channel.title);
     setShowUploadReview(true);
 }
 
 void StudioModel::dismissUploadReview()
 {
     setShowUploadReview(false);
+    m_reviewTokenExpires.reset();
     setReviewToken(std::nullopt);
     setReviewedPublish(std::nullopt);
     setReviewedExport(std::nullopt);
@@ -155,33 +295,58 @@ void StudioModel::confirmUpload()
 {
     if (!m_reviewToken || !m_reviewedPublish || !m_reviewedExport)
         return;
-    const QString token = *m_reviewToken;
+    const AccessGrant reviewed{*m_reviewToken, m_reviewTokenExpires};
     const PublishSettings settings = *m_reviewedPublish;
     const ExportRecord record = *m_reviewedExport;
     const QString channelID = m_reviewedChannelID;
     dismissUploadReview();
-    start(uploadTitle, {}, {}, false, {}, [this, record, settings, token, channelID](Job job) {
-        return uploadJob(std::move(job), record, settings, token, channelID, uploadTitle);
+    start(uploadTitle, {}, {}, false, {}, [this, record, settings, reviewed, channelID](Job job) {
+        // The review's token goes first; the stored account renews it when the upload outlasts it.
+        auto tokens = std::make_shared<AccessTokens>(youtube(job), loadCredential(), reviewed);
+        return uploadJob(std::move(job), record, settings, std::move(tokens), channelID, uploadTitle);
     });
 }
 
-QCoro::Task<> StudioModel::uploadJob(Job job, ExportRecord record, PublishSettings settings, QString token,
-                                     QString channelID, QString stage)
+QCoro::Task<> StudioModel::uploadJob(Job job, ExportRecord record, PublishSettings settings,
+                                     std::shared_ptr<AccessTokens> tokens, QString channelID, QString stage)
 {
     const YouTubeService service = youtube(job);
-    YouTubeService::RecordChanged changed = [link = m_link](ExportRecord changedRecord) {
+    YouTubeService::UploadCallbacks callbacks;
+    callbacks.changed = [link = m_link](ExportRecord changedRecord) {
         return persistInSession(link, std::move(changedRecord));
     };
     // A post that arrives after the next upload began is not this upload's any more.
-    YouTubeService::Progress progress = [job, stage](double fraction) {
+    callbacks.progress = [job, stage](double fraction) {
         job.writeBack([serial = job.serial(), stage, fraction](StudioModel &session) {
             if (session.m_job.stage == stage)
                 session.postedStage(serial, stage, fraction);
         });
     };
+    // Called by the upload on the main thread, between its awaits.
+    callbacks.retrying = [link = m_link, job, stage](std::optional<UploadRetry> retry) {
+        StudioModel *session = link->session;
+        if (!session)
+            return;
+        if (!retry) {
+            session->showStage(job, stage);
+            return;
+        }
+        const QString waiting = QStringLiteral("Waiting to retry (%1 of %2) after %3")
+                                    .arg(retry->attempt)
+                                    .arg(retry->tries)
+                                    .arg(retry->cause);
+        session->showStage(job, waiting);
+        session->appendLog(
+            QStringLiteral("%1: trying again in %2 s.").arg(waiting).arg((retry->wait.count() + 999) / 1000));
+    };
     // Every change of the record has gone through `changed` already; the result needs no saving.
-    co_await job.await(
-        service.upload(record, settings, token, channelID, true, std::move(changed), std::move(progress)));
+    const YouTubeService::UploadResult result = co_await job.await(
+        service.upload(record, settings, std::move(tokens), channelID, true, std::move(callbacks)));
+    // The video is up, but not as asked: that is for the user to hear, not only the record.
+    if (result.notice) {
+        appendLog(*result.notice);
+        setError(*result.notice);
+    }
 }
 
 void StudioModel::persistUpload(const ExportRecord &record)
@@ -214,6 +379,8 @@ QCoro::Task<> StudioModel::publishedVideoJob(Job job, ExportRecord record, QStri
 {
     const GoogleCredential credential = loadCredential();
     const YouTubeService service = youtube(job);
+    if (thumbnail)
+        YouTubeService::thumbnailType(thumbnailPath);
     const QString token = co_await job.await(service.accessToken(credential));
     const QString videoID = record.videoID.value_or(QString());
     if (thumbnail) {
@@ -252,7 +419,7 @@ QCoro::Task<> StudioModel::metadataDraftJob(Job job, QString title)
 
 YouTubeService StudioModel::youtube(const Job &job) const
 {
-    return YouTubeService(job.transport(), m_environment.endpoints);
+    return YouTubeService(job.transport(), m_environment.endpoints, m_environment.serviceTiming);
 }
 
 } // namespace kinoloom

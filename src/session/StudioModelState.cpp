@@ -4,6 +4,7 @@
 #include "model/settings/OutOfRangeValues.h"
 #include "model/settings/SoftwareSettingsStore.h"
 #include "model/settings/WorkflowStore.h"
+#include "services/HTTPTransport.h"
 #include "session/ProjectLock.h"
 #include "session/jobs/FailureDescription.h"
 
@@ -115,6 +116,8 @@ StudioModel::~StudioModel()
         m_task->cancellation->cancel();
     if (m_previewTask)
         m_previewTask->cancel();
+    if (m_revocation)
+        m_revocation->cancel();
     // The lock goes only when no child of ours can still write into the project: the cancelled
     // engine calls return once their children are gone (a call that cannot be cancelled, such
     // as a keyring look-up, is waited for).

@@ -1,11 +1,14 @@
 #include "model/StudioError.h"
 #include "services/YouTubeService.h"
 #include "support/Await.h"
+#include "support/PlatformServer.h"
 #include "support/ScriptedTransport.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QTest>
+
+Q_DECLARE_METATYPE(kinoloom::test::CannedReply)
 
 using namespace kinoloom;
 using namespace kinoloom::test;
@@ -25,6 +28,12 @@ QByteArray answer(const QString &content)
     QJsonObject reply;
     reply.insert(QStringLiteral("choices"), QJsonArray{choice});
     return QJsonDocument(reply).toJson(QJsonDocument::Compact);
+}
+
+QCoro::Task<> recordWait(QList<std::chrono::milliseconds> *waits, std::chrono::milliseconds wait)
+{
+    waits->append(wait);
+    co_return;
 }
 
 } // namespace
@@ -120,10 +129,10 @@ private Q_SLOTS:
                                         << QStringLiteral("The service's reply is not valid JSON");
         QTest::newRow("reply an array") << 200 << QByteArray("[]")
                                         << QStringLiteral("The service returned unreadable data.");
-        QTest::newRow("unauthorised")
-            << 401 << QByteArray("{}")
+        QTest::newRow("server error")
+            << 500 << QByteArray("{}")
             << QStringLiteral(
-                   "Service request failed (HTTP 401). Check the account, API access, and connection, then retry.");
+                   "Service request failed (HTTP 500). Check the account, API access, and connection, then retry.");
     }
     void malformedReplies()
     {
@@ -135,6 +144,82 @@ private Q_SLOTS:
         const YouTubeService service(transport);
         const auto outcome = await(service.generateMetadata(QStringLiteral("Walk"), QStringLiteral("sk")));
         QVERIFY(outcome.message<StudioError>().value_or(QString()).startsWith(message));
+    }
+
+    // A wrong key, a rate limit, an exhausted quota and a reply cut off at the length limit are
+    // four different faults with four different remedies.
+    void serviceFaultsAreToldApart_data()
+    {
+        QTest::addColumn<QList<CannedReply>>("replies");
+        QTest::addColumn<QString>("message"); // empty: the draft arrives
+        QTest::addColumn<QList<int>>("waits"); // seconds
+        const auto limit = [](const QByteArray &retryAfter) {
+            CannedReply reply = PlatformServer::openAIError(429, QStringLiteral("rate_limit_exceeded"),
+                                                            QStringLiteral("Rate limit reached for requests."));
+            if (!retryAfter.isNull())
+                reply.headers.append({"Retry-After", retryAfter});
+            return reply;
+        };
+        const CannedReply draft{200, answer(QStringLiteral(R"({"description":"A walk.","tags":["walk"]})")), {}};
+        QJsonObject cut;
+        cut.insert(QStringLiteral("finish_reason"), QStringLiteral("length"));
+        cut.insert(QStringLiteral("message"),
+                   QJsonObject{{QStringLiteral("role"), QStringLiteral("assistant")},
+                               {QStringLiteral("content"), QStringLiteral("{\"description\":\"A walk thr")}});
+        const CannedReply truncated{
+            200,
+            QJsonDocument(QJsonObject{{QStringLiteral("choices"), QJsonArray{cut}}}).toJson(QJsonDocument::Compact),
+            {}};
+        const QString rateLimited = QStringLiteral(
+            "The text-generation service is limiting requests; wait a minute, then generate the draft again.");
+        QTest::newRow("wrong key") << QList<CannedReply>{PlatformServer::openAIError(
+            401, QStringLiteral("invalid_api_key"), QStringLiteral("Incorrect API key provided: sk-wrong."))}
+                                   << QStringLiteral("The text-generation service refused the API key; save a valid "
+                                                     "key under Settings > Accounts.")
+                                   << QList<int>{};
+        QTest::newRow("rate limit, waited out") << QList<CannedReply>{limit("7"), draft} << QString() << QList<int>{7};
+        QTest::newRow("rate limit without Retry-After")
+            << QList<CannedReply>{limit(QByteArray()), draft} << QString() << QList<int>{2};
+        QTest::newRow("a long Retry-After is capped")
+            << QList<CannedReply>{limit("3600"), draft} << QString() << QList<int>{30};
+        QTest::newRow("rate limit twice") << QList<CannedReply>{limit("1"), limit("1")} << rateLimited << QList<int>{1};
+        QTest::newRow("quota used up") << QList<CannedReply>{PlatformServer::openAIError(
+            429, QStringLiteral("insufficient_quota"), QStringLiteral("You exceeded your current quota."))}
+                                       << QStringLiteral("The OpenAI account has no quota left; check its plan and "
+                                                         "billing, then try again.")
+                                       << QList<int>{};
+        QTest::newRow("cut off at the length limit")
+            << QList<CannedReply>{truncated}
+            << QStringLiteral("The draft was cut off at the service's length limit. Generate it again.")
+            << QList<int>{};
+    }
+    void serviceFaultsAreToldApart()
+    {
+        QFETCH(QList<CannedReply>, replies);
+        QFETCH(QString, message);
+        QFETCH(QList<int>, waits);
+        auto transport = std::make_shared<ScriptedTransport>();
+        for (const CannedReply &reply : replies)
+            transport->reply(reply.status, reply.body, reply.headers);
+        QList<std::chrono::milliseconds> waited;
+        ServiceTiming timing;
+        timing.pause = [&waited](std::chrono::milliseconds wait, std::function<bool()>) {
+            return recordWait(&waited, wait);
+        };
+        const YouTubeService service(transport, {}, timing);
+        const auto outcome = await(service.generateMetadata(QStringLiteral("Walk"), QStringLiteral("sk-wrong")));
+        QCOMPARE(transport->remaining(), 0);
+        if (message.isEmpty())
+            QCOMPARE(outcome.value->description, QStringLiteral("A walk."));
+        else
+            QCOMPARE(outcome.message<StudioError>(), message);
+        QList<int> seconds;
+        for (const std::chrono::milliseconds wait : std::as_const(waited))
+            seconds.append(int(wait.count() / 1000));
+        QCOMPARE(seconds, waits);
+        // The same request went again after the wait.
+        if (transport->requests.size() == 2)
+            QCOMPARE(transport->requests.at(1).body, transport->requests.at(0).body);
     }
 
     void needsATitleAndAKey()

@@ -1,81 +1,36 @@
 #include "model/CancellationError.h"
 #include "model/FileError.h"
 #include "model/StudioError.h"
+#include "services/AccessTokens.h"
+#include "services/ServiceRefusal.h"
+#include "services/UploadRun.h"
 #include "services/YouTubeService.h"
 #include "support/Await.h"
+#include "support/PlatformServer.h"
 #include "support/ScriptedTransport.h"
 #include "support/TestSupport.h"
 
 #include <QJsonDocument>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUrlQuery>
 
 using namespace kinoloom;
 using namespace kinoloom::test;
 
 namespace {
 
-const QByteArray
-    sessionAddress("https://www.googleapis.com/upload/youtube/v3/videos?uploadType=resumable&upload_id=s1");
-constexpr qint64 MiB = 1024 * 1024;
-
-QByteArray pattern(qint64 size)
+// A picture file as a camera or an editor writes it: its format's signature, then `size` bytes in all.
+QByteArray picture(const QByteArray &signature, qint64 size)
 {
-    QByteArray bytes(size, Qt::Uninitialized);
-    for (qint64 i = 0; i < size; ++i)
-        bytes[i] = static_cast<char>((i * 131 + i / 4099) & 0xff);
+    QByteArray bytes = pattern(size);
+    bytes.replace(0, std::min<qint64>(signature.size(), size), signature.left(size));
     return bytes;
 }
 
-HTTPHeaders range(qint64 last)
-{
-    return {{"Range", "bytes=0-" + QByteArray::number(last)}};
-}
-
-QCoro::Task<> keep(QList<ExportRecord> *seen, ExportRecord record)
-{
-    seen->append(std::move(record));
-    co_return;
-}
-
-QStringList states(const QList<ExportRecord> &records)
-{
-    QStringList texts;
-    for (const ExportRecord &record : records)
-        texts.append(record.uploadState.value_or(QString()));
-    return texts;
-}
-
-// One upload with a scripted platform; what `changed` and `progress` received is kept.
-struct Run
-{
-    std::shared_ptr<ScriptedTransport> transport = std::make_shared<ScriptedTransport>();
-    QList<ExportRecord> changed;
-    QList<double> progress;
-    PublishSettings settings;
-
-    Run()
-    {
-        settings.title = QStringLiteral("Walk in the city");
-        settings.tags = QStringLiteral("walk, city");
-    }
-
-    Outcome<ExportRecord> upload(const ExportRecord &record, bool confirmed = true)
-    {
-        const YouTubeService service(transport);
-        QList<ExportRecord> *seen = &changed;
-        QList<double> *fractions = &progress;
-        return await(service.upload(
-            record, settings, QStringLiteral("tok"), QStringLiteral("UC1"), confirmed,
-            [seen](ExportRecord value) { return keep(seen, std::move(value)); },
-            [fractions](double fraction) { fractions->append(fraction); }));
-    }
-
-    QByteArray sentRange(qsizetype index) const
-    {
-        return transport->requests.value(index).header("Content-Range").value_or("none");
-    }
-};
+const QByteArray jpegSignature("\xFF\xD8\xFF\xE0\x00\x10JFIF", 10);
+const QByteArray pngSignature("\x89PNG\r\n\x1a\n", 8);
+const QByteArray webpSignature("RIFF\x10\x00\x00\x00WEBPVP8 ", 16);
 
 } // namespace
 
@@ -85,12 +40,7 @@ class tst_Upload : public QObject
 
     QTemporaryDir m_dir;
 
-    QString movie(const QString &name, qint64 size)
-    {
-        const QString path = m_dir.filePath(name);
-        writeFile(path, pattern(size));
-        return path;
-    }
+    QString movie(const QString &name, qint64 size) { return test::movie(m_dir, name, size); }
 
 private Q_SLOTS:
     void guardsRunInOrder_data()
@@ -177,7 +127,7 @@ private Q_SLOTS:
         QCOMPARE(run.changed.first().uploadFingerprint->size(), 64);
         QCOMPARE(run.changed.first().videoID, std::nullopt);
         QCOMPARE(run.progress, QList<double>{1.0});
-        const ExportRecord done = *outcome.value;
+        const ExportRecord done = outcome.value->record;
         QCOMPARE(done.videoID, QStringLiteral("v1"));
         QCOMPARE(done.uploadSession, run.changed.first().uploadSession);
         QCOMPARE(done.uploadFingerprint, run.changed.first().uploadFingerprint);
@@ -211,7 +161,7 @@ private Q_SLOTS:
         const auto outcome = run.upload(
             ExportRecord::create(QStringLiteral("Short"), movie(QStringLiteral("create.mp4"), 10), 1));
         if (message.isEmpty()) {
-            QCOMPARE(outcome.value->videoID, QStringLiteral("v1"));
+            QCOMPARE(outcome.value->record.videoID, QStringLiteral("v1"));
             QVERIFY(run.progress.isEmpty()); // the query found the video complete
         } else {
             QCOMPARE(outcome.message<StudioError>(), message);
@@ -224,18 +174,18 @@ private Q_SLOTS:
         const QString path = movie(QStringLiteral("saved.mp4"), 500);
         Run first;
         first.transport->reply(200, {}, {{"Location", sessionAddress}});
-        first.transport->reply(503);
+        first.transport->reply(403);
         QCOMPARE(
             first.upload(ExportRecord::create(QStringLiteral("4K movie"), path, 2)).message<StudioError>(),
             QStringLiteral(
-                "Upload session could not be resumed (HTTP 503). The session may have expired; no duplicate was started."));
+                "Upload session could not be resumed (HTTP 403). The session may have expired; no duplicate was started."));
         const ExportRecord saved = first.changed.last();
 
         // Same file, channel and metadata: the saved session is queried, not a new one created.
         Run again;
         again.transport->reply(308, {}, range(199));
         again.transport->reply(200, R"({"id":"v9"})");
-        QCOMPARE(again.upload(saved).value->videoID, QStringLiteral("v9"));
+        QCOMPARE(again.upload(saved).value->record.videoID, QStringLiteral("v9"));
         QCOMPARE(again.transport->requests.first().url.toEncoded(), sessionAddress);
         QCOMPARE(again.sentRange(1), QByteArray("bytes 200-499/500"));
         QCOMPARE(again.transport->requests.at(1).body, pattern(500).mid(200));
@@ -269,8 +219,8 @@ private Q_SLOTS:
         QTest::addColumn<bool>("dropped");
         QTest::newRow("404 not found") << 404 << true;
         QTest::newRow("410 gone") << 410 << true;
-        QTest::newRow("401 unauthorised") << 401 << false;
-        QTest::newRow("503 unavailable") << 503 << false;
+        QTest::newRow("403 forbidden") << 403 << false;
+        QTest::newRow("400 bad request") << 400 << false;
     }
     void anExpiredSessionIsDroppedFromTheRecord()
     {
@@ -279,7 +229,7 @@ private Q_SLOTS:
         const QString path = movie(QStringLiteral("expiring.mp4"), 500);
         Run first;
         first.transport->reply(200, {}, {{"Location", sessionAddress}});
-        first.transport->reply(503);
+        first.transport->reply(403);
         QVERIFY(first.upload(ExportRecord::create(QStringLiteral("4K movie"), path, 2)).error);
         const ExportRecord saved = first.changed.last();
 
@@ -304,7 +254,7 @@ private Q_SLOTS:
         fresh.transport->reply(200, {}, {{"Location", sessionAddress + "2"}});
         fresh.transport->reply(308);
         fresh.transport->reply(200, R"({"id":"v2"})");
-        QCOMPARE(fresh.upload(forgotten).value->videoID, QStringLiteral("v2"));
+        QCOMPARE(fresh.upload(forgotten).value->record.videoID, QStringLiteral("v2"));
         QCOMPARE(fresh.transport->requests.first().method, QByteArray("POST"));
         QCOMPARE(fresh.changed.first().uploadSession, QString::fromLatin1(sessionAddress + "2"));
     }
@@ -319,7 +269,7 @@ private Q_SLOTS:
         run.transport->reply(308, {}, range(999)); // only part of the first chunk was kept
         run.transport->reply(308, {}, range(1000 + 8 * MiB - 1));
         run.transport->reply(201, R"({"id":"v2"})");
-        QCOMPARE(run.upload(ExportRecord::create(QStringLiteral("4K movie"), path, 2)).value->videoID,
+        QCOMPARE(run.upload(ExportRecord::create(QStringLiteral("4K movie"), path, 2)).value->record.videoID,
                  QStringLiteral("v2"));
         QCOMPARE(run.sentRange(2), QByteArray("bytes 0-8388607/10485760"));
         QCOMPARE(run.sentRange(3), QByteArray("bytes 1000-8389607/10485760"));
@@ -357,9 +307,9 @@ private Q_SLOTS:
         QTest::newRow("range without progress") << QList<int>{308, 308} << QList<qint64>{-1, -1} << notAdvancing;
         QTest::newRow("range outside the file") << QList<int>{308, 308} << QList<qint64>{-1, 1000}
                                                 << QStringLiteral("YouTube returned an invalid upload range.");
-        QTest::newRow("server error") << QList<int>{308, 500} << QList<qint64>{-1, -1}
-                                      << QStringLiteral(
-                                             "Upload interrupted (HTTP 500). Retry to resume the saved session.");
+        QTest::newRow("chunk refused") << QList<int>{308, 400} << QList<qint64>{-1, -1}
+                                       << QStringLiteral(
+                                              "Upload interrupted (HTTP 400). Retry to resume the saved session.");
         QTest::newRow("complete without id")
             << QList<int>{308, 200} << QList<qint64>{-1, -1}
             << QStringLiteral("Upload response has no video ID. The saved session is retained.");
@@ -420,60 +370,152 @@ private Q_SLOTS:
     void thumbnailAfterTheVideo_data()
     {
         QTest::addColumn<QString>("name");
-        QTest::addColumn<qint64>("size");
+        QTest::addColumn<QByteArray>("content");
         QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("reply");
         QTest::addColumn<QString>("state");
         QTest::addColumn<QString>("message");
         QTest::addColumn<QByteArray>("contentType");
         const QString set = QStringLiteral("Video created · thumbnail set · processing not checked");
         const QString failed = QStringLiteral("Video created · thumbnail failed · retry thumbnail");
-        const QString invalid = QStringLiteral("Choose a JPEG or PNG thumbnail under 2 MiB.");
-        QTest::newRow("2 MiB JPG") << QStringLiteral("thumb.JPG") << 2 * MiB << 200 << set << QString()
-                                   << QByteArray("image/jpeg");
-        QTest::newRow("png") << QStringLiteral("thumb.png") << qint64(100) << 200 << set << QString()
-                             << QByteArray("image/png");
-        QTest::newRow("jpeg") << QStringLiteral("thumb.jpeg") << qint64(100) << 200 << set << QString()
-                              << QByteArray("image/jpeg");
-        QTest::newRow("refused")
-            << QStringLiteral("thumb.jpg") << qint64(100) << 403 << failed
+        QTest::newRow("2 MiB JPG") << QStringLiteral("thumb.JPG") << picture(jpegSignature, 2 * MiB) << 200
+                                   << QByteArray("{}") << set << QString() << QByteArray("image/jpeg");
+        QTest::newRow("png") << QStringLiteral("thumb.png") << picture(pngSignature, 100) << 200 << QByteArray("{}")
+                             << set << QString() << QByteArray("image/png");
+        QTest::newRow("a PNG named .jpg goes as what it is")
+            << QStringLiteral("cover.jpg") << picture(pngSignature, 100) << 200 << QByteArray("{}") << set << QString()
+            << QByteArray("image/png");
+        QTest::newRow("refused without a reason")
+            << QStringLiteral("thumb.jpg") << picture(jpegSignature, 100) << 403 << QByteArray("{}") << failed
             << QStringLiteral(
                    "Service request failed (HTTP 403). Check the account, API access, and connection, then retry.")
             << QByteArray("image/jpeg");
-        QTest::newRow("one byte too large")
-            << QStringLiteral("big.jpg") << 2 * MiB + 1 << 0 << failed << invalid << QByteArray();
-        QTest::newRow("gif") << QStringLiteral("thumb.gif") << qint64(100) << 0 << failed << invalid << QByteArray();
+        QTest::newRow("channel not allowed custom thumbnails")
+            << QStringLiteral("thumb.jpg") << picture(jpegSignature, 100) << 403
+            << PlatformServer::googleError(403, QStringLiteral("forbidden"),
+                                           QStringLiteral("The thumbnail can't be set for the specified video."))
+                   .body
+            << failed
+            << QStringLiteral("YouTube does not allow custom thumbnails on this channel yet; verify the channel at "
+                              "youtube.com/verify, then set the thumbnail again from Publish.")
+            << QByteArray("image/jpeg");
     }
     void thumbnailAfterTheVideo()
     {
         QFETCH(QString, name);
-        QFETCH(qint64, size);
+        QFETCH(QByteArray, content);
         QFETCH(int, status);
+        QFETCH(QByteArray, reply);
         QFETCH(QString, state);
         QFETCH(QString, message);
         QFETCH(QByteArray, contentType);
         Run run;
-        run.settings.thumbnail = movie(name, size);
+        run.settings.thumbnail = m_dir.filePath(name);
+        QVERIFY(writeFile(run.settings.thumbnail, content));
         run.transport->reply(200, {}, {{"Location", sessionAddress}});
         run.transport->reply(200, R"({"id":"v4"})");
-        if (status)
-            run.transport->reply(status, "{}");
+        run.transport->reply(status, reply);
         const auto outcome = run.upload(
             ExportRecord::create(QStringLiteral("4K movie"), movie(QStringLiteral("t.mp4"), 10), 2));
         QCOMPARE(run.changed.last().uploadState, state);
         QCOMPARE(run.changed.last().videoID, QStringLiteral("v4"));
+        const HTTPRequest thumbnail = run.transport->requests.last();
+        QCOMPARE(
+            thumbnail.url.toString(),
+            QStringLiteral("https://www.googleapis.com/upload/youtube/v3/thumbnails/set?videoId=v4&uploadType=media"));
+        QCOMPARE(thumbnail.header("Content-Type"), contentType);
+        QCOMPARE(thumbnail.header("Authorization"), QByteArray("Bearer tok"));
+        QCOMPARE(thumbnail.body, content);
         if (message.isEmpty()) {
-            QCOMPARE(outcome.value->uploadState, state);
+            QCOMPARE(outcome.value->record.uploadState, state);
             QCOMPARE(run.changed.size(), 3);
-            const HTTPRequest thumbnail = run.transport->requests.last();
-            QCOMPARE(thumbnail.url.toString(),
-                     QStringLiteral(
-                         "https://www.googleapis.com/upload/youtube/v3/thumbnails/set?videoId=v4&uploadType=media"));
-            QCOMPARE(thumbnail.header("Content-Type"), contentType);
-            QCOMPARE(thumbnail.header("Authorization"), QByteArray("Bearer tok"));
-            QCOMPARE(thumbnail.body.size(), size);
         } else {
             QCOMPARE(outcome.message<StudioError>(), message);
         }
+    }
+
+    // The platform refuses such a picture after the video exists; here it stops the upload
+    // before its first request, so no film of hours goes up for a thumbnail to fail.
+    void aThumbnailThePlatformWouldRefuseStopsTheUploadFirst_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("content"); // null: no file
+        const QByteArray gif("GIF89a\x01\x00\x01\x00", 10);
+        QTest::newRow("a 3 MB JPEG") << QStringLiteral("large.jpg") << picture(jpegSignature, 3000000);
+        QTest::newRow("one byte over 2 MiB") << QStringLiteral("over.jpg") << picture(jpegSignature, 2 * MiB + 1);
+        QTest::newRow("WebP") << QStringLiteral("cover.webp") << picture(webpSignature, 100);
+        QTest::newRow("WebP named .jpg") << QStringLiteral("cover.jpg") << picture(webpSignature, 100);
+        QTest::newRow("GIF") << QStringLiteral("cover.gif") << picture(gif, 100);
+        QTest::newRow("missing") << QStringLiteral("gone.jpg") << QByteArray();
+    }
+    void aThumbnailThePlatformWouldRefuseStopsTheUploadFirst()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, content);
+        Run run;
+        run.settings.thumbnail = m_dir.filePath(name);
+        if (!content.isNull())
+            QVERIFY(writeFile(run.settings.thumbnail, content));
+        const auto outcome = run.upload(
+            ExportRecord::create(QStringLiteral("4K movie"), movie(QStringLiteral("film.mp4"), 1000), 2));
+        if (content.isNull())
+            QVERIFY(outcome.failedWith<FileError>());
+        else
+            QCOMPARE(outcome.message<StudioError>(), QStringLiteral("Choose a JPEG or PNG thumbnail under 2 MiB."));
+        QVERIFY(run.transport->requests.isEmpty());
+        QVERIFY(run.changed.isEmpty());
+    }
+
+    // Uploads through a Google Cloud project that is not verified stay private: the video is up,
+    // and the record and the notice say what the platform made of it.
+    void theVideoComesBackAsThePlatformKeepsIt_data()
+    {
+        QTest::addColumn<QString>("asked");
+        QTest::addColumn<QByteArray>("status");
+        QTest::addColumn<QString>("state");
+        QTest::addColumn<QString>("notice"); // empty: none
+        const QString locked = QStringLiteral(
+            "The video went up, but YouTube keeps it private: uploads through an unverified Google Cloud project "
+            "stay private until Google has audited the project (Help > YouTube and accounts tells how).");
+        QTest::newRow("public, kept private")
+            << "public" << QByteArray(R"({"privacyStatus":"private","uploadStatus":"uploaded"})")
+            << "Video created · kept private by YouTube · processing not checked" << locked;
+        QTest::newRow("unlisted, kept private")
+            << "unlisted" << QByteArray(R"({"privacyStatus":"private","uploadStatus":"uploaded"})")
+            << "Video created · kept private by YouTube · processing not checked" << locked;
+        QTest::newRow("private as asked")
+            << "private" << QByteArray(R"({"privacyStatus":"private","uploadStatus":"uploaded"})")
+            << "Video created · processing not checked" << QString();
+        QTest::newRow("public as asked") << "public"
+                                         << QByteArray(R"({"privacyStatus":"public","uploadStatus":"uploaded"})")
+                                         << "Video created · processing not checked" << QString();
+        QTest::newRow("rejected")
+            << "public"
+            << QByteArray(R"({"privacyStatus":"public","uploadStatus":"rejected","rejectionReason":"duplicate"})")
+            << "Video created · rejected by YouTube · processing not checked"
+            << "The video went up, but YouTube rejected it (duplicate).";
+        QTest::newRow("failed") << "private"
+                                << QByteArray(
+                                       R"({"privacyStatus":"private","uploadStatus":"failed","failureReason":"codec"})")
+                                << "Video created · YouTube could not take the file · processing not checked"
+                                << "The video went up, but YouTube could not take the file (codec).";
+    }
+    void theVideoComesBackAsThePlatformKeepsIt()
+    {
+        QFETCH(QString, asked);
+        QFETCH(QByteArray, status);
+        QFETCH(QString, state);
+        QFETCH(QString, notice);
+        Run run;
+        run.settings.privacy = asked;
+        run.transport->reply(200, {}, {{"Location", sessionAddress}});
+        run.transport->reply(200, R"({"id":"v8","status":)" + status + '}');
+        const auto outcome = run.upload(
+            ExportRecord::create(QStringLiteral("4K movie"), movie(QStringLiteral("lock.mp4"), 100), 2));
+        QCOMPARE(outcome.value->record.videoID, QStringLiteral("v8"));
+        QCOMPARE(outcome.value->record.uploadState, state);
+        QCOMPARE(outcome.value->notice, notice.isEmpty() ? std::nullopt : std::optional(notice));
+        QCOMPARE(run.changed.last(), outcome.value->record);
     }
 
     void aHugeThumbnailIsRefusedUnread()

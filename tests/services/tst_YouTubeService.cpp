@@ -1,5 +1,6 @@
 #include "model/StudioError.h"
 #include "services/LiveHTTP.h"
+#include "services/ServiceRefusal.h"
 #include "services/YouTubeService.h"
 #include "support/Await.h"
 #include "support/PlatformServer.h"
@@ -14,7 +15,14 @@ namespace {
 
 const QString invalidSettings = QStringLiteral(
     "Enter a title of 1–100 characters, a description under 5,000 bytes, and valid privacy.");
-const QString tooManyTags = QStringLiteral("Keep the combined tags under 500 characters.");
+QString tooManyTags(int length)
+{
+    return QStringLiteral("Keep the combined tags under 500 characters as YouTube counts them (these come to %1: "
+                          "commas count, and a tag with a space counts 2 more for its quotes).")
+        .arg(length);
+}
+const QString angledTitle = QStringLiteral("Remove < and > from the title: YouTube does not accept them.");
+const QString angledDescription = QStringLiteral("Remove < and > from the description: YouTube does not accept them.");
 
 PublishSettings settings(const QString &title, const QString &description = QString(), const QString &tags = QString(),
                          const QString &privacy = QStringLiteral("private"))
@@ -94,7 +102,47 @@ private Q_SLOTS:
             << settings(QStringLiteral("t"), {}, tags.join(QStringLiteral(" ,"))) << QString();
         tags[1] = QStringLiteral("abcde");
         QTest::newRow("tags joined to 501")
-            << settings(QStringLiteral("t"), {}, tags.join(QLatin1Char(','))) << tooManyTags;
+            << settings(QStringLiteral("t"), {}, tags.join(QLatin1Char(','))) << tooManyTags(501);
+        // The platform accepts every character but two.
+        QTest::newRow("< in the title") << settings(QStringLiteral("Walk <city>")) << angledTitle;
+        QTest::newRow("> alone in the title") << settings(QStringLiteral("A > B")) << angledTitle;
+        QTest::newRow("< in the description")
+            << settings(QStringLiteral("t"), QStringLiteral("Shot on <b>film</b>")) << angledDescription;
+        QTest::newRow("quotes, ampersands and emoji")
+            << settings(QStringLiteral("“Walk” & run 🎬"), QStringLiteral("Tom's \"walk\" & more")) << QString();
+    }
+
+    // The platform counts a tag with a space as two more characters (it quotes it) and the
+    // commas between tags; 40 two-word tags come to 559 there, 479 by a plain join.
+    void tagsAreCountedAsThePlatformCountsThem_data()
+    {
+        QTest::addColumn<QStringList>("tags");
+        QTest::addColumn<int>("length");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("one-word tags") << QStringList{QStringLiteral("walk"), QStringLiteral("city")} << 9 << true;
+        QTest::newRow("a two-word tag") << QStringList{QStringLiteral("old town")} << 10 << true;
+        QTest::newRow("mixed") << QStringList{QStringLiteral("walk"), QStringLiteral("old town"), QStringLiteral("x")}
+                               << 4 + 1 + 10 + 1 + 1 << true;
+        QTest::newRow("40 two-word tags") << QStringList(40, QStringLiteral("beach walks")) << 559 << false;
+        QStringList oneWord(100, QStringLiteral("abcd"));
+        QTest::newRow("100 one-word tags, 499") << oneWord << 499 << true;
+        // 62 quoted two-word tags (7 each) and their commas come to 495; one more tag of four letters to 500.
+        QStringList quoted(62, QStringLiteral("ab cd"));
+        QTest::newRow("exactly 500 with quotes") << (QStringList(quoted) << QStringLiteral("abcd")) << 500 << true;
+        QTest::newRow("501 with quotes") << (QStringList(quoted) << QStringLiteral("abcde")) << 501 << false;
+        QTest::newRow("accented tags count as characters")
+            << QStringList{QStringLiteral("caf\u00e9"), QStringLiteral("cre\u0300me br\u00fbl\u00e9e")}
+            << 4 + 1 + 12 + 2 << true;
+    }
+    void tagsAreCountedAsThePlatformCountsThem()
+    {
+        QFETCH(QStringList, tags);
+        QFETCH(int, length);
+        QFETCH(bool, accepted);
+        QCOMPARE(YouTubeService::tagsLength(tags), length);
+        // Written as a user types them: commas with spaces after.
+        const QString failure = metadataFailure(settings(QStringLiteral("t"), {}, tags.join(QStringLiteral(", "))));
+        QCOMPARE(failure, accepted ? QString() : tooManyTags(length));
     }
     void metadataLimits()
     {
@@ -210,6 +258,19 @@ private Q_SLOTS:
                                            << QStringLiteral("YouTube processing: unknown");
         QTest::newRow("nothing known") << QByteArray(R"({"items":[{}]})")
                                        << QStringLiteral("YouTube processing: unknown");
+        QTest::newRow("processed, kept private") << QByteArray(
+            R"({"items":[{"processingDetails":{"processingStatus":"succeeded"},"status":{"uploadStatus":"processed","privacyStatus":"private"}}]})")
+                                                 << QStringLiteral("YouTube processing: succeeded · private");
+        QTest::newRow("rejected") << QByteArray(
+            R"({"items":[{"processingDetails":{"processingStatus":"terminated"},"status":{"uploadStatus":"rejected","rejectionReason":"termsOfUse","privacyStatus":"public"}}]})")
+                                  << QStringLiteral("YouTube processing: terminated · rejected: terms of use · public");
+        QTest::newRow("upload failed") << QByteArray(
+            R"({"items":[{"status":{"uploadStatus":"failed","failureReason":"codec"}}]})")
+                                       << QStringLiteral("YouTube processing: failed · upload failed: codec");
+        QTest::newRow("processing failed") << QByteArray(
+            R"({"items":[{"processingDetails":{"processingStatus":"failed","processingFailureReason":"transcodeFailed"}}]})")
+                                           << QStringLiteral(
+                                                  "YouTube processing: failed · processing failed: transcode failed");
         QTest::newRow("no items") << QByteArray(R"({"items":[]})")
                                   << QStringLiteral("Video status is not available for this account.");
         QTest::newRow("items missing") << QByteArray(R"({})")
@@ -291,10 +352,48 @@ private Q_SLOTS:
         transport->reply(200, R"({"access_token":5,"refresh_token":"x"})");
         QCOMPARE(await(service.accessToken(connected())).message<StudioError>(),
                  QStringLiteral("Google did not return an access token. Reconnect your account."));
-        transport->reply(400, R"({"error":"invalid_grant"})");
-        QCOMPARE(await(service.accessToken(connected())).message<StudioError>(),
-                 QStringLiteral(
-                     "Service request failed (HTTP 400). Check the account, API access, and connection, then retry."));
+        // Google's answer to an expired or revoked refresh token: only a new sign-in helps.
+        transport->reply(400, R"({"error":"invalid_grant","error_description":"Token has been expired or revoked."})");
+        const auto expired = await(service.accessToken(connected()));
+        QVERIFY(expired.failedWith<AccountExpired>());
+        QCOMPARE(expired.message<StudioError>(),
+                 QStringLiteral("Google signed this account out (its sign-in expired or was revoked), so connect it "
+                                "again under Settings > Accounts."));
+        transport->reply(400, R"({"error":"invalid_client","error_description":"The OAuth client was not found."})");
+        const auto client = await(service.accessToken(connected()));
+        QVERIFY(!client.failedWith<AccountExpired>());
+        QCOMPARE(client.message<StudioError>(),
+                 QStringLiteral("Service request failed (HTTP 400, invalid_client: “The OAuth client was not found”). "
+                                "Check the account, API access, and connection, then retry."));
+    }
+
+    void aGrantSaysWhenItsTokenEnds()
+    {
+        auto transport = std::make_shared<ScriptedTransport>();
+        transport->reply(200, R"({"access_token":"ya29.a","expires_in":3599,"token_type":"Bearer"})");
+        transport->reply(200, R"({"access_token":"ya29.b"})");
+        ServiceTiming timing;
+        const QDateTime asked(QDate(2026, 3, 4), QTime(10, 0), Qt::UTC);
+        timing.now = [asked] { return asked; };
+        const YouTubeService service(transport, {}, timing);
+        QCOMPARE(await(service.grant(connected())).value, (AccessGrant{QStringLiteral("ya29.a"), asked.addSecs(3599)}));
+        QCOMPARE(await(service.grant(connected())).value, (AccessGrant{QStringLiteral("ya29.b"), std::nullopt}));
+    }
+
+    void revokeSendsTheTokenToGoogle()
+    {
+        PlatformServer server;
+        server.setReply("POST", QStringLiteral("/revoke"), CannedReply{200, "{}", {}});
+        ServiceEndpoints endpoints;
+        endpoints.token = server.base();
+        const YouTubeService service(std::make_shared<LiveHTTP>(), endpoints);
+        QVERIFY(await(service.revoke(QStringLiteral("1//refresh+token"))).value);
+        const RecordedRequest sent = server.requests().value(0);
+        QCOMPARE(sent.method, QByteArray("POST"));
+        QCOMPARE(sent.path(), QStringLiteral("/revoke"));
+        QCOMPARE(sent.header("Content-Type"), QByteArray("application/x-www-form-urlencoded"));
+        QCOMPARE(sent.header("Authorization"), std::nullopt);
+        QCOMPARE(sent.form(), (QMap<QString, QString>{{QStringLiteral("token"), QStringLiteral("1//refresh+token")}}));
     }
 
     void tokenRequestThroughTheLiveTransport()

@@ -1,9 +1,11 @@
 #include "fixture/OpenProject.h"
 #include "fixture/PublishingFixture.h"
 #include "model/ProjectStore.h"
+#include "services/GoogleCredential.h"
 #include "session/StudioModel.h"
 #include "support/MediaFixtures.h"
 #include "support/PlatformServer.h"
+#include "support/TestSupport.h"
 
 #include <QTemporaryDir>
 #include <QTest>
@@ -125,24 +127,92 @@ private Q_SLOTS:
         QVERIFY(!model().canRetry());
     }
 
-    void aChangedChannelStopsBeforeTheFirstUpload()
+    // An unattended run learns that Google signed the account out before it renders for an hour,
+    // not after: it stops at the sign-in, the dead token leaves the keyring, and the destination
+    // must be checked again.
+    void aSignedOutAccountStopsTheRunBeforeRendering()
     {
+        m_server->issueTokens();
         QVERIFY(checkChannel());
-        m_server->setReply("GET", QStringLiteral("/youtube/v3/channels"),
-                           CannedReply{200, R"({"items":[{"id":"UC9","snippet":{"title":"Other"}}]})", {}});
+        m_server->revokeRefreshToken();
         model().automate(uploadRun(), publishing());
         QTRY_VERIFY_WITH_TIMEOUT(!model().busy(), 60000);
         QCOMPARE(model().job().phase, JobPhase::failed);
-        QCOMPARE(model().job().stage, QStringLiteral("Failed at Uploading 1080p movie"));
+        QCOMPARE(model().job().stage, QStringLiteral("Failed at Signing in to YouTube"));
+        QCOMPARE(model().error(),
+                 std::optional<QString>("Google signed this account out (its sign-in expired or was revoked), so "
+                                        "connect it again under Settings > Accounts."));
+        QCOMPARE(m_open->home.pipelines->callNames(), QStringList());
+        QVERIFY(m_server->requestsTo(uploadPath).isEmpty());
+        QCOMPARE(GoogleCredential::fromData(storedGoogle().value()), importedClient());
+        QCOMPARE(model().account(), QStringLiteral("Client imported · connect account"));
+        QCOMPARE(model().automationChannelID(), QString());
+    }
+
+    // A thumbnail the platform would refuse stops the run before it renders, not after the upload.
+    void aThumbnailThePlatformWouldRefuseStopsTheRunBeforeRendering()
+    {
+        QVERIFY(checkChannel());
+        const QString picture = m_open->home.path(QStringLiteral("cover.jpg"));
+        QVERIFY(writeFile(picture, QByteArray("RIFF\x10\x00\x00\x00WEBPVP8 xxxx", 20)));
+        PublishSettings publish = publishing();
+        publish.thumbnail = picture;
+        const qsizetype asked = m_server->requests().size();
+        model().automate(uploadRun(), publish);
+        QTRY_VERIFY_WITH_TIMEOUT(!model().busy(), 60000);
+        QCOMPARE(model().job().phase, JobPhase::failed);
+        QCOMPARE(model().error(), std::optional<QString>("Choose a JPEG or PNG thumbnail under 2 MiB."));
+        QCOMPARE(m_open->home.pipelines->callNames(), QStringList());
+        QCOMPARE(m_server->requests().size(), asked);
+    }
+
+    // The channel the run was checked for is compared before anything is rendered, and again
+    // before each upload: a change while the film renders keeps the exports for Publish.
+    void aChangedChannelStopsBeforeTheFirstUpload_data()
+    {
+        QTest::addColumn<bool>("duringTheRender");
+        QTest::newRow("before the run") << false;
+        QTest::newRow("while the film renders") << true;
+    }
+    void aChangedChannelStopsBeforeTheFirstUpload()
+    {
+        QFETCH(bool, duringTheRender);
+        QVERIFY(checkChannel());
+        PlatformServer *server = m_server.get();
+        const auto changeChannel = [server] {
+            server->setReply("GET", QStringLiteral("/youtube/v3/channels"),
+                             CannedReply{200, R"({"items":[{"id":"UC9","snippet":{"title":"Other"}}]})", {}});
+        };
+        if (duringTheRender) {
+            // On the engine's thread, while the main thread waits for the render: the server is
+            // changed on its own thread.
+            m_open->home.pipelines->onCall = [server, changeChannel](const PipelineCall &call) {
+                if (call.member == QLatin1String("render"))
+                    QMetaObject::invokeMethod(server, changeChannel, Qt::BlockingQueuedConnection);
+            };
+        } else {
+            changeChannel();
+        }
+        model().automate(uploadRun(), publishing());
+        QTRY_VERIFY_WITH_TIMEOUT(!model().busy(), 60000);
+        QCOMPARE(model().job().phase, JobPhase::failed);
+        QCOMPARE(model().job().stage,
+                 duringTheRender ? QStringLiteral("Failed at Uploading 1080p movie")
+                                 : QStringLiteral("Failed at Signing in to YouTube"));
         QCOMPARE(model().error(),
                  std::optional<QString>("The connected channel changed. Review the completed "
                                         "export in Publish before uploading."));
         QVERIFY(m_server->requestsTo(uploadPath).isEmpty());
-        // The exports are kept for an upload from Publish.
+        QVERIFY(!model().canRetry());
         const StudioProject saved = ProjectStore::open(m_open->folder);
+        if (!duringTheRender) {
+            QCOMPARE(m_open->home.pipelines->callNames(), QStringList());
+            QVERIFY(saved.exports.isEmpty());
+            return;
+        }
+        // The exports are kept for an upload from Publish.
         QCOMPARE(saved.exports.size(), 2);
         QCOMPARE(saved.exports.constFirst().videoID, std::nullopt);
-        QVERIFY(!model().canRetry());
     }
 };
 

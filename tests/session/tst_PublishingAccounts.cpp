@@ -12,7 +12,11 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSignalSpy>
 #include <QTest>
+
+Q_DECLARE_METATYPE(kinoloom::test::CannedReply)
+Q_DECLARE_METATYPE(kinoloom::StoredAccounts)
 
 using namespace kinoloom;
 using namespace kinoloom::test;
@@ -83,11 +87,18 @@ private Q_SLOTS:
         QTest::newRow("an array") << QByteArray(R"([{"installed":{"client_id":"a","client_secret":"b"}}])")
                                   << shapeMessage;
         QTest::newRow("web client, no installed")
-            << QByteArray(R"({"web":{"client_id":"a","client_secret":"b"}})") << shapeMessage;
+            << QByteArray(R"({"web":{"client_id":"a","client_secret":"b"}})")
+            << QStringLiteral("“client.json” is a web application client. Create an OAuth client of the type Desktop "
+                              "app in Google Cloud and select its JSON.");
         QTest::newRow("installed not an object") << QByteArray(R"({"installed":"a"})") << shapeMessage;
-        QTest::newRow("no client_secret") << QByteArray(R"({"installed":{"client_id":"a"}})") << shapeMessage;
-        QTest::newRow("a number as secret")
-            << QByteArray(R"({"installed":{"client_id":"a","client_secret":42}})") << shapeMessage;
+        const QString lacking = QStringLiteral("The client file’s installed section has no %1 text. Download the "
+                                               "Desktop client JSON from Google Cloud again and select it.");
+        QTest::newRow("no client_secret")
+            << QByteArray(R"({"installed":{"client_id":"a"}})") << lacking.arg(QStringLiteral("“client_secret”"));
+        QTest::newRow("a number as secret") << QByteArray(R"({"installed":{"client_id":"a","client_secret":42}})")
+                                            << lacking.arg(QStringLiteral("“client_secret”"));
+        QTest::newRow("neither") << QByteArray(R"({"installed":{"project_id":"p"}})")
+                                 << lacking.arg(QStringLiteral("“client_id” and “client_secret”"));
     }
     void importRefusesClientFilesOfAnotherShape()
     {
@@ -162,38 +173,50 @@ private Q_SLOTS:
 
     void failedSignInKeepsItsOwnMessage_data()
     {
-        QTest::addColumn<bool>("clientStored");
         QTest::addColumn<QString>("answer");
-        QTest::addColumn<int>("tokenStatus");
+        QTest::addColumn<CannedReply>("tokenReply"); // status 200: the usual grant
         QTest::addColumn<QString>("message");
-        QTest::newRow("no client imported")
-            << false << QStringLiteral("code=c") << 200
-            << QStringLiteral("Import a Google Desktop OAuth client and connect your account in Settings.");
-        QTest::newRow("declined") << true << QStringLiteral("error=access_denied") << 200
+        QTest::newRow("declined") << QStringLiteral("error=access_denied") << CannedReply{}
                                   << QStringLiteral("Google sign-in was declined.");
         QTest::newRow("code refused")
-            << true << QStringLiteral("code=c") << 400
-            << QStringLiteral("Service request failed (HTTP 400). Check the account, API access, and connection, then "
-                              "retry.");
+            << QStringLiteral("code=c")
+            << PlatformServer::oauthError(400, QStringLiteral("invalid_grant"), QStringLiteral("Bad Request"))
+            << QStringLiteral("Service request failed (HTTP 400, invalid_grant: “Bad Request”). Check the account, "
+                              "API access, and connection, then retry.");
     }
     void failedSignInKeepsItsOwnMessage()
     {
-        QFETCH(bool, clientStored);
         QFETCH(QString, answer);
-        QFETCH(int, tokenStatus);
+        QFETCH(CannedReply, tokenReply);
         QFETCH(QString, message);
-        if (clientStored)
-            storeGoogle(importedClient());
+        storeGoogle(connectedAccount());
         m_browser->answer = answer;
-        if (tokenStatus != 200)
-            m_server->setReply("POST", QStringLiteral("/token"), CannedReply{tokenStatus, R"({"error":"x"})", {}});
+        if (tokenReply.status != 200)
+            m_server->setReply("POST", QStringLiteral("/token"), tokenReply);
         const auto model = session();
         model->connectAccount();
         QTRY_COMPARE(model->job().phase, JobPhase::failed);
         QCOMPARE(model->job().stage, QStringLiteral("Failed at Waiting for browser sign-in"));
         QCOMPARE(model->error(), std::optional(message));
         QCOMPARE(model->account(), QStringLiteral("Not connected"));
-        QCOMPARE(storedGoogle(), clientStored ? std::optional(importedClient().data()) : std::nullopt);
+        // A sign-in that failed forgets nothing: the account connected before stays.
+        QCOMPARE(storedGoogle(), std::optional(connectedAccount().data()));
+    }
+
+    // Without a client there is nothing to sign in with: one sentence, and no job that could
+    // fail at "Waiting for browser sign-in".
+    void connectingWithoutAClientStartsNoJob()
+    {
+        const auto model = session();
+        QSignalSpy errors(model.get(), &StudioModel::errorChanged);
+        model->connectAccount();
+        QCOMPARE(model->job().phase, JobPhase::idle);
+        QCOMPARE(model->error(),
+                 std::optional(QStringLiteral("Import a Google Desktop OAuth client and connect your account in "
+                                              "Settings.")));
+        QCOMPARE(errors.size(), 1);
+        QVERIFY(m_browser->opened.isEmpty());
+        QVERIFY(m_server->requests().isEmpty());
     }
 
     void disconnectForgetsClientAndAccount()
@@ -212,6 +235,90 @@ private Q_SLOTS:
         QCOMPARE(storedGoogle(), std::nullopt);
         QCOMPARE(model->account(), QStringLiteral("Not connected"));
         QCOMPARE(model->error(), std::nullopt);
+    }
+
+    // The account's refresh token is revoked at Google too, after it left the keyring; offline,
+    // or with only a client stored, the keyring item goes all the same.
+    void disconnectRevokesTheToken_data()
+    {
+        QTest::addColumn<bool>("connected");
+        QTest::addColumn<bool>("online");
+        QTest::newRow("connected") << true << true;
+        QTest::newRow("connected, offline") << true << false;
+        QTest::newRow("client only") << false << true;
+    }
+    void disconnectRevokesTheToken()
+    {
+        QFETCH(bool, connected);
+        QFETCH(bool, online);
+        storeGoogle(connected ? connectedAccount() : importedClient());
+        m_server->setReply("POST", QStringLiteral("/revoke"), CannedReply{200, "{}", {}});
+        std::unique_ptr<StudioModel> model;
+        if (online) {
+            model = session();
+        } else {
+            m_home->openBrowser = openerFor(m_browser);
+            model = std::make_unique<StudioModel>(m_home->environment()); // nothing answers there
+        }
+        model->refreshStoredAccounts();
+        model->disconnect();
+        QCOMPARE(storedGoogle(), std::nullopt);
+        QCOMPARE(model->account(), QStringLiteral("Not connected"));
+        QCOMPARE(model->storedAccounts(), StoredAccounts{});
+        QCOMPARE(model->error(), std::nullopt);
+        if (connected && online) {
+            QTRY_COMPARE(m_server->requestsTo(QStringLiteral("/revoke")).size(), 1);
+            const RecordedRequest revoked = m_server->requestsTo(QStringLiteral("/revoke")).first();
+            QCOMPARE(revoked.form(), (QMap<QString, QString>{{QStringLiteral("token"), QStringLiteral("1//r+t")}}));
+            return;
+        }
+        // Nothing is revoked, and nothing is said: the keyring item went.
+        const auto quiet = [&model] { return model->error().has_value(); };
+        QVERIFY(!QTest::qWaitFor(quiet, kinoloom::test::patience(300)));
+        QVERIFY(m_server->requests().isEmpty());
+    }
+
+    // What the accounts pane enables follows what the keyring holds, and the account line with it.
+    void storedAccountsFollowTheKeyring_data()
+    {
+        QTest::addColumn<QString>("google"); // "none", "client", "connected", "damaged"
+        QTest::addColumn<bool>("key");
+        QTest::addColumn<StoredAccounts>("stored");
+        QTest::addColumn<QString>("account");
+        QTest::newRow("nothing") << "none" << false << StoredAccounts{} << "Not connected";
+        QTest::newRow("a client") << "client" << false << StoredAccounts{true, false, false}
+                                  << "Client imported · connect account";
+        QTest::newRow("connected, with a key")
+            << "connected" << true << StoredAccounts{true, true, true} << "Kinoloom Films";
+        QTest::newRow("an item that does not decode")
+            << "damaged" << false << StoredAccounts{true, false, false} << "Client imported · connect account";
+    }
+    void storedAccountsFollowTheKeyring()
+    {
+        QFETCH(QString, google);
+        QFETCH(bool, key);
+        QFETCH(StoredAccounts, stored);
+        QFETCH(QString, account);
+        if (google == QLatin1String("client"))
+            storeGoogle(importedClient());
+        if (google == QLatin1String("connected"))
+            storeGoogle(connectedAccount());
+        if (google == QLatin1String("damaged"))
+            Vault::save("{\"clientID\":", QStringLiteral("google"));
+        if (key)
+            Vault::save("sk-test", QStringLiteral("openai"));
+        const auto model = session();
+        model->refreshStoredAccounts();
+        QCOMPARE(model->storedAccounts(), stored);
+        QCOMPARE(model->account(), account);
+        QCOMPARE(model->error(), std::nullopt);
+
+        // The key's own operations keep it up to date.
+        QVERIFY(model->removeTextKey());
+        QVERIFY(!model->storedAccounts().textKey);
+        QVERIFY(model->saveTextKey(QStringLiteral("sk-new")));
+        QVERIFY(model->storedAccounts().textKey);
+        QCOMPARE(Vault::read(QStringLiteral("openai")), std::optional(QByteArray("sk-new")));
     }
 
     void disconnectWhoseRemovalFailsKeepsTheAccount()

@@ -4,6 +4,7 @@
 #include "model/ProjectStore.h"
 #include "model/StudioError.h"
 #include "model/settings/SoftwareSettingsStore.h"
+#include "services/GoogleCredential.h"
 #include "services/YouTubeService.h"
 #include "session/StudioModel.h"
 #include "support/FailureText.h"
@@ -28,6 +29,10 @@ constexpr qint64 chunk = YouTubeService::uploadChunkSize;
 // Milliseconds. Hashing and sending the 20 MB film through the local server once took 7 s under
 // the sanitizers on a loaded machine, past QTRY's own 5 s.
 constexpr int uploadWait = 60000;
+
+const QString signedOut = QStringLiteral(
+    "Google signed this account out (its sign-in expired or was revoked), so connect it again under Settings > "
+    "Accounts.");
 
 std::optional<ExportRecord> storedExport(const QString &folder, const QUuid &id)
 {
@@ -207,8 +212,10 @@ private Q_SLOTS:
             if (model->job().fraction)
                 fractions.append(*model->job().fraction);
         });
+        // The line dies part way through the second chunk, at the same byte however often the
+        // upload tries again, until it gives up.
         const qint64 kept = 1234567;
-        m_server->cutChunksAfter(kept, 1); // the second chunk dies part way
+        m_server->cutUploadAt(chunk + kept);
         QVERIFY(reviewAndConfirm(*model));
         QCOMPARE(model->job().stage, QStringLiteral("Uploading to YouTube"));
         QTRY_COMPARE_WITH_TIMEOUT(model->job().phase, JobPhase::failed, uploadWait);
@@ -223,8 +230,9 @@ private Q_SLOTS:
         QCOMPARE(saved.uploadFingerprint.value_or(QString()).size(), 64);
         QCOMPARE(saved.videoID, std::nullopt);
         QCOMPARE(m_server->uploaded().size(), chunk + kept);
+        QCOMPARE(m_home->pauses->asked.size(), YouTubeService::uploadTries);
 
-        m_server->cutChunksAfter(-1);
+        m_server->cutUploadAt(-1);
         const qint64 receivedBefore = m_server->chunkBytesReceived();
         const qint64 duplicatesBefore = m_server->duplicateBytesReceived();
         const qsizetype requestsBefore = m_server->requests().size();
@@ -306,6 +314,177 @@ private Q_SLOTS:
         QCOMPARE(ranges,
                  (QStringList{QStringLiteral("bytes */20000000"), QStringLiteral("bytes 16777216-19999999/20000000")}));
         QCOMPARE(storedExport(m_folder, m_film.id)->videoID, m_server->videoID());
+    }
+
+    // Google expires a testing project's refresh tokens after seven days and answers
+    // `invalid_grant`; a token refreshed a moment ago that YouTube refuses means the same. The
+    // account must be connected again: the sentence says so, the dead token leaves the keyring,
+    // and the account line no longer names the channel.
+    void aSignedOutAccountIsForgottenAtTheReview_data()
+    {
+        QTest::addColumn<bool>("refreshRefused"); // else YouTube refuses the fresh token
+        QTest::newRow("invalid_grant") << true;
+        QTest::newRow("401 after a successful refresh") << false;
+    }
+    void aSignedOutAccountIsForgottenAtTheReview()
+    {
+        QFETCH(bool, refreshRefused);
+        m_server->issueTokens();
+        if (refreshRefused)
+            m_server->revokeRefreshToken();
+        else
+            m_server->setReply(
+                "GET", QStringLiteral("/youtube/v3/channels"),
+                PlatformServer::googleError(401, QStringLiteral("authError"), QStringLiteral("Invalid Credentials")));
+        const auto model = openSession();
+        model->refreshStoredAccounts();
+        QCOMPARE(model->account(), QStringLiteral("Kinoloom Films"));
+        select(*model, m_short);
+        model->reviewUpload();
+        QTRY_VERIFY(!model->busy());
+        QCOMPARE(model->job().phase, JobPhase::failed);
+        QCOMPARE(model->error(), std::optional(signedOut));
+        QVERIFY(!model->showUploadReview());
+        QCOMPARE(model->account(), QStringLiteral("Client imported · connect account"));
+        QCOMPARE(model->storedAccounts(), (StoredAccounts{true, false, false}));
+        QCOMPARE(GoogleCredential::fromData(storedGoogle().value()), importedClient());
+        QVERIFY(m_server->requestsTo(uploadPath).isEmpty());
+    }
+
+    // The platform refuses such a thumbnail only after the video exists; the review refuses it
+    // before anything is asked of the platform.
+    void aThumbnailThePlatformWouldRefuseIsRefusedInTheReview_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QByteArray large(3000000, 'j');
+        large.replace(0, 3, "\xFF\xD8\xFF");
+        QTest::newRow("a 3 MB JPEG") << large;
+        QTest::newRow("WebP") << QByteArray("RIFF\x10\x00\x00\x00WEBPVP8 xxxx", 20);
+    }
+    void aThumbnailThePlatformWouldRefuseIsRefusedInTheReview()
+    {
+        QFETCH(QByteArray, content);
+        const QString picture = m_home->path(QStringLiteral("Walk/Exports/cover.jpg"));
+        QVERIFY(writeFile(picture, content));
+        const auto model = openSession();
+        model->editProject([&picture](StudioProject &project) { project.publish.thumbnail = picture; });
+        select(*model, m_film);
+        model->reviewUpload();
+        QTRY_VERIFY(!model->busy());
+        QCOMPARE(model->job().phase, JobPhase::failed);
+        QCOMPARE(model->error(), std::optional(QStringLiteral("Choose a JPEG or PNG thumbnail under 2 MiB.")));
+        QVERIFY(!model->showUploadReview());
+        QVERIFY(m_server->requests().isEmpty());
+    }
+
+    // A server error or a dropped connection in the middle of the film: the job waits, says so,
+    // asks where the session stands and goes on to the end, with the film's own bytes.
+    void failuresMidUploadAreRetriedToTheEnd_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QString>("waiting");
+        QTest::newRow("500") << QStringLiteral("500") << QStringLiteral("Waiting to retry (1 of 10) after HTTP 500");
+        QTest::newRow("503") << QStringLiteral("503") << QStringLiteral("Waiting to retry (1 of 10) after HTTP 503");
+        QTest::newRow("dropped connection")
+            << QStringLiteral("drop") << QStringLiteral("Waiting to retry (1 of 10) after a network failure");
+    }
+    void failuresMidUploadAreRetriedToTheEnd()
+    {
+        QFETCH(QString, fault);
+        QFETCH(QString, waiting);
+        if (fault == QLatin1String("drop")) {
+            // Dead until the upload gives up on the chunk: Qt sends a request again by itself first.
+            m_server->cutChunksAfter(1234567, 1);
+        } else {
+            m_server->failUploadStep(UploadStep::chunk,
+                                     PlatformServer::googleError(fault.toInt(), QStringLiteral("backendError"),
+                                                                 QStringLiteral("Backend Error")),
+                                     1);
+        }
+        const auto model = openSession();
+        QStringList stages;
+        connect(model.get(), &StudioModel::jobChanged, this, [&] {
+            if (stages.isEmpty() || stages.constLast() != model->job().stage)
+                stages.append(model->job().stage);
+            // The line comes back once the upload has given up on the chunk and waits.
+            if (model->job().stage.startsWith(QLatin1String("Waiting to retry")))
+                m_server->cutChunksAfter(-1);
+        });
+        QVERIFY(reviewAndConfirm(*model));
+        // A job that fails instead fails the test at once, not after the whole wait.
+        QTRY_VERIFY_WITH_TIMEOUT(!model->busy(), uploadWait);
+        QCOMPARE(model->job().phase, JobPhase::completed);
+        QCOMPARE(model->error(), std::nullopt);
+        QVERIFY(stages.contains(waiting));
+        QCOMPARE(stages.at(stages.indexOf(waiting) + 1), QStringLiteral("Uploading to YouTube"));
+        QVERIFY(model->job().log.contains(waiting + QStringLiteral(": trying again in ")));
+        QCOMPARE(m_home->pauses->asked.size(), 1);
+        QCOMPARE(m_server->sessionsCreated(), 1);
+        QVERIFY(m_server->uploaded() == m_movie);
+        QCOMPARE(storedExport(m_folder, m_film.id)->videoID, m_server->videoID());
+    }
+
+    void cancellingWhileTheUploadWaitsToRetry()
+    {
+        m_home->pauses->hold = true;
+        m_server->failUploadStep(
+            UploadStep::chunk,
+            PlatformServer::googleError(503, QStringLiteral("backendError"), QStringLiteral("Backend Error")));
+        const auto model = openSession();
+        select(*model, m_short);
+        QVERIFY(reviewAndConfirm(*model));
+        QTRY_COMPARE_WITH_TIMEOUT(model->job().stage, QStringLiteral("Waiting to retry (1 of 10) after HTTP 503"),
+                                  uploadWait);
+        model->cancel();
+        QTRY_COMPARE(model->job().phase, JobPhase::cancelled);
+        QCOMPARE(model->error(), std::nullopt);
+        const qsizetype sent = m_server->requests().size();
+        // The saved session stays for a later resume; nothing more was asked of the platform.
+        QCOMPARE(storedExport(m_folder, m_short.id)->uploadState, QStringLiteral("Session created"));
+        QCOMPARE(m_server->requests().size(), sent);
+    }
+
+    // The review's token lives an hour; an upload may take longer. The platform refuses it in
+    // the middle of the film: the job renews it from the stored account and goes on.
+    void aTokenRefusedMidUploadIsRenewed()
+    {
+        m_server->issueTokens();
+        m_server->expireTokensAfterChunks(1);
+        const auto model = openSession();
+        QVERIFY(reviewAndConfirm(*model));
+        QTRY_VERIFY_WITH_TIMEOUT(!model->busy(), uploadWait);
+        QCOMPARE(model->job().phase, JobPhase::completed);
+        QCOMPARE(model->error(), std::nullopt);
+        QCOMPARE(m_server->grantedTokens(), (QStringList{QStringLiteral("ya29.t1"), QStringLiteral("ya29.t2")}));
+        QVERIFY(m_server->uploaded() == m_movie);
+        QCOMPARE(m_server->sessionsCreated(), 1);
+        QStringList bearers;
+        for (const RecordedRequest &request : m_server->requestsTo(uploadPath))
+            bearers.append(QString::fromLatin1(request.header("Authorization").value_or("")));
+        QCOMPARE(bearers.count(QStringLiteral("Bearer ya29.t2")), 2); // the refused chunk again, and the last
+        QVERIFY(m_home->pauses->asked.isEmpty());
+    }
+
+    // Uploads through an unverified Google Cloud project stay private: the job says so, and the
+    // export's line keeps it.
+    void aVideoKeptPrivateIsReported()
+    {
+        m_server->setLockedToPrivate(true);
+        const auto model = openSession();
+        select(*model, m_short);
+        QVERIFY(reviewAndConfirm(*model));
+        QTRY_VERIFY_WITH_TIMEOUT(!model->busy(), uploadWait);
+        QCOMPARE(model->job().phase, JobPhase::completed);
+        const QString notice = QStringLiteral(
+            "The video went up, but YouTube keeps it private: uploads through an unverified Google Cloud project stay "
+            "private until Google has audited the project (Help > YouTube and accounts tells how).");
+        QCOMPARE(model->error(), std::optional(notice));
+        QVERIFY(model->job().log.contains(notice));
+        QCOMPARE(storedExport(m_folder, m_short.id)->uploadState,
+                 QStringLiteral("Video created · kept private by YouTube · processing not checked"));
+        // The metadata asked for "unlisted".
+        const QList<RecordedRequest> created = m_server->requestsTo(uploadPath);
+        QVERIFY(created.first().body.contains(R"("privacyStatus":"unlisted")"));
     }
 
     void persistUploadNeedsTheRecordInTheProject()

@@ -1,5 +1,6 @@
 #include "support/PlatformServer.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPointer>
@@ -31,7 +32,10 @@ QByteArray reasonPhrase(int status)
     case 401: return "Unauthorized";
     case 403: return "Forbidden";
     case 404: return "Not Found";
+    case 410: return "Gone";
+    case 429: return "Too Many Requests";
     case 500: return "Internal Server Error";
+    case 502: return "Bad Gateway";
     case 503: return "Service Unavailable";
     default: return "Status";
     }
@@ -154,9 +158,79 @@ void PlatformServer::cutChunksAfter(qint64 bytes, int spared)
     m_cutSpared = spared;
 }
 
+void PlatformServer::cutUploadAt(qint64 offset)
+{
+    m_cutAt = offset;
+}
+
 void PlatformServer::setOmitRange(bool omit)
 {
     m_omitRange = omit;
+}
+
+void PlatformServer::failUploadStep(UploadStep step, const CannedReply &reply, int spared)
+{
+    m_stepFaults.append(StepFault{step, reply, spared});
+}
+
+void PlatformServer::issueTokens()
+{
+    m_issueTokens = true;
+}
+
+void PlatformServer::revokeRefreshToken()
+{
+    m_refreshRevoked = true;
+}
+
+void PlatformServer::expireTokensAfterChunks(int chunks)
+{
+    m_expireAfterChunks = chunks;
+}
+
+void PlatformServer::setLockedToPrivate(bool locked)
+{
+    m_lockedToPrivate = locked;
+}
+
+CannedReply PlatformServer::googleError(int status, const QString &reason, const QString &message)
+{
+    QJsonObject item;
+    item.insert(QStringLiteral("domain"), QStringLiteral("youtube.video"));
+    item.insert(QStringLiteral("reason"), reason);
+    item.insert(QStringLiteral("message"), message);
+    QJsonObject error;
+    error.insert(QStringLiteral("code"), status);
+    error.insert(QStringLiteral("message"), message);
+    error.insert(QStringLiteral("errors"), QJsonArray{item});
+    error.insert(QStringLiteral("status"),
+                 status == 401       ? QStringLiteral("UNAUTHENTICATED")
+                     : status == 403 ? QStringLiteral("PERMISSION_DENIED")
+                                     : QStringLiteral("INVALID_ARGUMENT"));
+    QJsonObject body;
+    body.insert(QStringLiteral("error"), error);
+    return CannedReply{status, QJsonDocument(body).toJson(QJsonDocument::Compact), {}};
+}
+
+CannedReply PlatformServer::oauthError(int status, const QString &error, const QString &description)
+{
+    QJsonObject body;
+    body.insert(QStringLiteral("error"), error);
+    body.insert(QStringLiteral("error_description"), description);
+    return CannedReply{status, QJsonDocument(body).toJson(QJsonDocument::Compact), {}};
+}
+
+CannedReply PlatformServer::openAIError(int status, const QString &code, const QString &message)
+{
+    QJsonObject error;
+    error.insert(QStringLiteral("message"), message);
+    error.insert(QStringLiteral("type"),
+                 code == QLatin1String("insufficient_quota") ? code : QStringLiteral("requests"));
+    error.insert(QStringLiteral("param"), QJsonValue());
+    error.insert(QStringLiteral("code"), code);
+    QJsonObject body;
+    body.insert(QStringLiteral("error"), error);
+    return CannedReply{status, QJsonDocument(body).toJson(QJsonDocument::Compact), {}};
 }
 
 QList<RecordedRequest> PlatformServer::requestsTo(const QString &path) const
@@ -226,20 +300,32 @@ void PlatformServer::onReadyRead(QTcpSocket *socket)
 // An upload chunk cut off on purpose: the bytes read so far are kept, then the line goes dead.
 bool PlatformServer::handleChunkBody(QTcpSocket *socket, Connection &connection)
 {
-    if (m_cutAfter < 0 || connection.request.method != "PUT" || connection.request.path() != uploadPath)
+    if ((m_cutAfter < 0 && m_cutAt < 0) || connection.request.method != "PUT"
+        || connection.request.path() != uploadPath)
         return false;
     const auto range = contentRange(connection.request.header("Content-Range").value_or(QByteArray()));
-    if (!range || range->first < 0 || m_cutAfter >= connection.contentLength)
+    if (!range || range->first < 0)
         return false;
-    if (!connection.cut) {
-        connection.cut = m_cutSpared == 0;
-        if (m_cutSpared > 0)
-            --m_cutSpared;
+    qint64 cutAfter = m_cutAfter;
+    if (m_cutAt >= 0) {
+        // The line dies at the same byte of the film, whichever chunk carries it.
+        cutAfter = m_cutAt - range->first;
+        if (cutAfter < 0 || cutAfter >= connection.contentLength)
+            return false;
+        connection.cut = true;
+    } else {
+        if (cutAfter >= connection.contentLength)
+            return false;
+        if (!connection.cut) {
+            connection.cut = m_cutSpared == 0;
+            if (m_cutSpared > 0)
+                --m_cutSpared;
+        }
     }
-    if (!*connection.cut || connection.buffer.size() < m_cutAfter)
+    if (!*connection.cut || connection.buffer.size() < cutAfter)
         return false;
     RecordedRequest request = connection.request;
-    request.body = connection.buffer.left(m_cutAfter);
+    request.body = connection.buffer.left(cutAfter);
     m_requests.append(request);
     if (Session *session = sessionFor(request))
         store(*session, range->first, request.body);
@@ -280,8 +366,16 @@ void PlatformServer::handle(QTcpSocket *socket, const RecordedRequest &request)
         respond(socket, path, *fault);
         return;
     }
+    if (m_issueTokens && request.method == "POST" && path == QLatin1String("/token")) {
+        respond(socket, path, tokenReply(request));
+        return;
+    }
     if (path == uploadPath) {
-        respond(socket, path, uploadReply(request));
+        const CannedReply reply = uploadReply(request);
+        if (reply.status == 0)
+            socket->abort();
+        else
+            respond(socket, path, reply);
         return;
     }
     const auto found = m_replies.constFind({request.method, path});
@@ -292,8 +386,44 @@ void PlatformServer::handle(QTcpSocket *socket, const RecordedRequest &request)
     respond(socket, path, CannedReply{404, R"({"error":"not found"})", {}});
 }
 
+CannedReply PlatformServer::tokenReply(const RecordedRequest &request)
+{
+    if (m_refreshRevoked && request.form().value(QStringLiteral("grant_type")) == QLatin1String("refresh_token"))
+        return oauthError(400, QStringLiteral("invalid_grant"), QStringLiteral("Token has been expired or revoked."));
+    m_granted.append(QStringLiteral("ya29.t%1").arg(m_granted.size() + 1));
+    QJsonObject body;
+    body.insert(QStringLiteral("access_token"), m_granted.constLast());
+    body.insert(QStringLiteral("expires_in"), 3599);
+    body.insert(QStringLiteral("token_type"), QStringLiteral("Bearer"));
+    body.insert(QStringLiteral("refresh_token"), QStringLiteral("1//r+t"));
+    return CannedReply{200, QJsonDocument(body).toJson(QJsonDocument::Compact), {}};
+}
+
+std::optional<CannedReply> PlatformServer::takeStepFault(UploadStep step)
+{
+    for (qsizetype i = 0; i < m_stepFaults.size(); ++i) {
+        if (m_stepFaults.at(i).step != step)
+            continue;
+        if (m_stepFaults.at(i).spared > 0) {
+            --m_stepFaults[i].spared;
+            return std::nullopt;
+        }
+        return m_stepFaults.takeAt(i).reply;
+    }
+    return std::nullopt;
+}
+
 CannedReply PlatformServer::uploadReply(const RecordedRequest &request)
 {
+    const QByteArray bearer = request.header("Authorization").value_or(QByteArray()).mid(7);
+    if (m_expired.contains(QString::fromUtf8(bearer)))
+        return googleError(401, QStringLiteral("authError"), QStringLiteral("Invalid Credentials"));
+    const auto range = contentRange(request.header("Content-Range").value_or(QByteArray()));
+    const UploadStep step = request.method == "POST" ? UploadStep::create
+        : range && range->first < 0                  ? UploadStep::query
+                                                     : UploadStep::chunk;
+    if (const std::optional<CannedReply> fault = takeStepFault(step))
+        return *fault;
     if (request.method == "POST") {
         Session session;
         session.total = request.header("X-Upload-Content-Length").value_or("0").toLongLong();
@@ -304,13 +434,14 @@ CannedReply PlatformServer::uploadReply(const RecordedRequest &request)
         return CannedReply{200, QByteArray(), {{"Location", location}}};
     }
     Session *session = sessionFor(request);
-    const auto range = contentRange(request.header("Content-Range").value_or(QByteArray()));
     if (!session || !range)
         return CannedReply{404, R"({"error":"no such upload"})", {}};
     if (range->first >= 0) {
         if (range->first > session->data.size())
             return CannedReply{400, R"({"error":"chunk leaves a gap"})", {}};
         store(*session, range->first, request.body);
+        if (m_expireAfterChunks > 0 && --m_expireAfterChunks == 0)
+            m_expired = m_granted;
     }
     return sessionState(*session);
 }
@@ -318,9 +449,19 @@ CannedReply PlatformServer::uploadReply(const RecordedRequest &request)
 CannedReply PlatformServer::sessionState(const Session &session) const
 {
     if (session.data.size() >= session.total) {
+        const QString asked = QJsonDocument::fromJson(session.metadata)
+                                  .object()
+                                  .value(QStringLiteral("status"))
+                                  .toObject()
+                                  .value(QStringLiteral("privacyStatus"))
+                                  .toString();
+        QJsonObject status;
+        status.insert(QStringLiteral("privacyStatus"), m_lockedToPrivate ? QStringLiteral("private") : asked);
+        status.insert(QStringLiteral("uploadStatus"), QStringLiteral("uploaded"));
         QJsonObject video;
         video.insert(QStringLiteral("id"), videoID());
         video.insert(QStringLiteral("kind"), QStringLiteral("youtube#video"));
+        video.insert(QStringLiteral("status"), status);
         return CannedReply{200, QJsonDocument(video).toJson(QJsonDocument::Compact), {}};
     }
     CannedReply reply{308, QByteArray(), {}};

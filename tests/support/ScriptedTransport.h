@@ -5,6 +5,7 @@
 
 #include "model/StudioError.h"
 #include "services/HTTPTransport.h"
+#include "services/NetworkError.h"
 
 #include <QList>
 
@@ -31,6 +32,13 @@ public:
     void fail(const QString &message)
     {
         m_steps.append([message](const HTTPRequest &) -> HTTPResponse { throw StudioError(message); });
+    }
+    // The connection goes before a reply comes, as LiveHTTP reports it.
+    void drop()
+    {
+        m_steps.append([](const HTTPRequest &) -> HTTPResponse {
+            throw NetworkError(QStringLiteral("The network connection was lost."), QStringLiteral("closed"));
+        });
     }
 
     QCoro::Task<HTTPResponse> send(HTTPRequest request) override

@@ -79,7 +79,7 @@ private Q_SLOTS:
         QTest::newRow("6") << "Automated runs"
                            << "play.circle" << 5;
         QTest::newRow("7") << "YouTube and accounts"
-                           << "play.rectangle" << 5;
+                           << "play.rectangle" << 6;
         QTest::newRow("8") << "Troubleshooting"
                            << "wrench.and.screwdriver" << 6;
         QTest::newRow("9") << "Keyboard shortcuts"
@@ -102,14 +102,14 @@ private Q_SLOTS:
         }
     }
 
-    void nineTopicsWith44SectionsAndUniqueTitles()
+    void nineTopicsWith45SectionsAndUniqueTitles()
     {
         const QList<HelpTopic> &all = HelpTopic::all();
         QCOMPARE(titles(all), everyTopic);
         qsizetype sections = 0;
         for (const HelpTopic &topic : all)
             sections += topic.sections.size();
-        QCOMPARE(sections, 44);
+        QCOMPARE(sections, 45);
         QCOMPARE(QSet<QString>(everyTopic.begin(), everyTopic.end()).size(), 9);
         QCOMPARE(&HelpTopic::all(), &all); // built once
     }
@@ -175,6 +175,8 @@ private Q_SLOTS:
             << "Allow working space Lossless" << QStringList{"Preparation and quality"};
         QTest::newRow("no match") << "zebra crossing" << QStringList();
         QTest::newRow("one topic") << "ejected" << QStringList{"Automated runs"};
+        // Where a user looks when YouTube kept a video private.
+        QTest::newRow("the private lock") << "audited" << QStringList{"YouTube and accounts"};
     }
     void search()
     {
@@ -261,6 +263,20 @@ private Q_SLOTS:
         QCOMPARE(view.topicList()->currentItem()->text(), QStringLiteral("Getting started"));
         const QImage image = test::render(view, QSize(900, 700));
         test::keepPicture(image, QStringLiteral("help-topic"));
+    }
+
+    // The longest topic, with the private lock of unverified projects, as a user reads it.
+    void theYouTubeTopicInLightAndDark_data() { test::lightAndDarkRows(); }
+    void theYouTubeTopicInLightAndDark()
+    {
+        QFETCH(bool, dark);
+        test::useStudioLook(dark);
+        HelpView view;
+        view.topicList()->setCurrentRow(6);
+        QCOMPARE(view.windowTitle(), QStringLiteral("YouTube and accounts · Help"));
+        const QImage image = test::render(view, QSize(900, 700));
+        test::keepPicture(image, QStringLiteral("help-youtube-") + QLatin1String(QTest::currentDataTag()));
+        test::useStudioLook();
     }
 
     // Searching shows the one result without changing what the user chose; clearing the search

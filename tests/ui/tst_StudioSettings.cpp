@@ -13,9 +13,11 @@
 #include "ui/shell/PaneSlot.h"
 #include "ui/style/StudioPalette.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSettings>
 #include <QTabWidget>
@@ -166,8 +168,105 @@ private slots:
         QTRY_VERIFY(!model.busy());
         test::StudioFixture::settle();
         QVERIFY(disconnect->isEnabled());
-        QCOMPARE(settings.find<QLabel>(QStringLiteral("accountLabel"))->text(), QStringLiteral("Not connected"));
+        QCOMPARE(settings.find<QLabel>(QStringLiteral("accountLabel"))->text(),
+                 QStringLiteral("Client imported · connect account"));
         test::clearKeyring();
+    }
+
+    // Connect needs a client to sign in with, Disconnect something to forget, Remove key a key:
+    // each is enabled only when the keyring holds it, as read when the window shows.
+    void accountButtonsActOnlyOnWhatIsStored_data()
+    {
+        QTest::addColumn<QString>("google"); // "none", "client", "connected"
+        QTest::addColumn<bool>("key");
+        QTest::addColumn<QString>("account");
+        QTest::newRow("nothing stored") << "none" << false << "Not connected";
+        QTest::newRow("a client") << "client" << false << "Client imported · connect account";
+        QTest::newRow("connected, with a key") << "connected" << true << "Kinoloom Films";
+    }
+    void accountButtonsActOnlyOnWhatIsStored()
+    {
+        QFETCH(QString, google);
+        QFETCH(bool, key);
+        QFETCH(QString, account);
+        test::clearKeyring();
+        if (google == QLatin1String("client"))
+            test::storeGoogle(test::importedClient());
+        if (google == QLatin1String("connected"))
+            test::storeGoogle(test::connectedAccount());
+        if (key)
+            Vault::save("sk-test", AccountSettingsTab::keyAccount());
+        test::StudioFixture fixture;
+        SettingsWindow settings(fixture.model.get(), fixture.home);
+        const bool client = google != QLatin1String("none");
+        QCOMPARE(settings.find(QStringLiteral("importOAuthClientButton"))->isEnabled(), true);
+        QCOMPARE(settings.find(QStringLiteral("connectAccountButton"))->isEnabled(), client);
+        QCOMPARE(settings.find(QStringLiteral("disconnectButton"))->isEnabled(), client);
+        QCOMPARE(settings.find(QStringLiteral("removeKeyButton"))->isEnabled(), key);
+        QCOMPARE(settings.find<QLabel>(QStringLiteral("accountLabel"))->text(), account);
+
+        // Acting changes what can act next.
+        if (client) {
+            settings.find(QStringLiteral("disconnectButton"))->click();
+            test::StudioFixture::settle();
+            QVERIFY(!settings.find(QStringLiteral("connectAccountButton"))->isEnabled());
+            QVERIFY(!settings.find(QStringLiteral("disconnectButton"))->isEnabled());
+        }
+        if (key) {
+            settings.find(QStringLiteral("removeKeyButton"))->click();
+            test::StudioFixture::settle();
+            QVERIFY(!settings.find(QStringLiteral("removeKeyButton"))->isEnabled());
+        }
+        QTest::keyClicks(settings.find<QLineEdit>(QStringLiteral("apiKeyField")), QStringLiteral("sk-new"));
+        settings.find(QStringLiteral("saveKeyButton"))->click();
+        test::StudioFixture::settle();
+        QVERIFY(settings.find(QStringLiteral("removeKeyButton"))->isEnabled());
+        QVERIFY(!fixture.model->error());
+        test::clearKeyring();
+    }
+
+    // The main window and the settings window both present the session's alert; one fault is
+    // one alert, in the settings window while it shows, and in the main window once it is gone.
+    void oneFaultIsOneAlert()
+    {
+        test::clearKeyring();
+        test::StudioFixture fixture;
+        test::PresentingWindow main(fixture.model.get(), fixture.home, false);
+        SettingsWindow settings(fixture.model.get(), fixture.home);
+        const auto alerts = [] {
+            int shown = 0;
+            for (const QWidget *widget : QApplication::topLevelWidgets()) {
+                if (widget->objectName() == QLatin1String("needsAttentionAlert") && widget->isVisible())
+                    ++shown;
+            }
+            return shown;
+        };
+        // As "Connect account…" did before it waited for a client.
+        fixture.model->connectAccount();
+        test::StudioFixture::settle();
+        QCOMPARE(alerts(), 1);
+        QVERIFY(settings.window.alert() && settings.window.alert()->isVisible());
+        QCOMPARE(fixture.model->job().phase, JobPhase::idle);
+
+        // Closed quietly, the settings window leaves the fault to the main window.
+        settings.window.window()->hide();
+        test::StudioFixture::settle();
+        QTRY_COMPARE(alerts(), 1);
+        QVERIFY(main.alert() && main.alert()->isVisible());
+        QVERIFY(fixture.model->error());
+
+        // Shown again, the settings window takes it back, still one.
+        settings.window.window()->show();
+        test::StudioFixture::settle();
+        QTRY_COMPARE(alerts(), 1);
+        QVERIFY(settings.window.alert() && settings.window.alert()->isVisible());
+        for (QAbstractButton *button : settings.window.alert()->buttons()) {
+            if (button->text() == QLatin1String("OK"))
+                button->click();
+        }
+        test::StudioFixture::settle();
+        QCOMPARE(fixture.model->error(), std::nullopt);
+        QTRY_COMPARE(alerts(), 0);
     }
 
     void theKeyIsSavedAndRemovedInTheKeyring()
@@ -190,6 +289,7 @@ private slots:
         QCOMPARE(status->text(), QStringLiteral("Saved in keyring"));
 
         QTest::keyClicks(field, QStringLiteral("next"));
+        test::StudioFixture::settle();
         settings.find(QStringLiteral("removeKeyButton"))->click();
         QCOMPARE(Vault::read(AccountSettingsTab::keyAccount()), std::nullopt);
         QCOMPARE(status->text(), QStringLiteral("Key removed"));
@@ -214,6 +314,8 @@ private slots:
     {
         QFETCH(bool, saving);
         QFETCH(QString, sentence);
+        // A key stored before, which the keyring now refuses to let go.
+        Vault::save("sk-old", AccountSettingsTab::keyAccount());
         test::StudioHome home;
         StudioEnvironment environment = home.environment();
         environment.vault = std::make_shared<RefusingVault>();
@@ -230,6 +332,9 @@ private slots:
         QCOMPARE(status->text(), QString());
         test::StudioFixture::settle();
         QVERIFY(settings.window.alert() && settings.window.alert()->isVisible());
+        // And the key is still there to remove.
+        QVERIFY(settings.find(QStringLiteral("removeKeyButton"))->isEnabled());
+        test::clearKeyring();
     }
 
     void theGyroflowPathIsStoredOnEveryKeystrokeAndFromThePanel()
@@ -354,7 +459,8 @@ private slots:
         fixture.model->setDependencies({QStringLiteral("FFmpeg library: available"),
                                         QStringLiteral("ffprobe library: available"),
                                         QStringLiteral("Gyroflow (optional): not found")});
-        fixture.model->setAccount(QStringLiteral("Kinoloom Films"));
+        // The account line and the buttons show what the keyring holds.
+        test::storeGoogle(test::connectedAccount());
         SettingsWindow settings(fixture.model.get(), fixture.home);
         QTabWidget *tabs = settings.tabs();
         const QStringList names{QStringLiteral("general"), QStringLiteral("advanced"), QStringLiteral("tools"),
@@ -375,6 +481,7 @@ private slots:
         }
         QCOMPARE(labels(tabs->widget(2)->findChildren<ClampedLabel *>(QStringLiteral("dependencyLine"))).size(), 3);
         test::useStudioLook(false);
+        test::clearKeyring();
     }
 };
 

@@ -107,6 +107,28 @@ private slots:
         QCOMPARE(view->width(), UploadReview::sheetWidth);
     }
 
+    // YouTube keeps uploads through an unverified Google Cloud project private: the review says
+    // so when the visibility asked is another.
+    void thePrivateLockIsExplainedUnlessPrivateIsAsked_data()
+    {
+        QTest::addColumn<QString>("privacy");
+        QTest::addColumn<bool>("explained");
+        QTest::newRow("public") << "public" << true;
+        QTest::newRow("unlisted") << "unlisted" << true;
+        QTest::newRow("private") << "private" << false;
+    }
+    void thePrivateLockIsExplainedUnlessPrivateIsAsked()
+    {
+        QFETCH(QString, privacy);
+        QFETCH(bool, explained);
+        ReviewFixture fixture;
+        fixture.review(publish(privacy, false, {}));
+        QLabel *note = fixture.view()->privateNote();
+        QCOMPARE(note->isVisibleTo(fixture.view()), explained);
+        QVERIFY(note->text().contains(QLatin1String("unverified Google Cloud project private")));
+        QVERIFY(note->text().contains(QLatin1String("Help > YouTube and accounts")));
+    }
+
     void theButtonFollowsTheUploadSession()
     {
         ReviewFixture fixture;

@@ -3,6 +3,7 @@
 #include "services/HTTPTransport.h"
 #include "services/LoopbackLogin.h"
 #include "services/ServiceEndpoints.h"
+#include "services/ServiceTiming.h"
 #include "session/platform/FilePanels.h"
 #include "session/platform/MediaEngine.h"
 #include "session/platform/RenderPipeline.h"
@@ -48,6 +49,8 @@ struct StudioEnvironment
     std::shared_ptr<FilePanels> panels;
     std::shared_ptr<SecretStore> vault;
     ServiceEndpoints endpoints;
+    // The services' clock and waits (an upload's backoff, a rate limit's Retry-After).
+    ServiceTiming serviceTiming;
     BrowserOpener openBrowser;
 
     // The user's own defaults (organisation and application "Kinoloom"), the data folder under

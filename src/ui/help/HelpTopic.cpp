@@ -148,9 +148,18 @@ QList<HelpTopic> topics()
            QStringLiteral("Before anything is sent, a final review shows the video, its details and the channel it "
                           "goes to. An ordinary export never uploads.")},
           {QStringLiteral("Resume and thumbnail recovery"),
-           QStringLiteral("Uploads use resumable sessions, so a failed or cancelled upload continues where it "
-                          "stopped when you confirm it again. If only the thumbnail failed, set the selected "
-                          "thumbnail again from Publish, and check the video's processing state there.")},
+           QStringLiteral("Uploads use resumable sessions: a dropped connection or a server error is tried again "
+                          "by itself, waiting a little longer each time, and a failed or cancelled upload continues "
+                          "where it stopped when you confirm it again. If only the thumbnail failed, set the "
+                          "selected thumbnail again from Publish, and check the video's processing state there.")},
+          {QStringLiteral("Private until your project is verified"),
+           QStringLiteral("YouTube keeps every video uploaded through a Google Cloud project that Google has not "
+                          "audited private, whatever visibility you choose, and Kinoloom tells you when a video "
+                          "comes back private. To upload as public or unlisted, have Google audit the project "
+                          "through the YouTube API Services audit form; until then, change the visibility in "
+                          "YouTube Studio. A project whose consent screen is still in testing also signs you out "
+                          "after seven days: set it to production in the Google Cloud console, or connect again "
+                          "when Kinoloom asks.")},
           {QStringLiteral("Optional AI draft"),
            QStringLiteral("With an optional API key in Settings > Accounts, Kinoloom can draft a description and "
                           "tags from the video title. Review and edit the draft before it replaces your text.")}}},

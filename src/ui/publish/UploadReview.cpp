@@ -77,6 +77,17 @@ UploadReview::UploadReview(StudioModel *model, QDialog *sheet, QWidget *parent)
     panel->addLayout(rows);
     details->addWidget(panel);
 
+    m_privateNote = new QLabel(
+        QStringLiteral("YouTube keeps uploads through an unverified Google Cloud project private, whatever "
+                       "visibility is chosen here, until Google has audited the project. Help > YouTube and "
+                       "accounts tells how."),
+        m_details);
+    m_privateNote->setObjectName(QStringLiteral("privateLockNote"));
+    m_privateNote->setFont(StudioStyle::caption());
+    m_privateNote->setForegroundRole(StudioStyle::secondaryTextRole);
+    m_privateNote->setWordWrap(true);
+    details->addWidget(m_privateNote);
+
     auto *scroll = new QScrollArea(m_details);
     scroll->setObjectName(QStringLiteral("descriptionScroll"));
     scroll->setWidgetResizable(true);
@@ -173,6 +184,7 @@ void UploadReview::update()
         m_values[index].second->setText(oneLine(values[index]));
         m_values[index].second->setToolTip(plainToolTip(oneLine(values[index])));
     }
+    m_privateNote->setVisible(publish->privacy != QLatin1String("private"));
     m_description->setText(publish->description);
     m_confirm->setText(record->uploadSession ? QStringLiteral("Resume upload") : QStringLiteral("Upload to YouTube"));
     m_confirm->setEnabled(!m_model->busy());

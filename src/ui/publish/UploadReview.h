@@ -26,6 +26,8 @@ public:
     QString value(const QString &label) const;
     QWidget *details() const { return m_details; }
     QLabel *description() const { return m_description; }
+    // Shown while the reviewed visibility is not private: what YouTube does with it.
+    QLabel *privateNote() const { return m_privateNote; }
     QPushButton *cancelButton() const { return m_cancel; }
     QPushButton *confirmButton() const { return m_confirm; }
 
@@ -44,6 +46,7 @@ private:
     QWidget *m_details;
     QList<std::pair<QString, QLabel *>> m_values;
     QLabel *m_description;
+    QLabel *m_privateNote;
     QPushButton *m_cancel;
     QPushButton *m_confirm;
     CoalescedRefresh *m_refresh;

@@ -1,7 +1,6 @@
 #include "ui/settings/AccountSettingsTab.h"
 
 #include "session/StudioModel.h"
-#include "session/jobs/FailureDescription.h"
 #include "ui/components/ClampedLabel.h"
 #include "ui/components/CoalescedRefresh.h"
 #include "ui/settings/Note.h"
@@ -22,6 +21,9 @@ AccountSettingsTab::AccountSettingsTab(StudioModel *model, QWidget *parent)
     , m_account(new QLabel(this))
     , m_key(new QLineEdit(this))
     , m_save(new QPushButton(QStringLiteral("Save key to keyring"), this))
+    , m_connect(new QPushButton(QStringLiteral("Connect account…"), this))
+    , m_disconnect(new QPushButton(QStringLiteral("Disconnect"), this))
+    , m_remove(new QPushButton(QStringLiteral("Remove key"), this))
     , m_status(new QLabel(this))
 {
     QFormLayout *form = settingsForm(this);
@@ -36,13 +38,11 @@ AccountSettingsTab::AccountSettingsTab(StudioModel *model, QWidget *parent)
     QHBoxLayout *accountButtons = buttonRow();
     auto *import = new QPushButton(QStringLiteral("Import OAuth client…"), this);
     import->setObjectName(QStringLiteral("importOAuthClientButton"));
-    auto *connectAccount = new QPushButton(QStringLiteral("Connect account…"), this);
-    connectAccount->setObjectName(QStringLiteral("connectAccountButton"));
-    auto *disconnect = new QPushButton(QStringLiteral("Disconnect"), this);
-    disconnect->setObjectName(QStringLiteral("disconnectButton"));
+    m_connect->setObjectName(QStringLiteral("connectAccountButton"));
+    m_disconnect->setObjectName(QStringLiteral("disconnectButton"));
     accountButtons->addWidget(import);
-    accountButtons->addWidget(connectAccount);
-    accountButtons->addWidget(disconnect);
+    accountButtons->addWidget(m_connect);
+    accountButtons->addWidget(m_disconnect);
     accountButtons->addStretch(1);
     youtube->addRow(accountButtons);
 
@@ -52,10 +52,9 @@ AccountSettingsTab::AccountSettingsTab(StudioModel *model, QWidget *parent)
     openAI->addRow(QStringLiteral("API key"), m_key);
     QHBoxLayout *keyButtons = buttonRow();
     m_save->setObjectName(QStringLiteral("saveKeyButton"));
-    auto *remove = new QPushButton(QStringLiteral("Remove key"), this);
-    remove->setObjectName(QStringLiteral("removeKeyButton"));
+    m_remove->setObjectName(QStringLiteral("removeKeyButton"));
     keyButtons->addWidget(m_save);
-    keyButtons->addWidget(remove);
+    keyButtons->addWidget(m_remove);
     keyButtons->addStretch(1);
     openAI->addRow(keyButtons);
     m_status->setObjectName(QStringLiteral("keyStatusLabel"));
@@ -64,16 +63,16 @@ AccountSettingsTab::AccountSettingsTab(StudioModel *model, QWidget *parent)
     openAI->addRow(m_status);
 
     connect(import, &QPushButton::clicked, this, [this] { m_model->importOAuthClient(); });
-    connect(connectAccount, &QPushButton::clicked, this, [this] { m_model->connectAccount(); });
-    connect(disconnect, &QPushButton::clicked, this, [this] { m_model->disconnect(); });
+    connect(m_connect, &QPushButton::clicked, this, [this] { m_model->connectAccount(); });
+    connect(m_disconnect, &QPushButton::clicked, this, [this] { m_model->disconnect(); });
     // A key of blanks is a key the user typed: only an empty field has nothing to save.
     connect(m_key, &QLineEdit::textChanged, this, [this](const QString &text) { m_save->setEnabled(!text.isEmpty()); });
     connect(m_save, &QPushButton::clicked, this, &AccountSettingsTab::saveKey);
-    connect(remove, &QPushButton::clicked, this, &AccountSettingsTab::removeKey);
+    connect(m_remove, &QPushButton::clicked, this, &AccountSettingsTab::removeKey);
     m_save->setEnabled(false);
 
     auto *refresh = new CoalescedRefresh([this] { this->refresh(); }, this);
-    refresh->follow(model, &StudioModel::accountChanged);
+    refresh->follow(model, &StudioModel::accountChanged, &StudioModel::storedAccountsChanged);
     refresh->runNow();
 }
 
@@ -85,32 +84,28 @@ void AccountSettingsTab::forgetKey()
 
 void AccountSettingsTab::saveKey()
 {
-    try {
-        m_model->vault().save(m_key->text().toUtf8(), keyAccount());
-    } catch (...) {
-        // The typed key stays, so the user can try again after fixing the keyring.
-        m_model->setError(describeFailure(std::current_exception()));
+    // A refusal is in the session's alert; the typed key stays, so the user can try again after
+    // fixing the keyring.
+    if (!m_model->saveTextKey(m_key->text()))
         return;
-    }
     m_key->clear();
     m_status->setText(QStringLiteral("Saved in keyring"));
 }
 
 void AccountSettingsTab::removeKey()
 {
-    try {
-        m_model->vault().remove(keyAccount());
-    } catch (...) {
-        // The key may still be stored: the line must not say otherwise.
-        m_model->setError(describeFailure(std::current_exception()));
-        return;
-    }
-    m_status->setText(QStringLiteral("Key removed"));
+    // The key may still be stored after a refusal: the line must not say otherwise.
+    if (m_model->removeTextKey())
+        m_status->setText(QStringLiteral("Key removed"));
 }
 
 void AccountSettingsTab::refresh()
 {
     m_account->setText(m_model->account());
+    const StoredAccounts &stored = m_model->storedAccounts();
+    m_connect->setEnabled(stored.client);
+    m_disconnect->setEnabled(stored.client);
+    m_remove->setEnabled(stored.textKey);
 }
 
 } // namespace kinoloom

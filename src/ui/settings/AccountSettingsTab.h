@@ -11,9 +11,10 @@ namespace kinoloom {
 class StudioModel;
 
 // The settings window's "Accounts" tab: the YouTube account (import the OAuth client, connect,
-// disconnect) through the session, and the optional text-generation key, which this tab stores
-// in and removes from the keyring itself. The key is never shown again once saved; only the
-// key buttons report here, every other failure goes to the session's alert.
+// disconnect) and the optional text-generation key, through the session. A button is enabled
+// only when it can act on what the keyring holds: Connect with a client, Disconnect with a client
+// or account, Remove key with a key. The key is never shown again once saved; only the key
+// buttons report here, every other failure goes to the session's alert.
 class AccountSettingsTab : public QWidget
 {
     Q_OBJECT
@@ -35,6 +36,9 @@ private:
     QLabel *m_account;
     QLineEdit *m_key;
     QPushButton *m_save;
+    QPushButton *m_connect;
+    QPushButton *m_disconnect;
+    QPushButton *m_remove;
     QLabel *m_status;
 };
 

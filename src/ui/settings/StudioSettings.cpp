@@ -78,6 +78,9 @@ void StudioSettings::showEvent(QShowEvent *event)
     if (event->spontaneous() || m_presentations)
         return;
     m_accounts->forgetKey();
+    // The keyring may have changed since the window showed last (another sign-in, a key removed
+    // elsewhere): the Accounts tab enables what can act on what it holds now.
+    m_model->refreshStoredAccounts();
     QWidget *window = this->window();
     m_presentations = new QObject(this);
     auto *automation = new SheetPresenter(m_model, window, Sheet::automation);

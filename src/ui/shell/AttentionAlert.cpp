@@ -18,6 +18,13 @@ namespace {
 
 const char *const detailsProperty = "kinoloomShowDetails";
 
+// Every alert, oldest first; all of them live on the main thread.
+QList<AttentionAlert *> &alerts()
+{
+    static QList<AttentionAlert *> list;
+    return list;
+}
+
 } // namespace
 
 AttentionAlert::AttentionAlert(StudioModel *model, QWidget *window)
@@ -26,15 +33,40 @@ AttentionAlert::AttentionAlert(StudioModel *model, QWidget *window)
     , m_window(window)
     , m_refresh(new CoalescedRefresh([this] { update(); }, this))
 {
+    alerts().append(this);
     m_refresh->follow(model, &StudioModel::errorChanged);
-    m_refresh->schedule();
+    rearrangeSession();
+}
+
+AttentionAlert::~AttentionAlert()
+{
+    alerts().removeAll(this);
+    rearrangeSession();
+}
+
+bool AttentionAlert::presents() const
+{
+    const QList<AttentionAlert *> &all = alerts();
+    for (auto it = all.crbegin(); it != all.crend(); ++it) {
+        if ((*it)->m_model == m_model)
+            return *it == this;
+    }
+    return false;
+}
+
+void AttentionAlert::rearrangeSession() const
+{
+    for (AttentionAlert *alert : std::as_const(alerts())) {
+        if (alert->m_model == m_model)
+            alert->m_refresh->schedule();
+    }
 }
 
 void AttentionAlert::update()
 {
     if (!m_model || !m_window)
         return;
-    if (!m_model->error()) {
+    if (!m_model->error() || !presents()) {
         if (m_box) {
             m_closing = true;
             m_box->done(QMessageBox::Ok);

@@ -15,12 +15,20 @@ class StudioModel;
 // (at most 300 characters, at most four lines) as plain text. "OK" clears the error; "Show
 // details" opens the job log, then clears it; Escape or closing the alert counts as "OK". A new
 // error while it is open replaces its text; an error cleared elsewhere closes it.
+//
+// One fault, one alert: of the alerts of one session (the main window's, and the settings
+// window's while it shows), only the newest presents. The others close theirs quietly, leaving
+// the error, and the one before takes over again when the newest goes.
 class AttentionAlert : public QObject
 {
     Q_OBJECT
 
 public:
     AttentionAlert(StudioModel *model, QWidget *window);
+    ~AttentionAlert() override;
+
+    // This alert is the one that shows its session's error.
+    bool presents() const;
 
     // The open alert, or null.
     QMessageBox *box() const { return m_box; }
@@ -32,6 +40,8 @@ private:
     void update();
     void finished();
     void showMessage();
+    // Lets the alerts of this session look again at which one presents.
+    void rearrangeSession() const;
 
     QPointer<StudioModel> m_model;
     QPointer<QWidget> m_window;

@@ -1,0 +1,407 @@
+#include "services/YouTubeService.h"
+
+#include "model/FileError.h"
+#include "model/Fingerprint.h"
+#include "model/StudioError.h"
+#include "services/AccessTokens.h"
+#include "services/HTTPRequests.h"
+#include "services/NetworkError.h"
+#include "services/ServiceJson.h"
+#include "services/ServiceRefusal.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QRandomGenerator>
+
+#include <algorithm>
+
+namespace kinoloom {
+
+namespace {
+
+const QString startPattern = QStringLiteral("Could not start upload (%1).");
+const QString resumePattern = QStringLiteral(
+    "Upload session could not be resumed (%1). The session may have expired; no duplicate was started.");
+const QString interruptedPattern = QStringLiteral("Upload interrupted (%1). Retry to resume the saved session.");
+const QString allAcknowledged = QStringLiteral(
+    "All bytes were acknowledged but no video ID was returned. Retry to check the session.");
+
+// Request builders live outside the coroutines: g++ 12 miscompiles braced lists inside them.
+HTTPRequest createSessionRequest(const QUrl &api, const QString &token, const QByteArray &metadata, qint64 size)
+{
+    const QueryItems query{{QStringLiteral("uploadType"), QStringLiteral("resumable")},
+                           {QStringLiteral("part"), QStringLiteral("snippet,status")}};
+    HTTPRequest request = serviceRequest(serviceAddress(api, QStringLiteral("/upload/youtube/v3/videos"), query),
+                                         "POST", token);
+    request.setHeader("Content-Type", "application/json; charset=UTF-8");
+    request.setHeader("X-Upload-Content-Length", QByteArray::number(size));
+    request.setHeader("X-Upload-Content-Type", "video/mp4");
+    request.body = metadata;
+    return request;
+}
+
+HTTPRequest sessionQueryRequest(const QUrl &session, const QString &token, qint64 size)
+{
+    HTTPRequest request = serviceRequest(session, "PUT", token);
+    request.setHeader("Content-Range", "bytes */" + QByteArray::number(size));
+    return request;
+}
+
+HTTPRequest chunkRequest(const QUrl &session, const QString &token, qint64 offset, QByteArray bytes, qint64 size)
+{
+    HTTPRequest request = serviceRequest(session, "PUT", token);
+    request.setHeader("Content-Type", "video/mp4");
+    request.setHeader("Content-Range",
+                      "bytes " + QByteArray::number(offset) + '-' + QByteArray::number(offset + bytes.size() - 1) + '/'
+                          + QByteArray::number(size));
+    request.body = std::move(bytes);
+    return request;
+}
+
+HTTPRequest thumbnailRequest(const QUrl &api, const QString &token, const QString &videoID, QByteArray bytes,
+                             const QByteArray &type)
+{
+    const QueryItems query{{QStringLiteral("videoId"), videoID},
+                           {QStringLiteral("uploadType"), QStringLiteral("media")}};
+    HTTPRequest request = serviceRequest(
+        serviceAddress(api, QStringLiteral("/upload/youtube/v3/thumbnails/set"), query), "POST", token);
+    request.setHeader("Content-Type", type);
+    request.body = std::move(bytes);
+    return request;
+}
+
+// What the resumable-upload guide says may pass when tried again.
+bool passing(int status)
+{
+    return status == 429 || (status >= 500 && status <= 599);
+}
+
+// One request of the upload as it went: the platform's reply, or a failure that may pass.
+struct Attempt
+{
+    HTTPRequest request;
+    std::optional<HTTPResponse> reply;
+    std::exception_ptr passingFailure;
+    QString cause;
+    std::optional<std::chrono::seconds> retryAfter;
+};
+
+using RequestFor = std::function<HTTPRequest(const QString &token)>;
+
+// Sends the request `make` builds with the current token. A refused token is renewed and the
+// request sent once more; a second refusal ends the upload (AccountExpired), as does "this
+// account has no channel". A lost connection, a server error or a rate limit, of the request or
+// of the token's refresh, comes back as a passing failure worded by `pattern`.
+QCoro::Task<Attempt> attempt(YouTubeService service, std::shared_ptr<AccessTokens> tokens, RequestFor make,
+                             QString pattern)
+{
+    Attempt result;
+    for (int round = 0; round < 2; ++round) {
+        std::exception_ptr failure;
+        try {
+            QString token;
+            if (round == 0)
+                token = co_await tokens->current();
+            else
+                token = co_await tokens->renew();
+            result.request = make(token);
+            const HTTPResponse reply = co_await service.http()->send(result.request);
+            if (reply.status == 401) {
+                const bool noChannel = readRefusal(result.request, reply).reason
+                    == QLatin1String("youtubeSignupRequired");
+                if (round == 0 && !noChannel)
+                    continue;
+                throwRefusal(result.request, reply, pattern);
+            }
+            tokens->accepted();
+            if (passing(reply.status)) {
+                result.passingFailure = refusalOf(result.request, reply, pattern);
+                result.cause = QStringLiteral("HTTP %1").arg(reply.status);
+                result.retryAfter = readRefusal(result.request, reply).retryAfter;
+            } else {
+                result.reply = reply;
+            }
+            co_return result;
+        } catch (const NetworkError &) {
+            failure = std::current_exception();
+        } catch (const ServiceRefusal &refusal) {
+            if (!passing(refusal.status()))
+                throw;
+            failure = std::current_exception();
+        }
+        result.passingFailure = failure;
+        result.cause = QStringLiteral("a network failure");
+        try {
+            std::rethrow_exception(failure);
+        } catch (const ServiceRefusal &refusal) {
+            result.cause = QStringLiteral("HTTP %1").arg(refusal.status());
+            result.retryAfter = refusal.details().retryAfter;
+        } catch (...) {
+        }
+        co_return result;
+    }
+    co_return result;
+}
+
+// Failures that may pass, counted until the platform takes a step of the upload again.
+class Retries
+{
+public:
+    // The retry to wait for after this failure, or none once the tries are used up.
+    std::optional<UploadRetry> next(const Attempt &failed)
+    {
+        if (++m_failures > YouTubeService::uploadTries)
+            return std::nullopt;
+        std::chrono::milliseconds wait = YouTubeService::backoff(m_failures)
+            + std::chrono::milliseconds(QRandomGenerator::global()->bounded(1000));
+        // A rate limit says how long it wants; more than a couple of minutes is not waited for here.
+        if (failed.retryAfter)
+            wait = std::max(wait, std::chrono::milliseconds(std::min(*failed.retryAfter, std::chrono::seconds(120))));
+        return UploadRetry{m_failures, YouTubeService::uploadTries, failed.cause, wait};
+    }
+    void reset() { m_failures = 0; }
+
+private:
+    int m_failures = 0;
+};
+
+// Waits before the next try, telling the caller; rethrows the failure once the tries are used up.
+QCoro::Task<> waitToRetry(YouTubeService service, Retries *retries, Attempt failed,
+                          YouTubeService::UploadCallbacks callbacks)
+{
+    const std::optional<UploadRetry> retry = retries->next(failed);
+    if (!retry)
+        std::rethrow_exception(failed.passingFailure);
+    if (callbacks.retrying)
+        callbacks.retrying(*retry);
+    co_await service.pause(retry->wait);
+    if (callbacks.retrying)
+        callbacks.retrying(std::nullopt);
+}
+
+// "Video created" and what the platform says of the video when it is not what was asked.
+QString createdState(const VideoStatus &status, const QString &asked)
+{
+    if (status.upload == QLatin1String("rejected"))
+        return QStringLiteral("Video created · rejected by YouTube");
+    if (status.upload == QLatin1String("failed"))
+        return QStringLiteral("Video created · YouTube could not take the file");
+    if (status.privacy == QLatin1String("private") && asked != QLatin1String("private"))
+        return QStringLiteral("Video created · kept private by YouTube");
+    return QStringLiteral("Video created");
+}
+
+std::optional<QString> notice(const VideoStatus &status, const QString &asked)
+{
+    const auto because = [](const QString &reason) {
+        return reason.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(reason);
+    };
+    if (status.upload == QLatin1String("rejected"))
+        return QStringLiteral("The video went up, but YouTube rejected it%1.").arg(because(status.rejection));
+    if (status.upload == QLatin1String("failed"))
+        return QStringLiteral("The video went up, but YouTube could not take the file%1.").arg(because(status.failure));
+    if (status.privacy == QLatin1String("private") && asked != QLatin1String("private"))
+        return QStringLiteral(
+            "The video went up, but YouTube keeps it private: uploads through an unverified Google Cloud project "
+            "stay private until Google has audited the project (Help > YouTube and accounts tells how).");
+    return std::nullopt;
+}
+
+} // namespace
+
+QCoro::Task<YouTubeService::UploadResult> YouTubeService::upload(ExportRecord record, PublishSettings settings,
+                                                                 std::shared_ptr<AccessTokens> tokens,
+                                                                 QString channelID, bool confirmed,
+                                                                 UploadCallbacks callbacks) const
+{
+    const YouTubeService self = *this;
+    if (!confirmed)
+        throw StudioError(QStringLiteral("Upload was not confirmed."));
+    if (record.videoID)
+        throw StudioError(QStringLiteral("This export already has a YouTube video. Open its existing link instead."));
+    const QByteArray body = metadata(settings);
+    // Before any byte: a thumbnail the platform would refuse must not wait for the whole film.
+    if (!settings.thumbnail.isEmpty())
+        thumbnailType(settings.thumbnail);
+    const QString identity = Fingerprint::file(record.path);
+    const qint64 size = QFileInfo(record.path).size();
+    if (size <= 0)
+        throw StudioError(QStringLiteral("The export file is empty or missing."));
+    const QString fingerprint = Fingerprint::data(body + identity.toUtf8() + channelID.toUtf8());
+    const QUrl api = self.m_endpoints.api;
+    Retries retries;
+
+    QUrl session;
+    if (!record.uploadSession) {
+        RequestFor create = [api, body, size](const QString &token) {
+            return createSessionRequest(api, token, body, size);
+        };
+        Attempt created = co_await attempt(self, tokens, create, startPattern);
+        while (created.passingFailure) {
+            co_await waitToRetry(self, &retries, created, callbacks);
+            created = co_await attempt(self, tokens, create, startPattern);
+        }
+        const HTTPResponse &reply = *created.reply;
+        if (reply.status < 200 || reply.status > 299)
+            throwRefusal(created.request, reply, startPattern);
+        const std::optional<QByteArray> location = reply.header("Location");
+        if (!location)
+            throw StudioError(startPattern.arg(QStringLiteral("HTTP %1").arg(reply.status)));
+        session = self.validateSession(QString::fromUtf8(*location));
+        record.uploadSession = QString::fromUtf8(*location);
+        record.uploadFingerprint = fingerprint;
+        record.uploadState = QStringLiteral("Session created");
+        retries.reset();
+        co_await callbacks.changed(record);
+    } else {
+        if (record.uploadFingerprint != fingerprint)
+            throw StudioError(
+                QStringLiteral("The file, account, or metadata changed since this upload started. Restore those "
+                               "settings to resume; use a new export for a separate upload."));
+        session = self.validateSession(*record.uploadSession);
+    }
+
+    QFile file(record.path);
+    HTTPResponse completed;
+    qint64 offset = 0;
+    // The session is asked where it stands first, and again after every failure that may pass.
+    bool query = true;
+    for (;;) {
+        self.m_http->checkCancellation();
+        if (query) {
+            RequestFor ask = [session, size](const QString &token) {
+                return sessionQueryRequest(session, token, size);
+            };
+            const Attempt asked = co_await attempt(self, tokens, std::move(ask), resumePattern);
+            if (asked.passingFailure) {
+                co_await waitToRetry(self, &retries, asked, callbacks);
+                continue;
+            }
+            const HTTPResponse &reply = *asked.reply;
+            if (reply.status == 404 || reply.status == 410) {
+                // The platform no longer knows the session: it expired and can never complete, so
+                // no duplicate can come of forgetting it, and the next attempt starts a new one.
+                record.uploadSession.reset();
+                record.uploadFingerprint.reset();
+                record.uploadState.reset();
+                co_await callbacks.changed(record);
+                throwRefusal(asked.request, reply, resumePattern);
+            }
+            if (reply.status == 200 || reply.status == 201) {
+                completed = reply;
+                break;
+            }
+            if (reply.status != 308)
+                throwRefusal(asked.request, reply, resumePattern);
+            offset = nextOffset(reply, size);
+            if (!file.isOpen() && !file.open(QIODevice::ReadOnly))
+                throw FileError(QStringLiteral("open"), record.path, file.errorString());
+            if (offset >= size)
+                throw StudioError(allAcknowledged);
+            query = false;
+        }
+
+        if (!file.seek(offset))
+            throw FileError(QStringLiteral("read"), record.path, file.errorString());
+        // One chunk in memory at a time: the movie is never loaded whole.
+        const QByteArray bytes = file.read(std::min(size - offset, uploadChunkSize));
+        if (bytes.isNull() && file.error() != QFileDevice::NoError)
+            throw FileError(QStringLiteral("read"), record.path, file.errorString());
+        if (bytes.isEmpty())
+            throw StudioError(QStringLiteral("The video changed while it was uploading."));
+        const qint64 length = bytes.size();
+        RequestFor send = [session, size, offset, bytes](const QString &token) {
+            return chunkRequest(session, token, offset, bytes, size);
+        };
+        const Attempt sent = co_await attempt(self, tokens, std::move(send), interruptedPattern);
+        if (sent.passingFailure) {
+            query = true;
+            co_await waitToRetry(self, &retries, sent, callbacks);
+            continue;
+        }
+        const HTTPResponse &reply = *sent.reply;
+        if (reply.status == 200 || reply.status == 201) {
+            if (callbacks.progress)
+                callbacks.progress(1.0);
+            completed = reply;
+            break;
+        }
+        if (reply.status != 308)
+            throwRefusal(sent.request, reply, interruptedPattern);
+        const qint64 next = nextOffset(reply, size);
+        if (next <= offset || next > offset + length)
+            throw StudioError(
+                QStringLiteral("Upload did not acknowledge the expected bytes. Retry to query the saved session."));
+        retries.reset();
+        if (callbacks.progress)
+            callbacks.progress(static_cast<double>(next) / static_cast<double>(size));
+        if (next >= size)
+            throw StudioError(allAcknowledged);
+        offset = next;
+    }
+
+    const QJsonDocument video = parseServiceJson(completed.body);
+    const QJsonValue id = video.object().value(QStringLiteral("id"));
+    if (!video.isObject() || !id.isString())
+        throw StudioError(QStringLiteral("Upload response has no video ID. The saved session is retained."));
+    const VideoStatus status = VideoStatus::of(video.object());
+    const QString created = createdState(status, settings.privacy);
+    record.videoID = id.toString();
+    record.uploadState = created + QStringLiteral(" · processing not checked");
+    co_await callbacks.changed(record);
+
+    if (!settings.thumbnail.isEmpty()) {
+        std::exception_ptr thumbnailFailure;
+        try {
+            const QString token = co_await tokens->current();
+            co_await self.setThumbnail(settings.thumbnail, id.toString(), token);
+        } catch (...) {
+            thumbnailFailure = std::current_exception();
+        }
+        if (thumbnailFailure) {
+            // The video exists whatever happens to its thumbnail; the record must say so.
+            record.uploadState = created + QStringLiteral(" · thumbnail failed · retry thumbnail");
+            co_await callbacks.changed(record);
+            std::rethrow_exception(thumbnailFailure);
+        }
+        record.uploadState = created + QStringLiteral(" · thumbnail set · processing not checked");
+    }
+    co_await callbacks.changed(record);
+    co_return UploadResult{record, notice(status, settings.privacy)};
+}
+
+QByteArray YouTubeService::thumbnailType(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw FileError(QStringLiteral("read"), path, file.errorString());
+    // Told by the content, not the name: a WebP or HEIC picture named ".jpg" is refused here,
+    // before the upload, rather than by the platform after it.
+    const QByteArray head = file.read(8);
+    if (file.size() <= thumbnailLimit) {
+        if (head.startsWith("\xFF\xD8\xFF"))
+            return "image/jpeg";
+        if (head == QByteArray("\x89PNG\r\n\x1a\n", 8))
+            return "image/png";
+    }
+    throw StudioError(QStringLiteral("Choose a JPEG or PNG thumbnail under 2 MiB."));
+}
+
+QCoro::Task<> YouTubeService::setThumbnail(QString path, QString videoID, QString token) const
+{
+    const YouTubeService self = *this;
+    // The type and size are checked before reading, so a huge file picked by mistake never fills memory.
+    const QByteArray type = thumbnailType(path);
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw FileError(QStringLiteral("read"), path, file.errorString());
+    QByteArray bytes = file.read(thumbnailLimit + 1);
+    if (file.error() != QFileDevice::NoError)
+        throw FileError(QStringLiteral("read"), path, file.errorString());
+    if (bytes.size() > thumbnailLimit)
+        throw StudioError(QStringLiteral("Choose a JPEG or PNG thumbnail under 2 MiB."));
+    co_await self.json(thumbnailRequest(self.m_endpoints.api, token, videoID, std::move(bytes), type));
+}
+
+} // namespace kinoloom
