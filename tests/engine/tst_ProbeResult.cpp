@@ -292,6 +292,36 @@ private Q_SLOTS:
         QCOMPARE(probed.squarePixels(), aspect.width() == aspect.height());
     }
 
+    // A still is what FFmpeg reads as one picture, told by the reader ffprobe chose, not by the
+    // file's name; its pixels count as square.
+    void tellsAStillByTheReader_data()
+    {
+        QTest::addColumn<QByteArray>("format");
+        QTest::addColumn<bool>("readAsPicture");
+        QTest::addColumn<bool>("still");
+        QTest::newRow("BMP told by its bytes") << QByteArray("bmp_pipe") << false << true;
+        QTest::newRow("TGA told by its name") << QByteArray("image2") << false << true;
+        QTest::newRow("QOI") << QByteArray("qoi_pipe") << false << true;
+        QTest::newRow("JPEG XL") << QByteArray("jpegxl_pipe") << false << true;
+        QTest::newRow("read with the picture reader") << QByteArray("image2pipe") << true << true;
+        QTest::newRow("QuickTime movie") << QByteArray("mov,mp4,m4a,3gp,3g2,mj2") << false << false;
+        QTest::newRow("YUV4MPEG movie") << QByteArray("yuv4mpegpipe") << false << false;
+        QTest::newRow("no format named") << QByteArray() << false << false;
+    }
+    void tellsAStillByTheReader()
+    {
+        QFETCH(QByteArray, format);
+        QFETCH(bool, readAsPicture);
+        QFETCH(bool, still);
+        const QByteArray json = QStringLiteral(R"({"streams": [{"codec_type": "video", "width": 720, "height": 576,
+            "sample_aspect_ratio": "16:15"}], "format": {"format_name": "%1"}})")
+                                    .arg(QString::fromLatin1(format))
+                                    .toUtf8();
+        const ProbeResult probed = ProbeResult::fromFFprobeJson(json, QStringLiteral("file"), readAsPicture);
+        QCOMPARE(probed.still, still);
+        QCOMPARE(probed.squarePixels(), still);
+    }
+
     // The depth of the samples decides how deep a rendered segment must be to lose nothing.
     void tellsWhetherTheSamplesFitIn8Bits_data()
     {

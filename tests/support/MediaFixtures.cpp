@@ -85,6 +85,17 @@ QString MediaFixtures::still() const
                      QStringLiteral("-frames:v"), QStringLiteral("1")});
 }
 
+QString MediaFixtures::stillAs(const QString &extension) const
+{
+    const QString png = still();
+    if (png.isEmpty())
+        return {};
+    // The writer is chosen by the extension.
+    return generate(QStringLiteral("still.") + extension,
+                    {QStringLiteral("-i"), png, QStringLiteral("-frames:v"), QStringLiteral("1"),
+                     QStringLiteral("-update"), QStringLiteral("1")});
+}
+
 QString MediaFixtures::audioOnly() const
 {
     return generate(QStringLiteral("tone.m4a"),

@@ -27,6 +27,9 @@ public:
     QString silentClip() const;
     // "still.png": one 320x180 testsrc2 frame.
     QString still() const;
+    // "still.<extension>": the picture of still() in the image format its extension names
+    // ("bmp", "tga", "ppm", "pgm", "qoi", "jxl", ...), as FFmpeg writes it.
+    QString stillAs(const QString &extension) const;
     // "tone.m4a": 2 s of a 440 Hz sine tone, no video.
     QString audioOnly() const;
     // "lossless.mkv": the picture of clip() as FFV1 4:2:2 with the tone as PCM, in Matroska.

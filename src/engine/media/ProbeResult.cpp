@@ -144,7 +144,21 @@ std::optional<double> streamDuration(const QJsonObject &stream)
     return seconds;
 }
 
+// Whether ffprobe read the file with an image reader: "image2" (told by the name), "image2pipe"
+// (asked for) or one of the "<format>_pipe" readers that know a picture by its bytes. The
+// "yuv4mpegpipe" reader reads movies.
+bool pictureFormat(const QString &formatName)
+{
+    return formatName == QStringLiteral("image2") || formatName == QStringLiteral("image2pipe")
+        || formatName.endsWith(QStringLiteral("_pipe"));
+}
+
 } // namespace
+
+QString ProbeResult::unreadable(const QString &fileName)
+{
+    return QStringLiteral("No readable video or image in %1.").arg(oneLine(fileName));
+}
 
 bool ProbeResult::isHDR() const
 {
@@ -190,7 +204,7 @@ ProbeResult ProbeResult::fromFFprobeJson(const QByteArray &json, const QString &
         throw StudioError(QStringLiteral("The details of “%1” could not be read: %2 at byte %3.")
                               .arg(fileName, parseError.errorString())
                               .arg(parseError.offset));
-    const StudioError noVideo(QStringLiteral("No readable video or image in %1.").arg(oneLine(fileName)));
+    const StudioError noVideo(unreadable(fileName));
     if (!document.isObject())
         throw noVideo;
 
@@ -223,6 +237,7 @@ ProbeResult ProbeResult::fromFFprobeJson(const QByteArray &json, const QString &
     const QJsonObject format = top.value(QStringLiteral("format")).toObject();
 
     ProbeResult result;
+    result.still = still || pictureFormat(string(format, QStringLiteral("format_name"), QString()));
     result.hasAudio = audio.has_value();
     if (audio)
         result.audioCodec = string(*audio, QStringLiteral("codec_name"), result.audioCodec);
@@ -236,7 +251,7 @@ ProbeResult ProbeResult::fromFFprobeJson(const QByteArray &json, const QString &
     // Anamorphic footage (DV, HDV) stores narrower pixels than it shows: the size that counts is
     // the one shown.
     if (const auto pixels = aspect(string(*video, QStringLiteral("sample_aspect_ratio"), QString()));
-        pixels && !still) {
+        pixels && !result.still) {
         result.pixelAspectNumerator = pixels->first;
         result.pixelAspectDenominator = pixels->second;
         if (!result.squarePixels()) {

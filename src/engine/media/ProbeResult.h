@@ -43,6 +43,9 @@ struct ProbeResult
     // How the first video stream stores its samples, as ffprobe names it ("yuv420p",
     // "yuv422p10le", "rgb48be", ...); empty when the file does not say.
     QString pixelFormat;
+    // FFmpeg reads the file as one picture (an image format of its own: JPEG, PNG, BMP, TGA, PPM,
+    // QOI, ...), not as a movie, whatever the file is named.
+    bool still = false;
 
     bool operator==(const ProbeResult &) const = default;
 
@@ -58,12 +61,16 @@ struct ProbeResult
     // counts as deeper, so that nothing of it is lost.
     bool fitsIn8Bits() const;
 
+    // "No readable video or image in <fileName>.": what a file without a picture is refused with.
+    static QString unreadable(const QString &fileName);
+
     // Reads the JSON of `ffprobe -show_streams -show_format -of json`. Stills count as video
     // (ffprobe reports them as a video stream). A turn is read from the stream and, where it has
     // none, from its first frame when the JSON lists frames (`-show_frames`: a photo's EXIF
-    // orientation is told only there). `still`: the file is a still picture. Throws StudioError
-    // "No readable video or image in <fileName>." when there is no video stream, and StudioError
-    // when the text is not JSON. Missing or malformed members read as their defaults above.
+    // orientation is told only there). `still`: the file was read as a still picture; the reader
+    // ffprobe names tells it otherwise. Throws StudioError "No readable video or image in
+    // <fileName>." when there is no video stream, and StudioError when the text is not JSON.
+    // Missing or malformed members read as their defaults above.
     static ProbeResult fromFFprobeJson(const QByteArray &json, const QString &fileName, bool still = false);
 };
 
