@@ -502,4 +502,68 @@ QString MediaFixtures::surroundTones() const
     return generate(QStringLiteral("tones-5.1.m4a"), arguments);
 }
 
+QString MediaFixtures::flashPicture(double start) const
+{
+    // The stream's own time runs from `start`: the flash comes that much earlier in it.
+    const QString picture = QStringLiteral("color=c=black:s=%1x%2:r=%3:d=%4,format=yuv420p,"
+                                           "drawbox=c=white:t=fill:enable='between(t,%5,%6)'")
+                                .arg(width)
+                                .arg(height)
+                                .arg(fps)
+                                .arg(duration - start)
+                                .arg(flashSeconds - start)
+                                .arg(flashSeconds - start + 2.5 / fps);
+    QStringList arguments{QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"), picture};
+    arguments += h264();
+    return generate(QStringLiteral("flash-picture-%1.mp4").arg(start), arguments);
+}
+
+QString MediaFixtures::flashSound(double start, bool aac) const
+{
+    const QString sound = QStringLiteral("aevalsrc=0.5*sin(2*PI*1000*t)*between(t+%1\\,%2\\,%3):s=48000:d=%4")
+                              .arg(start)
+                              .arg(flashSeconds)
+                              .arg(flashSeconds + 0.1)
+                              .arg(duration - start);
+    QStringList arguments{QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"), sound};
+    arguments += aac ? QStringList{QStringLiteral("-c:a"), QStringLiteral("aac")}
+                     : QStringList{QStringLiteral("-c:a"), QStringLiteral("pcm_s16le")};
+    return generate(
+        QStringLiteral("flash-sound-%1.%2").arg(start).arg(aac ? QStringLiteral("m4a") : QStringLiteral("wav")),
+        arguments);
+}
+
+QString MediaFixtures::flashAndTone(Sync kind) const
+{
+    // Each stream is made alone from where it starts and joined to the other with that offset, as
+    // the camera's writer places them.
+    const auto join = [this](const QString &name, const QString &picture, double pictureOffset, const QString &sound,
+                             double soundOffset, const QStringList &format) -> QString {
+        if (picture.isEmpty() || sound.isEmpty())
+            return {};
+        return generate(name,
+                        QStringList{QStringLiteral("-itsoffset"), QString::number(pictureOffset), QStringLiteral("-i"),
+                                    picture, QStringLiteral("-itsoffset"), QString::number(soundOffset),
+                                    QStringLiteral("-i"), sound, QStringLiteral("-map"), QStringLiteral("0:v"),
+                                    QStringLiteral("-map"), QStringLiteral("1:a"), QStringLiteral("-c"),
+                                    QStringLiteral("copy")}
+                            + format);
+    };
+    switch (kind) {
+    case Sync::together:
+        return join(QStringLiteral("sync-together.mp4"), flashPicture(0), 0, flashSound(0, true), 0, {});
+    case Sync::lateSoundMov:
+        return join(QStringLiteral("sync-late-sound.mov"), flashPicture(0), 0, flashSound(0.478, false), 0.478, {});
+    case Sync::lateSoundEditList:
+        return join(QStringLiteral("sync-late-sound-edit-list.mp4"), flashPicture(0), 0, flashSound(0.5, true), 0.5,
+                    {});
+    case Sync::latePicture:
+        return join(QStringLiteral("sync-late-picture.mp4"), flashPicture(0.3), 0.3, flashSound(0, true), 0, {});
+    case Sync::lateSoundTs:
+        return join(QStringLiteral("sync-late-sound.mts"), flashPicture(0), 0, flashSound(0.5, true), 0.5,
+                    {QStringLiteral("-f"), QStringLiteral("mpegts")});
+    }
+    return {};
+}
+
 } // namespace kinoloom::test

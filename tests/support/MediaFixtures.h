@@ -103,11 +103,28 @@ public:
     // clockwise shows it), shown 360 × 240: its top third white, the rest dark grey.
     QString exifTurnedPhoto() const;
 
+    // A flash and a tone at the same moment, as a clapperboard makes them: 2 s at 30 frames a
+    // second of black with three white frames from flashSeconds, and a 1 kHz tone from
+    // flashSeconds for 0.1 s, stored as `kind` says. A player shows the flash as the tone sounds.
+    enum class Sync {
+        together, // H.264 and AAC in MP4, both starting at 0
+        lateSoundMov, // a camera's MOV: H.264 and 16-bit PCM whose sound starts 0.478 s after the picture
+        lateSoundEditList, // MP4 whose AAC sound an edit list starts 0.5 s in (an empty edit, then the priming)
+        latePicture, // MP4 whose picture starts 0.3 s after its AAC sound, as a trimmed phone file has it
+        lateSoundTs, // MPEG-TS (.mts) with H.264 and AAC whose sound starts 0.5 s after the picture
+    };
+    static constexpr double flashSeconds = 1.0;
+    QString flashAndTone(Sync kind) const;
+
     const QString &folder() const { return m_folder; }
 
 private:
     QString generate(const QString &name, const QStringList &arguments) const;
     QString tone(const QString &name, const QString &layout) const;
+    // The flash and the tone of flashAndTone() from `start` seconds on: the picture as H.264 in MP4,
+    // the sound as 16-bit PCM in WAV or AAC in M4A.
+    QString flashPicture(double start) const;
+    QString flashSound(double start, bool aac) const;
 
     QString m_folder;
 };

@@ -9,6 +9,7 @@
 #include <QJsonParseError>
 #include <QStringList>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <optional>
@@ -153,6 +154,15 @@ bool pictureFormat(const QString &formatName)
         || formatName.endsWith(QStringLiteral("_pipe"));
 }
 
+// A start time in seconds, when the object states a usable one.
+std::optional<double> startTime(const QJsonObject &object)
+{
+    const std::optional<double> seconds = number(string(object, QStringLiteral("start_time"), QString()));
+    if (!seconds || !std::isfinite(*seconds))
+        return std::nullopt;
+    return seconds;
+}
+
 } // namespace
 
 QString ProbeResult::unreadable(const QString &fileName)
@@ -175,6 +185,16 @@ bool ProbeResult::topFieldFirst() const
 {
     // The second letter is the field shown first ("tb": top coded first, bottom shown first).
     return fieldOrder == QStringLiteral("tt") || fieldOrder == QStringLiteral("bt");
+}
+
+bool ProbeResult::soundApartFromPicture() const
+{
+    constexpr double rounding = 0.0005;
+    // Cameras and phones start the sound within a second or so of the picture; a minute apart is
+    // a broken timestamp, which would be filled with that much silence.
+    constexpr double broken = 60;
+    return hasAudio && (std::abs(soundOffset) >= rounding || pictureStart >= rounding) && std::abs(soundOffset) < broken
+        && pictureStart < broken;
 }
 
 bool ProbeResult::fitsIn8Bits() const
@@ -280,6 +300,14 @@ ProbeResult ProbeResult::fromFFprobeJson(const QByteArray &json, const QString &
     result.colourRange = declared(*video, QStringLiteral("color_range"));
     result.fieldOrder = declared(*video, QStringLiteral("field_order"));
     result.pixelFormat = string(*video, QStringLiteral("pix_fmt"), QString());
+    if (const std::optional<double> picture = startTime(*video); picture && !result.still) {
+        // The file starts where its earliest stream does, which is where FFmpeg's seek counts from.
+        const double file = startTime(format).value_or(*picture);
+        result.fileStart = file;
+        result.pictureStart = std::max(*picture - file, 0.0);
+        if (const std::optional<double> sound = audio ? startTime(*audio) : std::nullopt)
+            result.soundOffset = *sound - *picture;
+    }
     return result;
 }
 
