@@ -56,7 +56,7 @@ public:
     //
     // "hdr-pq.mp4": 2 s of 10-bit HEVC in BT.2020 with the PQ transfer, as phones record HDR by
     // default: a pure red bar (x 0 to 63), a white bar (x 64 to 127) and testsrc2, converted from
-    // SDR BT.709 with the SDR white at zscale's 100 cd/m².
+    // SDR BT.709 with the SDR white at HDR reference white, 203 cd/m² (ITU-R BT.2408).
     QString hdrClip() const;
     // "interlaced.mp4": 2 s of 30 frames a second, top field first and coded as interlaced, each
     // frame woven from two moments 1/60 s apart of a test pattern that moves sideways.
@@ -84,6 +84,11 @@ public:
         bt2020TenBit, // 10-bit HEVC, BT.2020 at limited range, tagged so (standard range, no HDR)
         untagged, // H.264 with no colour tags: BT.709 when HD, BT.601 below, as players take it
         fullRangeJpeg, // Motion JPEG in AVI: BT.601 at full range (4:2:2), as JFIF has it
+        // 10-bit HEVC in BT.2020 with the HLG (arib-std-b67) or PQ (smpte2084) transfer, as phones
+        // record HDR, tagged so: the bars converted from SDR BT.709 through linear light with SDR
+        // white at HDR reference white (75 % HLG, 203 cd/m² PQ; ITU-R BT.2408).
+        hlg,
+        pq,
     };
     // The 8-bit R'G'B' of bar `n` (0 to 7).
     static QList<int> barColour(int n);
