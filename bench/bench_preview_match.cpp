@@ -1,11 +1,14 @@
 // Preview against export: how closely the live grade of a frame matches what the render makes of
-// it, the lossless segment and the finished film. Two generated clips, tagged as cameras tag them
-// (1080p BT.709, and SD BT.601), are decoded as the player receives them and graded live, and
-// rendered with the same grade into a segment and into films at the clip's size, lossless (FFV1)
-// and as exported by default (H.264); the segment is read as it is stored and each film as a
-// player decodes it, by its tags. Prints, per clip and grade and measured in one run, the PSNR in
-// dB of the live grade against each and the time the live grade took for the frame.
+// it, the lossless segment and the finished film. Three generated clips, tagged as cameras and
+// phones tag them (1080p BT.709, SD BT.601, and 1080p HLG in BT.2020 at 10 bits, a phone's HDR),
+// are decoded as the player receives them (the HLG clip through the converted copy the preview
+// plays it from) and graded live, and rendered with the same grade into a segment and into films
+// at the clip's size, lossless (FFV1) and as exported by default (H.264); the segment is read as
+// it is stored and each film as a player decodes it, by its tags. Prints, per clip and grade and
+// measured in one run, the PSNR in dB of the live grade against each and the time the live grade
+// took for the frame. An argument measures only the clips whose name holds it ("HLG").
 
+#include "engine/media/MediaService.h"
 #include "engine/pipeline/Pipeline.h"
 #include "engine/process/ProcessRunner.h"
 #include "fixture/DecodedFrames.h"
@@ -13,6 +16,7 @@
 #include "model/StudioProject.h"
 #include "model/settings/ProcessingSettings.h"
 #include "session/preview/LiveGrade.h"
+#include "session/preview/PlaybackProxy.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -54,7 +58,8 @@ struct Source
 {
     const char *name;
     QSize size;
-    QString matrix; // as tagged, "bt709" or "smpte170m"
+    QString matrix; // as tagged, "bt709" or "smpte170m"; "bt2020nc" for HLG
+    bool hlg = false; // HLG in BT.2020 at 10 bits, made from the SDR BT.709 picture
 };
 
 // A fifth of a second: the test pattern over soft colour waves, so the frame has both hard edges
@@ -65,21 +70,50 @@ QString makeSource(const QString &folder, const Source &source)
     const int w = source.size.width();
     const int h = source.size.height();
     const QString scaler = source.matrix == QStringLiteral("bt709") ? QStringLiteral("bt709") : QStringLiteral("bt601");
+    // A phone's HLG: SDR white at HDR reference white (75 % HLG, ITU-R BT.2408).
+    const QString coding = source.hlg
+        ? QStringLiteral("zscale=tin=bt709:pin=bt709:min=gbr:rin=full:t=linear:p=bt709:m=gbr:r=full:npl=203,"
+                         "format=gbrpf32le,zscale=tin=linear:pin=bt709:min=gbr:rin=full:t=arib-std-b67:p=bt2020:"
+                         "m=bt2020nc:r=limited:npl=203,format=yuv420p10le")
+        : QStringLiteral("scale=out_color_matrix=%1:out_range=tv,format=yuv420p").arg(scaler);
     const QString picture = QStringLiteral(
                                 "testsrc2=s=%1x%2:r=30:d=0.2,format=gbrp[pattern];"
                                 "nullsrc=s=%1x%2:r=30:d=0.2,format=gbrp,"
                                 "geq=r='128+100*sin(X/%3)':g='128+100*sin(Y/%4+1)':b='128+100*sin((X+Y)/%5+2)'[soft];"
-                                "[soft][pattern]blend=all_expr='A*0.6+B*0.4',"
-                                "scale=out_color_matrix=%6:out_range=tv,format=yuv420p")
+                                "[soft][pattern]blend=all_expr='A*0.6+B*0.4',")
                                 .arg(w)
                                 .arg(h)
                                 .arg(w / 6.4)
                                 .arg(h / 5.4)
                                 .arg(w / 4.8)
-                                .arg(scaler);
-    ffmpeg({QStringLiteral("-filter_complex"), picture, QStringLiteral("-c:v"), QStringLiteral("libx264"),
-            QStringLiteral("-crf"), QStringLiteral("12"), QStringLiteral("-colorspace"), source.matrix,
-            QStringLiteral("-color_primaries"), source.matrix, QStringLiteral("-color_trc"), source.matrix, path});
+        + coding;
+    QStringList encoding{QStringLiteral("-c:v"),
+                         QStringLiteral("libx264"),
+                         QStringLiteral("-crf"),
+                         QStringLiteral("12"),
+                         QStringLiteral("-colorspace"),
+                         source.matrix,
+                         QStringLiteral("-color_primaries"),
+                         source.matrix,
+                         QStringLiteral("-color_trc"),
+                         source.matrix};
+    if (source.hlg) {
+        encoding = {QStringLiteral("-c:v"),
+                    QStringLiteral("libx265"),
+                    QStringLiteral("-crf"),
+                    QStringLiteral("12"),
+                    QStringLiteral("-x265-params"),
+                    QStringLiteral("log-level=error"),
+                    QStringLiteral("-colorspace"),
+                    QStringLiteral("bt2020nc"),
+                    QStringLiteral("-color_primaries"),
+                    QStringLiteral("bt2020"),
+                    QStringLiteral("-color_trc"),
+                    QStringLiteral("arib-std-b67"),
+                    QStringLiteral("-color_range"),
+                    QStringLiteral("tv")};
+    }
+    ffmpeg(QStringList{QStringLiteral("-filter_complex"), picture} + encoding + QStringList{path});
     return path;
 }
 
@@ -181,16 +215,35 @@ int main(int argc, char **argv)
          1.2},
     };
     const QList<Source> sources = {{"BT.709 1080p", QSize(1920, 1080), QStringLiteral("bt709")},
-                                   {"BT.601 SD", QSize(640, 360), QStringLiteral("smpte170m")}};
+                                   {"BT.601 SD", QSize(640, 360), QStringLiteral("smpte170m")},
+                                   {"HLG 1080p", QSize(1920, 1080), QStringLiteral("bt2020nc"), true}};
 
     const Pipeline pipeline{ToolPaths(), std::make_shared<ProcessRunner>()};
     int index = 0;
+    const QString only = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
     for (const Source &source : sources) {
+        if (!QString::fromUtf8(source.name).contains(only))
+            continue;
         const QString path = makeSource(folder.path(), source);
         const QSize size = source.size;
-        // What the player hands over for this clip: 8-bit 4:2:0 in its own matrix.
-        const YCbCrMatrix matrix = matrixNamed(source.matrix);
-        const QImage playerFrame = test::decodedFrame(path, size, QStringLiteral("yuv420p"), matrix, true);
+        // What the player hands over for this clip: 8-bit 4:2:0 in its own matrix. An HDR clip plays
+        // from the copy the preview converts as a render does, in BT.709.
+        QString played = path;
+        YCbCrMatrix matrix = matrixNamed(source.matrix);
+        if (source.hlg) {
+            played = QDir(folder.path()).filePath(QStringLiteral("proxy.mp4"));
+            try {
+                ProcessRunner runner;
+                PlaybackProxy::make(runner, path, played, std::nullopt,
+                                    PlaybackProxy::Picture::of(
+                                        MediaService{ToolPaths(), std::make_shared<ProcessRunner>()}.probe(path)));
+            } catch (const std::exception &error) {
+                std::fprintf(stderr, "playback copy failed: %s\n", error.what());
+                return 1;
+            }
+            matrix = YCbCrMatrix::bt709;
+        }
+        const QImage playerFrame = test::decodedFrame(played, size, QStringLiteral("yuv420p"), matrix, true);
         if (playerFrame.isNull())
             return 1;
 

@@ -86,6 +86,22 @@ QString compareBars(const std::function<QList<int>(int)> &actual, const std::fun
     return {};
 }
 
+// A project of `footage` as its one clip, and as a hook for a Short, at 25 frames a second.
+StudioProject clipAndHook(const QString &footage, const QString &root)
+{
+    MediaAsset clip = imported(footage, root);
+    MediaAsset hook = clip;
+    hook.id = QUuid::createUuid();
+    hook.role = ClipRole::hook;
+    StudioProject project;
+    project.assets = {clip, hook};
+    project.settings.fps = 25;
+    project.settings.exportResolution = ExportResolution::source;
+    project.settings.includeHooks = false;
+    project.settings.softwareEncoding = true;
+    return project;
+}
+
 void verifyTags(const QString &path, const QString &matrix)
 {
     const test::MediaFacts facts = test::declaredFacts(path);
@@ -117,6 +133,8 @@ private slots:
     void mixedFootageBehindAHookOpening();
     void warmthWarmsTheWholePicture_data();
     void warmthWarmsTheWholePicture();
+    void hdrFootageShowsTheSceneItRecorded_data();
+    void hdrFootageShowsTheSceneItRecorded();
 
 private:
     QTemporaryDir m_temp;
@@ -230,16 +248,7 @@ void tst_FilmColours::thePreviewAndTheShortToo()
     QVERIFY(!footage.isEmpty());
     QTemporaryDir root;
     QVERIFY(QDir(root.path()).mkpath(QStringLiteral("Cache")));
-    MediaAsset clip = imported(footage, root.path());
-    MediaAsset hook = clip;
-    hook.id = QUuid::createUuid();
-    hook.role = ClipRole::hook;
-    StudioProject project;
-    project.assets = {clip, hook};
-    project.settings.fps = 25;
-    project.settings.exportResolution = ExportResolution::source;
-    project.settings.includeHooks = false;
-    project.settings.softwareEncoding = true;
+    const StudioProject project = clipAndHook(footage, root.path());
     const QByteArray original = test::frameRgbAsShown(footage, 0.5);
 
     const ExportRecord preview = test::explained([&] { return pipeline().render(project, root.path(), false, true); });
@@ -339,6 +348,82 @@ void tst_FilmColours::warmthWarmsTheWholePicture()
     const QString off = compareBars([&](int) { return barAt(shown, sd, 0, sd.width()); }, [&](int) { return white; },
                                     2);
     QVERIFY2(off.isEmpty(), qPrintable(off));
+}
+
+void tst_FilmColours::hdrFootageShowsTheSceneItRecorded_data()
+{
+    QTest::addColumn<Bars>("coding");
+    QTest::newRow("HLG") << Bars::hlg;
+    QTest::newRow("PQ") << Bars::pq;
+}
+
+// A phone's HDR clip made from SDR bars comes out as those bars: HDR reference white lands at SDR
+// white, so the 75 % bars stay 75 % and keep their hue, and no channel clips that the SDR bars do
+// not clip; in the film, the Short and the clip's thumbnail alike.
+void tst_FilmColours::hdrFootageShowsTheSceneItRecorded()
+{
+    QFETCH(Bars, coding);
+    const QSize sd(320, 180);
+    const QString footage = m_media->colourBars(coding, sd);
+    const QString reference = m_media->colourBars(Bars::bt709, sd);
+    QVERIFY(!footage.isEmpty() && !reference.isEmpty());
+    QTemporaryDir root;
+    QVERIFY(QDir(root.path()).mkpath(QStringLiteral("Cache")));
+    const StudioProject project = clipAndHook(footage, root.path());
+    const QByteArray sdr = test::frameRgbAsShown(reference, 0.5);
+    const auto expected = [&](int n) { return barAt(sdr, sd, n, sd.width()); };
+    // Within `tolerance` of the SDR bars, and at 0 or 255 only where they are. A channel the SDR
+    // bars hold at black (0 to 2) may read up to 10: 10-bit HDR codes it to within about 0.0002 of
+    // white's light, which BT.1886 turns into a few code values above black (exact arithmetic on
+    // this very fixture gives 7 for the HLG green bar's blue).
+    const auto compare = [&](const QString &what, const std::function<QList<int>(int)> &actual, int tolerance,
+                             int first, int last) {
+        int largest = 0;
+        int aboveBlack = 0;
+        for (int n = first; n <= last; ++n) {
+            const QList<int> a = actual(n);
+            const QList<int> e = expected(n);
+            if (a.size() != 3 || e.size() != 3)
+                return QStringLiteral("%1: bar %2 unreadable").arg(what).arg(n);
+            for (int c = 0; c < 3; ++c) {
+                const bool clipped = (a[c] == 0 && e[c] != 0) || (a[c] == 255 && e[c] != 255);
+                const bool black = e[c] <= 2;
+                if (clipped || std::abs(a[c] - e[c]) > (black ? std::max(tolerance, 10) : tolerance))
+                    return QStringLiteral("%1: bar %2 is %3, not %4").arg(what).arg(n).arg(text(a), text(e));
+                int &off = black ? aboveBlack : largest;
+                off = std::max(off, std::abs(a[c] - e[c]));
+            }
+        }
+        qInfo("%s: within %d code values of the SDR bars, %d where they are black", qPrintable(what), largest,
+              aboveBlack);
+        return QString();
+    };
+
+    const ExportRecord film = test::explained([&] { return pipeline().render(project, root.path(), false, false); });
+    verifyTags(film.path, QStringLiteral("smpte170m"));
+    const QByteArray shown = test::frameRgbAsShown(film.path, 0.5);
+    const QString filmOff = compare(
+        QStringLiteral("film"), [&](int n) { return barAt(shown, sd, n, sd.width()); }, 6, 0, 7);
+    QVERIFY2(filmOff.isEmpty(), qPrintable(filmOff));
+    // The thumbnails, of the film and of the clip, within what JPEG keeps.
+    const QString candidateOff = compare(
+        QStringLiteral("film's thumbnail"), [&](int n) { return barAt(QImage(film.thumbnails.value(2)), n); }, 10, 0,
+        7);
+    QVERIFY2(candidateOff.isEmpty(), qPrintable(candidateOff));
+    const QString thumbnailOff = compare(
+        QStringLiteral("clip's thumbnail"), [&](int n) { return barAt(QImage(*project.assets[0].thumbnail), n); }, 10,
+        0, 7);
+    QVERIFY2(thumbnailOff.isEmpty(), qPrintable(thumbnailOff));
+
+    // The Short shows the middle of the frame, where the bars are cyan, green and magenta.
+    const QSize portrait(180, 320);
+    const ExportRecord vertical = test::explained(
+        [&] { return pipeline().render(project, root.path(), true, false, portrait); });
+    const QByteArray verticalFrame = test::frameRgbAsShown(vertical.path, 0.5);
+    const int barsWidth = 569; // the footage scaled to the Short's height: 320 × 320 / 180
+    const QString shortOff = compare(
+        QStringLiteral("Short"), [&](int n) { return barAt(verticalFrame, portrait, n, barsWidth); }, 6, 3, 4);
+    QVERIFY2(shortOff.isEmpty(), qPrintable(shortOff));
 }
 
 QTEST_MAIN(tst_FilmColours)

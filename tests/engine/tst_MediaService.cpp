@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImageReader>
+#include <QRandomGenerator>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
@@ -390,6 +391,68 @@ private Q_SLOTS:
         QCOMPARE(QSize(asset.width, asset.height), QSize(320, 180));
         QCOMPARE(service().probe(source).codec, QStringLiteral("png"));
         QCOMPARE(imageSize(*asset.thumbnail), QSize(480, 270));
+    }
+
+    // A still is a file FFmpeg reads as one picture, in any format it reads and whatever the file
+    // is named: a BMP is no 0-second movie.
+    void importsStillsOfEveryFormat_data()
+    {
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<QString>("path");
+        QTest::newRow("BMP") << QStringLiteral("bmp") << QStringLiteral("photo.bmp");
+        QTest::newRow("TGA") << QStringLiteral("tga") << QStringLiteral("photo.tga");
+        QTest::newRow("PPM") << QStringLiteral("ppm") << QStringLiteral("photo.ppm");
+        QTest::newRow("PGM") << QStringLiteral("pgm") << QStringLiteral("photo.PGM");
+        QTest::newRow("QOI") << QStringLiteral("qoi") << QStringLiteral("photo.qoi");
+        QTest::newRow("JPEG XL") << QStringLiteral("jxl") << QStringLiteral("photo.jxl");
+        QTest::newRow("BMP named as a movie") << QStringLiteral("bmp") << QStringLiteral("photo.mov");
+        QTest::newRow("BMP named as nothing, in a folder 50%done")
+            << QStringLiteral("bmp") << QStringLiteral("Trip 50%done/photo.dat");
+    }
+    void importsStillsOfEveryFormat()
+    {
+        QFETCH(QString, format);
+        QFETCH(QString, path);
+        const QString made = m_media.stillAs(format);
+        QVERIFY(!made.isEmpty());
+        QTemporaryDir dir;
+        const QString source = dir.filePath(path);
+        QVERIFY(test::writeFile(source, test::readFile(made)));
+        const MediaAsset asset = service().importAsset(source, projectFolder(dir, QStringLiteral("project")), false);
+        QVERIFY(asset.isImage);
+        QCOMPARE(QSize(asset.width, asset.height), QSize(320, 180));
+        QCOMPARE(imageSize(*asset.thumbnail), QSize(480, 270));
+        QVERIFY(service().probe(source).still);
+    }
+
+    // A file that is neither a movie nor a still is refused by its name, and nothing of it is
+    // written into the project.
+    void refusesWhatIsNeitherAMovieNorAStill_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("noise named as a movie") << QStringLiteral("noise.mp4");
+        QTest::newRow("noise named as a still") << QStringLiteral("noise.bmp");
+        QTest::newRow("noise named as a photo") << QStringLiteral("noise.jpg");
+        QTest::newRow("noise named as nothing") << QStringLiteral("noise");
+    }
+    void refusesWhatIsNeitherAMovieNorAStill()
+    {
+        QFETCH(QString, name);
+        QTemporaryDir dir;
+        const QString source = dir.filePath(name);
+        QRandomGenerator noise(57);
+        QByteArray bytes(65536, Qt::Uninitialized);
+        noise.fillRange(reinterpret_cast<quint32 *>(bytes.data()), bytes.size() / 4);
+        QVERIFY(test::writeFile(source, bytes));
+        const QString root = projectFolder(dir, QStringLiteral("project"));
+        try {
+            service().importAsset(source, root, true);
+            QFAIL("noise was imported");
+        } catch (const StudioError &error) {
+            QCOMPARE(error.message(), QStringLiteral("No readable video or image in ") + name + QLatin1Char('.'));
+        }
+        QCOMPARE(entries(root + QStringLiteral("/Media")), QStringList());
+        QCOMPARE(entries(root + QStringLiteral("/Cache")), QStringList());
     }
 
     // A valid file whose metadata runs to megabytes: a cut answer could not be read.

@@ -292,6 +292,89 @@ private Q_SLOTS:
         QCOMPARE(probed.squarePixels(), aspect.width() == aspect.height());
     }
 
+    // A still is what FFmpeg reads as one picture, told by the reader ffprobe chose, not by the
+    // file's name; its pixels count as square.
+    void tellsAStillByTheReader_data()
+    {
+        QTest::addColumn<QByteArray>("format");
+        QTest::addColumn<bool>("readAsPicture");
+        QTest::addColumn<bool>("still");
+        QTest::newRow("BMP told by its bytes") << QByteArray("bmp_pipe") << false << true;
+        QTest::newRow("TGA told by its name") << QByteArray("image2") << false << true;
+        QTest::newRow("QOI") << QByteArray("qoi_pipe") << false << true;
+        QTest::newRow("JPEG XL") << QByteArray("jpegxl_pipe") << false << true;
+        QTest::newRow("read with the picture reader") << QByteArray("image2pipe") << true << true;
+        QTest::newRow("QuickTime movie") << QByteArray("mov,mp4,m4a,3gp,3g2,mj2") << false << false;
+        QTest::newRow("YUV4MPEG movie") << QByteArray("yuv4mpegpipe") << false << false;
+        QTest::newRow("no format named") << QByteArray() << false << false;
+    }
+    void tellsAStillByTheReader()
+    {
+        QFETCH(QByteArray, format);
+        QFETCH(bool, readAsPicture);
+        QFETCH(bool, still);
+        const QByteArray json = QStringLiteral(R"({"streams": [{"codec_type": "video", "width": 720, "height": 576,
+            "sample_aspect_ratio": "16:15"}], "format": {"format_name": "%1"}})")
+                                    .arg(QString::fromLatin1(format))
+                                    .toUtf8();
+        const ProbeResult probed = ProbeResult::fromFFprobeJson(json, QStringLiteral("file"), readAsPicture);
+        QCOMPARE(probed.still, still);
+        QCOMPARE(probed.squarePixels(), still);
+    }
+
+    // Where the first picture and the first sound lie, as their start times say (edit lists
+    // applied), against each other and against the file's start, from which a seek counts.
+    void recordsWherePictureAndSoundStart_data()
+    {
+        QTest::addColumn<QByteArray>("video");
+        QTest::addColumn<QByteArray>("audio");
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<double>("pictureStart");
+        QTest::addColumn<double>("soundOffset");
+        QTest::addColumn<bool>("apart");
+        QTest::newRow("together") << QByteArray("0.000000") << QByteArray("0.000000") << QByteArray("0.000000") << 0.0
+                                  << 0.0 << false;
+        QTest::newRow("sound late") << QByteArray("0.000000") << QByteArray("0.478000") << QByteArray("0.000000") << 0.0
+                                    << 0.478 << true;
+        QTest::newRow("picture late") << QByteArray("0.300000") << QByteArray("0.000000") << QByteArray("0.000000")
+                                      << 0.3 << -0.3 << true;
+        QTest::newRow("MPEG-TS clock, sound late")
+            << QByteArray("1.400000") << QByteArray("1.878667") << QByteArray("1.400000") << 0.0 << 0.478667 << true;
+        QTest::newRow("a data stream starts the file")
+            << QByteArray("10.500000") << QByteArray("10.500000") << QByteArray("10.000000") << 0.5 << 0.0 << true;
+        QTest::newRow("within the rounding of time bases")
+            << QByteArray("0.000000") << QByteArray("0.000400") << QByteArray("0.000000") << 0.0 << 0.0004 << false;
+        // A wrapped clock of MPEG-TS: a day of silence is no offset.
+        QTest::newRow("broken timestamp") << QByteArray("0.000000") << QByteArray("95443.717678")
+                                          << QByteArray("0.000000") << 0.0 << 95443.717678 << false;
+        QTest::newRow("no start times") << QByteArray("N/A") << QByteArray("N/A") << QByteArray("N/A") << 0.0 << 0.0
+                                        << false;
+        QTest::newRow("no file start") << QByteArray("0.200000") << QByteArray("0.000000") << QByteArray("N/A") << 0.0
+                                       << -0.2 << true;
+    }
+    void recordsWherePictureAndSoundStart()
+    {
+        QFETCH(QByteArray, video);
+        QFETCH(QByteArray, audio);
+        QFETCH(QByteArray, file);
+        QFETCH(double, pictureStart);
+        QFETCH(double, soundOffset);
+        QFETCH(bool, apart);
+        const QByteArray json = QStringLiteral(R"({"streams": [{"codec_type": "video", "start_time": "%1"},
+            {"codec_type": "audio", "start_time": "%2"}], "format": {"start_time": "%3"}})")
+                                    .arg(QString::fromLatin1(video), QString::fromLatin1(audio),
+                                         QString::fromLatin1(file))
+                                    .toUtf8();
+        const ProbeResult probed = ProbeResult::fromFFprobeJson(json, QStringLiteral("clip.mov"));
+        QVERIFY2(qAbs(probed.pictureStart - pictureStart) < 1e-9, qPrintable(QString::number(probed.pictureStart)));
+        QVERIFY2(qAbs(probed.soundOffset - soundOffset) < 1e-9, qPrintable(QString::number(probed.soundOffset)));
+        QCOMPARE(probed.soundApartFromPicture(), apart);
+        // Without sound there is nothing to place.
+        ProbeResult silent = probed;
+        silent.hasAudio = false;
+        QVERIFY(!silent.soundApartFromPicture());
+    }
+
     // The depth of the samples decides how deep a rendered segment must be to lose nothing.
     void tellsWhetherTheSamplesFitIn8Bits_data()
     {

@@ -163,6 +163,7 @@ private slots:
     void anamorphicFootageKeepsItsShape_data();
     void anamorphicFootageKeepsItsShape();
     void aTurnedPhotoCountsAtItsShownSize();
+    void stillsOfEveryFormatShowForTheirStillDuration();
 
 private:
     QTemporaryDir m_temp;
@@ -543,6 +544,34 @@ void tst_RealWorldFootage::aTurnedPhotoCountsAtItsShownSize()
     ProcessingSettings unzoomed;
     unzoomed.stillZoom = false;
     QCOMPARE(Pipeline::exportSize(ExportResolution::source, {still}, unzoomed), QSize(360, 202));
+}
+
+// A BMP, a TGA, a PPM and a QOI picture each show in the film for the still duration, as a
+// PNG does, whatever they are named: none is taken for a movie of no length.
+void tst_RealWorldFootage::stillsOfEveryFormatShowForTheirStillDuration()
+{
+    QTemporaryDir root;
+    QVERIFY(QDir(root.path()).mkpath(QStringLiteral("Cache")));
+    const MediaService media{ToolPaths(), std::make_shared<ProcessRunner>()};
+    StudioProject project;
+    for (const auto &[format, name] : {std::pair{QStringLiteral("bmp"), QStringLiteral("scan.bmp")},
+                                       std::pair{QStringLiteral("tga"), QStringLiteral("render.tga")},
+                                       std::pair{QStringLiteral("ppm"), QStringLiteral("frame.ppm")},
+                                       std::pair{QStringLiteral("qoi"), QStringLiteral("capture")}}) {
+        const QString source = root.filePath(name);
+        QVERIFY(QFile::copy(m_media->stillAs(format), source));
+        project.assets.append(test::explained([&] { return media.importAsset(source, root.path(), false); }));
+        QVERIFY2(project.assets.last().isImage, qPrintable(name));
+    }
+    project.settings.stillDuration = 1;
+    project.settings.stillZoom = false;
+    project.settings.softwareEncoding = true;
+    const ExportRecord film = render(project, root.path(), false, false, QSize(320, 180));
+    verifyDelivered(film, QSize(320, 180), 4.0);
+    QCOMPARE(test::inspectMedia(film.path).videoFrames, 4 * qint64(project.settings.fps));
+    // Each second shows the picture: a test pattern, not black.
+    for (const double seconds : {0.5, 1.5, 2.5, 3.5})
+        QVERIFY2(test::lumaSpread(luma(test::frameRgb(film.path, seconds))) > 30, qPrintable(QString::number(seconds)));
 }
 
 QTEST_MAIN(tst_RealWorldFootage)

@@ -292,6 +292,25 @@ private slots:
         QVERIFY(anamorphic.key() != square.key());
     }
 
+    // A segment whose sound is placed by its timestamps is not taken for one made before, whose
+    // sound started with its first sample; every other segment keeps its key.
+    void aPlacedSoundNamesTheSegment()
+    {
+        RenderSegmentIdentity together;
+        together.source = QStringLiteral("/media/clip.mov|1234|2024-05-01 08:30:00 +0000|42");
+        RenderSegmentIdentity late = together;
+        late.soundOffset = 0.478;
+        RenderSegmentIdentity latePicture = together;
+        latePicture.soundOffset = -0.3;
+        latePicture.pictureStart = 0.3;
+        QVERIFY(!together.toJson().contains(QStringLiteral("soundOffset")));
+        QVERIFY(!together.toJson().contains(QStringLiteral("pictureStart")));
+        QCOMPARE(late.toJson().value(QStringLiteral("soundOffset")).toDouble(), 0.478);
+        QCOMPARE(late.toJson().value(QStringLiteral("pictureStart")).toDouble(), 0.0);
+        QVERIFY(late.key() != together.key());
+        QVERIFY(latePicture.key() != late.key());
+    }
+
     void outroHasNoGrade()
     {
         Fixture fixture;

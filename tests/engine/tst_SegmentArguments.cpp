@@ -71,6 +71,8 @@ private slots:
     void aMoviesLaterPiecePicksItsFramesBeforeScalingThem();
     void aMoviesJoinTakesTheSoundFromTheSegmentsStart();
     void aSegmentsRunWritesItsChunkFromTheSameFrames();
+    void soundApartFromThePictureIsPlacedByItsTimestamps_data();
+    void soundApartFromThePictureIsPlacedByItsTimestamps();
 };
 
 void tst_SegmentArguments::stillWithZoomMatchesTheWorkedExample()
@@ -617,6 +619,87 @@ void tst_SegmentArguments::aSegmentsRunWritesItsChunkFromTheSameFrames()
              << QStringLiteral("[v]") << sound << chunk.encoder << QStringLiteral("-c:a") << QStringLiteral("pcm_s24le")
              << chunk.path;
     QCOMPARE(both, expected);
+}
+
+void tst_SegmentArguments::soundApartFromThePictureIsPlacedByItsTimestamps_data()
+{
+    QTest::addColumn<double>("fileStart");
+    QTest::addColumn<double>("pictureStart");
+    QTest::addColumn<double>("soundOffset");
+    QTest::addColumn<bool>("hasAudio");
+    QTest::addColumn<QString>("seek");
+    QTest::addColumn<QString>("origin"); // the segment's start in the file's clock; empty: not placed
+    QTest::newRow("sound late") << 0.0 << 0.0 << 0.478 << true << QStringLiteral("2.5") << QStringLiteral("2.5");
+    QTest::newRow("picture late: the seek counts from it")
+        << 0.0 << 0.3 << -0.3 << true << QStringLiteral("2.8") << QStringLiteral("2.8");
+    QTest::newRow("MPEG-TS clock") << 1.4 << 0.0 << 0.478 << true << QStringLiteral("2.5") << QStringLiteral("3.9");
+    QTest::newRow("together: as it always was") << 0.0 << 0.0 << 0.0 << true << QStringLiteral("2.5") << QString();
+    QTest::newRow("no sound: as it always was") << 0.0 << 0.3 << 0.0 << false << QStringLiteral("2.5") << QString();
+}
+
+// A source whose sound does not start with its first picture: every run that reads it (the
+// segment's, its pieces', their join, the sound read ahead for the mix) reads it in its own clock,
+// seeks from the first picture and takes both streams back to the segment's start, where the
+// sound is placed by its timestamps. Every other source's arguments stay as they were.
+void tst_SegmentArguments::soundApartFromThePictureIsPlacedByItsTimestamps()
+{
+    QFETCH(double, fileStart);
+    QFETCH(double, pictureStart);
+    QFETCH(double, soundOffset);
+    QFETCH(bool, hasAudio);
+    QFETCH(QString, seek);
+    QFETCH(QString, origin);
+    ProbeResult probe;
+    probe.hasAudio = hasAudio;
+    probe.fileStart = fileStart;
+    probe.pictureStart = pictureStart;
+    probe.soundOffset = soundOffset;
+    SegmentArguments::Input input;
+    input.source = QStringLiteral("/m/clip.mov");
+    input.start = 2.5;
+    input.sourceHasAudio = hasAudio;
+    input.placeSound(probe);
+    const bool placed = !origin.isEmpty();
+    const QStringList clock = placed ? QStringList{QStringLiteral("-copyts")} : QStringList();
+    const QStringList seeking = clock + QStringList{QStringLiteral("-ss"), seek};
+    const QString sound = placed ? QStringLiteral("asetpts=PTS-%1/TB,aresample=48000:async=1:first_pts=0,aformat="
+                                                  "channel_layouts=stereo,apad")
+                                       .arg(origin)
+                                 : QStringLiteral("aresample=48000,aformat=channel_layouts=stereo,apad");
+    const QString picture = placed ? QStringLiteral("setpts=PTS-%1/TB,null").arg(origin) : QStringLiteral("null");
+
+    const QStringList whole = SegmentArguments::arguments(input, 30, QStringLiteral("null"), 4.0,
+                                                          QStringLiteral("/r/segment-1.partial.mkv"));
+    QCOMPARE(whole.mid(0, seeking.size()), seeking);
+    QCOMPARE(whole.at(whole.indexOf(QStringLiteral("-vf")) + 1), picture);
+    QCOMPARE(whole.at(whole.indexOf(QStringLiteral("-af")) + 1), sound);
+    const QStringList piece = SegmentArguments::pieceArguments(
+        input, 30, QStringLiteral("null"), 40, QStringLiteral("/r/p.mkv"), SegmentArguments::eightBitPixelFormat);
+    QCOMPARE(piece.mid(0, seeking.size()), seeking);
+    QCOMPARE(piece.at(piece.indexOf(QStringLiteral("-vf")) + 1), picture);
+    const QStringList join = SegmentArguments::joinArguments(QStringLiteral("/r/pieces.txt"), input, 30, 120, 4.0,
+                                                             QStringLiteral("/r/segment-1.partial.mkv"));
+    QCOMPARE(join.mid(0, clock.size()), clock);
+    QCOMPARE(join.at(join.indexOf(QStringLiteral("-af")) + 1), sound);
+    const QStringList alone = SegmentArguments::soundOnlyArguments({{input, 4.0, QStringLiteral("/r/sound-1.mkv")}});
+    QCOMPARE(alone.at(alone.indexOf(QStringLiteral("-af")) + 1), sound);
+    if (hasAudio) {
+        QCOMPARE(join.mid(join.indexOf(QStringLiteral("-ss")), 2), seeking.mid(clock.size()));
+        QCOMPARE(alone.mid(0, seeking.size()), seeking);
+    }
+
+    // Read ahead beside a placed source, in its clock, another source's sound starts with its
+    // first sample, as it does in a run of its own.
+    SegmentArguments::Input together;
+    together.source = QStringLiteral("/m/other.mov");
+    together.start = 1.0;
+    together.sourceHasAudio = true;
+    const QStringList both = SegmentArguments::soundOnlyArguments(
+        {{input, 4.0, QStringLiteral("/r/sound-1.mkv")}, {together, 2.0, QStringLiteral("/r/sound-2.mkv")}});
+    QCOMPARE(both.mid(0, clock.size()), clock);
+    QCOMPARE(both.at(both.lastIndexOf(QStringLiteral("-af")) + 1),
+             (placed ? QStringLiteral("asetpts=PTS-STARTPTS,") : QString())
+                 + QStringLiteral("aresample=48000,aformat=channel_layouts=stereo,apad"));
 }
 
 QTEST_GUILESS_MAIN(tst_SegmentArguments)

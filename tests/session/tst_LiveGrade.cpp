@@ -1,7 +1,9 @@
+#include "engine/media/MediaService.h"
 #include "engine/pipeline/Pipeline.h"
 #include "engine/process/ProcessRunner.h"
 #include "fixture/DecodedFrames.h"
 #include "session/preview/LiveGrade.h"
+#include "session/preview/PlaybackProxy.h"
 #include "support/MediaFixtures.h"
 
 #include <QDir>
@@ -209,6 +211,48 @@ private Q_SLOTS:
         QVERIFY2(match >= 36, qPrintable(QStringLiteral("%1 dB").arg(match)));
         // The grade shows: the ungraded frame is much further from the render.
         QVERIFY(psnr(LiveGrade().apply(received, YCbCrMatrix::bt601), rendered) < match - 3);
+    }
+
+    // A phone's HLG clip plays from the copy the preview converts as a render converts it: its
+    // live grade matches the segment the render makes with the same grade, as an SDR clip's does,
+    // where the clip's own frames would be far off.
+    void anHDRClipMatchesTheSegmentRenderer()
+    {
+        QTemporaryDir folder;
+        const MediaFixtures fixtures(folder.path());
+        const QString source = fixtures.colourBars(MediaFixtures::BarsCoding::hlg, QSize(320, 180));
+        QVERIFY(!source.isEmpty());
+        MediaAsset asset = MediaAsset::create(source, QStringLiteral("hlg.mp4"), 1, 320, 180, 25, false, false);
+        ClipGrade grade;
+        grade.brightness = 0.05;
+        grade.saturation = 1.3;
+        grade.temperature = 0.3;
+        asset.grade = grade;
+        ProcessingSettings settings;
+        settings.fps = 25;
+
+        // The copy is 1920 wide: the segment is rendered at its size.
+        const QSize size(1920, 1080);
+        const auto runner = std::make_shared<ProcessRunner>();
+        const QString copy = folder.filePath(QStringLiteral("copy.mp4"));
+        PlaybackProxy::make(*runner, source, copy, std::nullopt,
+                            PlaybackProxy::Picture::of(MediaService{ToolPaths(), runner}.probe(source)));
+        const Pipeline pipeline{ToolPaths(), runner};
+        const QString job = folder.filePath(QStringLiteral("job"));
+        QVERIFY(QDir().mkpath(job));
+        const QString segment = pipeline.renderSegment(asset, settings, job, folder.filePath(QStringLiteral("cache")),
+                                                       0, size.width(), size.height(), 0.1, false, false);
+        const QImage rendered = decodedFrame(segment, size, QStringLiteral("yuv444p16le"), YCbCrMatrix::bt709);
+        const LiveGrade live = LiveGrade::forClip(asset, settings);
+        const QImage received = decodedFrame(copy, size, QStringLiteral("yuv420p"), YCbCrMatrix::bt709, true);
+        const double match = psnr(live.apply(received, YCbCrMatrix::bt709), rendered);
+        QVERIFY2(match >= 35, qPrintable(QStringLiteral("%1 dB").arg(match)));
+
+        // The clip's own frames, HLG code values taken for SDR ones.
+        const QImage unconverted = decodedFrame(source, QSize(320, 180), QStringLiteral("yuv420p"), YCbCrMatrix::bt709,
+                                                true)
+                                       .scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        QVERIFY(psnr(live.apply(unconverted, YCbCrMatrix::bt709), rendered) < match - 10);
     }
 };
 

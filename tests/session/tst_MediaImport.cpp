@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
+#include <QRandomGenerator>
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -93,8 +94,7 @@ private Q_SLOTS:
         QCOMPARE(model.job().stage, QStringLiteral("Importing media"));
         QTRY_VERIFY_WITH_TIMEOUT(!model.busy(), jobTimeout);
 
-        const QString failure = QStringLiteral("second.mp4: The video details could not be read. Check that the "
-                                               "file is available and complete, then try again.");
+        const QString failure = QStringLiteral("second.mp4: No readable video or image in second.mp4.");
         QCOMPARE(model.job().phase, JobPhase::failed);
         QCOMPARE(model.error(), std::optional(failure));
         // The stage names the file that failed, not the last one tried.
@@ -193,18 +193,52 @@ private Q_SLOTS:
         const QString broken = source(QStringLiteral("Take\n2\t.mp4"));
         QVERIFY(writeFile(broken, "not a movie"));
         const QString third = copyOf(m_media.silentClip(), source(QStringLiteral("three.mov")));
-        const QString gone = source(QStringLiteral("gone.mov"));
+        const QString missing = source(QStringLiteral("gone.mov"));
 
-        model.importURLs({first, broken, third, gone});
+        model.importURLs({first, broken, third, missing});
         QTRY_VERIFY_WITH_TIMEOUT(!model.busy(), jobTimeout);
         QCOMPARE(model.job().phase, JobPhase::failed);
         QCOMPARE(model.job().stage, QStringLiteral("Failed at Importing 2 and 4 of 4 · Take\n2\t.mp4, gone.mov"));
-        const QString unreadable = QStringLiteral(
+        // A file that is there but neither a movie nor a still is refused as such; one that is gone
+        // keeps the probe's own sentence.
+        const QString gone = QStringLiteral(
             ": The video details could not be read. Check that the file is available and complete, then try again.");
         QCOMPARE(model.error(),
-                 std::optional(QStringLiteral("Take↵2 .mp4") + unreadable + QLatin1Char('\n')
-                               + QStringLiteral("gone.mov") + unreadable));
+                 std::optional(QStringLiteral("Take↵2 .mp4: No readable video or image in Take↵2 .mp4.\n")
+                               + QStringLiteral("gone.mov") + gone));
         QCOMPARE(names(model.project().assets), (QStringList{QStringLiteral("one.mp4"), QStringLiteral("three.mov")}));
+    }
+
+    // Stills in the formats FFmpeg reads come in as stills; a file of noise is refused by its name,
+    // whether it is named as a movie or as a still, and the others come in.
+    void stillsComeInAsStillsAndNoiseIsRefusedByName()
+    {
+        OpenProject open;
+        StudioModel &model = *open.model;
+        QStringList paths;
+        for (const QString &format : {QStringLiteral("bmp"), QStringLiteral("tga"), QStringLiteral("ppm")}) {
+            paths.append(copyOf(m_media.stillAs(format), source(QStringLiteral("photo.") + format)));
+            QVERIFY(!paths.last().isEmpty());
+        }
+        QByteArray noise(65536, Qt::Uninitialized);
+        QRandomGenerator(57).fillRange(reinterpret_cast<quint32 *>(noise.data()), noise.size() / 4);
+        for (const QString &name : {QStringLiteral("noise.mp4"), QStringLiteral("noise.bmp")}) {
+            QVERIFY(writeFile(source(name), noise));
+            paths.insert(1, source(name));
+        }
+
+        model.importURLs(paths);
+        QTRY_VERIFY_WITH_TIMEOUT(!model.busy(), jobTimeout);
+        QCOMPARE(model.job().phase, JobPhase::failed);
+        QCOMPARE(model.error(),
+                 std::optional(QStringLiteral("noise.bmp: No readable video or image in noise.bmp.\n"
+                                              "noise.mp4: No readable video or image in noise.mp4.")));
+        QCOMPARE(names(model.project().assets),
+                 (QStringList{QStringLiteral("photo.bmp"), QStringLiteral("photo.tga"), QStringLiteral("photo.ppm")}));
+        for (const MediaAsset &asset : model.project().assets) {
+            QVERIFY2(asset.isImage, qPrintable(asset.name));
+            QCOMPARE(jpegSize(*asset.thumbnail), QSize(480, 270));
+        }
     }
 
     // A file whose name is not UTF-8 (Latin-1 "é", 0xE9) reaches the session as Qt reads it, with
@@ -332,7 +366,7 @@ private Q_SLOTS:
         QVERIFY(!panel.directories);
         // Movies and stills at once, in either case of their extensions.
         const QString both = panel.nameFilters.constFirst();
-        for (const char *pattern : {"*.mp4", "*.MOV", "*.mts", "*.jpg", "*.PNG", "*.heic"})
+        for (const char *pattern : {"*.mp4", "*.MOV", "*.mts", "*.jpg", "*.PNG", "*.heic", "*.bmp", "*.TGA", "*.ppm"})
             QVERIFY2(both.contains(QLatin1String(pattern)), pattern);
         // The panel was cancelled: no job.
         QCOMPARE(model.job().phase, JobPhase::idle);

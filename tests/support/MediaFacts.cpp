@@ -205,4 +205,50 @@ double toneAmplitude(const QString &path, int channel, double frequency)
     return 2 * std::hypot(real, imaginary) / double(end - begin) / 32768;
 }
 
+QList<double> flashTimes(const QString &path, int fps)
+{
+    constexpr int pixels = 16 * 9;
+    const QByteArray grey = toolOutput(QStringLiteral("ffmpeg"),
+                                       {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-nostdin"),
+                                        QStringLiteral("-i"), path, QStringLiteral("-map"), QStringLiteral("0:v:0"),
+                                        QStringLiteral("-vf"), QStringLiteral("scale=16:9,format=gray"),
+                                        QStringLiteral("-f"), QStringLiteral("rawvideo"), QStringLiteral("-")});
+    QList<double> times;
+    bool bright = false;
+    for (qsizetype frame = 0; (frame + 1) * pixels <= grey.size(); ++frame) {
+        int sum = 0;
+        for (int i = 0; i < pixels; ++i)
+            sum += uchar(grey[frame * pixels + i]);
+        const bool now = sum > 128 * pixels;
+        if (now && !bright)
+            times.append(double(frame) / fps);
+        bright = now;
+    }
+    return times;
+}
+
+QList<double> toneOnsets(const QString &path)
+{
+    constexpr int rate = 48000;
+    const QByteArray bytes = toolOutput(QStringLiteral("ffmpeg"),
+                                        {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-nostdin"),
+                                         QStringLiteral("-i"), path, QStringLiteral("-map"), QStringLiteral("0:a:0"),
+                                         QStringLiteral("-ac"), QStringLiteral("1"), QStringLiteral("-ar"),
+                                         QString::number(rate), QStringLiteral("-f"), QStringLiteral("s16le"),
+                                         QStringLiteral("-")});
+    const auto *samples = reinterpret_cast<const qint16 *>(bytes.constData());
+    QList<double> onsets;
+    qsizetype quiet = rate; // the start counts as after a silence
+    for (qsizetype i = 0; i < bytes.size() / 2; ++i) {
+        if (std::abs(int(samples[i])) > 3277) {
+            if (quiet >= rate / 5)
+                onsets.append(double(i) / rate);
+            quiet = 0;
+        } else {
+            ++quiet;
+        }
+    }
+    return onsets;
+}
+
 } // namespace kinoloom::test

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QJsonObject>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -70,5 +71,12 @@ double combing(const QByteArray &luma, int width);
 // The amplitude (0 to 1) of a `frequency` Hz tone in `channel` of the first audio stream of
 // `path`, measured over the second half-second.
 double toneAmplitude(const QString &path, int channel, double frequency);
+
+// Where the flashes of `path` begin, in seconds: the pictures of its first video stream, counted
+// from its first at `fps` a second, that turn bright (mean grey above half) after a dark one.
+QList<double> flashTimes(const QString &path, int fps);
+// Where the tones of the first audio stream of `path` begin, in seconds from its first sample:
+// a sample above a tenth of full scale after at least 0.2 s below it.
+QList<double> toneOnsets(const QString &path);
 
 } // namespace kinoloom::test

@@ -33,6 +33,37 @@ QStringList h264()
             QStringLiteral("ultrafast"), QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p")};
 }
 
+// An SDR BT.709 R'G'B' picture as a phone's HDR in BT.2020 with `transfer` ("arib-std-b67",
+// "smpte2084"), 10-bit 4:2:0: through linear light, with SDR white at HDR reference white (75 %
+// HLG, 203 cd/m² PQ; ITU-R BT.2408).
+QString hdrFromSdr(const QString &transfer)
+{
+    return QStringLiteral("zscale=tin=bt709:pin=bt709:min=gbr:rin=full:t=linear:p=bt709:m=gbr:r=full:npl=203,"
+                          "format=gbrpf32le,zscale=tin=linear:pin=bt709:min=gbr:rin=full:t=%1:p=bt2020:m=bt2020nc:"
+                          "r=limited:npl=203,format=yuv420p10le")
+        .arg(transfer);
+}
+
+// 10-bit HEVC in BT.2020 at limited range with `transfer`, tagged so; `quality` goes to x265
+// ("lossless=1", "crf=14").
+QStringList hevc10(const QString &transfer, const QString &quality)
+{
+    return {QStringLiteral("-c:v"),
+            QStringLiteral("libx265"),
+            QStringLiteral("-preset"),
+            QStringLiteral("ultrafast"),
+            QStringLiteral("-x265-params"),
+            QStringLiteral("log-level=error:") + quality,
+            QStringLiteral("-colorspace"),
+            QStringLiteral("bt2020nc"),
+            QStringLiteral("-color_primaries"),
+            QStringLiteral("bt2020"),
+            QStringLiteral("-color_trc"),
+            transfer,
+            QStringLiteral("-color_range"),
+            QStringLiteral("tv")};
+}
+
 } // namespace
 
 MediaFixtures::MediaFixtures(QString folder)
@@ -83,6 +114,17 @@ QString MediaFixtures::still() const
     return generate(QStringLiteral("still.png"),
                     {QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"), testSource(),
                      QStringLiteral("-frames:v"), QStringLiteral("1")});
+}
+
+QString MediaFixtures::stillAs(const QString &extension) const
+{
+    const QString png = still();
+    if (png.isEmpty())
+        return {};
+    // The writer is chosen by the extension.
+    return generate(QStringLiteral("still.") + extension,
+                    {QStringLiteral("-i"), png, QStringLiteral("-frames:v"), QStringLiteral("1"),
+                     QStringLiteral("-update"), QStringLiteral("1")});
 }
 
 QString MediaFixtures::audioOnly() const
@@ -246,21 +288,16 @@ QString MediaFixtures::hdrClip() const
     const QString bars =
         QStringLiteral(
             "color=c=red:s=64x%1:r=%2:d=%3,format=gbrp[red];color=c=white:s=64x%1:r=%2:d=%3,format=gbrp[white];"
-            "testsrc2=s=%4x%1:r=%2:d=%3,format=gbrp[pattern];[red][white][pattern]hstack=3,"
-            "zscale=tin=bt709:pin=bt709:min=gbr:rin=full:t=linear:p=bt709:m=gbr:r=full:npl=100,"
-            "format=gbrpf32le,"
-            "zscale=tin=linear:pin=bt709:min=gbr:rin=full:t=smpte2084:p=bt2020:m=bt2020nc:r=limited:npl=100,"
-            "format=yuv420p10le")
+            "testsrc2=s=%4x%1:r=%2:d=%3,format=gbrp[pattern];[red][white][pattern]hstack=3,")
             .arg(height)
             .arg(fps)
             .arg(duration)
-            .arg(width - 128);
+            .arg(width - 128)
+        + hdrFromSdr(QStringLiteral("smpte2084"));
+    // At a quality a phone records at: x265's default would shift the saturated red's chroma.
     return generate(QStringLiteral("hdr-pq.mp4"),
-                    {QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"), bars, QStringLiteral("-c:v"),
-                     QStringLiteral("libx265"), QStringLiteral("-preset"), QStringLiteral("ultrafast"),
-                     QStringLiteral("-x265-params"), QStringLiteral("log-level=error"),
-                     QStringLiteral("-color_primaries"), QStringLiteral("bt2020"), QStringLiteral("-color_trc"),
-                     QStringLiteral("smpte2084"), QStringLiteral("-colorspace"), QStringLiteral("bt2020nc")});
+                    QStringList{QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"), bars}
+                        + hevc10(QStringLiteral("smpte2084"), QStringLiteral("crf=14")));
 }
 
 QList<int> MediaFixtures::barColour(int n)
@@ -315,20 +352,7 @@ QString MediaFixtures::colourBars(BarsCoding coding, QSize size) const
     case BarsCoding::bt2020TenBit:
         name = QStringLiteral("bt2020");
         graph += QStringLiteral("scale=out_color_matrix=bt2020:out_range=tv,format=yuv420p10le");
-        encoding = {QStringLiteral("-c:v"),
-                    QStringLiteral("libx265"),
-                    QStringLiteral("-preset"),
-                    QStringLiteral("ultrafast"),
-                    QStringLiteral("-x265-params"),
-                    QStringLiteral("log-level=error:lossless=1"),
-                    QStringLiteral("-colorspace"),
-                    QStringLiteral("bt2020nc"),
-                    QStringLiteral("-color_primaries"),
-                    QStringLiteral("bt2020"),
-                    QStringLiteral("-color_trc"),
-                    QStringLiteral("bt2020-10"),
-                    QStringLiteral("-color_range"),
-                    QStringLiteral("tv")};
+        encoding = hevc10(QStringLiteral("bt2020-10"), QStringLiteral("lossless=1"));
         break;
     case BarsCoding::untagged:
         name = QStringLiteral("untagged");
@@ -336,6 +360,15 @@ QString MediaFixtures::colourBars(BarsCoding coding, QSize size) const
                      .arg(hd ? QStringLiteral("bt709") : QStringLiteral("bt601"));
         encoding = x264;
         break;
+    case BarsCoding::hlg:
+    case BarsCoding::pq: {
+        const QString transfer = coding == BarsCoding::hlg ? QStringLiteral("arib-std-b67")
+                                                           : QStringLiteral("smpte2084");
+        name = coding == BarsCoding::hlg ? QStringLiteral("hlg") : QStringLiteral("pq");
+        graph += hdrFromSdr(transfer);
+        encoding = hevc10(transfer, QStringLiteral("lossless=1"));
+        break;
+    }
     case BarsCoding::fullRangeJpeg:
         name = QStringLiteral("jpeg");
         extension = QStringLiteral("avi");
@@ -489,6 +522,70 @@ QString MediaFixtures::surroundTones() const
             + map.join(QLatin1Char('|')) + QStringLiteral("[sound]")
               << QStringLiteral("-map") << QStringLiteral("[sound]") << QStringLiteral("-c:a") << QStringLiteral("aac");
     return generate(QStringLiteral("tones-5.1.m4a"), arguments);
+}
+
+QString MediaFixtures::flashPicture(double start) const
+{
+    // The stream's own time runs from `start`: the flash comes that much earlier in it.
+    const QString picture = QStringLiteral("color=c=black:s=%1x%2:r=%3:d=%4,format=yuv420p,"
+                                           "drawbox=c=white:t=fill:enable='between(t,%5,%6)'")
+                                .arg(width)
+                                .arg(height)
+                                .arg(fps)
+                                .arg(duration - start)
+                                .arg(flashSeconds - start)
+                                .arg(flashSeconds - start + 2.5 / fps);
+    QStringList arguments{QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"), picture};
+    arguments += h264();
+    return generate(QStringLiteral("flash-picture-%1.mp4").arg(start), arguments);
+}
+
+QString MediaFixtures::flashSound(double start, bool aac) const
+{
+    const QString sound = QStringLiteral("aevalsrc=0.5*sin(2*PI*1000*t)*between(t+%1\\,%2\\,%3):s=48000:d=%4")
+                              .arg(start)
+                              .arg(flashSeconds)
+                              .arg(flashSeconds + 0.1)
+                              .arg(duration - start);
+    QStringList arguments{QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"), sound};
+    arguments += aac ? QStringList{QStringLiteral("-c:a"), QStringLiteral("aac")}
+                     : QStringList{QStringLiteral("-c:a"), QStringLiteral("pcm_s16le")};
+    return generate(
+        QStringLiteral("flash-sound-%1.%2").arg(start).arg(aac ? QStringLiteral("m4a") : QStringLiteral("wav")),
+        arguments);
+}
+
+QString MediaFixtures::flashAndTone(Sync kind) const
+{
+    // Each stream is made alone from where it starts and joined to the other with that offset, as
+    // the camera's writer places them.
+    const auto join = [this](const QString &name, const QString &picture, double pictureOffset, const QString &sound,
+                             double soundOffset, const QStringList &format) -> QString {
+        if (picture.isEmpty() || sound.isEmpty())
+            return {};
+        return generate(name,
+                        QStringList{QStringLiteral("-itsoffset"), QString::number(pictureOffset), QStringLiteral("-i"),
+                                    picture, QStringLiteral("-itsoffset"), QString::number(soundOffset),
+                                    QStringLiteral("-i"), sound, QStringLiteral("-map"), QStringLiteral("0:v"),
+                                    QStringLiteral("-map"), QStringLiteral("1:a"), QStringLiteral("-c"),
+                                    QStringLiteral("copy")}
+                            + format);
+    };
+    switch (kind) {
+    case Sync::together:
+        return join(QStringLiteral("sync-together.mp4"), flashPicture(0), 0, flashSound(0, true), 0, {});
+    case Sync::lateSoundMov:
+        return join(QStringLiteral("sync-late-sound.mov"), flashPicture(0), 0, flashSound(0.478, false), 0.478, {});
+    case Sync::lateSoundEditList:
+        return join(QStringLiteral("sync-late-sound-edit-list.mp4"), flashPicture(0), 0, flashSound(0.5, true), 0.5,
+                    {});
+    case Sync::latePicture:
+        return join(QStringLiteral("sync-late-picture.mp4"), flashPicture(0.3), 0.3, flashSound(0, true), 0, {});
+    case Sync::lateSoundTs:
+        return join(QStringLiteral("sync-late-sound.mts"), flashPicture(0), 0, flashSound(0.5, true), 0.5,
+                    {QStringLiteral("-f"), QStringLiteral("mpegts")});
+    }
+    return {};
 }
 
 } // namespace kinoloom::test

@@ -27,6 +27,9 @@ public:
     QString silentClip() const;
     // "still.png": one 320x180 testsrc2 frame.
     QString still() const;
+    // "still.<extension>": the picture of still() in the image format its extension names
+    // ("bmp", "tga", "ppm", "pgm", "qoi", "jxl", ...), as FFmpeg writes it.
+    QString stillAs(const QString &extension) const;
     // "tone.m4a": 2 s of a 440 Hz sine tone, no video.
     QString audioOnly() const;
     // "lossless.mkv": the picture of clip() as FFV1 4:2:2 with the tone as PCM, in Matroska.
@@ -53,7 +56,7 @@ public:
     //
     // "hdr-pq.mp4": 2 s of 10-bit HEVC in BT.2020 with the PQ transfer, as phones record HDR by
     // default: a pure red bar (x 0 to 63), a white bar (x 64 to 127) and testsrc2, converted from
-    // SDR BT.709 with the SDR white at zscale's 100 cd/m².
+    // SDR BT.709 with the SDR white at HDR reference white, 203 cd/m² (ITU-R BT.2408).
     QString hdrClip() const;
     // "interlaced.mp4": 2 s of 30 frames a second, top field first and coded as interlaced, each
     // frame woven from two moments 1/60 s apart of a test pattern that moves sideways.
@@ -81,6 +84,11 @@ public:
         bt2020TenBit, // 10-bit HEVC, BT.2020 at limited range, tagged so (standard range, no HDR)
         untagged, // H.264 with no colour tags: BT.709 when HD, BT.601 below, as players take it
         fullRangeJpeg, // Motion JPEG in AVI: BT.601 at full range (4:2:2), as JFIF has it
+        // 10-bit HEVC in BT.2020 with the HLG (arib-std-b67) or PQ (smpte2084) transfer, as phones
+        // record HDR, tagged so: the bars converted from SDR BT.709 through linear light with SDR
+        // white at HDR reference white (75 % HLG, 203 cd/m² PQ; ITU-R BT.2408).
+        hlg,
+        pq,
     };
     // The 8-bit R'G'B' of bar `n` (0 to 7).
     static QList<int> barColour(int n);
@@ -100,11 +108,28 @@ public:
     // clockwise shows it), shown 360 × 240: its top third white, the rest dark grey.
     QString exifTurnedPhoto() const;
 
+    // A flash and a tone at the same moment, as a clapperboard makes them: 2 s at 30 frames a
+    // second of black with three white frames from flashSeconds, and a 1 kHz tone from
+    // flashSeconds for 0.1 s, stored as `kind` says. A player shows the flash as the tone sounds.
+    enum class Sync {
+        together, // H.264 and AAC in MP4, both starting at 0
+        lateSoundMov, // a camera's MOV: H.264 and 16-bit PCM whose sound starts 0.478 s after the picture
+        lateSoundEditList, // MP4 whose AAC sound an edit list starts 0.5 s in (an empty edit, then the priming)
+        latePicture, // MP4 whose picture starts 0.3 s after its AAC sound, as a trimmed phone file has it
+        lateSoundTs, // MPEG-TS (.mts) with H.264 and AAC whose sound starts 0.5 s after the picture
+    };
+    static constexpr double flashSeconds = 1.0;
+    QString flashAndTone(Sync kind) const;
+
     const QString &folder() const { return m_folder; }
 
 private:
     QString generate(const QString &name, const QStringList &arguments) const;
     QString tone(const QString &name, const QString &layout) const;
+    // The flash and the tone of flashAndTone() from `start` seconds on: the picture as H.264 in MP4,
+    // the sound as 16-bit PCM in WAV or AAC in M4A.
+    QString flashPicture(double start) const;
+    QString flashSound(double start, bool aac) const;
 
     QString m_folder;
 };

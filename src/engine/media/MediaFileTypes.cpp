@@ -17,7 +17,9 @@ const QStringList &imageExtensions()
 {
     static const QStringList extensions{QStringLiteral("jpg"),  QStringLiteral("jpeg"), QStringLiteral("png"),
                                         QStringLiteral("heic"), QStringLiteral("tif"),  QStringLiteral("tiff"),
-                                        QStringLiteral("webp")};
+                                        QStringLiteral("webp"), QStringLiteral("bmp"),  QStringLiteral("tga"),
+                                        QStringLiteral("ppm"),  QStringLiteral("pgm"),  QStringLiteral("pbm"),
+                                        QStringLiteral("pnm"),  QStringLiteral("qoi"),  QStringLiteral("jxl")};
     return extensions;
 }
 

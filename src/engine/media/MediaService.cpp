@@ -76,20 +76,50 @@ bool MediaService::isImage(const QString &path)
 
 ProbeResult MediaService::probe(const QString &path) const
 {
-    QStringList arguments{QStringLiteral("-v"),           QStringLiteral("quiet"), QStringLiteral("-show_streams"),
-                          QStringLiteral("-show_format"), QStringLiteral("-of"),   QStringLiteral("json")};
-    const bool still = isImage(path);
-    // A photo's EXIF orientation shows only on its decoded frame.
-    if (still)
-        arguments << QStringLiteral("-show_frames") << singlePictureFormat();
-    arguments.append(path);
     runner->checkCancellation();
     const QByteArray identity = ProbeMemo::identity(QStandardPaths::findExecutable(QStringLiteral("ffprobe")), path);
     if (std::optional<ProbeResult> known = ProbeMemo::find(identity))
         return *std::move(known);
-    const QString output = runner->runFFprobe(arguments);
-    ProbeResult probe = ProbeResult::fromFFprobeJson(output.toUtf8(), path::lastComponent(path), still);
+    ProbeResult probe = probeUncached(path);
     ProbeMemo::keep(identity, probe);
+    return probe;
+}
+
+ProbeResult MediaService::probeUncached(const QString &path) const
+{
+    const QString name = path::lastComponent(path);
+    const QStringList streams{QStringLiteral("-v"),           QStringLiteral("quiet"), QStringLiteral("-show_streams"),
+                              QStringLiteral("-show_format"), QStringLiteral("-of"),   QStringLiteral("json")};
+    // Read as one picture: a photo's EXIF orientation shows only on its decoded frame.
+    const auto asPicture = [&] {
+        return ProbeResult::fromFFprobeJson(runner
+                                                ->runFFprobe(streams + QStringList{QStringLiteral("-show_frames")}
+                                                             + singlePictureFormat() + QStringList{path})
+                                                .toUtf8(),
+                                            name, true);
+    };
+    const auto decoded = [](const ProbeResult &probe) { return probe.width > 0 && probe.height > 0; };
+    // A file named as a picture is most likely one, and FFmpeg's guess by name would take a "%d"
+    // in its folder's name for a frame number.
+    if (isImage(path)) {
+        const ProbeResult picture = asPicture();
+        if (decoded(picture))
+            return picture;
+        // No picture after all: a movie under a picture's name is read as the movie it is.
+    }
+    // FFmpeg's guess by name claims only files named as pictures, so a picture under any other
+    // name is told by its bytes, whatever its folder's name holds.
+    const ProbeResult probe = ProbeResult::fromFFprobeJson(runner->runFFprobe(streams + QStringList{path}).toUtf8(),
+                                                           name);
+    // A picture told so (BMP, PPM, QOI, ... under another name) is read again as the picture reader
+    // reads it, as every still is read after: for its orientation, and so that it is known to read.
+    if (probe.still && !isImage(path)) {
+        try {
+            if (const ProbeResult picture = asPicture(); decoded(picture))
+                return picture;
+        } catch (const ProcessFailure &) {
+        }
+    }
     return probe;
 }
 
@@ -110,7 +140,21 @@ MediaAsset MediaService::importAsset(const QString &source, const QString &root,
 {
     const QString sourcePath = QFileInfo(source).absoluteFilePath();
     FileNameBytes::requireHeld(sourcePath);
-    const ProbeResult probed = probe(sourcePath);
+    // A file that is neither a movie with a picture and a length nor a picture is refused by its
+    // name here: taken in, it would fail the export instead.
+    const StudioError unreadable(ProbeResult::unreadable(path::lastComponent(sourcePath)));
+    ProbeResult probed;
+    try {
+        probed = probe(sourcePath);
+    } catch (const ProcessFailure &) {
+        // ffprobe could read the file but not tell what it holds. One it could not open (gone, not
+        // permitted) keeps the probe's own message.
+        if (QFile file(sourcePath); file.open(QIODevice::ReadOnly))
+            throw unreadable;
+        throw;
+    }
+    if (probed.width <= 0 || probed.height <= 0 || (!probed.still && !(probed.duration > 0)))
+        throw unreadable;
 
     const QUuid id = QUuid::createUuid();
     const QString idText = json::uuidText(id);
@@ -134,7 +178,8 @@ MediaAsset MediaService::importAsset(const QString &source, const QString &root,
     }
 
     const QString thumbnail = project.absoluteFilePath(QStringLiteral("Cache/") + idText + QStringLiteral(".jpg"));
-    const bool image = isImage(sourcePath);
+    // A still by what FFmpeg reads, not by its name: a BMP is no 0-second movie.
+    const bool image = probed.still;
     writeThumbnail(assetPath, thumbnail, probed.duration, image, middleFrameThumbnail, probed);
     written.append(thumbnail);
 

@@ -24,9 +24,13 @@ struct MediaService
     ToolPaths tools;
     std::shared_ptr<ProcessRunner> runner;
 
-    // A still by its extension (MediaFileTypes); every other importable file is a movie.
+    // Whether the file is named as a still (MediaFileTypes). Which files are stills is told by
+    // what FFmpeg reads (ProbeResult::still); a file so named is first read as a picture.
     static bool isImage(const QString &path);
 
+    // What ffprobe reads of the file: a file named as a picture as one picture (when it holds
+    // one), any other as whatever its bytes are, so that a BMP under any name is a still. Kept for
+    // the life of the process (ProbeMemo).
     ProbeResult probe(const QString &path) const;
 
     // "<path with links resolved>|<size>|<modification time in seconds since 1970>": the same file
@@ -34,7 +38,9 @@ struct MediaService
     static QString importIdentity(const QString &path);
 
     // Probes `source`, copies it to "Media/<UUID>.<ext>" under `root` when `copy` is set, writes
-    // its thumbnail to "Cache/<UUID>.jpg" and returns the new asset with that UUID. A failed
+    // its thumbnail to "Cache/<UUID>.jpg" and returns the new asset with that UUID, a still when
+    // FFmpeg reads it as one picture. A file that is neither a movie with a picture and a length
+    // nor a picture is refused with StudioError "No readable video or image in <name>." A failed
     // probe writes nothing; a later failure, or a cancel (also in the middle of the copy, which
     // checks the runner between chunks), removes what this import wrote. A source whose name is
     // not UTF-8 is refused with a sentence that says so (FileNameBytes).
@@ -70,6 +76,7 @@ struct MediaService
     qint64 countPictures(const QString &path) const;
 
 private:
+    ProbeResult probeUncached(const QString &path) const;
     void writeThumbnail(const QString &source, const QString &destination, double duration, bool image, bool middle,
                         const ProbeResult &probe) const;
 };

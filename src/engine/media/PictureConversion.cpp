@@ -1,5 +1,7 @@
 #include "engine/media/PictureConversion.h"
 
+#include "engine/media/FFmpegText.h"
+
 #include <QStringList>
 
 #include <algorithm>
@@ -7,6 +9,9 @@
 namespace kinoloom::PictureConversion {
 
 namespace {
+
+// HDR reference white in cd/m².
+constexpr int whiteLuminance = 203;
 
 // `value` when it is one of `known` (names zscale takes), else `fallback`.
 QString oneOf(const QString &value, const QStringList &known, const QString &fallback)
@@ -47,13 +52,19 @@ QString toneMap(const ProbeResult &probe)
         QStringLiteral("bt2020"));
     const QString range = probe.colourRange == QStringLiteral("pc") ? QStringLiteral("full")
                                                                     : QStringLiteral("limited");
-    // zscale converts only between what it is told on both sides. The tone map works on the
-    // largest of red, green and blue, so a saturated colour keeps its hue.
-    return QStringLiteral("zscale=tin=%1:min=%2:pin=%3:rin=%4:t=linear:m=gbr:p=bt709:r=full:npl=100,"
-                          "format=gbrpf32le,tonemap=tonemap=mobius:param=0.9,"
-                          "zscale=tin=linear:min=gbr:pin=bt709:rin=full:t=bt709:m=bt709:p=bt709:r=limited:npl=100,"
+    // Linear light counts HDR reference white (75 % HLG, 203 cd/m² PQ, ITU-R BT.2408) as 1, which
+    // the way back lands at SDR white. zscale converts only between what it is told on both
+    // sides, and converts the primaries in linear light. The tone map keeps what lies below 90 % of
+    // that white as it is and rolls brighter highlights off into it, up to the brightest the
+    // signal holds: 1000 cd/m² for HLG (its reference display), 10000 for PQ. It scales red, green
+    // and blue alike by their largest, so a colour keeps its hue where clipping each channel
+    // would turn it; desaturating highlights is left off for the same reason.
+    const double peak = (probe.colourTransfer == QStringLiteral("arib-std-b67") ? 1000.0 : 10000.0) / whiteLuminance;
+    return QStringLiteral("zscale=tin=%1:min=%2:pin=%3:rin=%4:t=linear:m=gbr:p=bt709:r=full:npl=%6,"
+                          "format=gbrpf32le,tonemap=tonemap=mobius:param=0.9:desat=0:peak=%5,"
+                          "zscale=tin=linear:min=gbr:pin=bt709:rin=full:t=bt709:m=bt709:p=bt709:r=limited:npl=%6,"
                           "format=yuv444p16le")
-        .arg(probe.colourTransfer, matrix, primaries, range);
+        .arg(probe.colourTransfer, matrix, primaries, range, ffmpegNumber(peak), ffmpegInteger(whiteLuminance));
 }
 
 QString filters(const ProbeResult &probe)

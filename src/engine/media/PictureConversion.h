@@ -21,10 +21,11 @@ QString matrixTag(const ProbeResult &probe);
 // probe reports; empty for a progressive picture.
 QString deinterlace(const ProbeResult &probe);
 
-// A PQ or HLG picture brought to limited-range SDR BT.709 in 4:4:4 at 16 bits: to linear light
-// with the SDR reference white at 100 cd/m² (zscale's own), into BT.709 primaries, through a tone
-// map that keeps what lies below 90 % of that white and rolls brighter highlights off into it,
-// and back. Empty for an SDR picture.
+// A PQ or HLG picture brought to limited-range SDR BT.709 in 4:4:4 at 16 bits by the broadcast
+// rules (ITU-R BT.2408): to linear light with HDR reference white (75 % HLG, 203 cd/m² PQ) at
+// SDR white, into BT.709 primaries, through a tone map on the brightest of red, green and blue
+// (so a colour keeps its hue) that keeps what lies below 90 % of that white and rolls brighter
+// highlights off into it, and back. Empty for an SDR picture.
 QString toneMap(const ProbeResult &probe);
 
 // All three in that order, joined by commas; empty when the picture needs none.

@@ -9,6 +9,7 @@
 #include <QJsonParseError>
 #include <QStringList>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <optional>
@@ -144,7 +145,30 @@ std::optional<double> streamDuration(const QJsonObject &stream)
     return seconds;
 }
 
+// Whether ffprobe read the file with an image reader: "image2" (told by the name), "image2pipe"
+// (asked for) or one of the "<format>_pipe" readers that know a picture by its bytes. The
+// "yuv4mpegpipe" reader reads movies.
+bool pictureFormat(const QString &formatName)
+{
+    return formatName == QStringLiteral("image2") || formatName == QStringLiteral("image2pipe")
+        || formatName.endsWith(QStringLiteral("_pipe"));
+}
+
+// A start time in seconds, when the object states a usable one.
+std::optional<double> startTime(const QJsonObject &object)
+{
+    const std::optional<double> seconds = number(string(object, QStringLiteral("start_time"), QString()));
+    if (!seconds || !std::isfinite(*seconds))
+        return std::nullopt;
+    return seconds;
+}
+
 } // namespace
+
+QString ProbeResult::unreadable(const QString &fileName)
+{
+    return QStringLiteral("No readable video or image in %1.").arg(messageValue(fileName));
+}
 
 bool ProbeResult::isHDR() const
 {
@@ -161,6 +185,16 @@ bool ProbeResult::topFieldFirst() const
 {
     // The second letter is the field shown first ("tb": top coded first, bottom shown first).
     return fieldOrder == QStringLiteral("tt") || fieldOrder == QStringLiteral("bt");
+}
+
+bool ProbeResult::soundApartFromPicture() const
+{
+    constexpr double rounding = 0.0005;
+    // Cameras and phones start the sound within a second or so of the picture; a minute apart is
+    // a broken timestamp, which would be filled with that much silence.
+    constexpr double broken = 60;
+    return hasAudio && (std::abs(soundOffset) >= rounding || pictureStart >= rounding) && std::abs(soundOffset) < broken
+        && pictureStart < broken;
 }
 
 bool ProbeResult::fitsIn8Bits() const
@@ -190,7 +224,7 @@ ProbeResult ProbeResult::fromFFprobeJson(const QByteArray &json, const QString &
         throw StudioError(QStringLiteral("The details of “%1” could not be read: %2 at byte %3.")
                               .arg(messageValue(fileName), parseError.errorString())
                               .arg(parseError.offset));
-    const StudioError noVideo(QStringLiteral("No readable video or image in %1.").arg(messageValue(fileName)));
+    const StudioError noVideo(unreadable(fileName));
     if (!document.isObject())
         throw noVideo;
 
@@ -223,6 +257,7 @@ ProbeResult ProbeResult::fromFFprobeJson(const QByteArray &json, const QString &
     const QJsonObject format = top.value(QStringLiteral("format")).toObject();
 
     ProbeResult result;
+    result.still = still || pictureFormat(string(format, QStringLiteral("format_name"), QString()));
     result.hasAudio = audio.has_value();
     if (audio)
         result.audioCodec = string(*audio, QStringLiteral("codec_name"), result.audioCodec);
@@ -236,7 +271,7 @@ ProbeResult ProbeResult::fromFFprobeJson(const QByteArray &json, const QString &
     // Anamorphic footage (DV, HDV) stores narrower pixels than it shows: the size that counts is
     // the one shown.
     if (const auto pixels = aspect(string(*video, QStringLiteral("sample_aspect_ratio"), QString()));
-        pixels && !still) {
+        pixels && !result.still) {
         result.pixelAspectNumerator = pixels->first;
         result.pixelAspectDenominator = pixels->second;
         if (!result.squarePixels()) {
@@ -265,6 +300,14 @@ ProbeResult ProbeResult::fromFFprobeJson(const QByteArray &json, const QString &
     result.colourRange = declared(*video, QStringLiteral("color_range"));
     result.fieldOrder = declared(*video, QStringLiteral("field_order"));
     result.pixelFormat = string(*video, QStringLiteral("pix_fmt"), QString());
+    if (const std::optional<double> picture = startTime(*video); picture && !result.still) {
+        // The file starts where its earliest stream does, which is where FFmpeg's seek counts from.
+        const double file = startTime(format).value_or(*picture);
+        result.fileStart = file;
+        result.pictureStart = std::max(*picture - file, 0.0);
+        if (const std::optional<double> sound = audio ? startTime(*audio) : std::nullopt)
+            result.soundOffset = *sound - *picture;
+    }
     return result;
 }
 

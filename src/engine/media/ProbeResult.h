@@ -43,6 +43,18 @@ struct ProbeResult
     // How the first video stream stores its samples, as ffprobe names it ("yuv420p",
     // "yuv422p10le", "rgb48be", ...); empty when the file does not say.
     QString pixelFormat;
+    // FFmpeg reads the file as one picture (an image format of its own: JPEG, PNG, BMP, TGA, PPM,
+    // QOI, ...), not as a movie, whatever the file is named.
+    bool still = false;
+    // Where the first picture and the first sound lie in the file's time, as a player places them
+    // (stream start times, edit lists applied): seconds from the file's start, where a seek counts
+    // from (its earliest stream), to the first picture; and from the first picture to the first
+    // sound, negative where the sound starts first. 0 where the file does not say.
+    double pictureStart = 0;
+    double soundOffset = 0;
+    // The file's start in its own clock (the earliest stream's start time), which a seek counts
+    // from; 0 where the file does not say.
+    double fileStart = 0;
 
     bool operator==(const ProbeResult &) const = default;
 
@@ -57,13 +69,22 @@ struct ProbeResult
     // Whether every sample of the picture fits in 8 bits. An unknown or unfamiliar pixel format
     // counts as deeper, so that nothing of it is lost.
     bool fitsIn8Bits() const;
+    // Whether the file's sound does not start with its first picture, or that picture not at the
+    // file's start: its sound is then placed by its timestamps. Shifts under half a millisecond
+    // are the rounding of time bases, not a gap; a minute or more is a broken timestamp, and
+    // such a file's sound starts with its picture.
+    bool soundApartFromPicture() const;
+
+    // "No readable video or image in <fileName>.": what a file without a picture is refused with.
+    static QString unreadable(const QString &fileName);
 
     // Reads the JSON of `ffprobe -show_streams -show_format -of json`. Stills count as video
     // (ffprobe reports them as a video stream). A turn is read from the stream and, where it has
     // none, from its first frame when the JSON lists frames (`-show_frames`: a photo's EXIF
-    // orientation is told only there). `still`: the file is a still picture. Throws StudioError
-    // "No readable video or image in <fileName>." when there is no video stream, and StudioError
-    // when the text is not JSON. Missing or malformed members read as their defaults above.
+    // orientation is told only there). `still`: the file was read as a still picture; the reader
+    // ffprobe names tells it otherwise. Throws StudioError "No readable video or image in
+    // <fileName>." when there is no video stream, and StudioError when the text is not JSON.
+    // Missing or malformed members read as their defaults above.
     static ProbeResult fromFFprobeJson(const QByteArray &json, const QString &fileName, bool still = false);
 };
 

@@ -38,6 +38,10 @@ QString soundKey(const RenderPlan &plan, const ChunkSetup &setup, const std::vec
         if (ownSound(recipe.input)) {
             line += QLatin1Char(' ') + ffmpegNumber(recipe.input.start) + QLatin1Char(' ')
                 + Fingerprint::file(recipe.input.source);
+            // Left out where the sound starts with the picture, so that those mixes keep their keys.
+            if (recipe.input.soundByTimestamps)
+                line += QStringLiteral(" placed ") + ffmpegNumber(recipe.input.soundOffset) + QLatin1Char(' ')
+                    + ffmpegNumber(recipe.input.pictureStart);
         } else {
             line += QStringLiteral(" silence");
         }

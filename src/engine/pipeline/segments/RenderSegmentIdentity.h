@@ -76,6 +76,14 @@ struct RenderSegmentIdentity
     // from the 8 bits it once was. Left out of the JSON when false, so the keys of segments
     // without a look stay as they were, and a look made the old way is never taken.
     bool lookInFloatRGB = false;
+    // For a source whose sound is placed by its timestamps (SegmentArguments::Input::
+    // soundByTimestamps): where its sound starts against its first picture, and where that
+    // picture lies after the file's start, which the seek counts from. Absent (and left out of the
+    // JSON) for every other source, whose sound starts with its picture as it always did, so those
+    // segments keep their keys, and a segment whose sound was taken from its first sample is
+    // never taken for a placed one.
+    std::optional<double> soundOffset;
+    double pictureStart = 0;
 
     bool operator==(const RenderSegmentIdentity &) const = default;
 

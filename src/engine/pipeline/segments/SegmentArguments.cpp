@@ -41,6 +41,14 @@ double startTime(const MediaAsset &clip, const ProcessingSettings &settings, dou
     return std::max(selection.start, std::min(selection.end, probedDuration) - duration);
 }
 
+void Input::placeSound(const ProbeResult &probe)
+{
+    soundByTimestamps = !still && probe.soundApartFromPicture();
+    pictureStart = soundByTimestamps ? probe.pictureStart : 0;
+    soundOffset = soundByTimestamps ? probe.soundOffset : 0;
+    fileStart = soundByTimestamps ? probe.fileStart : 0;
+}
+
 int zoomedDimension(double cropScale, int size)
 {
     const int whole = static_cast<int>(cropScale * size);
@@ -187,10 +195,55 @@ QStringList silenceInput()
             QStringLiteral("anullsrc=channel_layout=stereo:sample_rate=48000")};
 }
 
-// The segment's sound: 48 kHz stereo, padded with silence to exactly `duration` seconds.
-QStringList soundArguments(double duration)
+bool ownSound(const Input &input)
 {
-    return {QStringLiteral("-af"), QStringLiteral("aresample=48000,aformat=channel_layouts=stereo,apad"),
+    return !input.still && input.sourceHasAudio;
+}
+
+bool placed(const Input &input)
+{
+    return ownSound(input) && input.soundByTimestamps;
+}
+
+// A run that reads a source's sound by its timestamps reads every input in its own clock
+// ("-copyts"), and each chain takes the clock back to the segment's start: the time the seek went
+// to. Left to itself, FFmpeg starts the clock at the input's earliest stream in use, and for
+// MPEG-TS only at those the run reads, so a run of the sound alone would start with the sound
+// and lose its offset.
+QStringList clock(const QList<Input> &inputs)
+{
+    return std::any_of(inputs.cbegin(), inputs.cend(), placed) ? QStringList{QStringLiteral("-copyts")} : QStringList();
+}
+
+// The segment's start in the clock of a placed source's file.
+QString origin(const Input &input)
+{
+    return ffmpegNumber(input.fileStart + input.seek());
+}
+
+// The picture chain of `input`: in a placed source's own clock, taken back to the segment's start.
+QString pictureChain(const Input &input, const QString &videoFilter)
+{
+    if (!placed(input))
+        return videoFilter;
+    return QStringLiteral("setpts=PTS-%1/TB,").arg(origin(input)) + videoFilter;
+}
+
+// The segment's sound: 48 kHz stereo, padded with silence to exactly `duration` seconds. A placed
+// source's sound starts where its timestamps put it against the segment's start: the resampler
+// fills the time before a late sound with silence and drops what an early one plays before it,
+// so that the sound starts with its picture. Without that, the sound's own first sample would start
+// the segment and the cut at `duration` would leave it short by the offset, moving the sound of
+// every later clip too. Another source's sound in a run in its own clock starts from its first
+// sample, as it does in a run without it.
+QStringList soundArguments(const Input &input, double duration, bool ownClock)
+{
+    QString chain = QStringLiteral("aresample=48000");
+    if (placed(input))
+        chain = QStringLiteral("asetpts=PTS-%1/TB,aresample=48000:async=1:first_pts=0").arg(origin(input));
+    else if (ownClock && ownSound(input))
+        chain = QStringLiteral("asetpts=PTS-STARTPTS,aresample=48000");
+    return {QStringLiteral("-af"), chain + QStringLiteral(",aformat=channel_layouts=stereo,apad"),
             QStringLiteral("-ac"), QStringLiteral("2"),
             QStringLiteral("-t"),  ffmpegNumber(duration)};
 }
@@ -200,7 +253,7 @@ QStringList pictureInput(const Input &input, int fps)
 {
     if (input.still)
         return loopedPictureInput(input.source, fps, input.decoder);
-    return {QStringLiteral("-ss"), ffmpegNumber(input.start), QStringLiteral("-i"), input.source};
+    return {QStringLiteral("-ss"), ffmpegNumber(input.seek()), QStringLiteral("-i"), input.source};
 }
 
 // The filter graph of a run that writes a chunk beside the segment: the segment's chain,
@@ -215,23 +268,26 @@ QString withChunkGraph(const QString &videoFilter, const ChunkOutput &chunk)
 QStringList arguments(const Input &input, int fps, const QString &videoFilter, double duration, const QString &output,
                       const QString &pixelFormat, const std::optional<ChunkOutput> &chunk)
 {
-    QStringList args = pictureInput(input, fps);
+    const bool ownClock = placed(input);
+    QStringList args = clock({input}) + pictureInput(input, fps);
     args << silenceInput();
     // "0:V:0" is the first real picture: "0:v:0" may be a cover picture stored ahead of it.
-    const QString sound = !input.still && input.sourceHasAudio ? QStringLiteral("0:a:0") : QStringLiteral("1:a:0");
+    const QString sound = ownSound(input) ? QStringLiteral("0:a:0") : QStringLiteral("1:a:0");
     if (!chunk) {
-        args << QStringLiteral("-vf") << videoFilter << QStringLiteral("-map") << QStringLiteral("0:V:0")
-             << QStringLiteral("-map") << sound << soundArguments(duration);
+        args << QStringLiteral("-vf") << pictureChain(input, videoFilter) << QStringLiteral("-map")
+             << QStringLiteral("0:V:0") << QStringLiteral("-map") << sound << soundArguments(input, duration, ownClock);
         args << Pipeline::losslessVideoArguments(pixelFormat) << Pipeline::losslessAudioArguments() << output;
         return args;
     }
-    args << chunk->titles << QStringLiteral("-filter_complex") << withChunkGraph(videoFilter, *chunk);
+    args << chunk->titles << QStringLiteral("-filter_complex")
+         << withChunkGraph(pictureChain(input, videoFilter), *chunk);
     args << QStringLiteral("-map") << QStringLiteral("[segment]") << QStringLiteral("-map") << sound
-         << soundArguments(duration) << Pipeline::losslessVideoArguments(pixelFormat)
+         << soundArguments(input, duration, ownClock) << Pipeline::losslessVideoArguments(pixelFormat)
          << Pipeline::losslessAudioArguments() << output;
     // The chunk carries the same sound as the segment, so that it plays as that stretch of the film.
     args << QStringLiteral("-map") << QStringLiteral("[v]") << QStringLiteral("-map") << sound
-         << soundArguments(duration) << chunk->encoder << Pipeline::losslessAudioArguments() << chunk->path;
+         << soundArguments(input, duration, ownClock) << chunk->encoder << Pipeline::losslessAudioArguments()
+         << chunk->path;
     return args;
 }
 
@@ -258,9 +314,11 @@ QList<Piece> pieces(qint64 frames, int fps, int atMost)
 QStringList pieceArguments(const Input &input, int fps, const QString &videoFilter, qint64 frames,
                            const QString &output, const QString &pixelFormat)
 {
-    QStringList args = pictureInput(input, fps);
-    args << QStringLiteral("-vf") << videoFilter << QStringLiteral("-map") << QStringLiteral("0:V:0")
-         << QStringLiteral("-an") << QStringLiteral("-frames:v") << ffmpegInteger(frames);
+    // A piece reads no sound, but seeks and counts its pictures as the run of the whole segment
+    // would, in the same clock.
+    QStringList args = clock({input}) + pictureInput(input, fps);
+    args << QStringLiteral("-vf") << pictureChain(input, videoFilter) << QStringLiteral("-map")
+         << QStringLiteral("0:V:0") << QStringLiteral("-an") << QStringLiteral("-frames:v") << ffmpegInteger(frames);
     args << Pipeline::losslessVideoArguments(pixelFormat) << output;
     return args;
 }
@@ -268,17 +326,17 @@ QStringList pieceArguments(const Input &input, int fps, const QString &videoFilt
 QStringList joinArguments(const QString &list, const Input &input, int fps, qint64 frames, double duration,
                           const QString &output)
 {
-    QStringList args = Pipeline::concatInput(list);
-    const bool ownSound = !input.still && input.sourceHasAudio;
-    if (ownSound)
+    const bool ownClock = placed(input);
+    QStringList args = clock({input}) + Pipeline::concatInput(list);
+    if (ownSound(input))
         args << pictureInput(input, fps);
     else
         args << silenceInput();
     // The frame count, not only the length, ends the picture: the joined pieces' times are
     // rounded until they are timed again.
     args << QStringLiteral("-map") << QStringLiteral("0:v:0") << QStringLiteral("-map") << QStringLiteral("1:a:0")
-         << soundArguments(duration) << QStringLiteral("-frames:v") << ffmpegInteger(frames) << QStringLiteral("-c:v")
-         << QStringLiteral("copy") << QStringLiteral("-bsf:v")
+         << soundArguments(input, duration, ownClock) << QStringLiteral("-frames:v") << ffmpegInteger(frames)
+         << QStringLiteral("-c:v") << QStringLiteral("copy") << QStringLiteral("-bsf:v")
          << QStringLiteral("setts=ts=round(N/(TB*%1))").arg(ffmpegInteger(fps));
     args << Pipeline::losslessAudioArguments() << output;
     return args;
@@ -289,12 +347,16 @@ QStringList soundOnlyArguments(const QList<SoundOnly> &segments)
     // Only the sound is read: the picture's packets pass the demuxer undecoded. A source is read
     // from where its segment starts, as the segment's run reads it, so that the seek and the
     // trimming of the sound before the start are the same.
-    QStringList args;
+    QList<Input> sources;
+    for (const SoundOnly &segment : segments)
+        sources.append(segment.input);
+    const QStringList ownClock = clock(sources);
+    QStringList args = ownClock;
     QStringList maps;
     int inputs = 0;
     int silence = -1;
     for (const SoundOnly &segment : segments) {
-        if (!segment.input.still && segment.input.sourceHasAudio) {
+        if (ownSound(segment.input)) {
             args << pictureInput(segment.input, 0);
             maps.append(QString::number(inputs++) + QStringLiteral(":a:0"));
         } else {
@@ -306,7 +368,8 @@ QStringList soundOnlyArguments(const QList<SoundOnly> &segments)
         }
     }
     for (qsizetype k = 0; k < segments.size(); ++k) {
-        args << QStringLiteral("-map") << maps.at(k) << soundArguments(segments.at(k).duration)
+        args << QStringLiteral("-map") << maps.at(k)
+             << soundArguments(segments.at(k).input, segments.at(k).duration, !ownClock.isEmpty())
              << Pipeline::losslessAudioArguments() << segments.at(k).output;
     }
     return args;

@@ -103,8 +103,23 @@ struct Input
     QString source; // the prepared file, or the clip's own
     bool still = false;
     QString decoder; // stills only: the picture's codec as probed, empty when unknown
-    double start = 0; // movies only
+    double start = 0; // movies only: seconds from the first picture
     bool sourceHasAudio = false;
+    // A movie whose sound does not start with its first picture, or whose first picture does not
+    // start the file (ProbeResult::soundApartFromPicture): its sound is placed by its timestamps,
+    // so that it plays against the picture as in a player, silence before a late sound and an
+    // early one's lead cut; the seek counts from the first picture (`pictureStart` seconds after
+    // the file's start, `fileStart` in its own clock). `soundOffset` is where the sound starts
+    // against that picture. False and 0 for every other source, whose arguments stay as they were.
+    bool soundByTimestamps = false;
+    double pictureStart = 0;
+    double soundOffset = 0;
+    double fileStart = 0;
+
+    // Sets the four above from the probe of `source`.
+    void placeSound(const ProbeResult &probe);
+    // Seconds into the file (from its start) where the segment's seek goes.
+    double seek() const { return start + pictureStart; }
 };
 
 // A second output of a segment's run (made in one run, not in pieces): the segment's chunk of the film,

@@ -72,8 +72,10 @@ SegmentRecipe Pipeline::segmentRecipe(const MediaAsset &clip, const ProcessingSe
     input.sourceHasAudio = probe.hasAudio;
     if (clip.isImage && probe.codec != ProbeResult().codec)
         input.decoder = probe.codec;
-    if (!clip.isImage)
+    if (!clip.isImage) {
         input.start = SegmentArguments::startTime(clip, settings, probe.duration, duration, tail);
+        input.placeSound(probe);
+    }
     SegmentArguments::SourcePicture &picture = recipe.picture;
     picture = SegmentArguments::sourcePicture(probe, input.start + duration, settings.fps);
     picture.legacy = legacyRendering;
@@ -106,6 +108,10 @@ SegmentRecipe Pipeline::segmentRecipe(const MediaAsset &clip, const ProcessingSe
     if (!probe.squarePixels())
         identity.pixelAspect =
             QStringLiteral("%1:%2").arg(probe.pixelAspectNumerator).arg(probe.pixelAspectDenominator);
+    if (input.soundByTimestamps) {
+        identity.soundOffset = input.soundOffset;
+        identity.pictureStart = input.pictureStart;
+    }
     recipe.key = identity.key();
     return recipe;
 }
