@@ -294,29 +294,35 @@ private Q_SLOTS:
         QVERIFY(lines.last().endsWith(QChar(0x2026)));
     }
 
-    void sliderShowsTwoFractionDigitsInTheLocale_data()
+    void sliderShowsTheFractionDigitsOfItsStepInTheLocale_data()
     {
         QTest::addColumn<QString>("locale");
+        QTest::addColumn<double>("step");
         QTest::addColumn<double>("value");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("English one") << "en_US" << 1.0 << "1.00";
-        QTest::newRow("English 0.4") << "en_US" << 0.4 << "0.40";
-        QTest::newRow("German one") << "de_DE" << 1.0 << "1,00";
-        QTest::newRow("German 0.4") << "de_DE" << 0.4 << "0,40";
-        QTest::newRow("English negative") << "en_US" << -3.0 << "-3.00";
-        QTest::newRow("English rounds") << "en_US" << 0.125 << "0.13";
+        QTest::newRow("English one") << "en_US" << 0.01 << 1.0 << "1.00";
+        QTest::newRow("English 0.4") << "en_US" << 0.01 << 0.4 << "0.40";
+        QTest::newRow("German one") << "de_DE" << 0.01 << 1.0 << "1,00";
+        QTest::newRow("German 0.4") << "de_DE" << 0.01 << 0.4 << "0,40";
+        QTest::newRow("English negative") << "en_US" << 0.01 << -3.0 << "-3.00";
+        QTest::newRow("English rounds") << "en_US" << 0.01 << 0.125 << "0.13";
+        // A value stored before the control had whole steps shows whole.
+        QTest::newRow("whole steps") << "en_US" << 1.0 << 50.88 << "51";
+        QTest::newRow("tenths") << "de_DE" << 0.1 << 2.25 << "2,3";
     }
-    void sliderShowsTwoFractionDigitsInTheLocale()
+    void sliderShowsTheFractionDigitsOfItsStepInTheLocale()
     {
         QFETCH(QString, locale);
+        QFETCH(double, step);
         QFETCH(double, value);
         QFETCH(QString, shown);
         const QLocale before;
         QLocale::setDefault(QLocale(locale));
         double held = value;
-        ValueSlider slider(QStringLiteral("Saturation"), Binding<double>::to(held), {-5, 5});
+        ValueSlider slider(QStringLiteral("Saturation"), Binding<double>::to(held), {-100, 100, step});
         QLocale::setDefault(before);
         QCOMPARE(slider.shownValue(), shown);
+        QCOMPARE(slider.slider()->maximum(), int(std::lround(200 / step)));
     }
 
     void sliderWritesEveryMoveAndShowsWhatTheBindingHolds()
