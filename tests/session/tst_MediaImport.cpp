@@ -332,8 +332,11 @@ private Q_SLOTS:
         QVERIFY(!panel.directories);
         // Movies and stills at once, in either case of their extensions.
         const QString both = panel.nameFilters.constFirst();
-        for (const char *pattern : {"*.mp4", "*.MOV", "*.mts", "*.jpg", "*.PNG", "*.heic"})
+        for (const char *pattern : {"*.mp4", "*.MOV", "*.mts", "*.jpg", "*.PNG"})
             QVERIFY2(both.contains(QLatin1String(pattern)), pattern);
+        // HEIF stills, which this FFmpeg cannot read, are not offered.
+        for (const QString &offered : panel.nameFilters)
+            QVERIFY2(!offered.contains(QLatin1String("heic"), Qt::CaseInsensitive), qPrintable(offered));
         // The panel was cancelled: no job.
         QCOMPARE(model.job().phase, JobPhase::idle);
     }
