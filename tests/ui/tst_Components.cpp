@@ -13,6 +13,7 @@
 
 #include <QHBoxLayout>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSlider>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
@@ -64,21 +65,33 @@ private Q_SLOTS:
 
     void toolbarButtonColours_data()
     {
+        QTest::addColumn<bool>("dark");
         QTest::addColumn<bool>("prominent");
         QTest::addColumn<bool>("enabled");
-        QTest::addColumn<qreal>("fillOpacity"); // of the accent; 0 shows the canvas
+        QTest::addColumn<QString>("fill"); // "accent", the plain "button" colour or the "canvas"
         QTest::addColumn<QString>("content"); // the palette colour of symbol and title
-        QTest::newRow("prominent") << true << true << 1.0 << "white";
-        QTest::newRow("prominent in a disabled container") << true << false << 0.45 << "secondary";
-        QTest::newRow("plain") << false << true << 0.0 << "text";
-        QTest::newRow("plain in a disabled container") << false << false << 0.0 << "secondary";
+        for (const bool dark : {false, true}) {
+            const char *look = dark ? "dark" : "light";
+            QTest::addRow("%s prominent", look) << dark << true << true << "accent"
+                                                << "white";
+            // No accent at all: a faint one reads as a selected item, on a dark window above all.
+            QTest::addRow("%s prominent in a disabled container", look) << dark << true << false << "button"
+                                                                        << "secondary";
+            QTest::addRow("%s plain", look) << dark << false << true << "canvas"
+                                            << "text";
+            QTest::addRow("%s plain in a disabled container", look) << dark << false << false << "canvas"
+                                                                    << "secondary";
+        }
     }
     void toolbarButtonColours()
     {
+        QFETCH(bool, dark);
         QFETCH(bool, prominent);
         QFETCH(bool, enabled);
-        QFETCH(qreal, fillOpacity);
+        QFETCH(QString, fill);
         QFETCH(QString, content);
+        test::useStudioLook(dark);
+        const auto light = qScopeGuard([] { test::useStudioLook(false); });
         Canvas canvas;
         auto *button = new ToolbarActionButton(QStringLiteral("Export Film"), QStringLiteral("square.and.arrow.up"),
                                                StudioStyle::toolbarIconSize, prominent, {});
@@ -88,14 +101,15 @@ private Q_SLOTS:
         test::keepPicture(image, QStringLiteral("toolbar-button-") + QTest::currentDataTag());
 
         const QPalette palette = QApplication::palette();
-        const QColor canvasColour = StudioStyle::canvas(palette);
-        const QColor fill = test::blended(StudioStyle::accent(palette), fillOpacity, canvasColour);
+        const QColor background = fill == QLatin1String("accent") ? StudioStyle::accent(palette)
+            : fill == QLatin1String("button")                     ? palette.color(QPalette::Disabled, QPalette::Button)
+                                                                  : StudioStyle::canvas(palette);
         // Left of the symbol and the title, clear of the rounded corners.
-        QVERIFY(test::near(image.pixelColor(3, image.height() / 2), fill));
+        QVERIFY(test::near(image.pixelColor(3, image.height() / 2), background));
         const QColor expected = content == QLatin1String("white") ? QColor(Qt::white)
             : content == QLatin1String("secondary") ? palette.color(QPalette::Disabled, QPalette::PlaceholderText)
                                                     : palette.color(QPalette::WindowText);
-        const QColor drawn = test::blended(expected, 1.0, fill);
+        const QColor drawn = test::blended(expected, 1.0, background);
         QVERIFY(contains(image, QRect(QPoint(0, 0), image.size()).adjusted(6, 7, -6, -7), drawn, 6));
     }
 
