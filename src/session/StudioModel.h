@@ -241,7 +241,8 @@ public:
     void openRecent(const RecentProject &entry);
     // Reopens the folder stored as the last project, when no project is open.
     void restoreLastProject();
-    // Selects an asset, remembers its path as the last clip and shows it in the preview.
+    // Selects an asset, remembers its path as the last clip and shows it in the preview, unless
+    // the stage shows the selected export (showPreviewSubject).
     void selectAsset(std::optional<QUuid> id);
     // Writes the open project; "Open a project before saving." without one.
     void save();
@@ -282,8 +283,10 @@ public:
 
     // --- Preview (StudioModelPreview.cpp) ----------------------------------------------------
 
-    // Shows `url` in the preview; `image` for a still. Ends what the preview showed before (a
-    // proxy being made is cancelled, the proxy in use deleted, the player paused), then: a still
+    // Shows `url` in the preview; `image` for a still. The session calls it itself for what the
+    // window names (the selected clip, or on the Export and Publish stages the selected export).
+    // Ends what the preview showed before (a proxy being made is cancelled, the proxy in use
+    // deleted, the player paused), then: a still
     // without a player; a Matroska movie through a playback proxy made in the background
     // (`previewLoading` meanwhile); any other movie in a new player, graded live when it is the
     // selected clip's own file. Starts no playback.
@@ -535,6 +538,11 @@ private:
     void flushProgress();
 
     // Preview
+    // Shows what the window names, so that the preview and the inspector never disagree: on the
+    // Export and Publish stages the selected export, elsewhere (and there without one) the
+    // selected clip; nothing when neither has a file. A preview that shows it already is left
+    // playing as it is.
+    void showPreviewSubject();
     // No preview at all (the selection has no file to show).
     void clearPreview();
     // Cancels a proxy being made, deletes the proxy in use and pauses the player.

@@ -167,7 +167,6 @@ QCoro::Task<> StudioModel::automationJob(Job job, AutomationOptions options, Pub
 
     setWorkspace(options.upload ? Workspace::publish : Workspace::export_);
     setExportSelection(exports.constFirst().id);
-    setPreview(QUrl::fromLocalFile(exports.constFirst().path), false);
     if (!options.upload) {
         appendLog(QStringLiteral("Automated run completed: %1 export(s) saved.").arg(exports.size()));
         co_return;

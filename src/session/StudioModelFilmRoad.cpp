@@ -196,8 +196,8 @@ QCoro::Task<> StudioModel::filmRoadJob(Job job, StudioProject project, QString r
         film->renderFingerprint = fingerprint;
         storeExport(*film);
     }
+    // Shown on the Export and Publish stages; elsewhere the preview stays on the selected clip.
     setExportSelection(film->id);
-    setPreview(QUrl::fromLocalFile(film->path), false);
     save();
     editJob([](JobProgress &progress) { progress.completedSteps = 2; });
 
@@ -270,7 +270,6 @@ bool StudioModel::reuseCompletedRender(bool preview)
 
     const ExportRecord main = *found;
     setExportSelection(main.id);
-    setPreview(QUrl::fromLocalFile(main.path), false);
     JobProgress job;
     job.phase = JobPhase::completed;
     job.stage = QStringLiteral("Reused completed render");

@@ -55,6 +55,9 @@ StudioModel::StudioModel(StudioEnvironment environment, QObject *parent)
     m_progressTimer->setSingleShot(true);
     m_progressTimer->setInterval(progressInterval);
     connect(m_progressTimer, &QTimer::timeout, this, &StudioModel::flushProgress);
+    // The preview follows the stage and the export chosen, whoever changed them.
+    connect(this, &StudioModel::workspaceChanged, this, &StudioModel::showPreviewSubject);
+    connect(this, &StudioModel::exportSelectionChanged, this, &StudioModel::showPreviewSubject);
 
     // Nothing is connected yet, so start-up writes the members directly and announces nothing.
     if (m_environment.softwareSettingsDirectory) {

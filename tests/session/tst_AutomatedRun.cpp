@@ -194,7 +194,8 @@ private Q_SLOTS:
         const StudioProject saved = ProjectStore::open(open.folder);
         QCOMPARE(model.project().settings.makeShort, makeShort);
         QCOMPARE(saved.exports.size(), calls.size() - 1);
-        // The film is selected and shown, not the Short.
+        // The film is selected and shown on the Export stage, not the Short.
+        QCOMPARE(model.workspace(), Workspace::export_);
         QCOMPARE(model.exportSelection(), std::optional(saved.exports.constFirst().id));
         QCOMPARE(model.previewURL(), std::optional(QUrl::fromLocalFile(saved.exports.constFirst().path)));
         QVERIFY(model.job().log.endsWith(

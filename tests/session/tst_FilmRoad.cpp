@@ -115,6 +115,8 @@ private Q_SLOTS:
         Road road;
         road.setShort(makeShort);
         StudioModel &model = road.model();
+        const MediaAsset first = model.project().assets.constFirst();
+        model.selectAsset(first.id);
 
         model.process(preview, prepareOnly, false, resumeFromRender);
         QCOMPARE(model.job().phase, JobPhase::queued);
@@ -140,9 +142,12 @@ private Q_SLOTS:
         for (const MediaAsset &asset : saved.assets)
             QCOMPARE(asset.preparation, QStringLiteral("Prepared"));
         if (!kinds.isEmpty()) {
-            // The film or preview is selected and shown, never the Short; every record of the
-            // run carries the same render key.
+            // The film or preview is selected, never the Short; every record of the run carries
+            // the same render key. The Media stage names the selected clip, and the preview
+            // stays on it; the Export stage shows the render.
             QCOMPARE(model.selectedExport()->kind, kinds.constFirst());
+            QCOMPARE(model.previewURL(), std::optional(QUrl::fromLocalFile(first.path)));
+            model.setWorkspace(Workspace::export_);
             QCOMPARE(model.previewURL(), std::optional(QUrl::fromLocalFile(model.selectedExport()->path)));
             QVERIFY(saved.exports.constFirst().renderFingerprint);
             QCOMPARE(saved.exports.constLast().renderFingerprint, saved.exports.constFirst().renderFingerprint);
@@ -295,6 +300,7 @@ private Q_SLOTS:
         Road road;
         StudioModel &model = road.model();
         road.setShort(makeShort);
+        model.setWorkspace(Workspace::export_);
         const bool first = change == QLatin1String("ask preview") ? !preview : preview;
         model.process(first, false, false, false);
         QTRY_VERIFY(road.ended());
