@@ -24,7 +24,7 @@
 //   a panel, a factory) goes into StudioEnvironment as an interface or a factory, with a Live…
 //   implementation that forwards to the real thing; the session calls only the interface.
 
-#include "engine/automation/AutomationOptions.h"
+#include "model/AutomationOptions.h"
 #include "model/ExportRecord.h"
 #include "model/GradeField.h"
 #include "model/JobProgress.h"
@@ -378,8 +378,11 @@ public:
 
     // One job from the source folder to the saved (and, with `upload`, uploaded) exports: scan,
     // import of new files as copies, automatic hooks, validation, an optional decoding check of
-    // every clip, the disk-space question, preparation, the film and the optional Short. An
-    // upload run needs a checked destination channel (`automationChannelID`).
+    // every clip, the disk-space question, preparation, the film and the optional Short. The
+    // project keeps the options for the next sheet, whether the run starts or not. Refused with
+    // a sentence in `error`, before anything is imported: an upload run without a checked
+    // destination channel (`automationChannelID`), settings out of range, a Short without a
+    // video hook unless hooks are chosen automatically.
     void automate(const AutomationOptions &options, const PublishSettings &publish);
     // Job: finds the channel of the stored account for upload runs; clears the last one first,
     // even while busy.

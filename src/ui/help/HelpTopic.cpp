@@ -118,7 +118,7 @@ QList<HelpTopic> topics()
            QStringLiteral("Choose Automated Run from the Film menu. Work with the media already in the project, or "
                           "pick a camera or source folder: its supported videos and stills are copied into the "
                           "project, optionally only those from today, and files imported before are not imported "
-                          "twice.")},
+                          "twice. The sheet opens with the folder and choices you last started with.")},
           {QStringLiteral("Choose the sequence once"),
            QStringLiteral("A run keeps the roles and the order you already set. Automatic hook selection acts only "
                           "when the project has no hooks yet.")},
