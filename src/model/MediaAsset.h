@@ -6,6 +6,7 @@
 
 #include <QJsonObject>
 #include <QString>
+#include <QStringList>
 #include <QUuid>
 
 #include <optional>
@@ -62,6 +63,10 @@ struct MediaAsset
     // none for the facts of a real file. A project file edited by hand (or damaged) may hold such
     // values; the clip must be relinked, which reads them from its file again.
     std::optional<QString> impossibleFacts() const;
+
+    // What the user made of the clip beyond importing it, as the nouns of a sentence: "Hook role"
+    // (any role but main), "grade", "trim", "crop", "LUT"; empty for a clip as it was imported.
+    QStringList edits() const;
 
     // An advisory note for the clip: a missing source, impossible stored facts, or a movie under 5
     // or over 30 seconds.

@@ -148,6 +148,8 @@ public:
     const QString &lowSpaceWarningMessage() const { return m_lowSpaceWarningMessage; }
     // The interrupted-render prompt is shown.
     bool showResumePrompt() const { return m_showResumePrompt; }
+    // The question whether the selected clip goes, with the edits made to it.
+    bool showRemoveClipPrompt() const { return m_showRemoveClipPrompt; }
     // Identifier of the channel confirmed for automated uploads.
     const QString &automationChannelID() const { return m_automationChannelID; }
     // Display name of that channel.
@@ -192,6 +194,7 @@ public:
     void setShowLowSpaceWarning(bool value);
     void setLowSpaceWarningMessage(QString value);
     void setShowResumePrompt(bool value);
+    void setShowRemoveClipPrompt(bool value);
     void setAutomationChannelID(QString value);
     void setAutomationChannelName(QString value);
     void setMetadataDraft(PublishSettings value);
@@ -334,8 +337,13 @@ public:
     // Asks for a file and points the selected clip at it, referenced where it lies: the clip
     // keeps its identifier, role and place; everything else comes from the new file.
     void relink();
-    // Removes the selected clip's record and selects the first remaining one.
+    // Removes the selected clip's record and selects the first remaining one. A clip the user
+    // made something of (MediaAsset::edits) is not removed yet: `showRemoveClipPrompt` asks first,
+    // and its answer calls removeSelectedClip().
     void removeSelection();
+    void removeSelectedClip();
+    // The question's text: the clip and what goes with it.
+    QString removeClipMessage() const;
     // Asks for one file of those types, under `message` (what is chosen), and stores its path in
     // that processing setting; a LUT through setProcessingLUT.
     void chooseResource(QString ProcessingSettings::*setting, const QString &message, const QStringList &nameFilters);
@@ -455,6 +463,7 @@ Q_SIGNALS:
     void showLowSpaceWarningChanged();
     void lowSpaceWarningMessageChanged();
     void showResumePromptChanged();
+    void showRemoveClipPromptChanged();
     void automationChannelIDChanged();
     void automationChannelNameChanged();
     void metadataDraftChanged();
@@ -665,6 +674,7 @@ private:
     bool m_showLowSpaceWarning = false;
     QString m_lowSpaceWarningMessage;
     bool m_showResumePrompt = false;
+    bool m_showRemoveClipPrompt = false;
     QString m_automationChannelID;
     QString m_automationChannelName;
     PublishSettings m_metadataDraft;

@@ -152,6 +152,11 @@ void StudioModel::setShowResumePrompt(bool value)
     assign(m_showResumePrompt, value, &StudioModel::showResumePromptChanged);
 }
 
+void StudioModel::setShowRemoveClipPrompt(bool value)
+{
+    assign(m_showRemoveClipPrompt, value, &StudioModel::showRemoveClipPromptChanged);
+}
+
 void StudioModel::setAutomationChannelID(QString value)
 {
     assign(m_automationChannelID, std::move(value), &StudioModel::automationChannelIDChanged);

@@ -69,6 +69,21 @@ Confirmation Confirmation::resume()
     return dialog;
 }
 
+Confirmation Confirmation::removeClip()
+{
+    Confirmation dialog;
+    dialog.objectName = QStringLiteral("removeClipConfirmation");
+    dialog.title = QStringLiteral("Remove this clip from the project?");
+    dialog.message = [](const StudioModel &model) { return model.removeClipMessage(); };
+    dialog.buttons = {{QStringLiteral("Remove"), QMessageBox::DestructiveRole,
+                       [](StudioModel &model) { model.removeSelectedClip(); }},
+                      {QStringLiteral("Cancel"), QMessageBox::RejectRole, {}}};
+    dialog.shown = &StudioModel::showRemoveClipPrompt;
+    dialog.setShown = &StudioModel::setShowRemoveClipPrompt;
+    dialog.shownChanged = &StudioModel::showRemoveClipPromptChanged;
+    return dialog;
+}
+
 ConfirmationPresenter::ConfirmationPresenter(StudioModel *model, QWidget *window, Confirmation confirmation)
     : QObject(window)
     , m_model(model)
