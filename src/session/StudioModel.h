@@ -148,6 +148,8 @@ public:
     const QString &lowSpaceWarningMessage() const { return m_lowSpaceWarningMessage; }
     // The interrupted-render prompt is shown.
     bool showResumePrompt() const { return m_showResumePrompt; }
+    // The question whether an existing file at the film's output path goes to the trash.
+    bool showReplaceOutputPrompt() const { return m_showReplaceOutputPrompt; }
     // The question whether the selected clip goes, with the edits made to it.
     bool showRemoveClipPrompt() const { return m_showRemoveClipPrompt; }
     // Identifier of the channel confirmed for automated uploads.
@@ -194,6 +196,7 @@ public:
     void setShowLowSpaceWarning(bool value);
     void setLowSpaceWarningMessage(QString value);
     void setShowResumePrompt(bool value);
+    void setShowReplaceOutputPrompt(bool value);
     void setShowRemoveClipPrompt(bool value);
     void setAutomationChannelID(QString value);
     void setAutomationChannelName(QString value);
@@ -374,10 +377,19 @@ public:
     // one job: the clips are prepared and written back, then the preview or the film and, when
     // enabled, the Short are rendered and appended to the exports. A film needs a title, a
     // subtitle and an output path; an unchanged completed render is selected again instead; a
-    // disk short of space asks first (`skipSpaceCheck` once the user said go on). The project
-    // keeps a resume state until the run ends, so Resume (`resumeFromRender`: the clips are
-    // prepared) and Start Again pick up a failed, cancelled or killed run.
+    // file at the output path is never written over: a new export asks first
+    // (`showReplaceOutputPrompt`); a disk short of space asks first (`skipSpaceCheck` once the
+    // user said go on). The project keeps a resume state until the run ends, so Resume
+    // (`resumeFromRender`: the clips are prepared) and Start Again pick up a failed, cancelled
+    // or killed run. A finished job of before, with nothing left to offer, no longer shows.
     void process(bool preview, bool prepareOnly, bool skipSpaceCheck, bool resumeFromRender);
+    // The answers to an export's question about the file at its output path: the file goes to
+    // the desktop's trash and the export runs; or another path is chosen, and the export runs to
+    // it. Not while busy.
+    void replaceFinalOutput();
+    void chooseOtherFinalOutput();
+    // The question's text: the file, its folder and what Replace does with it.
+    QString replaceOutputMessage() const;
     // Removes the project's "Cache/Render" and returns the clips prepared there to their
     // originals. Not while busy.
     void clearCache();
@@ -463,6 +475,7 @@ Q_SIGNALS:
     void showLowSpaceWarningChanged();
     void lowSpaceWarningMessageChanged();
     void showResumePromptChanged();
+    void showReplaceOutputPromptChanged();
     void showRemoveClipPromptChanged();
     void automationChannelIDChanged();
     void automationChannelNameChanged();
@@ -601,6 +614,9 @@ private:
     // Sets the stage of a job whose body is running here, on the main thread, at once.
     void showStage(const Job &job, const QString &text);
 
+    // Asks where the film is to be written and stores the answer; false when none was given.
+    bool pickFinalOutputPath();
+
     // Film road. `clearRenderCache` is clearCache's work: false, with `error` set, when the
     // cache could not be removed.
     bool reuseCompletedRender(bool preview);
@@ -674,6 +690,7 @@ private:
     bool m_showLowSpaceWarning = false;
     QString m_lowSpaceWarningMessage;
     bool m_showResumePrompt = false;
+    bool m_showReplaceOutputPrompt = false;
     bool m_showRemoveClipPrompt = false;
     QString m_automationChannelID;
     QString m_automationChannelName;

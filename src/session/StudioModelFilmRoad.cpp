@@ -2,8 +2,12 @@
 
 #include "engine/process/ProcessRunner.h"
 #include "model/EnglishList.h"
+#include "model/FileError.h"
 #include "model/Fingerprint.h"
+#include "model/OneLine.h"
+#include "model/PathText.h"
 #include "model/RenderResumeState.h"
+#include "model/Trash.h"
 #include "session/jobs/FailureDescription.h"
 
 #include <QDir>
@@ -58,22 +62,43 @@ std::optional<ExportRecord> finishedRender(const StudioProject &project, const s
     return std::nullopt;
 }
 
-// Why a film export would fail however long it ran, in the render's own words; none when it may
-// start. The render checks the same again. A resumed render may have delivered its film to the
-// output path already, and a film of this very export stands there when only its Short is left,
-// so only a new export is refused for what stands there.
-std::optional<QString> hopelessExport(const StudioProject &project, bool resumeFromRender)
+QString absolutePath(const QString &path)
+{
+    return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+}
+
+// The film's output path when a file stands there that a new export would write over; none when
+// it is free. A resumed render may have delivered its film there already, and a film of this
+// very export stands there when only its Short is left: neither is in the way.
+std::optional<QString> takenOutput(const StudioProject &project, bool resumeFromRender)
 {
     const ProcessingSettings &settings = project.settings;
+    if (resumeFromRender || !settings.finalOutputPath || settings.finalOutputPath->isEmpty())
+        return std::nullopt;
+    const QString output = absolutePath(*settings.finalOutputPath);
+    const QFileInfo info(output);
+    if (!info.exists() && !info.isSymLink())
+        return std::nullopt;
     const std::optional<ExportRecord> film = finishedRender(project, renderFingerprint(project, false), isFilm);
-    const bool filmDone = film && settings.finalOutputPath
-        && QDir::cleanPath(QFileInfo(film->path).absoluteFilePath())
-            == QDir::cleanPath(QFileInfo(*settings.finalOutputPath).absoluteFilePath());
-    if (!resumeFromRender && !filmDone && settings.finalOutputPath && !settings.finalOutputPath->isEmpty()) {
-        const QFileInfo output(QDir::cleanPath(QFileInfo(*settings.finalOutputPath).absoluteFilePath()));
-        if (output.exists() || output.isSymLink())
-            return QStringLiteral("Final output already exists. Choose a different path.");
-    }
+    if (film && absolutePath(film->path) == output)
+        return std::nullopt;
+    return output;
+}
+
+// What stands at `path` is a folder (not a link to one): never put in the trash for a film.
+bool isFolder(const QString &path)
+{
+    const QFileInfo info(path);
+    return info.isDir() && !info.isSymLink();
+}
+
+const QString outputTakenText = QStringLiteral("Final output already exists. Choose a different path.");
+
+// Why a film export would fail however long it ran, in the render's own words; none when it may
+// start. The render checks the same again.
+std::optional<QString> hopelessExport(const StudioProject &project)
+{
+    const ProcessingSettings &settings = project.settings;
     const bool hasHook = std::any_of(project.assets.cbegin(), project.assets.cend(),
                                      [](const MediaAsset &asset) { return asset.role == ClipRole::hook; });
     if (settings.makeShort && !hasHook)
@@ -88,6 +113,10 @@ void StudioModel::process(bool preview, bool prepareOnly, bool skipSpaceCheck, b
     if (!m_root || busy())
         return;
     const QString root = *m_root;
+    // Whatever this request comes to, the drawer no longer tells of a job that ended before it
+    // (a render reused then, say), unless that job still offers Resume or Start Again.
+    if (m_job.phase != JobPhase::idle && !canRetry() && !canRestart())
+        setJob(JobProgress());
     // Before the resume state and the job, as for an export that cannot succeed.
     if (const std::optional<QString> refusal = m_project.impossibleClip()) {
         setError(*refusal);
@@ -102,9 +131,17 @@ void StudioModel::process(bool preview, bool prepareOnly, bool skipSpaceCheck, b
         if (!resumeFromRender && reuseCompletedRender(preview))
             return;
         // Before the resume state and the job: nothing is written, and nothing is offered again.
-        const std::optional<QString> refusal = preview ? std::nullopt : hopelessExport(m_project, resumeFromRender);
+        const std::optional<QString> refusal = preview ? std::nullopt : hopelessExport(m_project);
         if (refusal) {
             setError(*refusal);
+            return;
+        }
+        // A file in the way is the user's: it goes only when they say so (replaceFinalOutput).
+        if (const std::optional<QString> taken = preview ? std::nullopt : takenOutput(m_project, resumeFromRender)) {
+            if (isFolder(*taken))
+                setError(outputTakenText);
+            else
+                setShowReplaceOutputPrompt(true);
             return;
         }
         if (!skipSpaceCheck) {
@@ -217,6 +254,45 @@ QCoro::Task<> StudioModel::filmRoadJob(Job job, StudioProject project, QString r
 
     editProject([](StudioProject &open) { open.resumeState.reset(); });
     save();
+}
+
+void StudioModel::replaceFinalOutput()
+{
+    if (!m_root || busy())
+        return;
+    if (const std::optional<QString> taken = takenOutput(m_project, false)) {
+        if (isFolder(*taken)) {
+            setError(outputTakenText);
+            return;
+        }
+        // The desktop's trash, where the user can take it back from.
+        try {
+            moveToTrash(*taken);
+        } catch (const FileError &failure) {
+            QString sentence =
+                QStringLiteral("“%1” could not be moved to the trash").arg(oneLine(path::lastComponent(*taken)));
+            if (!failure.reason().isEmpty())
+                sentence += QStringLiteral(": ") + failure.reason();
+            setError(sentence + QStringLiteral(". Choose a different path."));
+            return;
+        }
+    }
+    process(false, false, false, false);
+}
+
+void StudioModel::chooseOtherFinalOutput()
+{
+    if (!m_root || busy() || !pickFinalOutputPath())
+        return;
+    process(false, false, false, false);
+}
+
+QString StudioModel::replaceOutputMessage() const
+{
+    const QString output = absolutePath(m_project.settings.finalOutputPath.value_or(QString()));
+    const QFileInfo info(output);
+    return QStringLiteral("“%1” is already in “%2”. Replace moves it to the trash and exports the film in its place.")
+        .arg(oneLine(info.fileName()), oneLine(QDir::toNativeSeparators(info.path())));
 }
 
 void StudioModel::storeExport(const ExportRecord &record)

@@ -269,6 +269,11 @@ void StudioModel::chooseFinalOutputPath()
 {
     if (busy())
         return;
+    pickFinalOutputPath();
+}
+
+bool StudioModel::pickFinalOutputPath()
+{
     const ProcessingSettings &settings = m_project.settings;
     const QString extension = fileExtension(settings.selectedExportCodec());
     SavePanel panel;
@@ -284,9 +289,10 @@ void StudioModel::chooseFinalOutputPath()
     }
     const std::optional<QString> chosen = m_environment.panels->save(panel);
     if (!chosen)
-        return;
+        return false;
     editProject([&chosen](StudioProject &project) { project.settings.finalOutputPath = *chosen; });
     save();
+    return true;
 }
 
 void StudioModel::showStage(const Job &job, const QString &text)

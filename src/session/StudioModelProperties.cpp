@@ -152,6 +152,11 @@ void StudioModel::setShowResumePrompt(bool value)
     assign(m_showResumePrompt, value, &StudioModel::showResumePromptChanged);
 }
 
+void StudioModel::setShowReplaceOutputPrompt(bool value)
+{
+    assign(m_showReplaceOutputPrompt, value, &StudioModel::showReplaceOutputPromptChanged);
+}
+
 void StudioModel::setShowRemoveClipPrompt(bool value)
 {
     assign(m_showRemoveClipPrompt, value, &StudioModel::showRemoveClipPromptChanged);

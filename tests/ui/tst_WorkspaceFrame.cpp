@@ -413,6 +413,12 @@ private slots:
                                                            "will reuse valid prepared clips and render cache.");
         QTest::newRow("resume: Escape") << QStringLiteral("Resume interrupted render?") << QStringLiteral("Escape")
                                         << QString();
+        // "HOME" stands for the test's home folder. The file stays where it is.
+        QTest::newRow("replace: Cancel") << QStringLiteral("Final output already exists") << QStringLiteral("Cancel")
+                                         << QStringLiteral("“Film.mp4” is already in “HOME”. Replace moves it to the "
+                                                           "trash and exports the film in its place.");
+        QTest::newRow("replace: Escape") << QStringLiteral("Final output already exists") << QStringLiteral("Escape")
+                                         << QString();
         // The clip stays.
         QTest::newRow("remove: Cancel") << QStringLiteral("Remove this clip from the project?")
                                         << QStringLiteral("Cancel")
@@ -440,6 +446,11 @@ private slots:
             model.setLowSpaceWarningMessage(QStringLiteral("Disk <Films> is short by 3 GB."));
             model.setShowLowSpaceWarning(true);
             flag = &StudioModel::showLowSpaceWarning;
+        } else if (title.startsWith(QLatin1String("Final"))) {
+            fixture.meetExportRequirements();
+            QVERIFY(test::writeFile(fixture.home.path(QStringLiteral("Film.mp4")), "before"));
+            model.setShowReplaceOutputPrompt(true);
+            flag = &StudioModel::showReplaceOutputPrompt;
         } else if (title.startsWith(QLatin1String("Remove"))) {
             model.selectAsset(fixture.addAsset(ClipRole::hook));
             model.setShowRemoveClipPrompt(true);
@@ -469,6 +480,8 @@ private slots:
             QCOMPARE(model.project(), project);
             QVERIFY(!model.busy());
         }
+        if (title.startsWith(QLatin1String("Final")))
+            QCOMPARE(test::readFile(fixture.home.path(QStringLiteral("Film.mp4"))), QByteArray("before"));
     }
 
     void lowSpaceCancelAnswersAWaitingAutomatedRun_data()
@@ -567,7 +580,8 @@ private slots:
         model.selectAsset(clip.id);
         const QString look = QString::fromLatin1(QTest::currentDataTag());
         for (const auto &[title, ask] :
-             {std::pair{QStringLiteral("Remove this clip from the project?"), &StudioModel::setShowRemoveClipPrompt}}) {
+             {std::pair{QStringLiteral("Final output already exists"), &StudioModel::setShowReplaceOutputPrompt},
+              std::pair{QStringLiteral("Remove this clip from the project?"), &StudioModel::setShowRemoveClipPrompt}}) {
             (model.*ask)(true);
             test::StudioFixture::settle();
             QMessageBox *box = view.confirmation(title)->box();

@@ -36,6 +36,7 @@ struct Confirmation
     static Confirmation cacheClear();
     static Confirmation lowSpace();
     static Confirmation resume();
+    static Confirmation replaceOutput();
     static Confirmation removeClip();
 };
 

@@ -99,7 +99,7 @@ WorkspaceView::WorkspaceView(StudioModel *model, QWidget *parent)
     m_reactions = new ProjectReactions(model, this);
     m_alert = new AttentionAlert(model, this);
     for (Confirmation confirmation : {Confirmation::cacheClear(), Confirmation::lowSpace(), Confirmation::resume(),
-                                      Confirmation::removeClip()})
+                                      Confirmation::replaceOutput(), Confirmation::removeClip()})
         m_confirmations.append(new ConfirmationPresenter(model, this, std::move(confirmation)));
     for (const Sheet sheet : {Sheet::uploadReview, Sheet::metadataDraft, Sheet::automation, Sheet::workflowRename})
         m_sheets.insert(sheet, new SheetPresenter(model, this, sheet));
