@@ -155,6 +155,29 @@ QStringList MediaAsset::fitSelection()
     return problems;
 }
 
+QStringList MediaAsset::edits() const
+{
+    QStringList made;
+    if (role != ClipRole::main)
+        made.append(displayName(role) + QStringLiteral(" role"));
+    if (grade) {
+        // The LUT's strength counts with the LUT.
+        const QList<GradeField> fields = allGradeFields();
+        const bool graded = std::any_of(fields.cbegin(), fields.cend(), [this](GradeField field) {
+            return field != GradeField::lutStrength && grade->value(field) != gradeFieldRange(field).neutral;
+        });
+        if (graded)
+            made.append(QStringLiteral("grade"));
+    }
+    if (clipStart || clipEnd)
+        made.append(QStringLiteral("trim"));
+    if (cropScale() > 1)
+        made.append(QStringLiteral("crop"));
+    if (grade && !grade->stylishLUT.isEmpty())
+        made.append(QStringLiteral("LUT"));
+    return made;
+}
+
 std::optional<QString> MediaAsset::reviewNote() const
 {
     if (missing())

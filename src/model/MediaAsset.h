@@ -72,6 +72,10 @@ struct MediaAsset
     // stored facts are impossible keeps its selection: it must be relinked, which drops it.
     QStringList fitSelection();
 
+    // What the user made of the clip beyond importing it, as the nouns of a sentence: "Hook role"
+    // (any role but main), "grade", "trim", "crop", "LUT"; empty for a clip as it was imported.
+    QStringList edits() const;
+
     // An advisory note for the clip: a missing source, impossible stored facts, or a movie under 5
     // or over 30 seconds.
     std::optional<QString> reviewNote() const;

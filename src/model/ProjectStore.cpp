@@ -24,6 +24,7 @@ StudioProject decodeProjectFile(const QJsonObject &o)
     p.assets = decodeArray(o, QStringLiteral("assets"), MediaAsset::fromJson);
     p.exports = decodeArray(o, QStringLiteral("exports"), ExportRecord::fromJson);
     p.resumeState = decodeOptionalObject(o, QStringLiteral("resumeState"), RenderResumeState::fromJson);
+    p.automation = decodeOptionalObject(o, QStringLiteral("automation"), AutomationOptions::fromJson);
     p.settings = decodeOptionalObject(o, QStringLiteral("settings"), ProcessingSettings::fromJson)
                      .value_or(ProcessingSettings());
     p.publish =
@@ -48,6 +49,8 @@ QJsonObject encodeProjectFile(const StudioProject &p)
     putArray(o, QStringLiteral("exports"), p.exports, [](const ExportRecord &r) { return r.toJson(); });
     if (p.resumeState)
         o.insert(QStringLiteral("resumeState"), p.resumeState->toJson());
+    if (p.automation)
+        o.insert(QStringLiteral("automation"), p.automation->toJson());
     if (!p.inheritsSpecifics)
         o.insert(QStringLiteral("specifics"), ProjectSpecifics::of(p.settings, p.publish).toJson());
     return o;

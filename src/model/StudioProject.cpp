@@ -119,6 +119,7 @@ StudioProject StudioProject::fromJson(const QJsonObject &o)
     p.publish = decodeObject(o, QStringLiteral("publish"), PublishSettings::fromJson);
     p.exports = decodeArray(o, QStringLiteral("exports"), ExportRecord::fromJson);
     p.resumeState = decodeOptionalObject(o, QStringLiteral("resumeState"), RenderResumeState::fromJson);
+    p.automation = decodeOptionalObject(o, QStringLiteral("automation"), AutomationOptions::fromJson);
     return p;
 }
 
@@ -134,6 +135,8 @@ QJsonObject StudioProject::toJson() const
     putArray(o, QStringLiteral("exports"), exports, [](const ExportRecord &r) { return r.toJson(); });
     if (resumeState)
         o.insert(QStringLiteral("resumeState"), resumeState->toJson());
+    if (automation)
+        o.insert(QStringLiteral("automation"), automation->toJson());
     return o;
 }
 

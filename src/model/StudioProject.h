@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/AutomationOptions.h"
 #include "model/ExportRecord.h"
 #include "model/MediaAsset.h"
 #include "model/RenderResumeState.h"
@@ -26,6 +27,8 @@ struct StudioProject
     PublishSettings publish;
     QList<ExportRecord> exports;
     std::optional<RenderResumeState> resumeState;
+    // The choices the automated-run sheet last started with (the Short aside); none before.
+    std::optional<AutomationOptions> automation;
     // Read from a project file written before each project kept its own title, music, output and
     // video details (ProjectSpecifics): activation takes them from the application-wide settings,
     // once, and clears this. While it is set the project store saves the file without them, as

@@ -24,7 +24,7 @@
 //   a panel, a factory) goes into StudioEnvironment as an interface or a factory, with a Live…
 //   implementation that forwards to the real thing; the session calls only the interface.
 
-#include "engine/automation/AutomationOptions.h"
+#include "model/AutomationOptions.h"
 #include "model/ExportRecord.h"
 #include "model/GradeField.h"
 #include "model/JobProgress.h"
@@ -159,6 +159,10 @@ public:
     const QString &lowSpaceWarningMessage() const { return m_lowSpaceWarningMessage; }
     // The interrupted-render prompt is shown.
     bool showResumePrompt() const { return m_showResumePrompt; }
+    // The question whether an existing file at the film's output path goes to the trash.
+    bool showReplaceOutputPrompt() const { return m_showReplaceOutputPrompt; }
+    // The question whether the selected clip goes, with the edits made to it.
+    bool showRemoveClipPrompt() const { return m_showRemoveClipPrompt; }
     // Identifier of the channel confirmed for automated uploads.
     const QString &automationChannelID() const { return m_automationChannelID; }
     // Display name of that channel.
@@ -204,6 +208,8 @@ public:
     void setShowLowSpaceWarning(bool value);
     void setLowSpaceWarningMessage(QString value);
     void setShowResumePrompt(bool value);
+    void setShowReplaceOutputPrompt(bool value);
+    void setShowRemoveClipPrompt(bool value);
     void setAutomationChannelID(QString value);
     void setAutomationChannelName(QString value);
     void setMetadataDraft(PublishSettings value);
@@ -253,7 +259,8 @@ public:
     void openRecent(const RecentProject &entry);
     // Reopens the folder stored as the last project, when no project is open.
     void restoreLastProject();
-    // Selects an asset, remembers its path as the last clip and shows it in the preview.
+    // Selects an asset, remembers its path as the last clip and shows it in the preview, unless
+    // the stage shows the selected export (showPreviewSubject).
     void selectAsset(std::optional<QUuid> id);
     // Writes the open project; "Open a project before saving." without one.
     void save();
@@ -294,8 +301,10 @@ public:
 
     // --- Preview (StudioModelPreview.cpp) ----------------------------------------------------
 
-    // Shows `url` in the preview; `image` for a still. Ends what the preview showed before (a
-    // proxy being made is cancelled, the proxy in use deleted, the player paused), then: a still
+    // Shows `url` in the preview; `image` for a still. The session calls it itself for what the
+    // window names (the selected clip, or on the Export and Publish stages the selected export).
+    // Ends what the preview showed before (a proxy being made is cancelled, the proxy in use
+    // deleted, the player paused), then: a still
     // without a player; a Matroska movie through a playback proxy made in the background
     // (`previewLoading` meanwhile); any other movie in a new player, graded live when it is the
     // selected clip's own file. Starts no playback.
@@ -343,8 +352,13 @@ public:
     // Asks for a file and points the selected clip at it, referenced where it lies: the clip
     // keeps its identifier, role and place; everything else comes from the new file.
     void relink();
-    // Removes the selected clip's record and selects the first remaining one.
+    // Removes the selected clip's record and selects the first remaining one. A clip the user
+    // made something of (MediaAsset::edits) is not removed yet: `showRemoveClipPrompt` asks first,
+    // and its answer calls removeSelectedClip().
     void removeSelection();
+    void removeSelectedClip();
+    // The question's text: the clip and what goes with it.
+    QString removeClipMessage() const;
     // Asks for one file of those types, under `message` (what is chosen), and stores its path in
     // that processing setting; a LUT through setProcessingLUT.
     void chooseResource(QString ProcessingSettings::*setting, const QString &message, const QStringList &nameFilters);
@@ -375,10 +389,19 @@ public:
     // one job: the clips are prepared and written back, then the preview or the film and, when
     // enabled, the Short are rendered and appended to the exports. A film needs a title, a
     // subtitle and an output path; an unchanged completed render is selected again instead; a
-    // disk short of space asks first (`skipSpaceCheck` once the user said go on). The project
-    // keeps a resume state until the run ends, so Resume (`resumeFromRender`: the clips are
-    // prepared) and Start Again pick up a failed, cancelled or killed run.
+    // file at the output path is never written over: a new export asks first
+    // (`showReplaceOutputPrompt`); a disk short of space asks first (`skipSpaceCheck` once the
+    // user said go on). The project keeps a resume state until the run ends, so Resume
+    // (`resumeFromRender`: the clips are prepared) and Start Again pick up a failed, cancelled
+    // or killed run. A finished job of before, with nothing left to offer, no longer shows.
     void process(bool preview, bool prepareOnly, bool skipSpaceCheck, bool resumeFromRender);
+    // The answers to an export's question about the file at its output path: the file goes to
+    // the desktop's trash and the export runs; or another path is chosen, and the export runs to
+    // it. Not while busy.
+    void replaceFinalOutput();
+    void chooseOtherFinalOutput();
+    // The question's text: the file, its folder and what Replace does with it.
+    QString replaceOutputMessage() const;
     // Removes what the program keeps in the project's "Cache/Render" and the preview's copies
     // (but the one on show), and returns the clips prepared there to their originals. Not while
     // busy.
@@ -388,8 +411,11 @@ public:
 
     // One job from the source folder to the saved (and, with `upload`, uploaded) exports: scan,
     // import of new files as copies, automatic hooks, validation, an optional decoding check of
-    // every clip, the disk-space question, preparation, the film and the optional Short. An
-    // upload run needs a checked destination channel (`automationChannelID`).
+    // every clip, the disk-space question, preparation, the film and the optional Short. The
+    // project keeps the options for the next sheet, whether the run starts or not. Refused with
+    // a sentence in `error`, before anything is imported: an upload run without a checked
+    // destination channel (`automationChannelID`), settings out of range, a Short without a
+    // video hook unless hooks are chosen automatically.
     void automate(const AutomationOptions &options, const PublishSettings &publish);
     // Job: finds the channel of the stored account for upload runs; clears the last one first,
     // even while busy.
@@ -473,6 +499,8 @@ Q_SIGNALS:
     void showLowSpaceWarningChanged();
     void lowSpaceWarningMessageChanged();
     void showResumePromptChanged();
+    void showReplaceOutputPromptChanged();
+    void showRemoveClipPromptChanged();
     void automationChannelIDChanged();
     void automationChannelNameChanged();
     void metadataDraftChanged();
@@ -593,6 +621,11 @@ private:
     void flushProgress();
 
     // Preview
+    // Shows what the window names, so that the preview and the inspector never disagree: on the
+    // Export and Publish stages the selected export, elsewhere (and there without one) the
+    // selected clip; nothing when neither has a file. A preview that shows it already is left
+    // playing as it is.
+    void showPreviewSubject();
     // No preview at all (the selection has no file to show).
     void clearPreview();
     // Cancels a proxy being made, deletes the proxy in use and pauses the player.
@@ -644,6 +677,8 @@ private:
     // a job that renders awaits `cachesTidied` first, so that nothing it takes goes under it.
     void tidyCaches(const QString &root);
     QCoro::Task<> cachesTidied();
+    // Asks where the film is to be written and stores the answer; false when none was given.
+    bool pickFinalOutputPath();
 
     // Film road. `clearRenderCache` is clearCache's work: false, with `error` set, when the
     // cache could not be removed.
@@ -732,6 +767,8 @@ private:
     bool m_showLowSpaceWarning = false;
     QString m_lowSpaceWarningMessage;
     bool m_showResumePrompt = false;
+    bool m_showReplaceOutputPrompt = false;
+    bool m_showRemoveClipPrompt = false;
     QString m_automationChannelID;
     QString m_automationChannelName;
     PublishSettings m_metadataDraft;

@@ -8,6 +8,7 @@
 #include "model/StudioError.h"
 #include "services/AccessTokens.h"
 #include "services/YouTubeService.h"
+#include "session/jobs/FailureDescription.h"
 
 #include <QFuture>
 #include <QPromise>
@@ -61,9 +62,29 @@ void StudioModel::automate(const AutomationOptions &options, const PublishSettin
 {
     if (!m_root || busy())
         return;
+    // The project's next sheet opens with these choices, whether this run starts or not.
+    AutomationOptions kept = options;
+    kept.makeShort = false; // the project's own setting, which the run writes
+    if (m_project.automation != kept) {
+        editProject([&kept](StudioProject &open) { open.automation = kept; });
+        save();
+    }
     if (options.upload && m_automationChannelID.isEmpty()) {
         setError(QStringLiteral("Check the destination channel before starting an upload run."));
         return;
+    }
+    // What the run would find wrong only after importing: refused here, with the sheet still open.
+    try {
+        m_project.settings.validate();
+    } catch (...) {
+        setError(describeFailure(std::current_exception()));
+        return;
+    }
+    if (options.makeShort && !options.automaticHooks) {
+        if (const std::optional<QString> refusal = Automation::shortWithoutHooks(m_project)) {
+            setError(*refusal);
+            return;
+        }
     }
     StudioProject project = m_project;
     project.settings.makeShort = options.makeShort;
@@ -134,8 +155,12 @@ QCoro::Task<> StudioModel::automationJob(Job job, AutomationOptions options, Pub
         }
     }
 
-    if (options.automaticHooks)
+    // Each step names itself, so that a failure names the step that failed, not the last import.
+    if (options.automaticHooks) {
+        showStage(job, QStringLiteral("Choosing hooks"));
         project = Automation::addingHooks(project);
+    }
+    showStage(job, QStringLiteral("Checking the project"));
     Automation::validate(project);
     adoptRunShare(project, options.upload, root);
 
@@ -157,9 +182,11 @@ QCoro::Task<> StudioModel::automationJob(Job job, AutomationOptions options, Pub
     // Stage texts and log lines only: the run tracks no overall progress.
     const std::shared_ptr<RenderPipeline> pipeline = job.pipeline({0, 1});
     StudioProject planned = intoExports(project);
+    showStage(job, QStringLiteral("Checking free disk space"));
     if (!co_await confirmSpaceForAutomation(job, std::move(planned), root))
         throw CancellationError();
 
+    showStage(job, QStringLiteral("Preparing clips"));
     auto prepare = [pipeline, project, root] { return pipeline->prepare(project, root, {}); };
     project = co_await job.engine(std::move(prepare));
     editProject([&project](StudioProject &open) {
@@ -183,7 +210,6 @@ QCoro::Task<> StudioModel::automationJob(Job job, AutomationOptions options, Pub
 
     setWorkspace(options.upload ? Workspace::publish : Workspace::export_);
     setExportSelection(exports.constFirst().id);
-    setPreview(QUrl::fromLocalFile(exports.constFirst().path), false);
     if (!options.upload) {
         appendLog(QStringLiteral("Automated run completed: %1 export(s) saved.").arg(exports.size()));
         co_return;

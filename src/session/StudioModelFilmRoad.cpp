@@ -3,8 +3,12 @@
 #include "engine/pipeline/delivery/FinalOutput.h"
 #include "engine/process/ProcessRunner.h"
 #include "model/EnglishList.h"
+#include "model/FileError.h"
 #include "model/Fingerprint.h"
+#include "model/MessageValue.h"
+#include "model/PathText.h"
 #include "model/RenderResumeState.h"
+#include "model/Trash.h"
 #include "session/jobs/FailureDescription.h"
 #include "session/preview/PlaybackProxy.h"
 
@@ -60,18 +64,35 @@ std::optional<ExportRecord> finishedRender(const StudioProject &project, const s
     return std::nullopt;
 }
 
+// The film's output path when something stands there that a new export would write over; none
+// when it is free. A film of this very export stands there when only its Short is left, and a
+// resumed render takes up the film it delivered there before it was cut short: neither is in the
+// way.
+std::optional<QString> takenOutput(const StudioProject &project, const QString &root, bool resumeFromRender)
+{
+    const std::optional<QString> obstacle = FinalOutput::obstacle(project, root, resumeFromRender);
+    if (!obstacle)
+        return std::nullopt;
+    const std::optional<ExportRecord> film = finishedRender(project, renderFingerprint(project, false), isFilm);
+    if (film && QDir::cleanPath(QFileInfo(film->path).absoluteFilePath()) == *obstacle)
+        return std::nullopt;
+    return obstacle;
+}
+
+// What stands at `path` is a folder (not a link to one): never put in the trash for a film.
+bool isFolder(const QString &path)
+{
+    const QFileInfo info(path);
+    return info.isDir() && !info.isSymLink();
+}
+
+const QString outputTakenText = QStringLiteral("Final output already exists. Choose a different path.");
+
 // Why a film export would fail however long it ran, in the render's own words; none when it may
-// start. The render checks the same again. A film of this very export stands at the output path
-// when only its Short is left, and a resumed render takes up the film it delivered there before
-// it was cut short: only what stands there otherwise is refused, a resume's too.
-std::optional<QString> hopelessExport(const StudioProject &project, const QString &root, bool resumeFromRender)
+// start. The render checks the same again.
+std::optional<QString> hopelessExport(const StudioProject &project)
 {
     const ProcessingSettings &settings = project.settings;
-    const std::optional<ExportRecord> film = finishedRender(project, renderFingerprint(project, false), isFilm);
-    const std::optional<QString> output = FinalOutput::path(settings);
-    const bool filmDone = film && output && QDir::cleanPath(QFileInfo(film->path).absoluteFilePath()) == *output;
-    if (!filmDone && FinalOutput::obstacle(project, root, resumeFromRender))
-        return QStringLiteral("Final output already exists. Choose a different path.");
     const bool hasHook = std::any_of(project.assets.cbegin(), project.assets.cend(),
                                      [](const MediaAsset &asset) { return asset.role == ClipRole::hook; });
     if (settings.makeShort && !hasHook)
@@ -86,6 +107,10 @@ void StudioModel::process(bool preview, bool prepareOnly, bool skipSpaceCheck, b
     if (!m_root || busy())
         return;
     const QString root = *m_root;
+    // Whatever this request comes to, the drawer no longer tells of a job that ended before it
+    // (a render reused then, say), unless that job still offers Resume or Start Again.
+    if (m_job.phase != JobPhase::idle && !canRetry() && !canRestart())
+        setJob(JobProgress());
     // Before the resume state and the job, as for an export that cannot succeed: a run refused
     // here writes nothing and leaves nothing to resume.
     try {
@@ -103,10 +128,18 @@ void StudioModel::process(bool preview, bool prepareOnly, bool skipSpaceCheck, b
         if (!resumeFromRender && reuseCompletedRender(preview))
             return;
         // Before the resume state and the job: nothing is written, and nothing is offered again.
-        const std::optional<QString> refusal = preview ? std::nullopt
-                                                       : hopelessExport(m_project, root, resumeFromRender);
+        const std::optional<QString> refusal = preview ? std::nullopt : hopelessExport(m_project);
         if (refusal) {
             setError(*refusal);
+            return;
+        }
+        // A file in the way is the user's: it goes only when they say so (replaceFinalOutput).
+        if (const std::optional<QString> taken = preview ? std::nullopt
+                                                         : takenOutput(m_project, root, resumeFromRender)) {
+            if (isFolder(*taken))
+                setError(outputTakenText);
+            else
+                setShowReplaceOutputPrompt(true);
             return;
         }
         if (!skipSpaceCheck) {
@@ -204,8 +237,8 @@ QCoro::Task<> StudioModel::filmRoadJob(Job job, StudioProject project, QString r
         film->renderFingerprint = fingerprint;
         storeExport(*film);
     }
+    // Shown on the Export and Publish stages; elsewhere the preview stays on the selected clip.
     setExportSelection(film->id);
-    setPreview(QUrl::fromLocalFile(film->path), false);
     save();
     editJob([](JobProgress &progress) { progress.completedSteps = 2; });
 
@@ -225,6 +258,44 @@ QCoro::Task<> StudioModel::filmRoadJob(Job job, StudioProject project, QString r
 
     editProject([](StudioProject &open) { open.resumeState.reset(); });
     save();
+}
+
+void StudioModel::replaceFinalOutput()
+{
+    if (!m_root || busy())
+        return;
+    if (const std::optional<QString> taken = takenOutput(m_project, *m_root, false)) {
+        if (isFolder(*taken)) {
+            setError(outputTakenText);
+            return;
+        }
+        // The desktop's trash, where the user can take it back from.
+        try {
+            moveToTrash(*taken);
+        } catch (const FileError &failure) {
+            QString sentence =
+                QStringLiteral("“%1” could not be moved to the trash").arg(messageValue(path::lastComponent(*taken)));
+            if (!failure.reason().isEmpty())
+                sentence += QStringLiteral(": ") + failure.reason();
+            setError(sentence + QStringLiteral(". Choose a different path."));
+            return;
+        }
+    }
+    process(false, false, false, false);
+}
+
+void StudioModel::chooseOtherFinalOutput()
+{
+    if (!m_root || busy() || !pickFinalOutputPath())
+        return;
+    process(false, false, false, false);
+}
+
+QString StudioModel::replaceOutputMessage() const
+{
+    const QFileInfo info(FinalOutput::path(m_project.settings).value_or(QString()));
+    return QStringLiteral("“%1” is already in “%2”. Replace moves it to the trash and exports the film in its place.")
+        .arg(messageValue(info.fileName()), messageValue(QDir::toNativeSeparators(info.path())));
 }
 
 void StudioModel::storeExport(const ExportRecord &record)
@@ -277,7 +348,6 @@ bool StudioModel::reuseCompletedRender(bool preview)
 
     const ExportRecord main = *found;
     setExportSelection(main.id);
-    setPreview(QUrl::fromLocalFile(main.path), false);
     JobProgress job;
     job.phase = JobPhase::completed;
     job.stage = QStringLiteral("Reused completed render");

@@ -220,12 +220,34 @@ void StudioModel::removeSelection()
 {
     if (busy() || !m_selection)
         return;
+    // What the user made of a clip goes with it, and nothing brings it back: they are asked.
+    const std::optional<MediaAsset> clip = asset();
+    if (clip && !clip->edits().isEmpty()) {
+        setShowRemoveClipPrompt(true);
+        return;
+    }
+    removeSelectedClip();
+}
+
+void StudioModel::removeSelectedClip()
+{
+    if (busy() || !m_selection)
+        return;
     const QUuid id = *m_selection;
     editProject([&id](StudioProject &project) {
         project.assets.removeIf([&id](const MediaAsset &asset) { return asset.id == id; });
     });
     selectAsset(m_project.assets.isEmpty() ? std::nullopt : std::optional(m_project.assets.constFirst().id));
     save();
+}
+
+QString StudioModel::removeClipMessage() const
+{
+    const std::optional<MediaAsset> clip = asset();
+    if (!clip)
+        return {};
+    return QStringLiteral("“%1” has its own %2. Removing it from the project loses them; its file stays where it is.")
+        .arg(oneLine(clip->name), englishList(clip->edits()));
 }
 
 void StudioModel::chooseResource(QString ProcessingSettings::*setting, const QString &message,
@@ -251,6 +273,11 @@ void StudioModel::chooseFinalOutputPath()
 {
     if (busy())
         return;
+    pickFinalOutputPath();
+}
+
+bool StudioModel::pickFinalOutputPath()
+{
     const ProcessingSettings &settings = m_project.settings;
     const QString extension = fileExtension(settings.selectedExportCodec());
     SavePanel panel;
@@ -266,9 +293,10 @@ void StudioModel::chooseFinalOutputPath()
     }
     const std::optional<QString> chosen = m_environment.panels->save(panel);
     if (!chosen)
-        return;
+        return false;
     editProject([&chosen](StudioProject &project) { project.settings.finalOutputPath = *chosen; });
     save();
+    return true;
 }
 
 void StudioModel::showStage(const Job &job, const QString &text)

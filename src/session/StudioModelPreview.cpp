@@ -37,6 +37,31 @@ void StudioModel::setPreview(const QUrl &url, bool image)
     preparePlayback(token, url.toLocalFile(), matroska);
 }
 
+void StudioModel::showPreviewSubject()
+{
+    std::optional<QUrl> subject;
+    bool image = false;
+    if (m_workspace == Workspace::export_ || m_workspace == Workspace::publish) {
+        if (const std::optional<ExportRecord> record = selectedExport())
+            subject = QUrl::fromLocalFile(record->path);
+    }
+    if (!subject) {
+        const std::optional<MediaAsset> clip = asset();
+        if (clip && !clip->missing()) {
+            subject = QUrl::fromLocalFile(clip->path);
+            image = clip->isImage;
+        }
+    }
+    if (!subject) {
+        if (m_previewURL || m_player || m_previewLoading)
+            clearPreview();
+        return;
+    }
+    if (m_previewURL == subject)
+        return;
+    setPreview(*subject, image);
+}
+
 void StudioModel::refreshPreviewGrade()
 {
     if (!m_player)

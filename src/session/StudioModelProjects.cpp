@@ -84,13 +84,15 @@ void StudioModel::activate(const StudioProject &project, const QString &folder)
     setRoot(root);
     setProject(opened);
     setSelection(preferred);
+    // The stage before the export: the Media stage names the clip, so the last export is
+    // selected but not shown.
+    setWorkspace(Workspace::media);
     setExportSelection(project.exports.isEmpty() ? std::nullopt : std::optional(project.exports.constLast().id));
     configureTemporaryDirectory(root);
     tidyCaches(root);
     storeUserDefault(m_lastProjectKey, root);
     rememberRecentProject(root);
     setJob(JobProgress());
-    setWorkspace(Workspace::media);
     selectAsset(preferred);
     restoreWorkflow();
 
@@ -145,11 +147,7 @@ void StudioModel::selectAsset(std::optional<QUuid> id)
         editSoftwareSettings([&selected](SoftwareSettings &settings) { settings.lastClipPath = selected->path; });
         persistSoftwareSettings();
     }
-    if (selected && !selected->missing()) {
-        setPreview(QUrl::fromLocalFile(selected->path), selected->isImage);
-        return;
-    }
-    clearPreview();
+    showPreviewSubject();
 }
 
 void StudioModel::save()

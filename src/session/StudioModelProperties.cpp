@@ -157,6 +157,16 @@ void StudioModel::setShowResumePrompt(bool value)
     assign(m_showResumePrompt, value, &StudioModel::showResumePromptChanged);
 }
 
+void StudioModel::setShowReplaceOutputPrompt(bool value)
+{
+    assign(m_showReplaceOutputPrompt, value, &StudioModel::showReplaceOutputPromptChanged);
+}
+
+void StudioModel::setShowRemoveClipPrompt(bool value)
+{
+    assign(m_showRemoveClipPrompt, value, &StudioModel::showRemoveClipPromptChanged);
+}
+
 void StudioModel::setAutomationChannelID(QString value)
 {
     assign(m_automationChannelID, std::move(value), &StudioModel::automationChannelIDChanged);

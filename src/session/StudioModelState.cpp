@@ -60,6 +60,9 @@ StudioModel::StudioModel(StudioEnvironment environment, QObject *parent)
     m_placeTimer = new QTimer(this);
     m_placeTimer->setInterval(placeInterval);
     connect(m_placeTimer, &QTimer::timeout, this, &StudioModel::checkProjectPlace);
+    // The preview follows the stage and the export chosen, whoever changed them.
+    connect(this, &StudioModel::workspaceChanged, this, &StudioModel::showPreviewSubject);
+    connect(this, &StudioModel::exportSelectionChanged, this, &StudioModel::showPreviewSubject);
 
     // Nothing is connected yet, so start-up writes the members directly and announces nothing.
     if (m_environment.softwareSettingsDirectory) {

@@ -38,6 +38,70 @@ QString visibleWindowOf(const Xdotool &xdotool, qint64 pid, const QString &title
     }
 }
 
+// Runs `program` with `environment` and returns its standard output, waiting `limit` ms at most.
+inline QString runWith(const QProcessEnvironment &environment, const QString &program, const QStringList &arguments,
+                       int limit)
+{
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    process.start(program, arguments);
+    process.waitForFinished(kinoloom::test::patience(limit));
+    return QString::fromLocal8Bit(process.readAllStandardOutput()).trimmed();
+}
+
+// Openbox managing the windows of the X display that `environment` names, as a user's window
+// manager would: a title bar above each window, the focus given to the window clicked, and
+// Ctrl+Alt with an arrow kept for switching desktops.
+class WindowManager
+{
+public:
+    explicit WindowManager(const QProcessEnvironment &environment)
+    {
+        m_environment = environment;
+        m_manager.setProcessEnvironment(environment);
+        m_manager.start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
+        m_manager.waitForStarted(kinoloom::test::patience(patience));
+        // Managing once it has named itself on the root window.
+        const QDeadlineTimer deadline(kinoloom::test::patience(patience));
+        while (!deadline.hasExpired() && m_manager.state() != QProcess::NotRunning) {
+            if (run(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")})
+                    .contains(QStringLiteral("window id"))) {
+                m_managed = true;
+                return;
+            }
+            QThread::msleep(100);
+        }
+    }
+
+    ~WindowManager()
+    {
+        if (m_manager.state() == QProcess::NotRunning)
+            return;
+        m_manager.terminate();
+        if (!m_manager.waitForFinished(kinoloom::test::patience(5000)))
+            m_manager.kill();
+        m_manager.waitForFinished(kinoloom::test::patience(5000));
+    }
+
+    WindowManager(const WindowManager &) = delete;
+    WindowManager &operator=(const WindowManager &) = delete;
+
+    bool isValid() const { return m_managed; }
+
+    // Runs `program` on this display and returns its standard output, waiting `limit` ms at most.
+    QString run(const QString &program, const QStringList &arguments, int limit = patience) const
+    {
+        return runWith(m_environment, program, arguments, limit);
+    }
+
+    static constexpr int patience = 20000;
+
+private:
+    QProcessEnvironment m_environment;
+    QProcess m_manager;
+    bool m_managed = false;
+};
+
 // A desktop of its own: an Xvfb screen of the given size with Openbox managing its windows, as a
 // user's window manager would: a title bar above each window, and Ctrl+Alt with an arrow kept
 // for switching desktops. Programs started here find it through DISPLAY.
@@ -59,36 +123,25 @@ public:
         if (number.isEmpty())
             return;
         m_display = QLatin1Char(':') + number;
-        m_manager.setProcessEnvironment(environment());
-        m_manager.start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
-        m_manager.waitForStarted(kinoloom::test::patience(patience));
-        // Managing once it has named itself on the root window.
-        while (!deadline.hasExpired() && m_manager.state() != QProcess::NotRunning) {
-            if (run(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")})
-                    .contains(QStringLiteral("window id"))) {
-                m_managed = true;
-                return;
-            }
-            QThread::msleep(100);
-        }
+        m_manager = std::make_unique<WindowManager>(environment());
     }
 
     ~NestedDesktop()
     {
-        for (QProcess *process : {&m_manager, &m_server}) {
-            if (process->state() == QProcess::NotRunning)
-                continue;
-            process->terminate();
-            if (!process->waitForFinished(kinoloom::test::patience(5000)))
-                process->kill();
-            process->waitForFinished(kinoloom::test::patience(5000));
-        }
+        // The manager first, while its display is still there.
+        m_manager.reset();
+        if (m_server.state() == QProcess::NotRunning)
+            return;
+        m_server.terminate();
+        if (!m_server.waitForFinished(kinoloom::test::patience(5000)))
+            m_server.kill();
+        m_server.waitForFinished(kinoloom::test::patience(5000));
     }
 
     NestedDesktop(const NestedDesktop &) = delete;
     NestedDesktop &operator=(const NestedDesktop &) = delete;
 
-    bool isValid() const { return m_managed; }
+    bool isValid() const { return m_manager && m_manager->isValid(); }
 
     // `base` with this desktop's DISPLAY.
     QProcessEnvironment environment(QProcessEnvironment base = QProcessEnvironment::systemEnvironment()) const
@@ -100,11 +153,7 @@ public:
     // Runs `program` on this desktop and returns its standard output, waiting `limit` ms at most.
     QString run(const QString &program, const QStringList &arguments, int limit = patience) const
     {
-        QProcess process;
-        process.setProcessEnvironment(environment());
-        process.start(program, arguments);
-        process.waitForFinished(kinoloom::test::patience(limit));
-        return QString::fromLocal8Bit(process.readAllStandardOutput()).trimmed();
+        return runWith(environment(), program, arguments, limit);
     }
 
     // The visible window of process `pid` whose title is exactly `title` (visibleWindowOf).
@@ -137,9 +186,8 @@ public:
 
 private:
     QProcess m_server;
-    QProcess m_manager;
+    std::unique_ptr<WindowManager> m_manager;
     QString m_display;
-    bool m_managed = false;
 };
 
 } // namespace kinoloom::test

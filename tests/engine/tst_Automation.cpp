@@ -1,6 +1,6 @@
 #include "engine/automation/Automation.h"
-#include "engine/automation/AutomationOptions.h"
 #include "engine/media/MediaFileTypes.h"
+#include "model/AutomationOptions.h"
 #include "model/CancellationError.h"
 #include "model/FileError.h"
 #include "model/StudioError.h"

@@ -61,6 +61,12 @@ StudioProject fullProject()
     uploaded.renderFingerprint = QStringLiteral("ee11");
     project.exports = {plain, uploaded};
     project.resumeState = RenderResumeState{false, true, true};
+    AutomationOptions automation;
+    automation.sourceFolder = QStringLiteral("/media/CAMERA/DCIM");
+    automation.todayOnly = false;
+    automation.automaticHooks = true;
+    automation.upload = true;
+    project.automation = automation;
     return project;
 }
 
@@ -124,7 +130,10 @@ private Q_SLOTS:
         const QByteArray text = test::readFile(dir.filePath(ProjectStore::filename));
         const QJsonObject top = QJsonDocument::fromJson(text).object();
         QCOMPARE(top.keys(),
-                 (QStringList{"assets", "exports", "id", "name", "resumeState", "schemaVersion", "specifics"}));
+                 (QStringList{"assets", "automation", "exports", "id", "name", "resumeState", "schemaVersion",
+                              "specifics"}));
+        QCOMPARE(top.value("automation").toObject().keys(),
+                 (QStringList{"automaticHooks", "sourceFolder", "todayOnly", "upload", "validateClips"}));
         QCOMPARE(top.value("specifics").toObject().keys(),
                  (QStringList{"finalOutputPath", "music", "subtitle", "thumbnail", "title", "videoTitle"}));
         QVERIFY(!text.contains("\"settings\""));
@@ -251,6 +260,9 @@ private Q_SLOTS:
         QTest::newRow("resume state incomplete") << variantOf([](QJsonObject &o) {
             o.insert("resumeState", QJsonObject{{"preview", true}, {"prepareOnly", false}});
         }) << "The member “resumeState.resumeFromRender” is missing.";
+        QTest::newRow("automated-run choices incomplete") << variantOf([](QJsonObject &o) {
+            o.insert("automation", QJsonObject{{"sourceFolder", "/camera"}, {"todayOnly", true}});
+        }) << "The member “automation.validateClips” is missing.";
         QTest::newRow("film's own values incomplete") << variantOf([](QJsonObject &o) {
             o.insert("specifics", QJsonObject{{"title", "T"}, {"subtitle", ""}, {"music", ""}, {"thumbnail", ""}});
         }) << "The member “specifics.videoTitle” is missing.";

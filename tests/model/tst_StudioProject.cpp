@@ -215,6 +215,8 @@ private Q_SLOTS:
         project.publish.madeForKids = true;
         project.exports = {ExportRecord::create("Preview", "/p/Exports/x/Preview.mp4", 12.5)};
         project.resumeState = RenderResumeState{true, false, true};
+        project.automation = AutomationOptions();
+        project.automation->sourceFolder = "/camera";
         const QJsonObject object = project.toJson();
         QVERIFY(object.contains("settings"));
         QVERIFY(object.contains("publish"));

@@ -195,7 +195,8 @@ private Q_SLOTS:
         const StudioProject saved = ProjectStore::open(open.folder);
         QCOMPARE(model.project().settings.makeShort, makeShort);
         QCOMPARE(saved.exports.size(), calls.size() - 1);
-        // The film is selected and shown, not the Short.
+        // The film is selected and shown on the Export stage, not the Short.
+        QCOMPARE(model.workspace(), Workspace::export_);
         QCOMPARE(model.exportSelection(), std::optional(saved.exports.constFirst().id));
         QCOMPARE(model.previewURL(), std::optional(QUrl::fromLocalFile(saved.exports.constFirst().path)));
         QVERIFY(model.job().log.endsWith(
@@ -374,6 +375,86 @@ private Q_SLOTS:
         QCOMPARE(model.error(), std::optional<QString>("Check the destination channel before starting an upload run."));
         QVERIFY(!model.busy());
         QVERIFY(model.showAutomation());
+    }
+
+    // What the run would otherwise find only after importing is refused at Start, with the sheet
+    // still open and nothing imported; the choices stay with the project for its next sheet
+    // either way (the Short aside: it is the project's own setting).
+    void choicesAreCheckedBeforeAnythingIsImported_data()
+    {
+        QTest::addColumn<bool>("makeShort");
+        QTest::addColumn<bool>("automaticHooks");
+        QTest::addColumn<bool>("missingMusic");
+        QTest::addColumn<QString>("refusal"); // empty: the run starts
+        QTest::newRow("a Short without hooks")
+            << true << false << false << "A Short needs video hooks. Select hooks or enable automatic hook selection.";
+        QTest::newRow("a Short with hooks chosen automatically") << true << true << false << "";
+        QTest::newRow("no Short") << false << false << false << "";
+        QTest::newRow("music that is gone") << false << false << true << "Selected asset is missing: song.mp3";
+    }
+    void choicesAreCheckedBeforeAnythingIsImported()
+    {
+        QFETCH(bool, makeShort);
+        QFETCH(bool, automaticHooks);
+        QFETCH(bool, missingMusic);
+        QFETCH(QString, refusal);
+        OpenProject open;
+        open.home.pipelines->exportFolder = open.home.path(QStringLiteral("Exports"));
+        StudioModel &model = *open.model;
+        const QString folder = open.home.path(QStringLiteral("Camera"));
+        copyTo(m_media.clip(), folder + QStringLiteral("/a.mp4"));
+        if (missingMusic)
+            model.editProject([&open](StudioProject &project) {
+                project.settings.music = open.home.path(QStringLiteral("song.mp3"));
+            });
+        AutomationOptions choice = options(folder);
+        choice.makeShort = makeShort;
+        choice.automaticHooks = automaticHooks;
+        model.setShowAutomation(true);
+
+        model.automate(choice, PublishSettings());
+        AutomationOptions kept = choice;
+        kept.makeShort = false;
+        QCOMPARE(ProjectStore::open(open.folder).automation, std::optional(kept));
+        QCOMPARE(model.project().automation, std::optional(kept));
+        if (refusal.isEmpty()) {
+            QVERIFY(model.busy());
+            QVERIFY(!model.showAutomation());
+            QTRY_VERIFY_WITH_TIMEOUT(!model.busy(), jobTimeout);
+            QVERIFY2(model.job().phase == JobPhase::completed, qPrintable(model.job().stage + model.job().log));
+            return;
+        }
+        QCOMPARE(model.error(), std::optional(refusal));
+        QVERIFY(!model.busy());
+        QCOMPARE(model.job().phase, JobPhase::idle);
+        QVERIFY(model.showAutomation());
+        QVERIFY(ProjectStore::open(open.folder).assets.isEmpty());
+    }
+
+    // A failure after the imports names its own step, not the last import.
+    void aFailureNamesTheStepThatFailed()
+    {
+        OpenProject open;
+        open.home.pipelines->exportFolder = open.home.path(QStringLiteral("Exports"));
+        StudioModel &model = *open.model;
+        // Stills only: no video to choose hooks from, so the Short cannot be made.
+        const QString folder = open.home.path(QStringLiteral("Camera"));
+        copyTo(m_media.still(), folder + QStringLiteral("/") + QFileInfo(m_media.still()).fileName());
+        AutomationOptions choice = options(folder);
+        choice.makeShort = true;
+        choice.automaticHooks = true;
+        Stages stages(model);
+
+        model.automate(choice, PublishSettings());
+        QTRY_VERIFY_WITH_TIMEOUT(!model.busy(), jobTimeout);
+        QCOMPARE(model.job().phase, JobPhase::failed);
+        QCOMPARE(model.job().stage, QStringLiteral("Failed at Checking the project"));
+        QCOMPARE(model.error(),
+                 std::optional<QString>("A Short needs video hooks. Select hooks or enable automatic hook selection."));
+        QCOMPARE(stages.starting(QStringLiteral("Importing")).size(), 1);
+        QVERIFY(stages.seen.contains(QStringLiteral("Choosing hooks")));
+        // The import it did is kept.
+        QCOMPARE(ProjectStore::open(open.folder).assets.size(), 1);
     }
 
     void theDestinationCheckForgetsTheLastChannelEvenWhileBusy()

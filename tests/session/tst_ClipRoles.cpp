@@ -277,10 +277,12 @@ private Q_SLOTS:
         copy.role = original.role;
         QCOMPARE(copy, original);
 
-        // Removing the original leaves the copy as it was.
+        // Removing the original (the user agrees to lose its edits) leaves the copy as it was.
         const MediaAsset duplicate = model.project().assets.constLast();
         model.selectAsset(original.id);
         model.removeSelection();
+        QVERIFY(model.showRemoveClipPrompt());
+        model.removeSelectedClip();
         QCOMPARE(model.project().assets, QList<MediaAsset>{duplicate});
         QCOMPARE(ProjectStore::open(open.folder).assets, QList<MediaAsset>{duplicate});
     }

@@ -69,6 +69,40 @@ struct Road
     OpenProject open;
 };
 
+// Points HOME and XDG_DATA_HOME at `home` while it lives, so that the desktop's trash is one of
+// the test's own: "<home>/data/Trash".
+class TrashIn
+{
+public:
+    explicit TrashIn(const QString &home)
+    {
+        for (const char *name : {"HOME", "XDG_DATA_HOME"}) {
+            m_saved.append({name, qEnvironmentVariableIsSet(name), qgetenv(name)});
+            qputenv(name, QFile::encodeName(qstrcmp(name, "HOME") == 0 ? home : home + QStringLiteral("/data")));
+        }
+    }
+    ~TrashIn()
+    {
+        for (const Saved &saved : std::as_const(m_saved)) {
+            if (saved.set)
+                qputenv(saved.name, saved.value);
+            else
+                qunsetenv(saved.name);
+        }
+    }
+    TrashIn(const TrashIn &) = delete;
+    TrashIn &operator=(const TrashIn &) = delete;
+
+private:
+    struct Saved
+    {
+        const char *name;
+        bool set;
+        QByteArray value;
+    };
+    QList<Saved> m_saved;
+};
+
 const DiskSpaceCheck shortOfSpace{50'000'000'000, 1'000'000'000, QStringLiteral("Films"), QStringLiteral("/films")};
 
 } // namespace
@@ -118,6 +152,8 @@ private Q_SLOTS:
         Road road;
         road.setShort(makeShort);
         StudioModel &model = road.model();
+        const MediaAsset first = model.project().assets.constFirst();
+        model.selectAsset(first.id);
 
         model.process(preview, prepareOnly, false, resumeFromRender);
         QCOMPARE(model.job().phase, JobPhase::queued);
@@ -143,9 +179,12 @@ private Q_SLOTS:
         for (const MediaAsset &asset : saved.assets)
             QCOMPARE(asset.preparation, QStringLiteral("Prepared"));
         if (!kinds.isEmpty()) {
-            // The film or preview is selected and shown, never the Short; every record of the
-            // run carries the same render key.
+            // The film or preview is selected, never the Short; every record of the run carries
+            // the same render key. The Media stage names the selected clip, and the preview
+            // stays on it; the Export stage shows the render.
             QCOMPARE(model.selectedExport()->kind, kinds.constFirst());
+            QCOMPARE(model.previewURL(), std::optional(QUrl::fromLocalFile(first.path)));
+            model.setWorkspace(Workspace::export_);
             QCOMPARE(model.previewURL(), std::optional(QUrl::fromLocalFile(model.selectedExport()->path)));
             QVERIFY(saved.exports.constFirst().renderFingerprint);
             QCOMPARE(saved.exports.constLast().renderFingerprint, saved.exports.constFirst().renderFingerprint);
@@ -210,17 +249,20 @@ private Q_SLOTS:
     }
 
     // What would fail only after the whole film had rendered is refused before anything starts,
-    // in the words the render would use: no job, no Resume, the project file as it was.
+    // in the words the render would use; a file in the way is not written over, but the user is
+    // asked whether it goes to the trash. Either way: no job, no Resume, the project file and the
+    // file as they were.
     void hopelessExportsAreRefusedBeforeTheJob_data()
     {
         QTest::addColumn<QString>("obstacle");
         QTest::addColumn<bool>("resumeFromRender");
-        QTest::addColumn<QString>("refusal"); // empty: the run starts
+        QTest::addColumn<QString>("refusal"); // empty: the run starts; "ask": the Replace question
         const QString taken = QStringLiteral("Final output already exists. Choose a different path.");
-        QTest::newRow("a file at the output path") << "file" << false << taken;
+        QTest::newRow("a file at the output path") << "file" << false << "ask";
+        // A folder never goes to the trash for a film.
         QTest::newRow("a folder at the output path") << "folder" << false << taken;
-        QTest::newRow("a broken link at the output path") << "link" << false << taken;
-        QTest::newRow("the output path by another spelling") << "spelling" << false << taken;
+        QTest::newRow("a broken link at the output path") << "link" << false << "ask";
+        QTest::newRow("the output path by another spelling") << "spelling" << false << "ask";
         QTest::newRow("a Short without a hook")
             << "no hook" << false << QStringLiteral("Assign at least one hook to create a Short.");
         QTest::newRow("a Short without a hook, resumed")
@@ -276,9 +318,12 @@ private Q_SLOTS:
             QVERIFY(model.busy());
             QTRY_VERIFY(road.ended());
             QCOMPARE(model.job().phase, JobPhase::completed);
+            QVERIFY(!model.showReplaceOutputPrompt());
             return;
         }
-        QCOMPARE(model.error(), std::optional(refusal));
+        const bool asked = refusal == QLatin1String("ask");
+        QCOMPARE(model.showReplaceOutputPrompt(), asked);
+        QCOMPARE(model.error(), asked ? std::nullopt : std::optional(refusal));
         QVERIFY(!model.busy());
         QCOMPARE(model.job(), job);
         QVERIFY(!model.canRetry());
@@ -327,6 +372,108 @@ private Q_SLOTS:
         QCOMPARE(ProjectStore::open(road.open.folder).resumeState, std::nullopt);
     }
 
+    // The answers to the question about a file at the output path. Replace puts the file into
+    // the desktop's trash, whence the user can take it back, and exports; another path exports
+    // there and leaves the file; a panel given up, or a trash that takes nothing, changes
+    // nothing but the message.
+    void aFileInTheWayGoesOnlyWhereTheUserSays_data()
+    {
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<bool>("exports");
+        QTest::newRow("Replace") << "replace" << true;
+        QTest::newRow("another path") << "another path" << true;
+        QTest::newRow("panel given up") << "no path" << false;
+        QTest::newRow("no trash to take it") << "no trash" << false;
+    }
+    void aFileInTheWayGoesOnlyWhereTheUserSays()
+    {
+        QFETCH(QString, answer);
+        QFETCH(bool, exports);
+        Road road;
+        StudioModel &model = road.model();
+        const TrashIn trash(road.open.home.path(QString()));
+        const QString output = road.open.home.path(QStringLiteral("Out/Film.mp4"));
+        const QString other = road.open.home.path(QStringLiteral("Out/Film 2.mp4"));
+        QVERIFY(writeFile(output, "the film before"));
+        model.editProject([&output](StudioProject &project) { project.settings.finalOutputPath = output; });
+        model.process(false, false, false, false);
+        QVERIFY(model.showReplaceOutputPrompt());
+        QVERIFY(road.script().calls().isEmpty());
+        // The box clears the question before it calls the answer.
+        model.setShowReplaceOutputPrompt(false);
+
+        const QString trashed = road.open.home.path(QStringLiteral("data/Trash/files/Film.mp4"));
+        if (answer == QLatin1String("replace") || answer == QLatin1String("no trash")) {
+            if (answer == QLatin1String("no trash"))
+                QVERIFY(writeFile(road.open.home.path(QStringLiteral("data/Trash")), "not a folder"));
+            model.replaceFinalOutput();
+        } else {
+            road.open.home.panels->saveAnswers.append(answer == QLatin1String("no path") ? std::nullopt
+                                                                                         : std::optional(other));
+            model.chooseOtherFinalOutput();
+        }
+        if (!exports) {
+            QVERIFY(!model.busy());
+            QVERIFY(road.script().calls().isEmpty());
+            QCOMPARE(readFile(output), QByteArray("the film before"));
+            QCOMPARE(model.error(),
+                     answer == QLatin1String("no trash")
+                         ? std::optional(QStringLiteral("“Film.mp4” could not be moved to the trash: "
+                                                        "the trash folder could not be set up. Choose "
+                                                        "a different path."))
+                         : std::nullopt);
+            // Nothing was left where it does not belong (Qt puts such a file into "files" of
+            // the current folder).
+            QVERIFY(!QFileInfo::exists(QDir::current().filePath(QStringLiteral("files"))));
+            return;
+        }
+        QVERIFY(model.busy());
+        QTRY_VERIFY(road.ended());
+        QCOMPARE(model.job().phase, JobPhase::completed);
+        QCOMPARE(road.script().callNames(), (QStringList{"prepare", "render film"}));
+        const std::optional<QString> written = road.script().calls().constLast().project.settings.finalOutputPath;
+        if (answer == QLatin1String("replace")) {
+            QCOMPARE(written, std::optional(output));
+            QVERIFY(!QFileInfo::exists(output));
+            QCOMPARE(readFile(trashed), QByteArray("the film before"));
+        } else {
+            QCOMPARE(written, std::optional(other));
+            QCOMPARE(readFile(output), QByteArray("the film before"));
+            QVERIFY(!QFileInfo::exists(trashed));
+        }
+    }
+
+    // A request to export no longer shows the end of a job before it (a reused render, say)
+    // as if it were its own; a job that still offers Resume stays.
+    void aNewRequestForgetsAFinishedJob_data()
+    {
+        QTest::addColumn<bool>("failed");
+        QTest::newRow("completed before") << false;
+        QTest::newRow("failed before, Resume offered") << true;
+    }
+    void aNewRequestForgetsAFinishedJob()
+    {
+        QFETCH(bool, failed);
+        Road road;
+        StudioModel &model = road.model();
+        if (failed)
+            road.script().onCall = [](const PipelineCall &) { throw StudioError(QStringLiteral("Broken")); };
+        model.process(false, false, false, false);
+        QTRY_VERIFY(road.ended());
+        model.setError(std::nullopt);
+        const JobProgress before = model.job();
+        QCOMPARE(before.phase, failed ? JobPhase::failed : JobPhase::completed);
+        road.script().onCall = nullptr;
+        // Another version of the film, whose path the last one's file holds.
+        model.editProject([](StudioProject &project) { project.settings.subtitle = QStringLiteral("Second cut"); });
+        QVERIFY(writeFile(*model.project().settings.finalOutputPath, "in the way"));
+
+        model.process(false, false, false, false);
+        QVERIFY(model.showReplaceOutputPrompt());
+        QCOMPARE(model.job(), failed ? before : JobProgress());
+        QCOMPARE(model.canRetry(), failed);
+    }
+
     void anUnchangedRenderIsReused_data()
     {
         QTest::addColumn<bool>("preview");
@@ -351,6 +498,7 @@ private Q_SLOTS:
         Road road;
         StudioModel &model = road.model();
         road.setShort(makeShort);
+        model.setWorkspace(Workspace::export_);
         const bool first = change == QLatin1String("ask preview") ? !preview : preview;
         model.process(first, false, false, false);
         QTRY_VERIFY(road.ended());
@@ -490,7 +638,8 @@ private Q_SLOTS:
 
     // The film that this very export delivered to its output path (its Short failed, and Resume
     // was put off): Export Film takes it as it stands, instead of refusing the path it stands at,
-    // and renders only the Short. A film of other settings at that path is still refused.
+    // and renders only the Short. A film of other settings at that path is not written over: the
+    // user is asked.
     void aFilmThisExportDeliveredIsTakenAsItStands_data()
     {
         QTest::addColumn<bool>("sameSettings");
@@ -513,9 +662,9 @@ private Q_SLOTS:
 
         model.process(false, false, false, false);
         if (!sameSettings) {
-            QCOMPARE(model.error(),
-                     std::optional(QStringLiteral("Final output already exists. Choose a different path.")));
+            QVERIFY(model.showReplaceOutputPrompt());
             QVERIFY(!model.busy());
+            QCOMPARE(readFile(output), QByteArray("the film"));
             return;
         }
         QTRY_VERIFY(road.ended());

@@ -366,8 +366,11 @@ private Q_SLOTS:
         QVERIFY(!panel.directories);
         // Movies and stills at once, in either case of their extensions.
         const QString both = panel.nameFilters.constFirst();
-        for (const char *pattern : {"*.mp4", "*.MOV", "*.mts", "*.jpg", "*.PNG", "*.heic", "*.bmp", "*.TGA", "*.ppm"})
+        for (const char *pattern : {"*.mp4", "*.MOV", "*.mts", "*.jpg", "*.PNG", "*.bmp", "*.TGA", "*.ppm"})
             QVERIFY2(both.contains(QLatin1String(pattern)), pattern);
+        // HEIF stills, which this FFmpeg cannot read, are not offered.
+        for (const QString &offered : panel.nameFilters)
+            QVERIFY2(!offered.contains(QLatin1String("heic"), Qt::CaseInsensitive), qPrintable(offered));
         // The panel was cancelled: no job.
         QCOMPARE(model.job().phase, JobPhase::idle);
     }
@@ -615,6 +618,79 @@ private Q_SLOTS:
         QSignalSpy saves(&model, &StudioModel::saveStatusChanged);
         model.removeSelection();
         QCOMPARE(saves.count(), 0);
+    }
+
+    // A clip the user made something of is removed only once they agree, and the question names
+    // what goes with it; a clip as it was imported goes at once.
+    void removingAnEditedClipAsksFirst_data()
+    {
+        QTest::addColumn<QString>("edits");
+        QTest::addColumn<QString>("lost"); // empty: removed without a question
+        QTest::newRow("as imported") << ""
+                                     << "";
+        QTest::newRow("a grade put back to neutral") << "neutral"
+                                                     << "";
+        QTest::newRow("a hook") << "hook"
+                                << "Hook role";
+        QTest::newRow("a grade") << "grade"
+                                 << "grade";
+        QTest::newRow("a trim") << "trim"
+                                << "trim";
+        QTest::newRow("a crop") << "crop"
+                                << "crop";
+        QTest::newRow("a LUT") << "lut"
+                               << "LUT";
+        QTest::newRow("everything") << "excluded grade trim crop lut"
+                                    << "Excluded role, grade, trim, crop, and LUT";
+    }
+    void removingAnEditedClipAsksFirst()
+    {
+        QFETCH(QString, edits);
+        QFETCH(QString, lost);
+        OpenProject open;
+        StudioModel &model = *open.model;
+        MediaAsset clip = assetAt(m_media.clip(), QStringLiteral("beach.mp4"));
+        const MediaAsset other = assetAt(m_media.silentClip(), QStringLiteral("other.mp4"));
+        if (edits.contains(QLatin1String("hook")))
+            clip.role = ClipRole::hook;
+        if (edits.contains(QLatin1String("excluded")))
+            clip.role = ClipRole::excluded;
+        if (edits.contains(QLatin1String("neutral")) || edits.contains(QLatin1String("grade"))
+            || edits.contains(QLatin1String("lut"))) {
+            clip.grade = ClipGrade();
+            clip.grade->lutStrength = 40;
+        }
+        if (edits.contains(QLatin1String("grade")))
+            clip.grade->setContrastStretch(20);
+        if (edits.contains(QLatin1String("lut")))
+            clip.grade->stylishLUT = m_media.clip();
+        if (edits.contains(QLatin1String("trim")))
+            clip.clipEnd = 1.5;
+        if (edits.contains(QLatin1String("crop")))
+            clip.setCropScale(1.2);
+        open.setAssets({clip, other});
+        model.selectAsset(clip.id);
+
+        model.removeSelection();
+        if (lost.isEmpty()) {
+            QVERIFY(!model.showRemoveClipPrompt());
+            QCOMPARE(open.saved(), QList<MediaAsset>{other});
+            return;
+        }
+        QVERIFY(model.showRemoveClipPrompt());
+        QCOMPARE(model.removeClipMessage(),
+                 QStringLiteral("“beach.mp4” has its own %1. Removing it from the project loses them; its file stays "
+                                "where it is.")
+                     .arg(lost));
+        QCOMPARE(model.project().assets, (QList<MediaAsset>{clip, other}));
+        QCOMPARE(open.saved(), (QList<MediaAsset>{clip, other}));
+
+        // The answer "Remove".
+        model.setShowRemoveClipPrompt(false);
+        model.removeSelectedClip();
+        QCOMPARE(open.saved(), QList<MediaAsset>{other});
+        QCOMPARE(model.selection(), std::optional(other.id));
+        QVERIFY(QFileInfo::exists(m_media.clip()));
     }
 };
 

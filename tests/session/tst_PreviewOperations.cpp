@@ -88,7 +88,18 @@ bool playsACopy(const StudioModel &model, const QString &source)
     return model.player() && model.player()->source() != QUrl::fromLocalFile(source);
 }
 
+// A render of `kind` whose file is a real movie, appended to the project and saved.
+ExportRecord addExport(StudioModel &model, const QString &kind, const QString &path)
+{
+    const ExportRecord record = ExportRecord::create(kind, path, MediaFixtures::duration);
+    model.editProject([&record](StudioProject &project) { project.exports.append(record); });
+    model.save();
+    return record;
+}
+
 } // namespace
+
+Q_DECLARE_METATYPE(kinoloom::Workspace)
 
 class tst_PreviewOperations : public QObject
 {
@@ -141,6 +152,78 @@ private Q_SLOTS:
         QVERIFY(!model.player());
         QCOMPARE(model.previewURL(), std::optional(QUrl::fromLocalFile(still.path)));
         QVERIFY(!model.previewLoading());
+    }
+
+    // The preview shows what the window names: the selected clip, and on the Export and Publish
+    // stages the selected export. A preview that shows it already goes on with the same player.
+    void thePreviewShowsWhatTheWindowNames_data()
+    {
+        QTest::addColumn<Workspace>("stage");
+        QTest::addColumn<bool>("exportChosen");
+        QTest::addColumn<bool>("showsExport");
+        for (const Workspace stage : allWorkspaces()) {
+            const bool exportStage = stage == Workspace::export_ || stage == Workspace::publish;
+            QTest::addRow("%s, an export chosen", qPrintable(rawValue(stage))) << stage << true << exportStage;
+            QTest::addRow("%s, no export chosen", qPrintable(rawValue(stage))) << stage << false << false;
+        }
+    }
+    void thePreviewShowsWhatTheWindowNames()
+    {
+        QFETCH(Workspace, stage);
+        QFETCH(bool, exportChosen);
+        QFETCH(bool, showsExport);
+        const MediaAsset clip = asset(m_media->silentClip(), QStringLiteral("A"));
+        OpenProject open({clip});
+        StudioModel &model = *open.model;
+        const ExportRecord vertical = addExport(model, QStringLiteral("Short"), m_media->clip());
+        model.selectAsset(clip.id);
+        const QUrl clipFile = QUrl::fromLocalFile(clip.path);
+        const QUrl exportFile = QUrl::fromLocalFile(vertical.path);
+
+        model.setWorkspace(stage);
+        if (exportChosen)
+            model.setExportSelection(vertical.id);
+        QCOMPARE(model.previewURL(), std::optional(showsExport ? exportFile : clipFile));
+        QVERIFY(model.player());
+        // The clip plays with its grade, an export without.
+        QCOMPARE(model.player()->grade().has_value(), !showsExport);
+        PreviewPlayer *const player = model.player();
+        model.setWorkspace(stage);
+        model.selectAsset(clip.id);
+        QCOMPARE(model.player(), player);
+
+        // Back on the Media stage the clip shows again; the export stays chosen.
+        model.setWorkspace(Workspace::media);
+        QCOMPARE(model.previewURL(), std::optional(clipFile));
+        QCOMPARE(model.exportSelection(), exportChosen ? std::optional(vertical.id) : std::nullopt);
+    }
+
+    // Opened again, a project with renders previews its selected clip on the Media stage, as the
+    // inspector names it, with the last render selected for the Export stage; an Edit stage then
+    // compares that clip, not a render.
+    void aProjectOpenedAgainPreviewsItsClipNotItsLastExport()
+    {
+        const MediaAsset clip = asset(m_media->silentClip(), QStringLiteral("A"));
+        OpenProject open({clip});
+        addExport(*open.model, QStringLiteral("1080p movie"), m_media->clip());
+        const ExportRecord vertical = addExport(*open.model, QStringLiteral("Short"), m_media->clip());
+        open.model->selectAsset(clip.id);
+        open.model->setWorkspace(Workspace::export_);
+        open.model->setExportSelection(vertical.id);
+        QCOMPARE(open.model->previewURL(), std::optional(QUrl::fromLocalFile(vertical.path)));
+        open.model.reset();
+
+        StudioModel again(open.home.environment());
+        again.activate(ProjectStore::open(open.folder), open.folder);
+        QCOMPARE(again.workspace(), Workspace::media);
+        QCOMPARE(again.selection(), std::optional(clip.id));
+        QCOMPARE(again.exportSelection(), std::optional(vertical.id));
+        QCOMPARE(again.previewURL(), std::optional(QUrl::fromLocalFile(clip.path)));
+        QVERIFY(again.player() && again.player()->grade());
+        again.setWorkspace(Workspace::edit);
+        QCOMPARE(again.previewURL(), std::optional(QUrl::fromLocalFile(clip.path)));
+        again.setWorkspace(Workspace::export_);
+        QCOMPARE(again.previewURL(), std::optional(QUrl::fromLocalFile(vertical.path)));
     }
 
     // Crop and grade edits, and a change of the project's colour through the watcher, show on

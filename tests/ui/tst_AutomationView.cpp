@@ -195,6 +195,35 @@ private slots:
         QCOMPARE(model.project(), before);
     }
 
+    // The choices the project's last sheet started with, its folder among them; the Short is the
+    // project's own setting.
+    void opensWithTheChoicesLastStarted()
+    {
+        test::StudioFixture fixture;
+        fixture.openProject();
+        StudioModel &model = *fixture.model;
+        AutomationOptions last;
+        last.sourceFolder = QStringLiteral("/media/CAMERA/DCIM");
+        last.todayOnly = false;
+        last.validateClips = false;
+        last.automaticHooks = true;
+        model.editProject([&last](StudioProject &project) {
+            project.automation = last;
+            project.settings.makeShort = true;
+        });
+
+        OpenSheet sheet(&model, fixture.home);
+        QVERIFY(sheet.view);
+        AutomationOptions expected = last;
+        expected.makeShort = true;
+        QCOMPARE(sheet.view->choices().options, expected);
+        QCOMPARE(sheet.find<PathLabel>(QStringLiteral("sourceFolderText"))->path(), last.sourceFolder);
+        QVERIFY(!sheet.find<QCheckBox>(QStringLiteral("todayOnlyToggle"))->isChecked());
+        QVERIFY(!sheet.find<QCheckBox>(QStringLiteral("validateToggle"))->isChecked());
+        QVERIFY(sheet.find<QCheckBox>(QStringLiteral("hooksToggle"))->isChecked());
+        QVERIFY(sheet.find<QCheckBox>(QStringLiteral("shortToggle"))->isChecked());
+    }
+
     void theSourceFolderShowsTheTodayToggle()
     {
         test::StudioFixture fixture;
@@ -335,6 +364,14 @@ private slots:
         OpenSheet sheet(fixture.model.get(), fixture.home, settings);
         QVERIFY(sheet.view);
         sheet.find<QCheckBox>(QStringLiteral("shortToggle"))->click();
+        // A Short without hooks is refused at once, the sheet still open.
+        sheet.find(QStringLiteral("startButton"))->click();
+        QCOMPARE(fixture.model->job().phase, JobPhase::idle);
+        QVERIFY(fixture.model->error());
+        test::StudioFixture::settle();
+        QVERIFY(sheet.sheet());
+        fixture.model->setError(std::nullopt);
+        sheet.find<QCheckBox>(QStringLiteral("hooksToggle"))->click();
         sheet.find(QStringLiteral("startButton"))->click();
         QVERIFY(sheet.view->choices().options.makeShort);
         QVERIFY(fixture.model->job().phase != JobPhase::idle);

@@ -13,6 +13,7 @@
 
 #include <QHBoxLayout>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSlider>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
@@ -64,21 +65,33 @@ private Q_SLOTS:
 
     void toolbarButtonColours_data()
     {
+        QTest::addColumn<bool>("dark");
         QTest::addColumn<bool>("prominent");
         QTest::addColumn<bool>("enabled");
-        QTest::addColumn<qreal>("fillOpacity"); // of the accent; 0 shows the canvas
+        QTest::addColumn<QString>("fill"); // "accent", the plain "button" colour or the "canvas"
         QTest::addColumn<QString>("content"); // the palette colour of symbol and title
-        QTest::newRow("prominent") << true << true << 1.0 << "white";
-        QTest::newRow("prominent in a disabled container") << true << false << 0.45 << "secondary";
-        QTest::newRow("plain") << false << true << 0.0 << "text";
-        QTest::newRow("plain in a disabled container") << false << false << 0.0 << "secondary";
+        for (const bool dark : {false, true}) {
+            const char *look = dark ? "dark" : "light";
+            QTest::addRow("%s prominent", look) << dark << true << true << "accent"
+                                                << "white";
+            // No accent at all: a faint one reads as a selected item, on a dark window above all.
+            QTest::addRow("%s prominent in a disabled container", look) << dark << true << false << "button"
+                                                                        << "secondary";
+            QTest::addRow("%s plain", look) << dark << false << true << "canvas"
+                                            << "text";
+            QTest::addRow("%s plain in a disabled container", look) << dark << false << false << "canvas"
+                                                                    << "secondary";
+        }
     }
     void toolbarButtonColours()
     {
+        QFETCH(bool, dark);
         QFETCH(bool, prominent);
         QFETCH(bool, enabled);
-        QFETCH(qreal, fillOpacity);
+        QFETCH(QString, fill);
         QFETCH(QString, content);
+        test::useStudioLook(dark);
+        const auto light = qScopeGuard([] { test::useStudioLook(false); });
         Canvas canvas;
         auto *button = new ToolbarActionButton(QStringLiteral("Export Film"), QStringLiteral("square.and.arrow.up"),
                                                StudioStyle::toolbarIconSize, prominent, {});
@@ -88,14 +101,15 @@ private Q_SLOTS:
         test::keepPicture(image, QStringLiteral("toolbar-button-") + QTest::currentDataTag());
 
         const QPalette palette = QApplication::palette();
-        const QColor canvasColour = StudioStyle::canvas(palette);
-        const QColor fill = test::blended(StudioStyle::accent(palette), fillOpacity, canvasColour);
+        const QColor background = fill == QLatin1String("accent") ? StudioStyle::accent(palette)
+            : fill == QLatin1String("button")                     ? palette.color(QPalette::Disabled, QPalette::Button)
+                                                                  : StudioStyle::canvas(palette);
         // Left of the symbol and the title, clear of the rounded corners.
-        QVERIFY(test::near(image.pixelColor(3, image.height() / 2), fill));
+        QVERIFY(test::near(image.pixelColor(3, image.height() / 2), background));
         const QColor expected = content == QLatin1String("white") ? QColor(Qt::white)
             : content == QLatin1String("secondary") ? palette.color(QPalette::Disabled, QPalette::PlaceholderText)
                                                     : palette.color(QPalette::WindowText);
-        const QColor drawn = test::blended(expected, 1.0, fill);
+        const QColor drawn = test::blended(expected, 1.0, background);
         QVERIFY(contains(image, QRect(QPoint(0, 0), image.size()).adjusted(6, 7, -6, -7), drawn, 6));
     }
 
@@ -294,29 +308,35 @@ private Q_SLOTS:
         QVERIFY(lines.last().endsWith(QChar(0x2026)));
     }
 
-    void sliderShowsTwoFractionDigitsInTheLocale_data()
+    void sliderShowsTheFractionDigitsOfItsStepInTheLocale_data()
     {
         QTest::addColumn<QString>("locale");
+        QTest::addColumn<double>("step");
         QTest::addColumn<double>("value");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("English one") << "en_US" << 1.0 << "1.00";
-        QTest::newRow("English 0.4") << "en_US" << 0.4 << "0.40";
-        QTest::newRow("German one") << "de_DE" << 1.0 << "1,00";
-        QTest::newRow("German 0.4") << "de_DE" << 0.4 << "0,40";
-        QTest::newRow("English negative") << "en_US" << -3.0 << "-3.00";
-        QTest::newRow("English rounds") << "en_US" << 0.125 << "0.13";
+        QTest::newRow("English one") << "en_US" << 0.01 << 1.0 << "1.00";
+        QTest::newRow("English 0.4") << "en_US" << 0.01 << 0.4 << "0.40";
+        QTest::newRow("German one") << "de_DE" << 0.01 << 1.0 << "1,00";
+        QTest::newRow("German 0.4") << "de_DE" << 0.01 << 0.4 << "0,40";
+        QTest::newRow("English negative") << "en_US" << 0.01 << -3.0 << "-3.00";
+        QTest::newRow("English rounds") << "en_US" << 0.01 << 0.125 << "0.13";
+        // A value stored before the control had whole steps shows whole.
+        QTest::newRow("whole steps") << "en_US" << 1.0 << 50.88 << "51";
+        QTest::newRow("tenths") << "de_DE" << 0.1 << 2.25 << "2,3";
     }
-    void sliderShowsTwoFractionDigitsInTheLocale()
+    void sliderShowsTheFractionDigitsOfItsStepInTheLocale()
     {
         QFETCH(QString, locale);
+        QFETCH(double, step);
         QFETCH(double, value);
         QFETCH(QString, shown);
         const QLocale before;
         QLocale::setDefault(QLocale(locale));
         double held = value;
-        ValueSlider slider(QStringLiteral("Saturation"), Binding<double>::to(held), {-5, 5});
+        ValueSlider slider(QStringLiteral("Saturation"), Binding<double>::to(held), {-100, 100, step});
         QLocale::setDefault(before);
         QCOMPARE(slider.shownValue(), shown);
+        QCOMPARE(slider.slider()->maximum(), int(std::lround(200 / step)));
     }
 
     void sliderWritesEveryMoveAndShowsWhatTheBindingHolds()

@@ -153,15 +153,16 @@ private slots:
         QCOMPARE(fixture.desktop->calls, QStringList{QStringLiteral("revealFile ") + media().clip()});
     }
 
-    void aChangedSelectionPlaysTheRender()
+    // The list shows the session's selection and hands the user's choice to it; on the Export
+    // stage the session plays the chosen render.
+    void aChosenRenderPlaysOnTheExportStage()
     {
         ListFixture fixture;
         const QUuid first = fixture.add(QStringLiteral("Preview"));
         const QUuid second = fixture.add(QStringLiteral("Short"));
+        fixture.model->setWorkspace(Workspace::export_);
         fixture.model->setExportSelection(first);
         fixture.makeView();
-        // The selection the list is first shown with is not played.
-        QVERIFY(!fixture.model->previewURL());
         QVERIFY(fixture.view->list()->item(1)->isSelected());
 
         // The user's choice.
@@ -170,15 +171,13 @@ private slots:
         QCOMPARE(fixture.model->previewURL(), QUrl::fromLocalFile(media().clip()));
         QVERIFY(fixture.model->player());
 
-        // The session's choice, shown in the list; a change to nothing leaves the preview.
-        fixture.model->setPreviewURL(std::nullopt);
+        // The session's choice, shown in the list.
         fixture.model->setExportSelection(first);
         fixture.settle();
         QVERIFY(fixture.view->list()->item(1)->isSelected());
-        QCOMPARE(fixture.model->previewURL(), QUrl::fromLocalFile(media().clip()));
         fixture.model->setExportSelection(std::nullopt);
         fixture.settle();
-        QCOMPARE(fixture.model->previewURL(), QUrl::fromLocalFile(media().clip()));
+        QVERIFY(fixture.view->list()->selectedItems().isEmpty());
         QVERIFY(!fixture.shown(fixture.view->revealButton()));
     }
 

@@ -359,8 +359,16 @@ private slots:
         QCOMPARE(fixture.find<QLineEdit>(QStringLiteral("subtitleField"))->text(), QString());
         QCOMPARE(fixture.find<ResourcePicker>(QStringLiteral("musicRow"))->shownName(),
                  QStringLiteral("None selected"));
-        QCOMPARE(fixture.find<ValueSlider>(QStringLiteral("originalAudioSlider"))->shownValue(),
-                 QStringLiteral("0.00"));
+        // A whole percentage: the slider moves in steps of one.
+        auto *audio = fixture.find<ValueSlider>(QStringLiteral("originalAudioSlider"));
+        QCOMPARE(audio->shownValue(), QStringLiteral("0"));
+        QCOMPARE(audio->slider()->maximum(), 100);
+        audio->slider()->setValue(51);
+        fixture.settle();
+        QCOMPARE(fixture.settings().audioPercent, 51.0);
+        QCOMPARE(audio->shownValue(), QStringLiteral("51"));
+        audio->slider()->setValue(0);
+        fixture.settle();
         QVERIFY(!fixture.find<QCheckBox>(QStringLiteral("applyColourToAllClipsToggle"))->isChecked());
         const QMap<QString, QString> neutral = {{QStringLiteral("exposureBrightnessSlider"), QStringLiteral("0.00")},
                                                 {QStringLiteral("contrastSlider"), QStringLiteral("1.00")},

@@ -343,13 +343,15 @@ private slots:
         }
     }
 
-    void aLongLogStaysWhereTheUserScrolled()
+    void aLongLogOpensAtItsEndAndStaysWhereTheUserScrolled()
     {
         Drawer drawer;
-        drawer.model.setShowLog(true);
         for (int line = 0; line < 300; ++line)
             drawer.model.appendLog(
                 QStringLiteral("frame=%1 fps=25 q=28.0 size=1024kB time=00:00:%2").arg(line).arg(line % 60));
+        test::StudioFixture::settle();
+        // Details opened on a log that is there already.
+        drawer.model.setShowLog(true);
         test::StudioFixture::settle();
         QPlainTextEdit *log = drawer.view.log();
         QCOMPARE(log->height(), JobDrawer::logHeight);
@@ -361,9 +363,21 @@ private slots:
         const QFontMetricsF metrics(log->font());
         QCOMPARE(metrics.horizontalAdvance(QLatin1Char('i')), metrics.horizontalAdvance(QLatin1Char('W')));
         QScrollBar *bar = log->verticalScrollBar();
-        // It opens at the top.
-        QCOMPARE(bar->value(), 0);
+        // It opens at its last line, where the latest work is, and stays there as lines arrive.
         QVERIFY(bar->maximum() > 100);
+        QCOMPARE(bar->value(), bar->maximum());
+        drawer.model.appendLog(QStringLiteral("Joining the segments"));
+        test::StudioFixture::settle();
+        QCOMPARE(bar->value(), bar->maximum());
+        // Closed and opened again, at its last line again.
+        bar->setValue(0);
+        drawer.model.setShowLog(false);
+        test::StudioFixture::settle();
+        drawer.model.setShowLog(true);
+        test::StudioFixture::settle();
+        QCOMPARE(bar->value(), bar->maximum());
+
+        // Scrolled back, it stays where the user reads.
         bar->setValue(bar->maximum() / 2);
         const int place = bar->value();
 

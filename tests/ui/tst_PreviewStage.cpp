@@ -382,6 +382,17 @@ private Q_SLOTS:
         keepPicture(window.grab().toImage(), QStringLiteral("preview-export-") + look);
         model.player()->pause();
 
+        // A vertical Short, paused with its controls: its lower edge, where its title stands, is
+        // clear of them.
+        const QString vertical = m_folder.filePath(QStringLiteral("Short-") + look);
+        QVERIFY(QDir().mkpath(vertical));
+        QFile::copy(m_media->portraitClip(), vertical + QStringLiteral("/Short.mp4"));
+        model.setPreview(QUrl::fromLocalFile(vertical + QStringLiteral("/Short.mp4")), false);
+        StudioFixture::settle();
+        QTRY_VERIFY_WITH_TIMEOUT(model.player() && !model.player()->frame().isNull(), 30000);
+        StudioFixture::settle();
+        keepPicture(window.grab().toImage(), QStringLiteral("preview-short-") + look);
+
         StudioCommands commands(&model);
         MainWindow main(&model, &commands, std::make_shared<RecordingDesktop>());
         model.setWorkspace(Workspace::edit);

@@ -143,11 +143,24 @@ private slots:
         QVERIFY(strip.view.shownTiles().at(0)->x() < strip.view.shownTiles().at(1)->x());
     }
 
-    void endAndExcludedClipsStayOut()
+    // The clips in the order the film plays them: the hooks when it opens with them, the intro,
+    // the main clips, then the hooks kept for the Short alone; end and excluded clips stay out.
+    void theStripFollowsTheFilmsOrder_data()
     {
+        QTest::addColumn<bool>("opensWithHooks");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("a film that opens with its hooks") << true << "EDAG";
+        QTest::newRow("hooks for the Short alone") << false << "DAGE";
+    }
+    void theStripFollowsTheFilmsOrder()
+    {
+        QFETCH(bool, opensWithHooks);
+        QFETCH(QString, shown);
         OpenProject open(m_files.assets(QStringLiteral("mexihem")));
+        open.model->editProject(
+            [opensWithHooks](StudioProject &project) { project.settings.includeHooks = opensWithHooks; });
         StudioStrip strip(open.model.get());
-        QCOMPARE(names(strip.view.shownTiles()), QStringLiteral("ADEG"));
+        QCOMPARE(names(strip.view.shownTiles()), shown);
     }
 
     void earlierAndLaterNeedASelectionAndNoJob()

@@ -246,28 +246,26 @@ private slots:
                                    QStringLiteral("Use Selection as Excluded")};
 
         QTest::newRow("no project, idle")
-            << false << QString() << false << QString() << false << QStringList{newProject, openProject} + moves;
+            << false << QString() << false << QString() << false << QStringList{newProject, openProject};
         QTest::newRow("no project, busy") << false << QString() << false << QString() << true << QStringList{cancel};
         QTest::newRow("empty project") << true << QString() << false << QString() << false
-                                       << QStringList{newProject, openProject, import, save, automated} + moves;
+                                       << QStringList{newProject, openProject, import, save, automated};
         QTest::newRow("project with a sequence and a selection")
             << true << QStringLiteral("mh") << true << QString() << false
             << QStringList{newProject, openProject, import, save, automated, prepare, preview, exportFilm} + moves
                 + roles;
         QTest::newRow("hooks and excluded only: prepare but no preview or export")
             << true << QStringLiteral("hx") << false << QString() << false
-            << QStringList{newProject, openProject, import, save, automated, prepare} + moves;
+            << QStringList{newProject, openProject, import, save, automated, prepare};
         QTest::newRow("selected export without video id")
             << true << QStringLiteral("m") << false << QStringLiteral("film") << false
-            << QStringList{newProject, openProject, import, save, automated, prepare, preview, exportFilm, review}
-                + moves;
+            << QStringList{newProject, openProject, import, save, automated, prepare, preview, exportFilm, review};
         QTest::newRow("selected preview export may still be reviewed")
             << true << QStringLiteral("m") << false << QStringLiteral("preview") << false
-            << QStringList{newProject, openProject, import, save, automated, prepare, preview, exportFilm, review}
-                + moves;
+            << QStringList{newProject, openProject, import, save, automated, prepare, preview, exportFilm, review};
         QTest::newRow("selected export already uploaded")
             << true << QStringLiteral("m") << false << QStringLiteral("uploaded") << false
-            << QStringList{newProject, openProject, import, save, automated, prepare, preview, exportFilm} + moves;
+            << QStringList{newProject, openProject, import, save, automated, prepare, preview, exportFilm};
         QTest::newRow("busy: only save and cancel")
             << true << QStringLiteral("mh") << true << QStringLiteral("film") << true << QStringList{save, cancel};
     }

@@ -92,6 +92,39 @@ private Q_SLOTS:
         QCOMPARE(view.controls()->playButton()->accessibleName(), QStringLiteral("Play"));
     }
 
+    // A picture taller than wide (a vertical Short, whose title stands near its lower edge) is
+    // fitted above the controls; a wide one keeps the whole view, the controls over it.
+    void aTallPictureStandsAboveTheControls_data()
+    {
+        QTest::addColumn<bool>("tall");
+        QTest::newRow("tall") << true;
+        QTest::newRow("wide") << false;
+    }
+    void aTallPictureStandsAboveTheControls()
+    {
+        QFETCH(bool, tall);
+        const std::unique_ptr<PreviewPlayer> player = primedPlayer(tall ? m_media->portraitClip()
+                                                                        : m_media->silentClip());
+        QVERIFY(player);
+        VideoView view(player.get());
+        const QSize size = tall ? QSize(180, 320) : QSize(320, 180);
+        const QImage image = render(view, size);
+        keepPicture(image, QStringLiteral("video-view-") + QTest::currentDataTag());
+        const QSize frame = player->frame().size();
+        QCOMPARE(frame.height() > frame.width(), tall);
+        QVERIFY(view.controls()->isVisibleTo(&view));
+        const QRect picture = view.pictureArea(frame);
+        const QRect controls = view.controls()->geometry();
+        if (tall) {
+            QVERIFY2(picture.bottom() < controls.top(),
+                     qPrintable(QStringLiteral("%1 %2").arg(picture.bottom()).arg(controls.top())));
+            // Black under the picture, beside the controls.
+            QVERIFY(isBlack(image.pixelColor(1, size.height() - 2)));
+        } else {
+            QCOMPARE(picture, VideoView::pictureRect(frame, view.rect()));
+        }
+    }
+
     // Setting the player it shows again leaves playback alone; another view may show it too.
     void theSamePlayerSetAgainKeepsPlaying()
     {

@@ -1,6 +1,8 @@
+#include "UiTestSupport.h"
 #include "fixture/StudioFixture.h"
 #include "model/ProjectStore.h"
 #include "model/RenderResumeState.h"
+#include "support/TestSupport.h"
 #include "ui/components/ClampedLabel.h"
 #include "ui/components/ToolbarActionButton.h"
 #include "ui/shell/AttentionAlert.h"
@@ -9,6 +11,7 @@
 #include "ui/shell/WorkspaceHeader.h"
 #include "ui/shell/WorkspaceView.h"
 
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -410,6 +413,19 @@ private slots:
                                                            "will reuse valid prepared clips and render cache.");
         QTest::newRow("resume: Escape") << QStringLiteral("Resume interrupted render?") << QStringLiteral("Escape")
                                         << QString();
+        // "HOME" stands for the test's home folder. The file stays where it is.
+        QTest::newRow("replace: Cancel") << QStringLiteral("Final output already exists") << QStringLiteral("Cancel")
+                                         << QStringLiteral("“Film.mp4” is already in “HOME”. Replace moves it to the "
+                                                           "trash and exports the film in its place.");
+        QTest::newRow("replace: Escape") << QStringLiteral("Final output already exists") << QStringLiteral("Escape")
+                                         << QString();
+        // The clip stays.
+        QTest::newRow("remove: Cancel") << QStringLiteral("Remove this clip from the project?")
+                                        << QStringLiteral("Cancel")
+                                        << QStringLiteral("“Clip” has its own Hook role. Removing it from the project "
+                                                          "loses them; its file stays where it is.");
+        QTest::newRow("remove: Escape") << QStringLiteral("Remove this clip from the project?")
+                                        << QStringLiteral("Escape") << QString();
     }
     void confirmationsReachTheSession()
     {
@@ -430,17 +446,28 @@ private slots:
             model.setLowSpaceWarningMessage(QStringLiteral("Disk <Films> is short by 3 GB."));
             model.setShowLowSpaceWarning(true);
             flag = &StudioModel::showLowSpaceWarning;
+        } else if (title.startsWith(QLatin1String("Final"))) {
+            fixture.meetExportRequirements();
+            QVERIFY(test::writeFile(fixture.home.path(QStringLiteral("Film.mp4")), "before"));
+            model.setShowReplaceOutputPrompt(true);
+            flag = &StudioModel::showReplaceOutputPrompt;
+        } else if (title.startsWith(QLatin1String("Remove"))) {
+            model.selectAsset(fixture.addAsset(ClipRole::hook));
+            model.setShowRemoveClipPrompt(true);
+            flag = &StudioModel::showRemoveClipPrompt;
         } else {
             model.setShowResumePrompt(true);
             flag = &StudioModel::showResumePrompt;
         }
+        const StudioProject project = model.project();
         test::StudioFixture::settle();
         ConfirmationPresenter *presenter = view.confirmation(title);
         QMessageBox *box = presenter->box();
         QVERIFY(box);
         QCOMPARE(box->text(), title);
+        const QString home = QDir::toNativeSeparators(QDir::cleanPath(fixture.home.path(QString())));
         if (!message.isEmpty())
-            QCOMPARE(informativeText(box), message);
+            QCOMPARE(informativeText(box), QString(message).replace(QStringLiteral("HOME"), home));
         if (answer == QLatin1String("Escape"))
             pressEscape(box);
         else
@@ -449,6 +476,12 @@ private slots:
         QVERIFY(!(model.*flag)());
         QVERIFY(!presenter->box());
         QVERIFY(!model.error());
+        if (answer == QLatin1String("Cancel") || answer == QLatin1String("Escape")) {
+            QCOMPARE(model.project(), project);
+            QVERIFY(!model.busy());
+        }
+        if (title.startsWith(QLatin1String("Final")))
+            QCOMPARE(test::readFile(fixture.home.path(QStringLiteral("Film.mp4"))), QByteArray("before"));
     }
 
     void lowSpaceCancelAnswersAWaitingAutomatedRun_data()
@@ -522,6 +555,45 @@ private slots:
                  qPrintable(model.job().stage + model.error().value_or(QString())));
         QCOMPARE(fixture.home.pipelines->callNames(), calls);
         QCOMPARE(model.selectedExport()->kind, QStringLiteral("1080p movie"));
+    }
+
+    // The two questions asked before something of the user's goes, as they look.
+    void questionsBeforeLosingWorkPictures_data() { test::lightAndDarkRows(); }
+    void questionsBeforeLosingWorkPictures()
+    {
+        QFETCH(bool, dark);
+        test::useStudioLook(dark);
+        const auto light = qScopeGuard([] { test::useStudioLook(false); });
+        test::StudioFixture fixture;
+        WorkspaceView view(fixture.model.get());
+        view.show();
+        StudioModel &model = *fixture.model;
+        fixture.openProject();
+        fixture.meetExportRequirements();
+        MediaAsset clip = MediaAsset::create(fixture.home.path(QStringLiteral("clip1_beach.mp4")),
+                                             QStringLiteral("clip1_beach.mp4"), 3, 1920, 1080, 30, true, false);
+        clip.role = ClipRole::hook;
+        clip.grade = ClipGrade();
+        clip.grade->saturation = 1.3;
+        clip.clipStart = 0.5;
+        model.editProject([&clip](StudioProject &project) { project.assets.append(clip); });
+        model.selectAsset(clip.id);
+        const QString look = QString::fromLatin1(QTest::currentDataTag());
+        for (const auto &[title, ask] :
+             {std::pair{QStringLiteral("Final output already exists"), &StudioModel::setShowReplaceOutputPrompt},
+              std::pair{QStringLiteral("Remove this clip from the project?"), &StudioModel::setShowRemoveClipPrompt}}) {
+            (model.*ask)(true);
+            test::StudioFixture::settle();
+            QMessageBox *box = view.confirmation(title)->box();
+            QVERIFY(box);
+            test::keepPicture(
+                box->grab().toImage(),
+                QStringLiteral("question-%1-%2").arg(title.section(QLatin1Char(' '), 0, 0).toLower(), look));
+            // Wide enough for its buttons and message, which wraps rather than runs off.
+            QVERIFY(box->width() <= 640);
+            (model.*ask)(false);
+            test::StudioFixture::settle();
+        }
     }
 
     void sheetsOpenOnTheirFlagsAndCloseThem()

@@ -224,12 +224,18 @@ void validate(const StudioProject &project)
         throw StudioError(QStringLiteral("Import at least one sequence clip before starting."));
     if (!project.settings.makeShort)
         return;
+    if (const std::optional<QString> refusal = shortWithoutHooks(project))
+        throw StudioError(*refusal);
+}
+
+std::optional<QString> shortWithoutHooks(const StudioProject &project)
+{
     const bool hasVideoHook = std::any_of(project.assets.cbegin(), project.assets.cend(), [](const MediaAsset &asset) {
         return asset.role == ClipRole::hook && !asset.isImage;
     });
-    if (!hasVideoHook)
-        throw StudioError(
-            QStringLiteral("A Short needs video hooks. Select hooks or enable automatic hook selection."));
+    if (hasVideoHook)
+        return std::nullopt;
+    return QStringLiteral("A Short needs video hooks. Select hooks or enable automatic hook selection.");
 }
 
 } // namespace kinoloom::Automation

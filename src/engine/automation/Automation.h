@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 
 namespace kinoloom::Automation {
 
@@ -25,5 +26,9 @@ StudioProject addingHooks(StudioProject project);
 
 // Throws StudioError when the project cannot go through an automated run.
 void validate(const StudioProject &project);
+
+// The sentence that refuses a Short of `project`, which has no video hook to make it from; none
+// when it has one.
+std::optional<QString> shortWithoutHooks(const StudioProject &project);
 
 } // namespace kinoloom::Automation

@@ -15,13 +15,21 @@ QString filter(const QString &name, const QStringList &extensions)
     return QStringLiteral("%1 (%2)").arg(name, patterns.join(QLatin1Char(' ')));
 }
 
+// Types that the import takes but this machine's FFmpeg cannot read (HEIF stills): a panel that
+// offered them would lead to a failed import.
+QStringList readable(QStringList extensions)
+{
+    extensions.removeAll(QStringLiteral("heic"));
+    return extensions;
+}
+
 } // namespace
 
 QStringList media()
 {
-    return {filter(QStringLiteral("Movies and images"), MediaFileTypes::importableExtensions()),
-            filter(QStringLiteral("Movies"), MediaFileTypes::movieExtensions()),
-            filter(QStringLiteral("Images"), MediaFileTypes::imageExtensions())};
+    return {filter(QStringLiteral("Movies and images"), readable(MediaFileTypes::importableExtensions())),
+            filter(QStringLiteral("Movies"), readable(MediaFileTypes::movieExtensions())),
+            filter(QStringLiteral("Images"), readable(MediaFileTypes::imageExtensions()))};
 }
 
 QStringList luts()

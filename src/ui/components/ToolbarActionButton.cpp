@@ -36,10 +36,9 @@ QColor ToolbarActionButton::fillColour() const
 {
     if (!m_prominent)
         return Qt::transparent;
-    QColor fill = StudioStyle::accent(palette());
     if (!isEnabled())
-        fill.setAlphaF(float(disabledFillOpacity));
-    return fill;
+        return palette().color(QPalette::Disabled, QPalette::Button);
+    return StudioStyle::accent(palette());
 }
 
 QColor ToolbarActionButton::contentColour() const

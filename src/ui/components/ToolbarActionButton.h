@@ -9,9 +9,11 @@
 namespace kinoloom {
 
 // The workspace header's button: a symbol above a one-line title, at least 64 wide. Prominent
-// buttons are filled with the accent (at 45 % opacity while disabled) and drawn in white;
-// others have no background. It is disabled only by its surroundings (setEnabled on it or on a
-// container); `action` runs once per click or keyboard activation while it is enabled.
+// buttons are filled with the accent and drawn in white; while disabled they take the plain
+// button colour instead, since an accent fill, even a faint one, reads as a selected item on a
+// dark window. Others have no background. It is disabled only by its surroundings (setEnabled
+// on it or on a container); `action` runs once per click or keyboard activation while it is
+// enabled.
 class ToolbarActionButton : public QAbstractButton
 {
     Q_OBJECT
@@ -27,7 +29,6 @@ public:
 
     static constexpr int minimumWidth = 64;
     static constexpr int symbolBoxHeight = 32;
-    static constexpr qreal disabledFillOpacity = 0.45;
 
     // The colours it paints with now: background (transparent when none) and content.
     QColor fillColour() const;

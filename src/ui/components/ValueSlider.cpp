@@ -12,13 +12,21 @@ namespace kinoloom {
 
 namespace {
 
-// Hundredths of the range, within what an integer slider holds.
+// The range in steps, within what an integer slider holds.
 int stepsFor(ClosedRange range)
 {
     const double span = range.upper - range.lower;
-    if (!std::isfinite(span) || span <= 0)
+    if (!std::isfinite(span) || span <= 0 || !(range.step > 0))
         return 1;
-    return int(std::clamp(std::ceil(span * 100 - 1e-9), 1.0, 1e8));
+    return int(std::clamp(std::ceil(span / range.step - 1e-9), 1.0, 1e8));
+}
+
+// The fraction digits a value of this step needs: 2 for hundredths, 0 for whole units.
+int digitsFor(double step)
+{
+    if (!(step > 0) || !std::isfinite(step))
+        return 2;
+    return std::clamp(int(std::ceil(-std::log10(step) - 1e-9)), 0, 6);
 }
 
 } // namespace
@@ -90,7 +98,7 @@ void ValueSlider::refresh()
     m_refreshing = true;
     m_slider->setValue(positionOf(value));
     m_refreshing = false;
-    m_shown->setText(formatted(value));
+    m_shown->setText(formatted(value, m_range.step));
 }
 
 QString ValueSlider::shownValue() const
@@ -98,9 +106,9 @@ QString ValueSlider::shownValue() const
     return m_shown->text();
 }
 
-QString ValueSlider::formatted(double value, const QLocale &locale)
+QString ValueSlider::formatted(double value, double step, const QLocale &locale)
 {
-    return locale.toString(value, 'f', 2);
+    return locale.toString(value, 'f', digitsFor(step));
 }
 
 } // namespace kinoloom

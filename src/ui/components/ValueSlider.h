@@ -15,12 +15,15 @@ struct ClosedRange
 {
     double lower = 0;
     double upper = 1;
+    // What one move of the slider changes; it also sets the fraction digits shown.
+    double step = 0.01;
 };
 
-// A titled slider with its value shown beside the title, two fraction digits in the current
-// locale's number format ("1.00", "1,00"). Each move of the slider is written through the
-// binding at once, while the user drags; the shown number is whatever the binding then holds.
-// The slider has no visible steps: it moves in hundredths of a unit.
+// A titled slider with its value shown beside the title, in the current locale's number format
+// with as many fraction digits as its step has ("1.00", "1,00"; "50" for a step of 1). Each move
+// of the slider is written through the binding at once, while the user drags; the shown number
+// is whatever the binding then holds. The slider has no visible steps: it moves by its step, in
+// hundredths of a unit unless told otherwise.
 class ValueSlider : public QWidget
 {
     Q_OBJECT
@@ -34,7 +37,7 @@ public:
     QString shownValue() const;
     QSlider *slider() const { return m_slider; }
 
-    static QString formatted(double value, const QLocale &locale = QLocale());
+    static QString formatted(double value, double step = 0.01, const QLocale &locale = QLocale());
 
 private:
     double valueAt(int position) const;

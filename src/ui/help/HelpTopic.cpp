@@ -102,10 +102,12 @@ QList<HelpTopic> topics()
            QStringLiteral("Kinoloom encodes with the hardware encoder when this system has a working one. If "
                           "hardware encoding fails or is unavailable, turn on Software encoding and export again.")},
           {QStringLiteral("Find your results"),
-           QStringLiteral("Every export goes to a new folder in the project's Exports, unless you chose an output "
-                          "file for the main film in Export. From Export you can play a render, show it in the "
-                          "file manager or prepare it for upload. Eight thumbnail candidates are taken from real "
-                          "frames; the first two carry the film title when there is one.")},
+           QStringLiteral(
+               "Every export goes to a new folder in the project's Exports, unless you chose an output "
+               "file for the main film in Export. When a file is already there, Kinoloom asks whether to "
+               "move it to the trash or to choose another path. From Export you can play a render, show it in the "
+               "file manager or prepare it for upload. Eight thumbnail candidates are taken from real "
+               "frames; the first two carry the film title when there is one.")},
           {QStringLiteral("Progress and cancellation"),
            QStringLiteral("The bottom drawer shows the current or failed stage and measured progress when "
                           "available. Open Details for the log. Cancel stops the current job; completed exports "
@@ -118,7 +120,7 @@ QList<HelpTopic> topics()
            QStringLiteral("Choose Automated Run from the Film menu. Work with the media already in the project, or "
                           "pick a camera or source folder: its supported videos and stills are copied into the "
                           "project, optionally only those from today, and files imported before are not imported "
-                          "twice.")},
+                          "twice. The sheet opens with the folder and choices you last started with.")},
           {QStringLiteral("Choose the sequence once"),
            QStringLiteral("A run keeps the roles and the order you already set. Automatic hook selection acts only "
                           "when the project has no hooks yet.")},

@@ -67,7 +67,7 @@ void EditInspector::addMusic()
                                 panelFilters::audio());
     }));
     card->addWidget(slider(QStringLiteral("Original audio %"),
-                           settingsNumber(session, &ProcessingSettings::audioPercent), {0, 100}));
+                           settingsNumber(session, &ProcessingSettings::audioPercent), {0, 100, 1}));
     column()->addWidget(card);
 }
 

@@ -104,12 +104,20 @@ StoryboardStrip::StoryboardStrip(StudioModel *model, RevealFile reveal, QWidget 
 
 StoryboardStrip::~StoryboardStrip() = default;
 
-QList<MediaAsset> StoryboardStrip::storyClips(const QList<MediaAsset> &assets)
+QList<MediaAsset> StoryboardStrip::storyClips(const StudioProject &project)
 {
+    const bool opensWithHooks = project.settings.includeHooks;
+    QList<ClipRole> order{ClipRole::intro, ClipRole::main};
+    if (opensWithHooks)
+        order.prepend(ClipRole::hook);
+    else
+        order.append(ClipRole::hook);
     QList<MediaAsset> clips;
-    for (const MediaAsset &asset : assets) {
-        if (asset.role == ClipRole::main || asset.role == ClipRole::intro || asset.role == ClipRole::hook)
-            clips.append(asset);
+    for (const ClipRole role : order) {
+        for (const MediaAsset &asset : project.assets) {
+            if (asset.role == role)
+                clips.append(asset);
+        }
     }
     return clips;
 }
@@ -145,7 +153,7 @@ void StoryboardStrip::update()
         return;
 
     const QList<MediaTile *> before = m_tiles->shown();
-    const QList<MediaTile *> tiles = m_tiles->update(storyClips(m_model->project().assets), m_model->selection());
+    const QList<MediaTile *> tiles = m_tiles->update(storyClips(m_model->project()), m_model->selection());
     if (tiles == before)
         return;
     // Clips added at the end, as an import adds them, join the row: the row of hundreds of tiles

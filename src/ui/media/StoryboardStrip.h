@@ -18,9 +18,11 @@ class CoalescedRefresh;
 class MediaTile;
 class MediaTileSet;
 class StudioModel;
+struct StudioProject;
 
-// The clips that tell the story, under the preview of Prepare and Edit: the main clips, intro and
-// hooks in the project's order (end and excluded clips stay out), as tiles 148 wide in a
+// The clips that tell the story, under the preview of Prepare and Edit, in the order the film
+// plays them: the hooks first when the film opens with them, the intro, the main clips, then the
+// hooks kept for the Short alone (end and excluded clips stay out), as tiles 148 wide in a
 // horizontal scroll. A tile selects its clip, a main clip dropped on a main clip moves there, and
 // Earlier and Later move the selected clip. It fills the panel the window gives it.
 class StoryboardStrip : public QWidget
@@ -32,7 +34,7 @@ public:
     ~StoryboardStrip() override;
 
     // The assets the strip shows, in order.
-    static QList<MediaAsset> storyClips(const QList<MediaAsset> &assets);
+    static QList<MediaAsset> storyClips(const StudioProject &project);
 
     QList<MediaTile *> shownTiles() const;
     MediaTile *tile(const QUuid &id) const;

@@ -100,7 +100,7 @@ void VideoView::paintEvent(QPaintEvent *)
     if (!m_player || m_player->frame().isNull())
         return;
     const QImage &frame = m_player->frame();
-    const QRect picture = pictureRect(frame.size(), rect());
+    const QRect picture = pictureArea(frame.size());
     if (picture.isEmpty())
         return;
     // Filled through a brush so that the rounded corners cut the picture smoothly.
@@ -117,9 +117,22 @@ void VideoView::resizeEvent(QResizeEvent *)
     placeControls();
 }
 
+QRect VideoView::pictureArea(const QSize &frame) const
+{
+    if (frame.height() <= frame.width())
+        return pictureRect(frame, rect());
+    const int band = PlayerControlBar::barHeight + 2 * controlsMargin();
+    return pictureRect(frame, rect().adjusted(0, 0, 0, -std::min(band, height())));
+}
+
+int VideoView::controlsMargin() const
+{
+    return std::min(StudioStyle::compact, width() / 16);
+}
+
 void VideoView::placeControls()
 {
-    const int margin = std::min(StudioStyle::compact, width() / 16);
+    const int margin = controlsMargin();
     m_controls->setGeometry(margin, height() - margin - PlayerControlBar::barHeight, width() - 2 * margin,
                             PlayerControlBar::barHeight);
 }

@@ -12,7 +12,8 @@ class PlayerControlBar;
 
 // Shows a PreviewPlayer: its latest frame fitted into the view and letterboxed on black, with
 // the inline controls over the bottom, shown while the pointer is over the view and always
-// while the player is paused.
+// while the player is paused. A picture taller than wide (a vertical Short, whose title card
+// stands near its lower edge) is fitted above the controls instead, so they never cover it.
 //
 // The player belongs to whoever passes it in: the view never deletes it, lets go of it when the
 // view goes, and shows nothing once it is gone. Several views may show one player.
@@ -33,6 +34,8 @@ public:
     PlayerControlBar *controls() const { return m_controls; }
     // Where a frame of `frame` size is drawn inside `bounds`: as large as fits, centred.
     static QRect pictureRect(const QSize &frame, const QRect &bounds);
+    // Where this view draws a frame of `frame` size.
+    QRect pictureArea(const QSize &frame) const;
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -47,6 +50,7 @@ private:
     void detach();
     void showState();
     void placeControls();
+    int controlsMargin() const;
 
     QPointer<PreviewPlayer> m_player;
     QList<QMetaObject::Connection> m_connections;

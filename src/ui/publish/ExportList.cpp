@@ -111,9 +111,6 @@ ExportList::ExportList(StudioModel *model, std::shared_ptr<DesktopServices> desk
     });
     connect(m_prepare, &QPushButton::clicked, this, &ExportList::prepareUpload);
 
-    // The selection shown first is not previewed: only a change of it is.
-    if (m_model)
-        m_shownSelection = m_model->exportSelection();
     m_refresh->follow(model, &StudioModel::projectChanged, &StudioModel::exportSelectionChanged);
     update();
 }
@@ -169,11 +166,6 @@ void ExportList::update()
     const std::optional<ExportRecord> selected = m_model->selectedExport();
     m_actions->setVisible(selected.has_value());
     m_prepare->setVisible(selected && selected->kind != QStringLiteral("Preview"));
-
-    if (selection != m_shownSelection) {
-        m_shownSelection = selection;
-        selectionChanged();
-    }
 }
 
 void ExportList::selectionChosen()
@@ -185,18 +177,6 @@ void ExportList::selectionChosen()
     if (!items.isEmpty())
         id = items.first()->data(idRole).toUuid();
     m_model->setExportSelection(id);
-}
-
-void ExportList::selectionChanged()
-{
-    const std::optional<ExportRecord> record = m_model->selectedExport();
-    if (!record)
-        return;
-    const QUrl url = QUrl::fromLocalFile(record->path);
-    // The session previews a render it has just made itself.
-    if (m_model->previewURL() == url)
-        return;
-    m_model->setPreview(url, false);
 }
 
 void ExportList::prepareUpload()

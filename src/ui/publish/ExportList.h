@@ -1,11 +1,9 @@
 #pragma once
 
 #include <QPointer>
-#include <QUuid>
 #include <QWidget>
 
 #include <memory>
-#include <optional>
 
 class QListWidget;
 class QPushButton;
@@ -16,9 +14,9 @@ class CoalescedRefresh;
 class DesktopServices;
 class StudioModel;
 
-// The renders of the open project under the preview of Export and Publish, newest first. A
-// selection plays its file in the preview; the selected render is revealed in the file manager
-// or, unless it is a preview, taken to Publish to prepare its upload.
+// The renders of the open project under the preview of Export and Publish, newest first. The
+// selected render plays in the preview (the session shows it there), is revealed in the file
+// manager or, unless it is a preview, taken to Publish to prepare its upload.
 class ExportList : public QWidget
 {
     Q_OBJECT
@@ -41,7 +39,6 @@ protected:
 private:
     void update();
     void selectionChosen();
-    void selectionChanged();
     void prepareUpload();
 
     QPointer<StudioModel> m_model;
@@ -51,7 +48,6 @@ private:
     QWidget *m_actions;
     QPushButton *m_reveal;
     QPushButton *m_prepare;
-    std::optional<QUuid> m_shownSelection;
     CoalescedRefresh *m_refresh;
 };
 

@@ -9,6 +9,7 @@ namespace kinoloom {
 AutomationChoices AutomationChoices::opening(const StudioProject &project)
 {
     AutomationChoices choices;
+    choices.options = project.automation.value_or(AutomationOptions());
     choices.options.makeShort = project.settings.makeShort;
     choices.publish = project.publish;
     choices.publish.thumbnail.clear();

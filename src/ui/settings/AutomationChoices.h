@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/automation/AutomationOptions.h"
+#include "model/AutomationOptions.h"
 #include "model/settings/PublishSettings.h"
 
 #include <QString>
@@ -17,9 +17,10 @@ struct AutomationChoices
     AutomationOptions options;
     PublishSettings publish;
 
-    // The choices a new sheet starts from: the project's own Short setting and a copy of its
-    // upload details without a thumbnail (an automated upload never sets one), titled after the
-    // film, or else the project, when the details have no title of their own.
+    // The choices a new sheet starts from: those the project's last sheet started with (its
+    // folder among them), the project's own Short setting, and a copy of its upload details
+    // without a thumbnail (an automated upload never sets one), titled after the film, or else
+    // the project, when the details have no title of their own.
     static AutomationChoices opening(const StudioProject &project);
 
     // A run may start: no job busy, something to process (a clip in the sequence, or a source

@@ -22,13 +22,14 @@ class StudioModel;
 
 // The automated-run sheet: where the media comes from, which checks and extra renders to make,
 // and whether the exports go straight to a checked channel. "Start" hands the choices to the
-// session's automated run, which closes the sheet; the sheet itself does no media or network
-// work, and nothing typed here reaches the project before a run starts.
+// session's automated run, which keeps them with the project and closes the sheet, or refuses
+// them with a sentence and leaves it open; the sheet itself does no media or network work, and
+// nothing typed here reaches the project before "Start".
 //
-// Each presentation starts afresh from the project (its Short setting and upload details) and
-// forgets the channel checked before. While a job runs the form is read-only, and "Cancel
-// check" (Escape too) cancels the job and keeps the sheet; otherwise Escape closes it. No button
-// is a default one: Return in a field starts nothing.
+// Each presentation starts afresh from the project (the choices last started with, its Short
+// setting and upload details) and forgets the channel checked before. While a job runs the form
+// is read-only, and "Cancel check" (Escape too) cancels the job and keeps the sheet; otherwise
+// Escape closes it. No button is a default one: Return in a field starts nothing.
 class AutomationView : public QWidget
 {
     Q_OBJECT

@@ -69,6 +69,38 @@ Confirmation Confirmation::resume()
     return dialog;
 }
 
+Confirmation Confirmation::replaceOutput()
+{
+    Confirmation dialog;
+    dialog.objectName = QStringLiteral("replaceOutputConfirmation");
+    dialog.title = QStringLiteral("Final output already exists");
+    dialog.message = [](const StudioModel &model) { return model.replaceOutputMessage(); };
+    dialog.buttons = {{QStringLiteral("Replace"), QMessageBox::DestructiveRole,
+                       [](StudioModel &model) { model.replaceFinalOutput(); }},
+                      {QStringLiteral("Choose Another Path…"), QMessageBox::AcceptRole,
+                       [](StudioModel &model) { model.chooseOtherFinalOutput(); }},
+                      {QStringLiteral("Cancel"), QMessageBox::RejectRole, {}}};
+    dialog.shown = &StudioModel::showReplaceOutputPrompt;
+    dialog.setShown = &StudioModel::setShowReplaceOutputPrompt;
+    dialog.shownChanged = &StudioModel::showReplaceOutputPromptChanged;
+    return dialog;
+}
+
+Confirmation Confirmation::removeClip()
+{
+    Confirmation dialog;
+    dialog.objectName = QStringLiteral("removeClipConfirmation");
+    dialog.title = QStringLiteral("Remove this clip from the project?");
+    dialog.message = [](const StudioModel &model) { return model.removeClipMessage(); };
+    dialog.buttons = {{QStringLiteral("Remove"), QMessageBox::DestructiveRole,
+                       [](StudioModel &model) { model.removeSelectedClip(); }},
+                      {QStringLiteral("Cancel"), QMessageBox::RejectRole, {}}};
+    dialog.shown = &StudioModel::showRemoveClipPrompt;
+    dialog.setShown = &StudioModel::setShowRemoveClipPrompt;
+    dialog.shownChanged = &StudioModel::showRemoveClipPromptChanged;
+    return dialog;
+}
+
 ConfirmationPresenter::ConfirmationPresenter(StudioModel *model, QWidget *window, Confirmation confirmation)
     : QObject(window)
     , m_model(model)

@@ -36,6 +36,8 @@ struct Confirmation
     static Confirmation cacheClear();
     static Confirmation lowSpace();
     static Confirmation resume();
+    static Confirmation replaceOutput();
+    static Confirmation removeClip();
 };
 
 // Shows a confirmation as a plain-text message box over `window` (opened, never run in a loop

@@ -112,10 +112,10 @@ StudioCommands::StudioCommands(StudioModel *model, QObject *parent)
     // the cursor and the selection in a text field. Alt and an arrow is left to applications by
     // all of them, and a focused text field lets it pass to the command.
     item = add(QStringLiteral("Move Clip Earlier"), QKeySequence(Qt::ALT | Qt::Key_Left));
-    rule(item, Rule::idle);
+    rule(item, Rule::idleWithSelection);
     call(item, [](StudioModel &session) { session.moveSelection(-1); });
     item = add(QStringLiteral("Move Clip Later"), QKeySequence(Qt::ALT | Qt::Key_Right));
-    rule(item, Rule::idle);
+    rule(item, Rule::idleWithSelection);
     call(item, [](StudioModel &session) { session.moveSelection(1); });
     for (const ClipRole role : allClipRoles()) {
         item = add(QStringLiteral("Use Selection as ") + displayName(role));

@@ -98,7 +98,8 @@ WorkspaceView::WorkspaceView(StudioModel *model, QWidget *parent)
     // Attached in the order the window shows them when several are due at once.
     m_reactions = new ProjectReactions(model, this);
     m_alert = new AttentionAlert(model, this);
-    for (Confirmation confirmation : {Confirmation::cacheClear(), Confirmation::lowSpace(), Confirmation::resume()})
+    for (Confirmation confirmation : {Confirmation::cacheClear(), Confirmation::lowSpace(), Confirmation::resume(),
+                                      Confirmation::replaceOutput(), Confirmation::removeClip()})
         m_confirmations.append(new ConfirmationPresenter(model, this, std::move(confirmation)));
     for (const Sheet sheet : {Sheet::uploadReview, Sheet::metadataDraft, Sheet::automation, Sheet::workflowRename})
         m_sheets.insert(sheet, new SheetPresenter(model, this, sheet));

@@ -136,6 +136,17 @@ JobDrawer::JobDrawer(StudioModel *model, QWidget *parent)
     mono.setPixelSize(logFontSize);
     m_log->setFont(mono);
     column->addWidget(m_log);
+    // While the log stands at its last line it stays there as lines arrive and as it is laid
+    // out; a user who scrolled up reads on where they are.
+    QScrollBar *bar = m_log->verticalScrollBar();
+    connect(bar, &QScrollBar::rangeChanged, this, [this, bar] {
+        if (m_followsEnd)
+            bar->setValue(bar->maximum());
+    });
+    connect(bar, &QScrollBar::valueChanged, this, [this, bar](int value) {
+        if (!m_writingLog)
+            m_followsEnd = value >= bar->maximum();
+    });
 
     m_clock->setInterval(1000);
     connect(m_clock, &QTimer::timeout, this, &JobDrawer::updateElapsed);
@@ -220,8 +231,14 @@ void JobDrawer::update()
         m_clock->stop();
     }
 
+    const bool opening = log && !m_log->isVisibleTo(this);
     m_log->setVisible(log);
     showLog(job.log);
+    // The log opens at its last line, where the latest work and any failure are.
+    if (opening) {
+        m_followsEnd = true;
+        m_log->verticalScrollBar()->setValue(m_log->verticalScrollBar()->maximum());
+    }
 
     m_open = log || busy || retry || restart;
     const int padding = m_open ? StudioStyle::padding : StudioStyle::compact;
@@ -245,6 +262,7 @@ void JobDrawer::showLog(const QString &text)
     // without moving the view, and only a log that lost its start is set again.
     QScrollBar *bar = m_log->verticalScrollBar();
     const int position = bar->value();
+    m_writingLog = true;
     if (!shown.isEmpty() && text.startsWith(shown)) {
         QTextCursor end(m_log->document());
         end.movePosition(QTextCursor::End);
@@ -252,7 +270,8 @@ void JobDrawer::showLog(const QString &text)
     } else {
         m_log->setPlainText(text);
     }
-    bar->setValue(position);
+    bar->setValue(m_followsEnd ? bar->maximum() : position);
+    m_writingLog = false;
 }
 
 } // namespace kinoloom

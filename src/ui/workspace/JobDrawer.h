@@ -19,7 +19,8 @@ class SymbolView;
 // The strip under the stage content that reports the one job: its phase and stage, and while
 // it is busy the progress, the steps done and the time since it started; Cancel while busy,
 // Resume and Start Again after a failure or cancellation, and Details for the processing log.
-// Open (taller, with more padding) while the log shows or there is a job to act on.
+// Open (taller, with more padding) while the log shows or there is a job to act on. The log
+// opens at its last line and follows new lines until the user scrolls up.
 class JobDrawer : public QWidget
 {
     Q_OBJECT
@@ -59,6 +60,8 @@ private:
     QLabel *m_elapsedText;
     QPlainTextEdit *m_log;
     QString m_logText; // what the log shows
+    bool m_followsEnd = true; // the log keeps to its last line
+    bool m_writingLog = false;
     QTimer *m_clock;
     bool m_open = false;
     CoalescedRefresh *m_refresh;

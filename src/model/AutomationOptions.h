@@ -1,10 +1,12 @@
 #pragma once
 
+#include <QJsonObject>
 #include <QString>
 
 namespace kinoloom {
 
-// The choices of one automated run. Held in memory only.
+// The choices of one automated run. A project keeps the last ones its sheet started with, so
+// that the next sheet opens with them.
 struct AutomationOptions
 {
     // Folder to scan; empty means the run uses the project's current media.
@@ -15,10 +17,15 @@ struct AutomationOptions
     bool validateClips = true;
     // Choose up to five hooks when the project has none.
     bool automaticHooks = false;
+    // Not kept in the project's record of the choices: the Short is the project's own setting,
+    // which a run writes.
     bool makeShort = false;
     bool upload = false;
 
     bool operator==(const AutomationOptions &) const = default;
+
+    static AutomationOptions fromJson(const QJsonObject &object);
+    QJsonObject toJson() const;
 };
 
 } // namespace kinoloom
