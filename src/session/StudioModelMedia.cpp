@@ -247,7 +247,7 @@ QString StudioModel::removeClipMessage() const
     if (!clip)
         return {};
     return QStringLiteral("“%1” has its own %2. Removing it from the project loses them; its file stays where it is.")
-        .arg(oneLine(clip->name), englishList(clip->edits()));
+        .arg(messageValue(clip->name), englishList(clip->edits()));
 }
 
 void StudioModel::chooseResource(QString ProcessingSettings::*setting, const QString &message,
