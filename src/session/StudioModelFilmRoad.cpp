@@ -136,7 +136,8 @@ void StudioModel::process(bool preview, bool prepareOnly, bool skipSpaceCheck, b
         // A file in the way is the user's: it goes only when they say so (replaceFinalOutput).
         if (const std::optional<QString> taken = preview ? std::nullopt
                                                          : takenOutput(m_project, root, resumeFromRender)) {
-            if (isFolder(*taken))
+            // A resume takes up its own run, which Replace would start anew.
+            if (isFolder(*taken) || resumeFromRender)
                 setError(outputTakenText);
             else
                 setShowReplaceOutputPrompt(true);

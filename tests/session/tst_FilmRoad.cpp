@@ -271,7 +271,8 @@ private Q_SLOTS:
         QTest::newRow("a resumed render with another file at the output path") << "file" << true << taken;
         // Unless it is the film this very run delivered there before it was cut short.
         QTest::newRow("a resumed render with the film it delivered there") << "delivered" << true << QString();
-        QTest::newRow("a new render with the film a resumed one delivered there") << "delivered" << false << taken;
+        // A new render would write over it: the user's click decides.
+        QTest::newRow("a new render with the film a resumed one delivered there") << "delivered" << false << "ask";
         QTest::newRow("a Short with a hook, nothing at the path") << "" << false << QString();
     }
     void hopelessExportsAreRefusedBeforeTheJob()
