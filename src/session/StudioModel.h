@@ -239,6 +239,10 @@ public:
     // Throws StudioError when the folder cannot be locked; nothing has changed then.
     void activate(const StudioProject &project, const QString &folder);
     void openRecent(const RecentProject &entry);
+    // Opens the project in `folder`, as one chosen in the open panel: its failure goes to
+    // `error`. The folder open already stays open as it is; while a job is busy nothing is
+    // opened and `error` says why.
+    void openProject(const QString &folder);
     // Reopens the folder stored as the last project, when no project is open.
     void restoreLastProject();
     // Selects an asset, remembers its path as the last clip and shows it in the preview.

@@ -2,6 +2,7 @@
 
 #include "model/CancellationError.h"
 #include "model/FileOperations.h"
+#include "model/OneLine.h"
 #include "model/ProjectSpecifics.h"
 #include "model/ProjectStore.h"
 #include "model/RecentProjects.h"
@@ -107,6 +108,24 @@ void StudioModel::openRecent(const RecentProject &entry)
         return;
     try {
         activate(ProjectStore::open(entry.path), entry.path);
+    } catch (...) {
+        setError(describeFailure(std::current_exception()));
+    }
+}
+
+void StudioModel::openProject(const QString &folder)
+{
+    const QString standardized = standardizedFolder(folder);
+    if (m_root == standardized)
+        return;
+    if (busy()) {
+        setError(QStringLiteral("“%1” was not opened: a job is running in this project. Cancel it or wait until it "
+                                "ends, then open “%1” again.")
+                     .arg(oneLine(QFileInfo(standardized).fileName())));
+        return;
+    }
+    try {
+        activate(ProjectStore::open(standardized), standardized);
     } catch (...) {
         setError(describeFailure(std::current_exception()));
     }

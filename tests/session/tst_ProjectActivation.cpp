@@ -559,6 +559,42 @@ private Q_SLOTS:
         QCOMPARE(model.root(), std::nullopt);
     }
 
+    // A folder named to open, as another start hands it over: the project open already stays as
+    // it is, a running job keeps its project, and what cannot be opened says why.
+    void aNamedFolderOpensUnlessThatCannotBe()
+    {
+        StudioHome home;
+        const QString harbour = home.createProject(QStringLiteral("Harbour"));
+        const QString meadow = home.createProject(QStringLiteral("Meadow"));
+        StudioModel model(home.environment());
+        model.openProject(harbour);
+        QCOMPARE(model.root(), std::optional(harbour));
+
+        // Its own lock is no conflict: it stays open.
+        model.openProject(harbour + QStringLiteral("/."));
+        QCOMPARE(model.error(), std::nullopt);
+        QCOMPARE(model.root(), std::optional(harbour));
+
+        JobProgress running;
+        running.phase = JobPhase::running;
+        model.setJob(running);
+        model.openProject(meadow);
+        QCOMPARE(model.root(), std::optional(harbour));
+        QCOMPARE(model.error(),
+                 std::optional(QStringLiteral("“Meadow” was not opened: a job is running in this project. Cancel it "
+                                              "or wait until it ends, then open “Meadow” again.")));
+        model.setJob(JobProgress());
+        model.setError(std::nullopt);
+
+        model.openProject(home.path(QStringLiteral("Nowhere")));
+        QVERIFY(model.error() && model.error()->contains(ProjectStore::filename));
+        QCOMPARE(model.root(), std::optional(harbour));
+
+        model.openProject(meadow);
+        QCOMPARE(model.root(), std::optional(meadow));
+        QVERIFY(lockIsFree(harbour));
+    }
+
     void saveReportsItsOutcome()
     {
         StudioHome home;

@@ -248,7 +248,7 @@ private slots:
         }
         {
             home.defaults()->setValue(QStringLiteral("LastProjectPath"), last);
-            KinoloomApp app(optionsIn(home, {QStringLiteral("--project")}));
+            KinoloomApp app(optionsIn(home));
             app.start();
             QCOMPARE(app.model()->root(), std::optional(last));
         }
