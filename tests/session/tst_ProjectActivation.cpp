@@ -516,6 +516,27 @@ private Q_SLOTS:
         QTest::newRow("open where there is none") << false << "Empty"
                                                   << ""
                                                   << "";
+        QTest::newRow("create in an empty folder") << true << "Empty"
+                                                   << ""
+                                                   << "Empty";
+        QTest::newRow("create beside a file manager's hidden file") << true << "Hidden"
+                                                                    << ""
+                                                                    << "Hidden";
+        QTest::newRow("create over the user's files is refused")
+            << true << "Footage"
+            << "“Footage” is not empty and holds no Kinoloom project. Choose an empty folder or type the name of a "
+               "new one."
+            << "";
+        QTest::newRow("create over a file is refused")
+            << true << "Footage/clip.mp4"
+            << "“clip.mp4” is not empty and holds no Kinoloom project. Choose an empty folder or type the name of a "
+               "new one."
+            << "";
+        QTest::newRow("create in a folder that does not exist is refused")
+            << true << "Nowhere/New Film"
+            << "The folder “{home}/Nowhere” does not exist. Choose a folder that does and type the name of the new "
+               "project folder in it."
+            << "";
     }
     void chooseProject()
     {
@@ -526,6 +547,10 @@ private Q_SLOTS:
         StudioHome home;
         home.createProject(QStringLiteral("Harbour"));
         QVERIFY(QDir().mkpath(home.path(QStringLiteral("Empty"))));
+        QVERIFY(QDir().mkpath(home.path(QStringLiteral("Hidden"))));
+        QVERIFY(writeFile(home.path(QStringLiteral("Hidden/.directory")), "[Dolphin]\n"));
+        QVERIFY(QDir().mkpath(home.path(QStringLiteral("Footage"))));
+        QVERIFY(writeFile(home.path(QStringLiteral("Footage/clip.mp4")), "movie"));
         home.panels->openAnswers.append(answer.isEmpty() ? QStringList() : QStringList{home.path(answer)});
         StudioModel model(home.environment());
         model.chooseProject(create);
@@ -541,9 +566,14 @@ private Q_SLOTS:
         QCOMPARE(model.project().name, opened.isEmpty() ? QStringLiteral("Untitled film") : opened);
         QCOMPARE(model.root().has_value(), !opened.isEmpty());
         if (!error.isEmpty())
-            QCOMPARE(model.error(), std::optional(error));
-        if (answer == QLatin1String("Empty"))
+            QCOMPARE(model.error(), std::optional(QString(error).replace(QStringLiteral("{home}"), home.path({}))));
+        if (answer == QLatin1String("Empty") && !create)
             QVERIFY(model.error()->contains(QStringLiteral("Project.kinoloom.json")));
+        // A refused folder gains nothing, and the user's files stay as they were.
+        QCOMPARE(QDir(home.path(QStringLiteral("Footage")))
+                     .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                 QStringList{QStringLiteral("clip.mp4")});
+        QVERIFY(!QFileInfo::exists(home.path(QStringLiteral("Nowhere"))));
     }
 
     void nothingIsChosenWhileAJobIsBusy()
