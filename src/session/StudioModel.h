@@ -582,8 +582,9 @@ private:
     QCoro::Task<> importJob(Job job, QStringList paths, QString root, bool copy, std::shared_ptr<QStringList> pending);
     QCoro::Task<> thumbnailJob(Job job, QList<MediaAsset> assets, bool middle);
     QCoro::Task<> relinkJob(Job job, QString path, QString root, QUuid id, ClipRole role);
-    // Sets the stage of a job whose body is running here, on the main thread, at once.
-    void showStage(const Job &job, const QString &text);
+    // Sets the stage of a job whose body is running here, on the main thread, at once, with the
+    // fraction of it that is done (none: not known).
+    void showStage(const Job &job, const QString &text, std::optional<double> fraction = std::nullopt);
 
     // Film road. `clearRenderCache` is clearCache's work: false, with `error` set, when the
     // cache could not be removed.
