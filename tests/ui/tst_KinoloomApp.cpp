@@ -530,7 +530,7 @@ private slots:
                 dialog->reject();
                 return;
             }
-            if (typed == QLatin1String("picture"))
+            if (typed == QLatin1String("picture") && videos)
                 test::keepPicture(dialog->grab().toImage(),
                                   QStringLiteral("new-project-panel-") + (dark ? "dark" : "light"));
             dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->setText(QStringLiteral("Trip"));
