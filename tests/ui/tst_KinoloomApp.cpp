@@ -490,7 +490,8 @@ private slots:
 
     // The first panel opens in the user's Videos folder (the home folder without one), never in
     // the folder the program was started in; later ones where the last was left. The panel of a
-    // new project folder takes the name of a folder that does not exist yet.
+    // new project folder takes the name of a folder that does not exist yet, and shows its whole
+    // prompt from its first picture on.
     void livePanelsOpenInVideosFirstAndTakeANewFolderName_data()
     {
         QTest::addColumn<bool>("videos");
@@ -519,6 +520,7 @@ private slots:
         // its accept button; an empty `typed` cancels it.
         QStringList openedIn;
         QString typed;
+        bool promptWhole = false;
         std::function<void()> answer = [&] {
             auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
             if (!dialog || !dialog->isVisible()) {
@@ -530,9 +532,16 @@ private slots:
                 dialog->reject();
                 return;
             }
-            if (typed == QLatin1String("picture") && videos)
-                test::keepPicture(dialog->grab().toImage(),
-                                  QStringLiteral("new-project-panel-") + (dark ? "dark" : "light"));
+            if (typed == QLatin1String("picture")) {
+                // As the panel first shows: its accept button as wide as its prompt, inside it.
+                QPushButton *accept = dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Open);
+                const QRect button(accept->mapTo(dialog, QPoint()), accept->size());
+                promptWhole = accept->text() == QLatin1String("Create project here")
+                    && accept->width() >= accept->sizeHint().width() && dialog->rect().contains(button);
+                if (videos)
+                    test::keepPicture(dialog->grab().toImage(),
+                                      QStringLiteral("new-project-panel-") + (dark ? "dark" : "light"));
+            }
             dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->setText(QStringLiteral("Trip"));
             // As the accept button does.
             static_cast<QDialog *>(dialog)->accept();
@@ -548,6 +557,7 @@ private slots:
         const QStringList chosen = panels.open(newProject);
         QCOMPARE(chosen, QStringList{QDir(first).filePath(QStringLiteral("Trip"))});
         QVERIFY(!QFileInfo::exists(chosen.constFirst()));
+        QVERIFY(promptWhole);
 
         // The next panels open where this one was left.
         typed.clear();

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLayout>
 #include <QStandardPaths>
 
 #include <memory>
@@ -26,6 +27,10 @@ void present(QFileDialog &dialog, const QString &prompt, const QString &message,
     if (auto *buttons = dialog.findChild<QDialogButtonBox *>()) {
         for (QAbstractButton *button : buttons->buttons())
             button->setMinimumWidth(button->sizeHint().width());
+        // The buttons' row takes their new width now, so the dialog lays itself out around it as
+        // it shows: left to the next turn, the first picture of the dialog still cut the prompt.
+        if (QLayout *layout = buttons->layout())
+            layout->activate();
     }
     // The types first; every file stays in reach.
     if (!nameFilters.isEmpty())
