@@ -3,6 +3,11 @@
 // A 5 ms timer on the main thread that notes how late each of its ticks comes: what a user feels
 // of the work the main thread does meanwhile. The stall benchmarks share it. With a watch, a
 // watchdog thread also samples what the main thread does during each stall (StallWatch.h).
+//
+// Stalls stretch with the machine's load, so each phase also prints the load average and the
+// main thread's own processor time, and under valgrind --tool=callgrind each phase is dumped
+// apart (its instructions counted from start() to print(), the phase's heading as the dump's
+// reason): figures that a busy machine changes far less.
 
 #include "StallWatch.h"
 
@@ -10,10 +15,21 @@
 #include <QString>
 #include <QTimer>
 
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#else
+#define RUNNING_ON_VALGRIND 0
+#define CALLGRIND_ZERO_STATS
+#define CALLGRIND_DUMP_STATS_AT(reason)
+#endif
+
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
+#include <fstream>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace kinoloom::bench {
@@ -27,7 +43,8 @@ public:
     explicit StallMeter(std::function<QString()> context = {}, bool watch = false)
         : m_context(std::move(context))
     {
-        if (watch)
+        // Under valgrind the watch's signals would be counted as the main thread's work.
+        if (watch && !RUNNING_ON_VALGRIND)
             m_watch = std::make_unique<StallWatch>(m_heartbeat);
         m_timer.setTimerType(Qt::PreciseTimer);
         m_timer.setInterval(tick);
@@ -48,6 +65,8 @@ public:
 
     void start()
     {
+        CALLGRIND_ZERO_STATS;
+        m_processorStart = threadProcessorSeconds();
         m_lateness.clear();
         m_stalls.clear();
         m_longest = 0;
@@ -61,6 +80,7 @@ public:
     }
     void stop()
     {
+        m_processor = threadProcessorSeconds() - m_processorStart;
         m_timer.stop();
         if (m_watch)
             m_watch->stop();
@@ -77,8 +97,11 @@ public:
         const double p99 = sorted.empty() ? 0
                                           : sorted[std::min(sorted.size() - 1, size_t(double(sorted.size()) * 0.99))];
         const auto over = std::count_if(sorted.cbegin(), sorted.cend(), [](double late) { return late > 500; });
+        CALLGRIND_DUMP_STATS_AT(heading);
         std::printf("%s\n", heading);
         std::printf("  %-44s %10.2f s\n", "duration", seconds());
+        std::printf("  %-44s %10.2f s\n", "main thread's processor time", m_processor);
+        std::printf("  %-44s %10s\n", "load average (1, 5, 15 min) at the end", loadAverage().c_str());
         std::printf("  %-44s %10zu\n", "ticks of the 5 ms timer", sorted.size());
         std::printf("  %-44s %10.2f ms (from %.2f s)\n", "longest stall", m_longest, m_longestAt);
         std::printf("  %-44s %10.2f ms\n", "99th-percentile stall", p99);
@@ -93,6 +116,24 @@ public:
     }
 
 private:
+    // The calling thread's processor time.
+    static double threadProcessorSeconds()
+    {
+        timespec now{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+    }
+
+    static std::string loadAverage()
+    {
+        std::ifstream file("/proc/loadavg");
+        double one = 0, five = 0, fifteen = 0;
+        file >> one >> five >> fifteen;
+        char text[64];
+        std::snprintf(text, sizeof text, "%.1f %.1f %.1f", one, five, fifteen);
+        return text;
+    }
+
     struct Stall
     {
         double at; // s
@@ -110,6 +151,8 @@ private:
     std::vector<double> m_lateness;
     double m_longest = 0;
     double m_longestAt = 0;
+    double m_processorStart = 0;
+    double m_processor = 0;
 };
 
 } // namespace kinoloom::bench

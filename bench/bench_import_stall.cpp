@@ -6,7 +6,10 @@
 // film of the clips before it quits. A 5 ms timer on the main thread notes how late each of its
 // ticks comes in each phase.
 //
-//   bench_import_stall [--clips N] [--export]
+//   bench_import_stall [--clips N] [--export] [--instant]
+//
+// --instant imports each clip after the first without FFmpeg (InstantMedia.h): the import then
+// shows the main thread's own work alone, fast enough to follow under callgrind.
 //
 // Prints, for each phase, the longest stall, the 99th percentile and the stalls over half a
 // second, measured in one run; goal: no stall over 200 ms (run it on an idle machine, and say
@@ -15,12 +18,14 @@
 // (StallWatch.h): it prints where the main thread was most often, then the longest stalls.
 
 #include "FilmProject.h"
+#include "InstantMedia.h"
 #include "StallMeter.h"
 #include "fixture/JobWait.h"
 #include "ui/AppOptions.h"
 #include "ui/shell/KinoloomApp.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QProcess>
 #include <QTimer>
@@ -68,11 +73,16 @@ void runEventLoopFor(int milliseconds)
 }
 
 // The application of `home`, opening `project` at start-up, with the real engine.
-std::unique_ptr<KinoloomApp> application(const test::StudioHome &home, const QString &project)
+std::unique_ptr<KinoloomApp> application(const test::StudioHome &home, const QString &project, bool instant)
 {
     KinoloomOptions options = test::optionsIn(home);
     options.project = project;
-    options.environment = [&home] { return bench::liveEnvironment(home); };
+    options.environment = [&home, instant] {
+        StudioEnvironment environment = bench::liveEnvironment(home);
+        if (instant)
+            environment.makeMediaEngine = bench::InstantMedia::factory();
+        return environment;
+    };
     return std::make_unique<KinoloomApp>(std::move(options));
 }
 
@@ -88,15 +98,21 @@ QString context(const KinoloomApp *app)
 
 // Starts the application and watches it open `project` and settle.
 std::unique_ptr<KinoloomApp> measureOpening(bench::StallMeter &meter, KinoloomApp *&shown, const test::StudioHome &home,
-                                            const QString &project, const char *heading)
+                                            const QString &project, bool instant, const char *heading)
 {
     meter.start();
-    std::unique_ptr<KinoloomApp> app = application(home, project);
+    std::unique_ptr<KinoloomApp> app = application(home, project, instant);
     shown = app.get();
+    QElapsedTimer launch;
+    launch.start();
+    // Builds the window, shows it and, as it first shows, reads the project: all before the
+    // window's first picture, which is why the phase's first stall begins at 0.00 s.
     app->start();
+    const double launchMs = double(launch.nsecsElapsed()) / 1e6;
     runEventLoopFor(settleMs);
     meter.stop();
     meter.print(heading);
+    std::printf("  %-44s %10.2f ms\n", "of which the start before the first picture", launchMs);
     return app;
 }
 
@@ -128,6 +144,7 @@ int main(int argc, char *argv[])
         return list;
     }();
     const bool exporting = arguments.contains(QStringLiteral("--export"));
+    const bool instant = arguments.contains(QStringLiteral("--instant"));
     const qsizetype countAt = arguments.indexOf(QStringLiteral("--clips"));
     const int clipCount = countAt >= 0 && countAt + 1 < arguments.size() ? arguments.at(countAt + 1).toInt() : 300;
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
@@ -150,10 +167,11 @@ int main(int argc, char *argv[])
 
     KinoloomApp *shown = nullptr;
     bench::StallMeter meter([&shown] { return context(shown); }, true);
-    std::printf("%d one-second clips, the main window shown (offscreen); each phase measured in one run\n\n",
-                clipCount);
+    std::printf("%d one-second clips%s, the main window shown (offscreen); each phase measured in one run\n\n",
+                clipCount, instant ? " (all but the first imported without FFmpeg)" : "");
 
-    std::unique_ptr<KinoloomApp> app = measureOpening(meter, shown, home, folder, "Start on the empty project");
+    std::unique_ptr<KinoloomApp> app = measureOpening(meter, shown, home, folder, instant,
+                                                      "Start on the empty project");
     StudioModel &session = *app->model();
     meter.start();
     session.importURLs(clips);
@@ -180,7 +198,7 @@ int main(int argc, char *argv[])
     measureQuitting(meter, shown, app,
                     qPrintable(QStringLiteral("Quit with the project of %1 clips open").arg(clipCount)));
 
-    app = measureOpening(meter, shown, home, folder,
+    app = measureOpening(meter, shown, home, folder, instant,
                          qPrintable(QStringLiteral("Start that opens the project of %1 clips").arg(clipCount)));
     if (app->model()->project().assets.size() != clipCount) {
         std::fprintf(stderr, "opened %lld clips\n", qlonglong(app->model()->project().assets.size()));
