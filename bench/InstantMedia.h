@@ -2,8 +2,7 @@
 
 // A media engine whose import brings a clip in without FFmpeg: the real engine imports the first
 // file once, and every later file takes that clip's facts and a copy of its thumbnail. An import of
-// hundreds of clips then lasts seconds and costs little but the main thread's own work, which a
-// profiler (valgrind --tool=callgrind) can follow through the whole of it.
+// hundreds of clips then lasts seconds and costs little but the main thread's own work.
 
 #include "model/PathText.h"
 #include "model/json/Json.h"

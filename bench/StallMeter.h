@@ -5,23 +5,13 @@
 // watchdog thread also samples what the main thread does during each stall (StallWatch.h).
 //
 // Stalls stretch with the machine's load, so each phase also prints the load average and the
-// main thread's own processor time, and under valgrind --tool=callgrind each phase is dumped
-// apart (its instructions counted from start() to print(), the phase's heading as the dump's
-// reason): figures that a busy machine changes far less.
+// main thread's own processor time, which a busy machine changes far less.
 
 #include "StallWatch.h"
 
 #include <QElapsedTimer>
 #include <QString>
 #include <QTimer>
-
-#if __has_include(<valgrind/callgrind.h>)
-#include <valgrind/callgrind.h>
-#else
-#define RUNNING_ON_VALGRIND 0
-#define CALLGRIND_ZERO_STATS
-#define CALLGRIND_DUMP_STATS_AT(reason)
-#endif
 
 #include <algorithm>
 #include <cstdio>
@@ -43,8 +33,7 @@ public:
     explicit StallMeter(std::function<QString()> context = {}, bool watch = false)
         : m_context(std::move(context))
     {
-        // Under valgrind the watch's signals would be counted as the main thread's work.
-        if (watch && !RUNNING_ON_VALGRIND)
+        if (watch)
             m_watch = std::make_unique<StallWatch>(m_heartbeat);
         m_timer.setTimerType(Qt::PreciseTimer);
         m_timer.setInterval(tick);
@@ -65,7 +54,6 @@ public:
 
     void start()
     {
-        CALLGRIND_ZERO_STATS;
         m_processorStart = threadProcessorSeconds();
         m_lateness.clear();
         m_stalls.clear();
@@ -97,7 +85,6 @@ public:
         const double p99 = sorted.empty() ? 0
                                           : sorted[std::min(sorted.size() - 1, size_t(double(sorted.size()) * 0.99))];
         const auto over = std::count_if(sorted.cbegin(), sorted.cend(), [](double late) { return late > 500; });
-        CALLGRIND_DUMP_STATS_AT(heading);
         std::printf("%s\n", heading);
         std::printf("  %-44s %10.2f s\n", "duration", seconds());
         std::printf("  %-44s %10.2f s\n", "main thread's processor time", m_processor);

@@ -9,7 +9,8 @@
 //   bench_import_stall [--clips N] [--export] [--instant]
 //
 // --instant imports each clip after the first without FFmpeg (InstantMedia.h): the import then
-// shows the main thread's own work alone, fast enough to follow under callgrind.
+// shows the main thread's own work alone, with many clips landing in one event-loop turn, where
+// the real import lands each in its own.
 //
 // Prints, for each phase, the longest stall, the 99th percentile and the stalls over half a
 // second, measured in one run; goal: no stall over 200 ms (run it on an idle machine, and say
