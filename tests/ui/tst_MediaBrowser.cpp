@@ -443,6 +443,20 @@ private slots:
             hoverURLs(&browser, files);
             QVERIFY(browser.dragTarget());
             keepPicture(render(browser, browserSize), QStringLiteral("media-drag") + suffix);
+
+            // Many clips, the last of them added as an import adds it, to a grid already laid out.
+            OpenProject many(m_files.assets(QString(30, QLatin1Char('m'))));
+            const MediaAsset last = many.model->project().assets.constLast();
+            many.model->editProject([](StudioProject &project) { project.assets.removeLast(); });
+            MediaBrowser crowded(many.model.get(), {});
+            crowded.resize(browserSize);
+            crowded.show();
+            settle();
+            many.model->editProject([&last](StudioProject &project) { project.assets.append(last); });
+            many.model->selectAsset(last.id);
+            settle();
+            crowded.grid()->verticalScrollBar()->setValue(crowded.grid()->verticalScrollBar()->maximum());
+            keepPicture(render(crowded, browserSize), QStringLiteral("media-many") + suffix);
         }
         useStudioLook();
     }
