@@ -3,6 +3,9 @@
 // A 5 ms timer on the main thread that notes how late each of its ticks comes: what a user feels
 // of the work the main thread does meanwhile. The stall benchmarks share it. With a watch, a
 // watchdog thread also samples what the main thread does during each stall (StallWatch.h).
+//
+// Stalls stretch with the machine's load, so each phase also prints the load average and the
+// main thread's own processor time, which a busy machine changes far less.
 
 #include "StallWatch.h"
 
@@ -12,8 +15,11 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
+#include <fstream>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace kinoloom::bench {
@@ -48,6 +54,7 @@ public:
 
     void start()
     {
+        m_processorStart = threadProcessorSeconds();
         m_lateness.clear();
         m_stalls.clear();
         m_longest = 0;
@@ -61,6 +68,7 @@ public:
     }
     void stop()
     {
+        m_processor = threadProcessorSeconds() - m_processorStart;
         m_timer.stop();
         if (m_watch)
             m_watch->stop();
@@ -79,6 +87,8 @@ public:
         const auto over = std::count_if(sorted.cbegin(), sorted.cend(), [](double late) { return late > 500; });
         std::printf("%s\n", heading);
         std::printf("  %-44s %10.2f s\n", "duration", seconds());
+        std::printf("  %-44s %10.2f s\n", "main thread's processor time", m_processor);
+        std::printf("  %-44s %10s\n", "load average (1, 5, 15 min) at the end", loadAverage().c_str());
         std::printf("  %-44s %10zu\n", "ticks of the 5 ms timer", sorted.size());
         std::printf("  %-44s %10.2f ms (from %.2f s)\n", "longest stall", m_longest, m_longestAt);
         std::printf("  %-44s %10.2f ms\n", "99th-percentile stall", p99);
@@ -93,6 +103,24 @@ public:
     }
 
 private:
+    // The calling thread's processor time.
+    static double threadProcessorSeconds()
+    {
+        timespec now{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+    }
+
+    static std::string loadAverage()
+    {
+        std::ifstream file("/proc/loadavg");
+        double one = 0, five = 0, fifteen = 0;
+        file >> one >> five >> fifteen;
+        char text[64];
+        std::snprintf(text, sizeof text, "%.1f %.1f %.1f", one, five, fifteen);
+        return text;
+    }
+
     struct Stall
     {
         double at; // s
@@ -110,6 +138,8 @@ private:
     std::vector<double> m_lateness;
     double m_longest = 0;
     double m_longestAt = 0;
+    double m_processorStart = 0;
+    double m_processor = 0;
 };
 
 } // namespace kinoloom::bench

@@ -33,6 +33,8 @@ struct JobProgress
 
     // The step titles of a prepare, preview or export run.
     static QStringList exportSteps(bool preview, bool prepareOnly, bool makeShort);
+    // What the stages of the Short's render begin with.
+    static inline const QString shortStageLabel = QStringLiteral("Vertical Short");
 };
 
 } // namespace kinoloom

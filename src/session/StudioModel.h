@@ -257,6 +257,10 @@ public:
     // Throws StudioError when the folder cannot be locked; nothing has changed then.
     void activate(const StudioProject &project, const QString &folder);
     void openRecent(const RecentProject &entry);
+    // Opens the project in `folder`, as one chosen in the open panel: its failure goes to
+    // `error`. The folder open already stays open as it is; while a job is busy nothing is
+    // opened and `error` says why.
+    void openProject(const QString &folder);
     // Reopens the folder stored as the last project, when no project is open.
     void restoreLastProject();
     // Selects an asset, remembers its path as the last clip and shows it in the preview, unless
@@ -669,8 +673,9 @@ private:
     QCoro::Task<> importJob(Job job, QStringList paths, QString root, bool copy, std::shared_ptr<QStringList> pending);
     QCoro::Task<> thumbnailJob(Job job, QList<MediaAsset> assets, bool middle);
     QCoro::Task<> relinkJob(Job job, QString path, QString root, QUuid id, ClipRole role);
-    // Sets the stage of a job whose body is running here, on the main thread, at once.
-    void showStage(const Job &job, const QString &text);
+    // Sets the stage of a job whose body is running here, on the main thread, at once, with the
+    // fraction of it that is done (none: not known).
+    void showStage(const Job &job, const QString &text, std::optional<double> fraction = std::nullopt);
 
     // The project's caches (StudioModelCache.cpp). At opening, the preview copies that earlier
     // sessions left go, and the caches are brought within their budget on the pool (`m_cacheTrim`);

@@ -200,7 +200,10 @@ QCoro::Task<> StudioModel::automationJob(Job job, AutomationOptions options, Pub
     const QList<bool> renders = options.makeShort ? QList<bool>{false, true} : QList<bool>{false};
     for (const bool isShort : renders) {
         job.checkCancellation();
-        auto render = [pipeline, film, root, isShort] { return pipeline->render(film, root, isShort, false); };
+        const std::shared_ptr<RenderPipeline> renderer = isShort
+            ? job.pipeline({0, 1}, false, JobProgress::shortStageLabel)
+            : pipeline;
+        auto render = [renderer, film, root, isShort] { return renderer->render(film, root, isShort, false); };
         const ExportRecord record = co_await job.engine(std::move(render));
         exports.append(record);
         editProject([&record](StudioProject &open) { open.exports.append(record); });

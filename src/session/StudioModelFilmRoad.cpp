@@ -245,7 +245,8 @@ QCoro::Task<> StudioModel::filmRoadJob(Job job, StudioProject project, QString r
 
     if (withShort && !finishedRender(m_project, fingerprint, isShort)) {
         job.checkCancellation();
-        const std::shared_ptr<RenderPipeline> shortPipeline = job.pipeline({filmEnd, 1.0}, resumeFromRender);
+        const std::shared_ptr<RenderPipeline> shortPipeline = job.pipeline({filmEnd, 1.0}, resumeFromRender,
+                                                                           JobProgress::shortStageLabel);
         auto renderShort = [shortPipeline, prepared, root] {
             return shortPipeline->render(prepared, root, true, false);
         };

@@ -96,7 +96,8 @@ QCoro::Task<> StudioModel::importJob(Job job, QStringList paths, QString root, b
             // files on Linux.
             const QString path = QFileInfo(paths.at(i)).absoluteFilePath();
             const QString name = path::lastComponent(path);
-            showStage(job, stageText(QStringLiteral("Importing"), i, count, name));
+            // The bar counts the files brought in, not the one begun.
+            showStage(job, stageText(QStringLiteral("Importing"), i, count, name), double(i) / double(count));
             const bool present = std::any_of(m_project.assets.cbegin(), m_project.assets.cend(),
                                              [&path](const MediaAsset &asset) { return asset.path == path; });
             if (!present) {
@@ -167,7 +168,8 @@ QCoro::Task<> StudioModel::thumbnailJob(Job job, QList<MediaAsset> assets, bool 
         const MediaAsset &asset = assets.at(i);
         if (!asset.thumbnail)
             continue;
-        showStage(job, stageText(QStringLiteral("Updating thumbnail"), i, count, asset.name));
+        showStage(job, stageText(QStringLiteral("Updating thumbnail"), i, count, asset.name),
+                  double(i) / double(count));
         auto work = [media, path = asset.path, thumbnail = *asset.thumbnail, duration = asset.duration,
                      image = asset.isImage,
                      middle] { media->generateThumbnail(path, thumbnail, duration, image, middle); };
@@ -299,11 +301,11 @@ bool StudioModel::pickFinalOutputPath()
     return true;
 }
 
-void StudioModel::showStage(const Job &job, const QString &text)
+void StudioModel::showStage(const Job &job, const QString &text, std::optional<double> fraction)
 {
     // The body runs on the main thread: the stage shows at once, so a failure right after it
     // names the file it was at.
-    postedStage(job.serial(), text, std::nullopt);
+    postedStage(job.serial(), text, fraction);
 }
 
 } // namespace kinoloom

@@ -2,6 +2,7 @@
 
 #include "model/CancellationError.h"
 #include "model/FileOperations.h"
+#include "model/OneLine.h"
 #include "model/ProjectSpecifics.h"
 #include "model/ProjectStore.h"
 #include "model/RecentProjects.h"
@@ -24,6 +25,35 @@ QString standardizedFolder(const QString &folder)
     return QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
 }
 
+// Refuses, with a sentence, a folder where a new project must not be made: a folder that holds
+// the user's own files (a project's folders would stand among them) or a file, and a new folder
+// whose parent does not exist. A folder with a project file passes: creating over it tells the
+// user to open it instead.
+void requireNewProjectFolder(const QString &folder)
+{
+    const QFileInfo info(folder);
+    const QString name = oneLine(info.fileName());
+    if (!info.exists() && !info.isSymLink()) {
+        if (!QFileInfo(info.absolutePath()).isDir()) {
+            throw StudioError(QStringLiteral("The folder “%1” does not exist. Choose a folder that does and type the "
+                                             "name of the new project folder in it.")
+                                  .arg(oneLine(info.absolutePath())));
+        }
+        return;
+    }
+    const QString refusal = QStringLiteral("“%1” is not empty and holds no Kinoloom project. Choose an empty folder "
+                                           "or type the name of a new one.")
+                                .arg(name);
+    if (!info.isDir())
+        throw StudioError(refusal);
+    if (QFileInfo::exists(ProjectStore::filePath(folder)))
+        return;
+    // Hidden entries (a file manager's view settings) are no files of the user's that a project
+    // would mix with.
+    if (!QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System).isEmpty())
+        throw StudioError(refusal);
+}
+
 } // namespace
 
 void StudioModel::chooseProject(bool create)
@@ -41,6 +71,8 @@ void StudioModel::chooseProject(bool create)
         return;
     const QString folder = standardizedFolder(chosen.constFirst());
     try {
+        if (create)
+            requireNewProjectFolder(folder);
         const StudioProject project = create ? ProjectStore::create(folder, QFileInfo(folder).fileName())
                                              : ProjectStore::open(folder);
         activate(project, folder);
@@ -120,6 +152,24 @@ void StudioModel::openRecent(const RecentProject &entry)
         return;
     try {
         activate(ProjectStore::open(entry.path), entry.path);
+    } catch (...) {
+        setError(describeFailure(std::current_exception()));
+    }
+}
+
+void StudioModel::openProject(const QString &folder)
+{
+    const QString standardized = standardizedFolder(folder);
+    if (m_root == standardized)
+        return;
+    if (busy()) {
+        setError(QStringLiteral("“%1” was not opened: a job is running in this project. Cancel it or wait until it "
+                                "ends, then open “%1” again.")
+                     .arg(oneLine(QFileInfo(standardized).fileName())));
+        return;
+    }
+    try {
+        activate(ProjectStore::open(standardized), standardized);
     } catch (...) {
         setError(describeFailure(std::current_exception()));
     }

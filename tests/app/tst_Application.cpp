@@ -101,10 +101,7 @@ private slots:
         QTest::newRow("named project") << QStringList{QStringLiteral("--project"), QStringLiteral("Named")}
                                        << QStringLiteral("named");
         QTest::newRow("no argument: the last project") << QStringList{} << QStringLiteral("last");
-        QTest::newRow("flag as the last argument: the last project")
-            << QStringList{QStringLiteral("--project")} << QStringLiteral("last");
-        QTest::newRow("equals form is no flag: the last project")
-            << QStringList{QStringLiteral("--project=Named")} << QStringLiteral("last");
+        QTest::newRow("equals form") << QStringList{QStringLiteral("--project=Named")} << QStringLiteral("named");
         QTest::newRow("invalid project: the alert, and not the last")
             << QStringList{QStringLiteral("--project"), QStringLiteral("Nothing here")} << QStringLiteral("none");
     }
@@ -144,37 +141,46 @@ private slots:
     void theCommandLineIsAnsweredWithoutAWindow_data()
     {
         QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<bool>("display"); // false: no display at all, as over ssh
         QTest::addColumn<int>("status");
         QTest::addColumn<QStringList>("output"); // each must stand in standard output
         QTest::addColumn<QStringList>("errors"); // each must stand in standard error; none: it stays empty
         const QString version = QStringLiteral("Kinoloom " KINOLOOM_VERSION "\n");
-        // The usage names Kinoloom's own options; the help, Qt's too.
         const QStringList usage{QStringLiteral("Usage: "), QStringLiteral("--project <path>"),
                                 QStringLiteral("--version")};
-        const QStringList help = usage + QStringList{QStringLiteral("--platform <platformName[:options]>")};
-        QTest::newRow("help") << QStringList{QStringLiteral("--help")} << 0 << help << QStringList{};
-        QTest::newRow("help, short") << QStringList{QStringLiteral("-h")} << 0 << help << QStringList{};
-        QTest::newRow("help beside a project")
-            << QStringList{QStringLiteral("--project"), QStringLiteral("Named"), QStringLiteral("--help")} << 0 << help
-            << QStringList{};
-        QTest::newRow("version") << QStringList{QStringLiteral("--version")} << 0 << QStringList{version}
-                                 << QStringList{};
-        QTest::newRow("version, short") << QStringList{QStringLiteral("-v")} << 0 << QStringList{version}
-                                        << QStringList{};
-        QTest::newRow("version after one of Qt's options")
-            << QStringList{QStringLiteral("-platform"), QStringLiteral("offscreen"), QStringLiteral("--version")} << 0
-            << QStringList{version} << QStringList{};
-        QTest::newRow("unknown option") << QStringList{QStringLiteral("--fullscreen")} << 1 << QStringList{}
-                                        << (QStringList{QStringLiteral("Unknown option 'fullscreen'.")} + usage);
-        QTest::newRow("unknown option beside a project")
-            << QStringList{QStringLiteral("--project"), QStringLiteral("Named"), QStringLiteral("--fullscreen")} << 1
-            << QStringList{} << (QStringList{QStringLiteral("Unknown option 'fullscreen'.")} + usage);
-        QTest::newRow("single dash is no project")
-            << QStringList{QStringLiteral("-project"), QStringLiteral("Named")} << 1 << QStringList{} << usage;
+        const QStringList unknown{QStringLiteral("Unknown option '--fullscreen'.")};
+        const QStringList noPath{QStringLiteral("The option '--project' needs the path of a project folder.")};
+        for (const bool display : {true, false}) {
+            auto row = [display](const char *name) -> QTestData & {
+                return QTest::addRow("%s%s", name, display ? "" : ", no display");
+            };
+            row("help") << QStringList{QStringLiteral("--help")} << display << 0 << usage << QStringList{};
+            row("help, short") << QStringList{QStringLiteral("-h")} << display << 0 << usage << QStringList{};
+            row("help beside a project") << QStringList{QStringLiteral("--project"), QStringLiteral("Named"),
+                                                        QStringLiteral("--help")}
+                                         << display << 0 << usage << QStringList{};
+            row("version") << QStringList{QStringLiteral("--version")} << display << 0 << QStringList{version}
+                           << QStringList{};
+            row("version, short") << QStringList{QStringLiteral("-v")} << display << 0 << QStringList{version}
+                                  << QStringList{};
+            row("version after one of Qt's options")
+                << QStringList{QStringLiteral("-platform"), QStringLiteral("offscreen"), QStringLiteral("--version")}
+                << display << 0 << QStringList{version} << QStringList{};
+            row("unknown option") << QStringList{QStringLiteral("--fullscreen")} << display << 2 << QStringList{}
+                                  << unknown + usage;
+            row("unknown option beside a project")
+                << QStringList{QStringLiteral("--project"), QStringLiteral("Named"), QStringLiteral("--fullscreen")}
+                << display << 2 << QStringList{} << unknown + usage;
+            row("project without a path")
+                << QStringList{QStringLiteral("--project")} << display << 2 << QStringList{} << noPath + usage;
+            row("single dash is no project") << QStringList{QStringLiteral("-project"), QStringLiteral("Named")}
+                                             << display << 2 << QStringList{} << usage;
+        }
     }
     void theCommandLineIsAnsweredWithoutAWindow()
     {
         QFETCH(QStringList, arguments);
+        QFETCH(bool, display);
         QFETCH(int, status);
         QFETCH(QStringList, output);
         QFETCH(QStringList, errors);
@@ -182,42 +188,81 @@ private slots:
         project(home, QStringLiteral("home/Named"));
 
         // A window would keep the process running.
-        std::unique_ptr<QProcess> process = home.start(arguments);
-        QVERIFY(process->waitForFinished(kinoloom::test::patience(patience)));
-        QCOMPARE(process->exitStatus(), QProcess::NormalExit);
-        const QString printed = QString::fromLocal8Bit(process->readAllStandardOutput());
-        const QString complained = QString::fromLocal8Bit(process->readAllStandardError());
-        QCOMPARE(process->exitCode(), status);
+        QProcess process;
+        QProcessEnvironment environment = home.environment();
+        // Without a display Qt could load no platform: an answer given after it would never come.
+        if (!display) {
+            for (const QString &name :
+                 {QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("DISPLAY"), QStringLiteral("WAYLAND_DISPLAY")})
+                environment.remove(name);
+        }
+        process.setProcessEnvironment(environment);
+        process.setWorkingDirectory(home.path(QStringLiteral("home")));
+        process.start(QStringLiteral(KINOLOOM_EXECUTABLE), arguments);
+        QVERIFY(process.waitForFinished(kinoloom::test::patience(patience)));
+        QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+        const QString printed = QString::fromLocal8Bit(process.readAllStandardOutput());
+        const QString complained = QString::fromLocal8Bit(process.readAllStandardError());
+        QVERIFY2(process.exitCode() == status, qPrintable(complained));
         for (const QString &text : std::as_const(output))
             QVERIFY2(printed.contains(text), qPrintable(printed));
         QCOMPARE(printed.isEmpty(), output.isEmpty());
         for (const QString &text : std::as_const(errors))
             QVERIFY2(complained.contains(text), qPrintable(complained));
         QCOMPARE(complained.isEmpty(), errors.isEmpty());
+        // Qt's own options are not Kinoloom's to list.
+        QVERIFY2(!(printed + complained).contains(QStringLiteral("qmljsdebugger")), qPrintable(printed));
         // No single-instance lock or socket was made, and the project stays free.
         QCOMPARE(QDir(home.path(QStringLiteral("runtime"))).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
                  QStringList{});
         QVERIFY(!test::projectLocked(home.path(QStringLiteral("home/Named"))));
     }
 
-    // In a terminal without a display (over ssh, say) help and the version still answer.
-    void helpAndTheVersionNeedNoDisplay()
+    // A start with "--project" while Kinoloom runs hands the folder to that Kinoloom, which opens
+    // it in place of its own, and ends with status 0.
+    void aProjectIsHandedToTheRunningKinoloom_data()
     {
+        QTest::addColumn<QString>("handed"); // relative to the second start's folder, the home
+        QTest::addColumn<QString>("opened"); // "handed", or "first": the project open before stays
+        QTest::newRow("another project") << QStringLiteral("Handed") << QStringLiteral("handed");
+        QTest::newRow("the open project stays open") << QStringLiteral("First") << QStringLiteral("first");
+        QTest::newRow("no project there: the alert, and the first stays")
+            << QStringLiteral("Nothing here") << QStringLiteral("first");
+    }
+    void aProjectIsHandedToTheRunningKinoloom()
+    {
+        QFETCH(QString, handed);
+        QFETCH(QString, opened);
         KinoloomHome home;
-        QProcessEnvironment bare = home.environment();
-        for (const QString &name :
-             {QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("DISPLAY"), QStringLiteral("WAYLAND_DISPLAY")})
-            bare.remove(name);
-        for (const QString &option : {QStringLiteral("--version"), QStringLiteral("--help")}) {
-            QProcess answer;
-            answer.setProcessEnvironment(bare);
-            answer.start(QStringLiteral(KINOLOOM_EXECUTABLE), {option});
-            QVERIFY(answer.waitForFinished(kinoloom::test::patience(patience)));
-            QCOMPARE(answer.exitStatus(), QProcess::NormalExit);
-            QCOMPARE(answer.exitCode(), 0);
-            QVERIFY(
-                answer.readAllStandardOutput().startsWith(option == QLatin1String("--version") ? "Kinoloom" : "Usage"));
+        const QString first = project(home, QStringLiteral("home/First"));
+        const QString other = project(home, QStringLiteral("home/Handed"));
+        QDir().mkpath(home.path(QStringLiteral("home/Nothing here")));
+        std::unique_ptr<QProcess> running = home.start({QStringLiteral("--project"), first});
+        QVERIFY(waitUntilListening(home, *running));
+        QTRY_VERIFY_WITH_TIMEOUT(test::projectLocked(first), patience);
+
+        std::unique_ptr<QProcess> second = home.start({QStringLiteral("--project"), handed});
+        QVERIFY(second->waitForFinished(kinoloom::test::patience(patience)));
+        QCOMPARE(second->exitStatus(), QProcess::NormalExit);
+        QCOMPARE(second->exitCode(), 0);
+
+        QString errors;
+        QTRY_VERIFY_WITH_TIMEOUT(test::errorText(*running, errors).contains(QStringLiteral("Activation")), patience);
+        if (opened == QLatin1String("handed")) {
+            QTRY_VERIFY_WITH_TIMEOUT(test::projectLocked(other), patience);
+            QTRY_COMPARE_WITH_TIMEOUT(lastProjectPath(home), other, patience);
+            QVERIFY(!test::projectLocked(first));
+        } else if (handed == QLatin1String("Nothing here")) {
+            QTRY_VERIFY_WITH_TIMEOUT(test::errorText(*running, errors).contains(QStringLiteral("Needs attention")),
+                                     patience);
+            QVERIFY2(errors.contains(QStringLiteral("Nothing here")), qPrintable(errors));
         }
+        QCOMPARE(test::projectLocked(first), opened == QLatin1String("first"));
+        QCOMPARE(running->state(), QProcess::Running);
+        if (handed != QLatin1String("Nothing here"))
+            QVERIFY2(!test::errorText(*running, errors).contains(QStringLiteral("Needs attention")),
+                     qPrintable(errors));
+        test::stop(*running);
     }
 
     void anAnswerLeavesTheRunningKinoloomAlone()

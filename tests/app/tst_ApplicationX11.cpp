@@ -8,6 +8,7 @@
 #include "session/StudioModel.h"
 #include "support/ChildProcesses.h"
 #include "support/MediaFixtures.h"
+#include "support/TestSupport.h"
 #include "ui/shell/MainWindow.h"
 #include "ui/shell/ShortcutPriority.h"
 #include "ui/shell/StudioCommands.h"
@@ -104,10 +105,14 @@ QString xdotoolKeys(const QString &title)
     test::StudioFixture fixture;
     StudioCommands commands(fixture.model.get());
     QString keys = commands.action(title)->shortcut().toString(QKeySequence::PortableText);
-    return keys.replace(QStringLiteral("Ctrl+"), QStringLiteral("ctrl+"))
+    keys.replace(QStringLiteral("Ctrl+"), QStringLiteral("ctrl+"))
         .replace(QStringLiteral("Alt+"), QStringLiteral("alt+"))
         .replace(QStringLiteral("Shift+"), QStringLiteral("shift+"))
         .replace(QStringLiteral("Meta+"), QStringLiteral("super+"));
+    // A letter by its lower-case name: xdotool types "N" with Shift.
+    if (keys.size() >= 2 && keys.at(keys.size() - 2) == QLatin1Char('+') && keys.back().isLetter())
+        keys.back() = keys.back().toLower();
+    return keys;
 }
 
 } // namespace
@@ -288,6 +293,95 @@ private slots:
         QCOMPARE(numbers.at(1), quint32(side));
         const QRgb tile = numbers.at(2 + side * (side / 8) + side / 2);
         QVERIFY2(qAlpha(tile) == 255 && qBlue(tile) > qRed(tile), qPrintable(QString::number(tile, 16)));
+        test::stop(*kinoloom);
+    }
+
+    // New Project as a user meets it under a window manager: the panel opens in the Videos folder
+    // (the home folder without one), not in the folder Kinoloom was started in; a typed name
+    // that does not exist yet becomes the new project folder there; a folder of the user's own
+    // files is refused with a sentence and gains nothing.
+    void newProjectMakesTheNamedFolderAndRefusesAFullOne_data()
+    {
+        QTest::addColumn<QString>("typed"); // "{home}" stands for the home folder
+        QTest::addColumn<bool>("videos"); // the home has a Videos folder
+        QTest::addColumn<QString>("made"); // the new project's folder, under the home; empty: none
+        QTest::newRow("a new name, in Videos") << "Trip" << true << "Videos/Trip";
+        QTest::newRow("a new name, in the home without Videos") << "Trip" << false << "Trip";
+        QTest::newRow("a new folder in another folder") << "{home}/Films/Trip" << true << "Films/Trip";
+        QTest::newRow("the Videos folder itself is refused") << "{home}/Videos" << true << "";
+    }
+    void newProjectMakesTheNamedFolderAndRefusesAFullOne()
+    {
+        QFETCH(QString, typed);
+        QFETCH(bool, videos);
+        QFETCH(QString, made);
+        const QString keys = xdotoolKeys(QStringLiteral("New Project…"));
+        const NestedDesktop desktop(QSize(1440, 900));
+        QVERIFY2(desktop.isValid(), "Xvfb with Openbox (scripts/setup installs them)");
+        KinoloomHome home;
+        const QDir user(home.path(QStringLiteral("home")));
+        QVERIFY(user.mkpath(QStringLiteral("Films")) && user.mkpath(QStringLiteral("Started here")));
+        if (videos) {
+            QVERIFY(user.mkpath(QStringLiteral("Videos")));
+            QVERIFY(test::writeFile(user.filePath(QStringLiteral("Videos/holiday.mp4")), "movie"));
+        }
+        auto kinoloom = std::make_unique<QProcess>();
+        kinoloom->setProcessEnvironment(desktop.environment(home.environment(QStringLiteral("xcb"))));
+        kinoloom->setWorkingDirectory(user.filePath(QStringLiteral("Started here")));
+        kinoloom->start(QStringLiteral(KINOLOOM_EXECUTABLE), QStringList{});
+        const QString window = desktop.windowOf(kinoloom->processId(), QStringLiteral("Kinoloom"));
+        QVERIFY(!window.isEmpty());
+        desktop.run(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), QStringLiteral("--sync"), window});
+
+        // Pressed until the panel shows: a window just shown may not take keys yet.
+        QString panel;
+        const QDeadlineTimer deadline(kinoloom::test::patience(patience));
+        while (panel.isEmpty() && !deadline.hasExpired()) {
+            desktop.press(keys);
+            QTest::qWait(300);
+            panel = desktop
+                        .run(QStringLiteral("xdotool"),
+                             {QStringLiteral("search"), QStringLiteral("--all"), QStringLiteral("--onlyvisible"),
+                              QStringLiteral("--pid"), QString::number(kinoloom->processId()), QStringLiteral("--name"),
+                              QStringLiteral("^Choose a new project folder")})
+                        .section(QLatin1Char('\n'), 0, 0);
+        }
+        QVERIFY(!panel.isEmpty());
+        // The keys go where the focus is: to the panel once the window manager has given it.
+        const QString panelTitle = QStringLiteral("Choose a new project folder. Source media will remain untouched.");
+        auto focused = [&desktop] {
+            return desktop.run(QStringLiteral("xdotool"),
+                               {QStringLiteral("getwindowfocus"), QStringLiteral("getwindowname")});
+        };
+        QTRY_COMPARE_WITH_TIMEOUT((desktop.run(QStringLiteral("xdotool"),
+                                               {QStringLiteral("windowactivate"), QStringLiteral("--sync"), panel}),
+                                   focused()),
+                                  panelTitle, patience);
+        desktop.run(QStringLiteral("xdotool"),
+                    {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"),
+                     QString(typed).replace(QStringLiteral("{home}"), user.absolutePath())});
+        desktop.press(QStringLiteral("Return"));
+
+        QString errors;
+        if (made.isEmpty()) {
+            QTRY_VERIFY_WITH_TIMEOUT(test::errorText(*kinoloom, errors).contains(QStringLiteral("Needs attention")),
+                                     patience);
+            QVERIFY2(errors.contains(QStringLiteral("“Videos” is not empty and holds no Kinoloom project.")),
+                     qPrintable(errors));
+        } else {
+            const QString folder = user.filePath(made);
+            QTRY_VERIFY2_WITH_TIMEOUT(test::projectLocked(folder), qPrintable(test::errorText(*kinoloom, errors)),
+                                      patience);
+            QCOMPARE(ProjectStore::open(folder).name, QStringLiteral("Trip"));
+        }
+        // Nothing came into the user's own folders, and nothing where Kinoloom was started.
+        if (videos) {
+            QCOMPARE(QDir(user.filePath(QStringLiteral("Videos"))).entryList(QDir::Files | QDir::NoDotAndDotDot),
+                     QStringList{QStringLiteral("holiday.mp4")});
+        }
+        QVERIFY(QDir(user.filePath(QStringLiteral("Started here"))).isEmpty());
+        QVERIFY2(!test::errorText(*kinoloom, errors).contains(QStringLiteral("Needs attention")) || made.isEmpty(),
+                 qPrintable(errors));
         test::stop(*kinoloom);
     }
 

@@ -154,6 +154,18 @@ private Q_SLOTS:
         StudioModel &model = road.model();
         const MediaAsset first = model.project().assets.constFirst();
         model.selectAsset(first.id);
+        // Every render reports its first clip; the Short's says that it is the Short's.
+        PipelineScript &script = road.script();
+        script.onCall = [&script](const PipelineCall &call) {
+            if (call.member == QLatin1String("render"))
+                script.made.constLast().update(QStringLiteral("Rendering clip 1 · a.mp4"), 0.5);
+        };
+        QStringList rendering;
+        connect(&model, &StudioModel::jobChanged, this, [&] {
+            if (model.job().stage.contains(QStringLiteral("Rendering clip"))
+                && (rendering.isEmpty() || rendering.constLast() != model.job().stage))
+                rendering.append(model.job().stage);
+        });
 
         model.process(preview, prepareOnly, false, resumeFromRender);
         QCOMPARE(model.job().phase, JobPhase::queued);
@@ -168,6 +180,14 @@ private Q_SLOTS:
         QCOMPARE(model.job().completedSteps, steps.size());
         QCOMPARE(model.job().overallFraction, std::optional(1.0));
         QCOMPARE(road.script().callNames(), calls);
+        QStringList expectedRendering;
+        for (const QString &call : std::as_const(calls)) {
+            if (call == QLatin1String("render Short"))
+                expectedRendering.append(QStringLiteral("Vertical Short · Rendering clip 1 · a.mp4"));
+            else if (call.startsWith(QLatin1String("render")))
+                expectedRendering.append(QStringLiteral("Rendering clip 1 · a.mp4"));
+        }
+        QCOMPARE(rendering, expectedRendering);
         for (const PipelineCall &call : road.script().calls()) {
             // Only a render picks up what an interrupted render left.
             QCOMPARE(call.reuseInterruptedJobCache, call.member == QLatin1String("render") && resumeFromRender);

@@ -143,10 +143,23 @@ private Q_SLOTS:
             files.append(copyOf(m_media.clip(), source(name)));
         QSignalSpy selections(&model, &StudioModel::selectionChanged);
         QSignalSpy players(&model, &StudioModel::playerChanged);
+        // Each stage as it showed, with the part of the job done: the files brought in.
+        QList<std::pair<QString, std::optional<double>>> stages;
+        connect(&model, &StudioModel::jobChanged, this, [&] {
+            if (stages.isEmpty() || stages.constLast().first != model.job().stage)
+                stages.append({model.job().stage, model.job().fraction});
+        });
 
         model.importURLs(files);
         QTRY_VERIFY_WITH_TIMEOUT(!model.busy(), jobTimeout);
         QCOMPARE(model.job().phase, JobPhase::completed);
+        const QList<std::pair<QString, std::optional<double>>> expected{
+            {QStringLiteral("Importing media"), std::nullopt},
+            {QStringLiteral("Importing 1 of 3 · a.mp4"), 0.0},
+            {QStringLiteral("Importing 2 of 3 · b.mp4"), 1.0 / 3.0},
+            {QStringLiteral("Importing 3 of 3 · c.mp4"), 2.0 / 3.0},
+            {QStringLiteral("Completed"), 1.0}};
+        QCOMPARE(stages, expected);
         QCOMPARE(names(model.project().assets), (QStringList{"a.mp4", "b.mp4", "c.mp4"}));
         QCOMPARE(selections.count(), 1);
         QCOMPARE(players.count(), 1);

@@ -485,6 +485,27 @@ private Q_SLOTS:
         QTest::newRow("open where there is none") << false << "Empty"
                                                   << ""
                                                   << "";
+        QTest::newRow("create in an empty folder") << true << "Empty"
+                                                   << ""
+                                                   << "Empty";
+        QTest::newRow("create beside a file manager's hidden file") << true << "Hidden"
+                                                                    << ""
+                                                                    << "Hidden";
+        QTest::newRow("create over the user's files is refused")
+            << true << "Footage"
+            << "“Footage” is not empty and holds no Kinoloom project. Choose an empty folder or type the name of a "
+               "new one."
+            << "";
+        QTest::newRow("create over a file is refused")
+            << true << "Footage/clip.mp4"
+            << "“clip.mp4” is not empty and holds no Kinoloom project. Choose an empty folder or type the name of a "
+               "new one."
+            << "";
+        QTest::newRow("create in a folder that does not exist is refused")
+            << true << "Nowhere/New Film"
+            << "The folder “{home}/Nowhere” does not exist. Choose a folder that does and type the name of the new "
+               "project folder in it."
+            << "";
     }
     void chooseProject()
     {
@@ -495,6 +516,10 @@ private Q_SLOTS:
         StudioHome home;
         home.createProject(QStringLiteral("Harbour"));
         QVERIFY(QDir().mkpath(home.path(QStringLiteral("Empty"))));
+        QVERIFY(QDir().mkpath(home.path(QStringLiteral("Hidden"))));
+        QVERIFY(writeFile(home.path(QStringLiteral("Hidden/.directory")), "[Dolphin]\n"));
+        QVERIFY(QDir().mkpath(home.path(QStringLiteral("Footage"))));
+        QVERIFY(writeFile(home.path(QStringLiteral("Footage/clip.mp4")), "movie"));
         home.panels->openAnswers.append(answer.isEmpty() ? QStringList() : QStringList{home.path(answer)});
         StudioModel model(home.environment());
         model.chooseProject(create);
@@ -510,9 +535,14 @@ private Q_SLOTS:
         QCOMPARE(model.project().name, opened.isEmpty() ? QStringLiteral("Untitled film") : opened);
         QCOMPARE(model.root().has_value(), !opened.isEmpty());
         if (!error.isEmpty())
-            QCOMPARE(model.error(), std::optional(error));
-        if (answer == QLatin1String("Empty"))
+            QCOMPARE(model.error(), std::optional(QString(error).replace(QStringLiteral("{home}"), home.path({}))));
+        if (answer == QLatin1String("Empty") && !create)
             QVERIFY(model.error()->contains(QStringLiteral("Project.kinoloom.json")));
+        // A refused folder gains nothing, and the user's files stay as they were.
+        QCOMPARE(QDir(home.path(QStringLiteral("Footage")))
+                     .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                 QStringList{QStringLiteral("clip.mp4")});
+        QVERIFY(!QFileInfo::exists(home.path(QStringLiteral("Nowhere"))));
     }
 
     void nothingIsChosenWhileAJobIsBusy()
@@ -526,6 +556,42 @@ private Q_SLOTS:
         QVERIFY(home.panels->opened.isEmpty());
         model.openRecent(RecentProject{home.createProject(QStringLiteral("Harbour")), QStringLiteral("Harbour"), {}});
         QCOMPARE(model.root(), std::nullopt);
+    }
+
+    // A folder named to open, as another start hands it over: the project open already stays as
+    // it is, a running job keeps its project, and what cannot be opened says why.
+    void aNamedFolderOpensUnlessThatCannotBe()
+    {
+        StudioHome home;
+        const QString harbour = home.createProject(QStringLiteral("Harbour"));
+        const QString meadow = home.createProject(QStringLiteral("Meadow"));
+        StudioModel model(home.environment());
+        model.openProject(harbour);
+        QCOMPARE(model.root(), std::optional(harbour));
+
+        // Its own lock is no conflict: it stays open.
+        model.openProject(harbour + QStringLiteral("/."));
+        QCOMPARE(model.error(), std::nullopt);
+        QCOMPARE(model.root(), std::optional(harbour));
+
+        JobProgress running;
+        running.phase = JobPhase::running;
+        model.setJob(running);
+        model.openProject(meadow);
+        QCOMPARE(model.root(), std::optional(harbour));
+        QCOMPARE(model.error(),
+                 std::optional(QStringLiteral("“Meadow” was not opened: a job is running in this project. Cancel it "
+                                              "or wait until it ends, then open “Meadow” again.")));
+        model.setJob(JobProgress());
+        model.setError(std::nullopt);
+
+        model.openProject(home.path(QStringLiteral("Nowhere")));
+        QVERIFY(model.error() && model.error()->contains(ProjectStore::filename));
+        QCOMPARE(model.root(), std::optional(harbour));
+
+        model.openProject(meadow);
+        QCOMPARE(model.root(), std::optional(meadow));
+        QVERIFY(lockIsFree(harbour));
     }
 
     void saveReportsItsOutcome()

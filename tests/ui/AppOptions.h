@@ -1,6 +1,7 @@
 #pragma once
 
 #include "fixture/StudioHome.h"
+#include "ui/shell/CommandLine.h"
 #include "ui/shell/KinoloomApp.h"
 
 #include <QDir>
@@ -12,8 +13,9 @@ namespace kinoloom::test {
 inline KinoloomOptions optionsIn(const StudioHome &home, QStringList arguments = {})
 {
     KinoloomOptions options;
-    options.arguments = QStringList{QStringLiteral("kinoloom")} + arguments;
-    options.currentDirectory = home.path(QString());
+    // Relative paths resolve against the home, as if the application started there.
+    options.project =
+        CommandLine::parse(QStringList{QStringLiteral("kinoloom")} + arguments, home.path(QString())).project;
     options.defaults = home.defaults();
     options.environment = [&home] { return home.environment(); };
     options.runtimeFolder = home.path(QStringLiteral("runtime"));

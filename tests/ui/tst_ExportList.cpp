@@ -1,10 +1,14 @@
 #include "RecordingDesktop.h"
 #include "UiTestSupport.h"
 #include "fixture/StudioFixture.h"
+#include "model/OneLine.h"
 #include "support/MediaFixtures.h"
+#include "ui/components/ClampedLabel.h"
+#include "ui/components/PlainToolTip.h"
 #include "ui/components/SymbolView.h"
 #include "ui/publish/ExportList.h"
 #include "ui/publish/ExportRow.h"
+#include "ui/publish/ExportRowText.h"
 
 #include <QFileInfo>
 #include <QLabel>
@@ -126,6 +130,74 @@ private slots:
         }
     }
 
+    // Each row says when its render was made, to the minute, and the name of its file; where two
+    // would still read alike, the seconds and then their places tell them apart.
+    void rowsSayTheTimeAndTheFile_data()
+    {
+        QTest::addColumn<QStringList>("kinds");
+        QTest::addColumn<QStringList>("paths");
+        QTest::addColumn<QList<int>>("seconds"); // after 15:04:00 on 14 December 2026, local time
+        QTest::addColumn<QStringList>("expected"); // "<when> | <file name>", in stored order
+        const QString film = QStringLiteral("720p movie");
+        const QString shortFilm = QStringLiteral("Short");
+        const QString trip = QStringLiteral("/films/Trip.mp4");
+        const QString day = QStringLiteral("14 Dec 2026, ");
+        QTest::newRow("one film") << QStringList{film} << QStringList{trip} << QList<int>{30}
+                                  << QStringList{day + QStringLiteral("15:04 | Trip.mp4")};
+        QTest::newRow("same minute, other files")
+            << QStringList{film, film} << QStringList{trip, QStringLiteral("/films/Trip-2.mp4")} << QList<int>{1, 2}
+            << QStringList{day + QStringLiteral("15:04 | Trip.mp4"), day + QStringLiteral("15:04 | Trip-2.mp4")};
+        QTest::newRow("same file, other minutes")
+            << QStringList{film, film} << QStringList{trip, trip} << QList<int>{1, 61}
+            << QStringList{day + QStringLiteral("15:04 | Trip.mp4"), day + QStringLiteral("15:05 | Trip.mp4")};
+        QTest::newRow("same file and minute, other kinds")
+            << QStringList{film, shortFilm} << QStringList{trip, trip} << QList<int>{1, 2}
+            << QStringList{day + QStringLiteral("15:04 | Trip.mp4"), day + QStringLiteral("15:04 | Trip.mp4")};
+        QTest::newRow("same kind, file and minute: the seconds")
+            << QStringList{film, film, shortFilm} << QStringList{trip, trip, trip} << QList<int>{10, 40, 50}
+            << QStringList{day + QStringLiteral("15:04:10 | Trip.mp4"), day + QStringLiteral("15:04:40 | Trip.mp4"),
+                           day + QStringLiteral("15:04 | Trip.mp4")};
+        QTest::newRow("same second: their places")
+            << QStringList{film, film, film} << QStringList{trip, trip, trip} << QList<int>{10, 10, 50}
+            << QStringList{day + QStringLiteral("15:04:10 (1) | Trip.mp4"),
+                           day + QStringLiteral("15:04:10 (2) | Trip.mp4"),
+                           day + QStringLiteral("15:04:50 | Trip.mp4")};
+        QTest::newRow("a name with a line break reads on one line")
+            << QStringList{film} << QStringList{QStringLiteral("/films/A\nB.mp4")} << QList<int>{0}
+            << QStringList{day + QStringLiteral("15:04 | A\u21B5B.mp4")};
+    }
+    void rowsSayTheTimeAndTheFile()
+    {
+        QFETCH(QStringList, kinds);
+        QFETCH(QStringList, paths);
+        QFETCH(QList<int>, seconds);
+        QFETCH(QStringList, expected);
+        const QDateTime minute(QDate(2026, 12, 14), QTime(15, 4));
+        QList<ExportRecord> exports;
+        for (qsizetype index = 0; index < kinds.size(); ++index) {
+            ExportRecord record = ExportRecord::create(kinds.at(index), paths.at(index), 18);
+            record.created = StoredDate::fromDateTime(minute.addSecs(seconds.at(index)));
+            exports.append(record);
+        }
+        QStringList shown;
+        for (const ExportRowText &text : exportRowTexts(exports, QLocale(QLocale::English, QLocale::UnitedKingdom)))
+            shown.append(text.when + QStringLiteral(" | ") + text.fileName);
+        QCOMPARE(shown, expected);
+
+        // The rows of the list show them, newest first.
+        ListFixture fixture;
+        fixture.model->editProject([&exports](StudioProject &project) { project.exports = exports; });
+        fixture.makeView();
+        const QList<ExportRowText> texts = exportRowTexts(exports);
+        for (qsizetype index = 0; index < exports.size(); ++index) {
+            QWidget *row = fixture.row(int(exports.size() - 1 - index));
+            QCOMPARE(row->findChild<QLabel *>(QStringLiteral("created"))->text(), texts.at(index).when);
+            auto *name = row->findChild<ClampedLabel *>(QStringLiteral("fileName"));
+            QCOMPARE(name->text(), texts.at(index).fileName);
+            QCOMPARE(name->toolTip(), plainToolTip(oneLine(paths.at(index))));
+        }
+    }
+
     void buttonsFollowTheSelectedKind_data()
     {
         QTest::addColumn<QString>("kind");
@@ -225,13 +297,25 @@ private slots:
         fixture.add(QStringLiteral("Preview"));
         fixture.add(QStringLiteral("1080p movie"), QStringLiteral("abc"));
         fixture.add(QStringLiteral("Short"));
+        // A long name gives way in its middle, in a list as narrow as the window allows.
+        const ExportRecord longName = ExportRecord::create(
+            QStringLiteral("720p movie"),
+            QStringLiteral("/films/A summer by the sea with the whole family, cut again for the grandparents.mp4"), 95);
+        fixture.model->editProject([&longName](StudioProject &project) { project.exports.append(longName); });
         fixture.settle();
-        fixture.choose(1);
-        fixture.view->resize(640, 320);
+        fixture.choose(2);
+        fixture.view->resize(640, 360);
         fixture.settle();
         // Each row is as wide as the list.
         QCOMPARE(fixture.row(0)->width(), fixture.view->list()->viewport()->width());
-        test::keepPicture(test::render(*fixture.view, {640, 320}), QStringLiteral("exportList-") + look);
+        test::keepPicture(test::render(*fixture.view, {640, 360}), QStringLiteral("exportList-") + look);
+        test::keepPicture(test::render(*fixture.view, {420, 360}), QStringLiteral("exportList-narrow-") + look);
+        fixture.settle();
+        // The duration stays in sight at the trailing edge.
+        QWidget *row = fixture.row(0);
+        const QWidget *duration = row->findChild<QLabel *>(QStringLiteral("duration"));
+        QVERIFY(duration->geometry().right() <= row->width());
+        QVERIFY(duration->isVisible());
         test::useStudioLook();
     }
 };

@@ -21,11 +21,14 @@
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QSettings>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -248,7 +251,7 @@ private slots:
         }
         {
             home.defaults()->setValue(QStringLiteral("LastProjectPath"), last);
-            KinoloomApp app(optionsIn(home, {QStringLiteral("--project")}));
+            KinoloomApp app(optionsIn(home));
             app.start();
             QCOMPARE(app.model()->root(), std::optional(last));
         }
@@ -483,6 +486,92 @@ private slots:
         QCOMPARE(shownTitle, title);
         QCOMPARE(shownAccept, accept);
         QCOMPARE(offered, shownFilters);
+    }
+
+    // The first panel opens in the user's Videos folder (the home folder without one), never in
+    // the folder the program was started in; later ones where the last was left. The panel of a
+    // new project folder takes the name of a folder that does not exist yet, and shows its whole
+    // prompt from its first picture on.
+    void livePanelsOpenInVideosFirstAndTakeANewFolderName_data()
+    {
+        QTest::addColumn<bool>("videos");
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("Videos, light") << true << false;
+        QTest::newRow("Videos, dark") << true << true;
+        QTest::newRow("no Videos folder") << false << false;
+    }
+    void livePanelsOpenInVideosFirstAndTakeANewFolderName()
+    {
+        QFETCH(bool, videos);
+        QFETCH(bool, dark);
+        test::useStudioLook(dark);
+        QTemporaryDir home;
+        const QByteArray homeBefore = qgetenv("HOME");
+        qputenv("HOME", QFile::encodeName(home.path()));
+        const QString cwdBefore = QDir::currentPath();
+        QVERIFY(QDir(home.path()).mkpath(QStringLiteral("Elsewhere"))
+                && QDir(home.path()).mkpath(QStringLiteral("Films")));
+        QDir::setCurrent(home.filePath(QStringLiteral("Elsewhere")));
+        const QString first = videos ? home.filePath(QStringLiteral("Videos")) : home.path();
+        if (videos)
+            QVERIFY(QDir(home.path()).mkpath(QStringLiteral("Videos")));
+
+        // Answers the panel once it shows: where it opened, then `typed` in its name field and
+        // its accept button; an empty `typed` cancels it.
+        QStringList openedIn;
+        QString typed;
+        bool promptWhole = false;
+        std::function<void()> answer = [&] {
+            auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+            if (!dialog || !dialog->isVisible()) {
+                QTimer::singleShot(20, answer);
+                return;
+            }
+            openedIn.append(dialog->directory().absolutePath());
+            if (typed.isEmpty()) {
+                dialog->reject();
+                return;
+            }
+            if (typed == QLatin1String("picture")) {
+                // As the panel first shows: its accept button as wide as its prompt, inside it.
+                QPushButton *accept = dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Open);
+                const QRect button(accept->mapTo(dialog, QPoint()), accept->size());
+                promptWhole = accept->text() == QLatin1String("Create project here")
+                    && accept->width() >= accept->sizeHint().width() && dialog->rect().contains(button);
+                if (videos)
+                    test::keepPicture(dialog->grab().toImage(),
+                                      QStringLiteral("new-project-panel-") + (dark ? "dark" : "light"));
+            }
+            dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->setText(QStringLiteral("Trip"));
+            // As the accept button does.
+            static_cast<QDialog *>(dialog)->accept();
+        };
+        LiveFilePanels panels;
+        OpenPanel newProject;
+        newProject.directories = true;
+        newProject.canCreateDirectories = true;
+        newProject.prompt = QStringLiteral("Create project here");
+        newProject.message = QStringLiteral("Choose a new project folder. Source media will remain untouched.");
+        typed = QStringLiteral("picture");
+        QTimer::singleShot(0, answer);
+        const QStringList chosen = panels.open(newProject);
+        QCOMPARE(chosen, QStringList{QDir(first).filePath(QStringLiteral("Trip"))});
+        QVERIFY(!QFileInfo::exists(chosen.constFirst()));
+        QVERIFY(promptWhole);
+
+        // The next panels open where this one was left.
+        typed.clear();
+        QTimer::singleShot(0, answer);
+        OpenPanel files;
+        files.allowsMultipleSelection = true;
+        QCOMPARE(panels.open(files), QStringList());
+        QTimer::singleShot(0, answer);
+        QCOMPARE(panels.save(SavePanel()), std::nullopt);
+        QCOMPARE(openedIn, (QStringList{first, first, first}));
+
+        QDir::setCurrent(cwdBefore);
+        qputenv("HOME", homeBefore);
+        test::useStudioLook();
     }
 
     void automaticSaveRunsOnlyWithAnOpenProject()

@@ -310,6 +310,55 @@ private slots:
         QTEST(columns.left, "left");
     }
 
+    // An import adds its clips at the end, each in its own turn: the tiles there were keep their
+    // places untouched (moving each of hundreds of tiles for every clip held the window), while
+    // a clip removed from the front moves every tile after it.
+    void aClipAddedAtTheEndMovesNoOtherTile()
+    {
+        OpenProject open(m_files.assets(QString(24, QLatin1Char('m'))));
+        StudioModel &model = *open.model;
+        const MediaAsset last = model.project().assets.constLast();
+        model.editProject([](StudioProject &project) { project.assets.removeLast(); });
+        MediaBrowser browser(&model, {});
+        browser.resize(browserSize);
+        browser.show();
+        settle();
+        const QList<MediaTile *> before = browser.shownTiles();
+        QCOMPARE(before.size(), 23);
+        int placed = browser.grid()->placements();
+
+        model.editProject([&last](StudioProject &project) { project.assets.append(last); });
+        settle();
+        const QList<MediaTile *> after = browser.shownTiles();
+        QCOMPARE(after.size(), 24);
+        QCOMPARE(after.mid(0, 23), before);
+        QCOMPARE(browser.grid()->placements() - placed, 1);
+        QVERIFY(after.last()->isVisible());
+        QCOMPARE(after.last()->geometry().top(), after.at(after.size() - 2)->geometry().top());
+        QVERIFY(after.last()->geometry().left() > after.at(after.size() - 2)->geometry().right());
+
+        placed = browser.grid()->placements();
+        model.editProject([](StudioProject &project) { project.assets.removeFirst(); });
+        settle();
+        QCOMPARE(browser.shownTiles(), after.mid(1));
+        QCOMPARE(browser.grid()->placements() - placed, 23);
+        QCOMPARE(browser.shownTiles().first()->geometry().topLeft(), before.first()->geometry().topLeft());
+    }
+
+    // A hand-edited file may hold two records with one id: each shows its own tile.
+    void twoRecordsWithOneIDShowTwoTiles()
+    {
+        QList<MediaAsset> assets = m_files.assets(QStringLiteral("mm"));
+        assets[1].id = assets[0].id;
+        OpenProject open(assets);
+        MediaBrowser browser(open.model.get(), {});
+        browser.resize(browserSize);
+        settle();
+        const QList<MediaTile *> tiles = browser.shownTiles();
+        QCOMPARE(names(tiles), (QStringList{"A", "B"}));
+        QVERIFY(tiles.at(0) != tiles.at(1));
+    }
+
     void inTheMainWindow()
     {
         QList<MediaAsset> assets = m_files.assets(QStringLiteral("imhhmme"));
@@ -394,6 +443,20 @@ private slots:
             hoverURLs(&browser, files);
             QVERIFY(browser.dragTarget());
             keepPicture(render(browser, browserSize), QStringLiteral("media-drag") + suffix);
+
+            // Many clips, the last of them added as an import adds it, to a grid already laid out.
+            OpenProject many(m_files.assets(QString(30, QLatin1Char('m'))));
+            const MediaAsset last = many.model->project().assets.constLast();
+            many.model->editProject([](StudioProject &project) { project.assets.removeLast(); });
+            MediaBrowser crowded(many.model.get(), {});
+            crowded.resize(browserSize);
+            crowded.show();
+            settle();
+            many.model->editProject([&last](StudioProject &project) { project.assets.append(last); });
+            many.model->selectAsset(last.id);
+            settle();
+            crowded.grid()->verticalScrollBar()->setValue(crowded.grid()->verticalScrollBar()->maximum());
+            keepPicture(render(crowded, browserSize), QStringLiteral("media-many") + suffix);
         }
         useStudioLook();
     }

@@ -1,7 +1,7 @@
 #include "model/OneLine.h"
 #include "ui/components/TimeLabel.h"
 #include "ui/shell/AlertMessage.h"
-#include "ui/shell/ProjectArgument.h"
+#include "ui/shell/CommandLine.h"
 #include "ui/style/Appearance.h"
 
 #include <QTest>
@@ -13,6 +13,7 @@ using namespace kinoloom;
 
 Q_DECLARE_METATYPE(std::optional<QString>)
 Q_DECLARE_METATYPE(ColourScheme)
+Q_DECLARE_METATYPE(kinoloom::CommandLine::Request)
 
 class tst_ShellText : public QObject
 {
@@ -131,39 +132,84 @@ private slots:
         QCOMPARE(colourScheme(appearance), scheme);
     }
 
-    void projectArgumentIsTheOneAfterTheFirstExactFlag_data()
+    void theCommandLineIsReadWithoutTheApplication_data()
     {
         QTest::addColumn<QStringList>("arguments");
-        QTest::addColumn<std::optional<QString>>("expected");
-        const QString program = QStringLiteral("/usr/bin/kinoloom");
-        QTest::newRow("absolute") << QStringList{program, QStringLiteral("--project"), QStringLiteral("/films/One")}
-                                  << std::optional(QStringLiteral("/films/One"));
-        QTest::newRow("relative resolves against the folder")
-            << QStringList{program, QStringLiteral("--project"), QStringLiteral("Two")}
-            << std::optional(QStringLiteral("/home/me/Two"));
-        QTest::newRow("last argument opens nothing")
-            << QStringList{program, QStringLiteral("--project")} << std::optional<QString>();
-        QTest::newRow("none") << QStringList{program} << std::optional<QString>();
-        QTest::newRow("the first flag counts")
-            << QStringList{program, QStringLiteral("--project"), QStringLiteral("/a"), QStringLiteral("--project"),
-                           QStringLiteral("/b")}
-            << std::optional(QStringLiteral("/a"));
-        QTest::newRow("single dash is not the flag")
-            << QStringList{program, QStringLiteral("-project"), QStringLiteral("/a")} << std::optional<QString>();
-        QTest::newRow("equals form is not the flag")
-            << QStringList{program, QStringLiteral("--project=/a")} << std::optional<QString>();
-        QTest::newRow("unknown options are left alone")
-            << QStringList{program, QStringLiteral("--verbose"), QStringLiteral("--project"), QStringLiteral("/a")}
-            << std::optional(QStringLiteral("/a"));
-        QTest::newRow("a path that looks like an option")
-            << QStringList{program, QStringLiteral("--project"), QStringLiteral("--project")}
-            << std::optional(QStringLiteral("/home/me/--project"));
+        QTest::addColumn<CommandLine::Request>("request");
+        QTest::addColumn<std::optional<QString>>("project");
+        QTest::addColumn<QString>("mistake");
+        using Request = CommandLine::Request;
+        const auto none = std::optional<QString>();
+        const QString unknown = QStringLiteral("Unknown option '%1'.");
+        const QString needsPath = QStringLiteral("The option '--project' needs the path of a project folder.");
+        auto row = [](const char *name, const QStringList &arguments, Request request,
+                      const std::optional<QString> &project, const QString &mistake = {}) {
+            QTest::newRow(name) << arguments << request << project << mistake;
+        };
+        row("nothing", {}, Request::start, none);
+        row("absolute project", {QStringLiteral("--project"), QStringLiteral("/films/One")}, Request::start,
+            QStringLiteral("/films/One"));
+        row("relative project resolves against the folder", {QStringLiteral("--project"), QStringLiteral("Two")},
+            Request::start, QStringLiteral("/home/me/Two"));
+        row("equals form", {QStringLiteral("--project=../Three/")}, Request::start, QStringLiteral("/home/Three"));
+        row("the last project counts",
+            {QStringLiteral("--project"), QStringLiteral("/a"), QStringLiteral("--project"), QStringLiteral("/b")},
+            Request::start, QStringLiteral("/b"));
+        row("a path that begins with a dash, as a path", {QStringLiteral("--project"), QStringLiteral("./-x")},
+            Request::start, QStringLiteral("/home/me/-x"));
+        row("Qt's options go through",
+            {QStringLiteral("-platform"), QStringLiteral("xcb"), QStringLiteral("--style=fusion"),
+             QStringLiteral("-reverse"), QStringLiteral("-qmljsdebugger=port:1234"), QStringLiteral("--display"),
+             QStringLiteral(":1"), QStringLiteral("--project"), QStringLiteral("/a")},
+            Request::start, QStringLiteral("/a"));
+        row("help", {QStringLiteral("--help")}, Request::help, none);
+        row("help, short, beside a project", {QStringLiteral("--project"), QStringLiteral("/a"), QStringLiteral("-h")},
+            Request::help, QStringLiteral("/a"));
+        row("version", {QStringLiteral("-v")}, Request::version, none);
+        row("help before the version", {QStringLiteral("--version"), QStringLiteral("--help")}, Request::help, none);
+        row("project without a path", {QStringLiteral("--project")}, Request::mistake, none, needsPath);
+        row("project with an empty path", {QStringLiteral("--project=")}, Request::mistake, none, needsPath);
+        row("project followed by an option", {QStringLiteral("--project"), QStringLiteral("--help")}, Request::mistake,
+            none, needsPath);
+        row("unknown option", {QStringLiteral("--bogus")}, Request::mistake, none,
+            unknown.arg(QStringLiteral("--bogus")));
+        row("an unknown option wins over help", {QStringLiteral("--help"), QStringLiteral("--bogus")}, Request::mistake,
+            none, unknown.arg(QStringLiteral("--bogus")));
+        row("Qt's help for its own options is not offered", {QStringLiteral("--help-all")}, Request::mistake, none,
+            unknown.arg(QStringLiteral("--help-all")));
+        row("single dash is no project", {QStringLiteral("-project"), QStringLiteral("/a")}, Request::mistake, none,
+            unknown.arg(QStringLiteral("-project")));
+        row("a stray argument", {QStringLiteral("Film")}, Request::mistake, none,
+            QStringLiteral("Unexpected argument 'Film': a project is opened with '--project <path>'."));
+        row("Qt's option without its value", {QStringLiteral("-platform")}, Request::mistake, none,
+            QStringLiteral("The option '-platform' needs a value."));
+        row("Qt's option with an equals sign it does not read", {QStringLiteral("-platform=xcb")}, Request::mistake,
+            none, unknown.arg(QStringLiteral("-platform=xcb")));
     }
-    void projectArgumentIsTheOneAfterTheFirstExactFlag()
+    void theCommandLineIsReadWithoutTheApplication()
     {
         QFETCH(QStringList, arguments);
-        QFETCH(std::optional<QString>, expected);
-        QCOMPARE(projectArgument(arguments, QStringLiteral("/home/me")), expected);
+        QFETCH(CommandLine::Request, request);
+        QFETCH(std::optional<QString>, project);
+        QFETCH(QString, mistake);
+        const CommandLine line = CommandLine::parse(QStringList{QStringLiteral("/usr/bin/kinoloom")} + arguments,
+                                                    QStringLiteral("/home/me"));
+        QCOMPARE(line.request, request);
+        QCOMPARE(line.project, project);
+        QCOMPARE(line.mistake, mistake);
+    }
+
+    // Help names Kinoloom's own options and none of Qt's.
+    void helpListsKinoloomsOptionsOnly()
+    {
+        const QString help = CommandLine::helpText(QStringLiteral("/usr/bin/kinoloom"));
+        QVERIFY(help.startsWith(QStringLiteral("Usage: kinoloom [options]\n")));
+        for (const QString &option :
+             {QStringLiteral("--help"), QStringLiteral("--version"), QStringLiteral("--project <path>")})
+            QVERIFY2(help.contains(option), qPrintable(option));
+        for (const QString &option : {QStringLiteral("qmljsdebugger"), QStringLiteral("platform"),
+                                      QStringLiteral("style"), QStringLiteral("help-all")})
+            QVERIFY2(!help.contains(option), qPrintable(option));
     }
 };
 

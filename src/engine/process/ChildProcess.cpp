@@ -15,6 +15,7 @@
 #include <fcntl.h>
 #include <linux/close_range.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/eventfd.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
@@ -41,7 +42,7 @@ void closeFd(int &fd)
 }
 
 // dup2 onto `target`, keeping the descriptor open across exec even when it already is `target`.
-// Async-signal-safe: runs in the forked child.
+// Async-signal-safe: runs in the child before it execs.
 bool moveTo(int fd, int target)
 {
     if (fd == target)
@@ -49,8 +50,9 @@ bool moveTo(int fd, int target)
     return ::dup2(fd, target) == target;
 }
 
-// Everything the forked child touches is prepared before fork: between fork and exec only
-// async-signal-safe calls are allowed, so no allocation happens there.
+// Everything the child touches is prepared before vfork: between vfork and exec only
+// async-signal-safe calls are allowed, so no allocation happens there, and the child, which
+// shares the application's memory until it execs, writes nothing but its own stack and errno.
 struct ChildSetup
 {
     pid_t parent;
@@ -79,9 +81,8 @@ struct LaunchReport
     if (::getppid() != setup.parent)
         ::_exit(127);
 
-    sigset_t none;
-    sigemptyset(&none);
-    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    // Every signal came in blocked (see start()): the handlers go back to the default before any
+    // signal is taken, so none of the application's handlers runs in memory the child shares.
     struct sigaction standard;
     std::memset(&standard, 0, sizeof standard);
     standard.sa_handler = SIG_DFL;
@@ -89,6 +90,9 @@ struct LaunchReport
         if (signal != SIGKILL && signal != SIGSTOP)
             ::sigaction(signal, &standard, nullptr);
     }
+    sigset_t none;
+    sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
 
     if (setup.addressSpace > 0) {
         rlimit limit{setup.addressSpace, setup.addressSpace};
@@ -214,11 +218,22 @@ ChildProcess::ChildProcess(const Launch &launch)
                            output[1],
                            launch.mergeError ? output[1] : error[1],
                            report[1]};
-    const pid_t pid = ::fork();
-    if (pid < 0)
-        fail(errno);
+    // vfork, not fork: a fork copies the page tables of the whole application (hundreds of
+    // megabytes with Qt and GStreamer loaded) while holding its memory map, and leaves every page
+    // copy-on-write, so the main thread, which only paints meanwhile, stalled on page faults for
+    // each child: an import of 300 clips held the window for most of a second at a time. Only
+    // this thread waits while the child runs in our memory up to its exec (see ChildSetup).
+    sigset_t all;
+    sigset_t previous;
+    sigfillset(&all);
+    ::pthread_sigmask(SIG_BLOCK, &all, &previous);
+    const pid_t pid = ::vfork();
     if (pid == 0)
         childMain(setup);
+    const int forkError = errno;
+    ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    if (pid < 0)
+        fail(forkError);
 
     closeFd(output[1]);
     closeFd(error[1]);

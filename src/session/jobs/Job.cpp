@@ -41,7 +41,8 @@ void Job::writeBack(std::function<void(StudioModel &)> change) const
     post(std::move(change));
 }
 
-std::unique_ptr<RenderPipeline> Job::pipeline(ProgressRange range, bool reuseInterruptedJobCache) const
+std::unique_ptr<RenderPipeline> Job::pipeline(ProgressRange range, bool reuseInterruptedJobCache,
+                                              const QString &label) const
 {
     const Job job = *this;
     PipelineSetup setup;
@@ -49,7 +50,10 @@ std::unique_ptr<RenderPipeline> Job::pipeline(ProgressRange range, bool reuseInt
     setup.runner = m_shared->runner;
     setup.reuseInterruptedJobCache = reuseInterruptedJobCache;
     setup.cacheBudget = m_shared->cacheBudget;
-    setup.update = [job](const QString &stage, std::optional<double> fraction) { job.stage(stage, fraction); };
+    const QString prefix = label.isEmpty() ? QString() : label + QStringLiteral(" \u00B7 ");
+    setup.update = [job, prefix](const QString &stage, std::optional<double> fraction) {
+        job.stage(prefix + stage, fraction);
+    };
     setup.log = [job](const QString &line) { job.log(line); };
     // Mapped where it is reported, so that each post carries the value of its own moment.
     setup.overallUpdate = [job, range](double fraction) {

@@ -98,8 +98,10 @@ public:
     void writeBack(std::function<void(StudioModel &session)> change) const;
 
     // A render pipeline on this job's runner whose callbacks feed this job: its overall fraction
-    // f becomes low + f × (high − low).
-    std::unique_ptr<RenderPipeline> pipeline(ProgressRange range, bool reuseInterruptedJobCache = false) const;
+    // f becomes low + f × (high − low). With a `label`, each of its stages shows after it and
+    // " · ": the stages of a Short read like the film's ("Rendering clip 1 · …") without it.
+    std::unique_ptr<RenderPipeline> pipeline(ProgressRange range, bool reuseInterruptedJobCache = false,
+                                             const QString &label = {}) const;
     std::unique_ptr<MediaEngine> media() const;
 
     // Runs `work()` on the session's pool and hands back its result or its own exception.

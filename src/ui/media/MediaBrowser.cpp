@@ -35,6 +35,12 @@ QCheckBox *toggle(const QString &title, const QString &name)
     return box;
 }
 
+// The search's rule: an empty text passes every name, else the name contains it, ignoring case.
+bool passes(const QString &name, const QString &search)
+{
+    return search.isEmpty() || name.contains(search, Qt::CaseInsensitive);
+}
+
 } // namespace
 
 MediaBrowser::MediaBrowser(StudioModel *model, RevealFile reveal, QWidget *parent)
@@ -145,7 +151,7 @@ QList<MediaAsset> MediaBrowser::filtered(const QList<MediaAsset> &assets, const 
         return assets;
     QList<MediaAsset> passing;
     for (const MediaAsset &asset : assets) {
-        if (asset.name.contains(search, Qt::CaseInsensitive))
+        if (passes(asset.name, search))
             passing.append(asset);
     }
     return passing;
@@ -173,10 +179,9 @@ void MediaBrowser::updateTiles()
     const QList<MediaAsset> &assets = m_model->project().assets;
     // Every asset keeps its tile while a search hides it, so clearing the search reads no
     // thumbnail again.
-    m_tiles->update(assets, m_model->selection());
-    QList<MediaTile *> shown;
-    for (const MediaAsset &asset : filtered(assets, m_search))
-        shown.append(m_tiles->tile(asset.id));
+    // The tiles in the project's order, a record that shares its id with another included.
+    QList<MediaTile *> shown = m_tiles->update(assets, m_model->selection());
+    shown.removeIf([this](const MediaTile *tile) { return !passes(tile->asset().name, m_search); });
     m_grid->setTiles(shown);
     // Chosen by what the project holds, not by what the search leaves.
     m_body->setCurrentWidget(assets.isEmpty() ? m_empty : static_cast<QWidget *>(m_grid));

@@ -4,6 +4,7 @@
 
 #include <QResizeEvent>
 #include <QScrollBar>
+#include <QSet>
 
 namespace kinoloom {
 
@@ -37,8 +38,9 @@ void TileGrid::setTiles(const QList<MediaTile *> &tiles)
     // A selection or an edit of one clip keeps the list: nothing moves.
     if (tiles == m_tiles)
         return;
+    const QSet<MediaTile *> kept(tiles.cbegin(), tiles.cend());
     for (MediaTile *tile : std::as_const(m_tiles)) {
-        if (!tiles.contains(tile))
+        if (!kept.contains(tile))
             tile->hide();
     }
     m_tiles = tiles;
@@ -68,11 +70,20 @@ void TileGrid::place()
     for (qsizetype i = 0; i < m_tiles.size(); ++i) {
         const int row = int(i / grid.count);
         const int column = int(i % grid.count);
-        m_tiles.at(i)->setGeometry(grid.left + column * (grid.width + gap), margin + row * (rowHeight + gap),
-                                   grid.width, rowHeight);
+        const QRect place(grid.left + column * (grid.width + gap), margin + row * (rowHeight + gap), grid.width,
+                          rowHeight);
+        // Setting a tile's place, even the one it has, makes the next paint work out again which
+        // parts of the grid every one of its tiles covers: with hundreds of tiles, each clip an
+        // import adds held the window for that many times over.
+        MediaTile *tile = m_tiles.at(i);
+        if (tile->geometry() != place) {
+            tile->setGeometry(place);
+            ++m_placements;
+        }
     }
     const int height = rows == 0 ? 0 : 2 * margin + rows * rowHeight + (rows - 1) * gap;
-    m_content->resize(width, height);
+    if (m_content->size() != QSize(width, height))
+        m_content->resize(width, height);
 }
 
 } // namespace kinoloom

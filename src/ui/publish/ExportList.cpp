@@ -150,14 +150,17 @@ void ExportList::update()
         for (const ExportRecord &record : exports)
             kinds.append(record.kind);
         const int kindWidth = ExportRow::kindColumnWidth(kinds);
-        for (auto record = exports.crbegin(); record != exports.crend(); ++record) {
+        const QList<ExportRowText> texts = exportRowTexts(exports);
+        // Newest first.
+        for (qsizetype index = exports.size() - 1; index >= 0; --index) {
+            const ExportRecord &record = exports.at(index);
             auto *item = new QListWidgetItem(m_list);
-            item->setData(idRole, record->id);
-            auto *row = new ExportRow(*record, kindWidth);
+            item->setData(idRole, record.id);
+            auto *row = new ExportRow(record, texts.at(index), kindWidth);
             item->setSizeHint({m_list->viewport()->width(), row->sizeHint().height()});
             m_list->setItemWidget(item, row);
-            item->setSelected(selection == record->id);
-            row->setSelected(selection == record->id);
+            item->setSelected(selection == record.id);
+            row->setSelected(selection == record.id);
             height += row->sizeHint().height();
         }
         m_list->setFixedHeight(height);

@@ -1,13 +1,15 @@
 #include "ui/publish/ExportRow.h"
 
+#include "model/OneLine.h"
+#include "ui/components/ClampedLabel.h"
+#include "ui/components/PlainToolTip.h"
 #include "ui/components/SymbolView.h"
 #include "ui/components/TimeLabel.h"
 #include "ui/style/StudioStyle.h"
 
 #include <QFontMetrics>
-#include <QHBoxLayout>
+#include <QGridLayout>
 #include <QLabel>
-#include <QLocale>
 
 #include <algorithm>
 
@@ -15,7 +17,7 @@ namespace kinoloom {
 
 namespace {
 
-QLabel *text(const QString &value, QWidget *parent)
+QLabel *label(const QString &value, QWidget *parent)
 {
     auto *label = new QLabel(value, parent);
     label->setFont(StudioStyle::body());
@@ -25,43 +27,56 @@ QLabel *text(const QString &value, QWidget *parent)
 
 } // namespace
 
-ExportRow::ExportRow(const ExportRecord &record, int kindWidth, QWidget *parent)
+ExportRow::ExportRow(const ExportRecord &record, const ExportRowText &text, int kindWidth, QWidget *parent)
     : QWidget(parent)
 {
     const int pixelSize = StudioStyle::body().pixelSize();
-    auto *row = new QHBoxLayout(this);
-    row->setContentsMargins(StudioStyle::compact, StudioStyle::small, StudioStyle::compact, StudioStyle::small);
+    // The kind, the time and the duration on the first line; the file's name below them, as wide
+    // as the row, so that a narrow list still shows enough of it to tell the renders apart.
+    auto *grid = new QGridLayout(this);
+    grid->setContentsMargins(StudioStyle::compact, StudioStyle::small, StudioStyle::compact, StudioStyle::small);
+    grid->setVerticalSpacing(0);
 
     auto *symbol = new SymbolView(symbolName(record), pixelSize, SymbolWeight::regular, this);
     symbol->setObjectName(QStringLiteral("kindSymbol"));
-    row->addWidget(symbol);
+    grid->addWidget(symbol, 0, 0);
 
-    QLabel *kind = text(record.kind, this);
+    QLabel *kind = label(record.kind, this);
     kind->setObjectName(QStringLiteral("kind"));
     kind->setFixedWidth(kindWidth);
-    row->addWidget(kind);
+    grid->addWidget(kind, 0, 1);
 
-    QLabel *created = text(QLocale().toString(record.created.toDateTime().toLocalTime().date(), QLocale::ShortFormat),
-                           this);
+    QLabel *created = label(text.when, this);
     created->setObjectName(QStringLiteral("created"));
     created->setForegroundRole(StudioStyle::secondaryTextRole);
-    row->addWidget(created);
+    grid->addWidget(created, 0, 2);
     m_created = created;
-    row->addStretch(1);
+    grid->setColumnStretch(3, 1);
 
-    QLabel *duration = text(timeLabel(record.duration), this);
+    QLabel *duration = label(timeLabel(record.duration), this);
     duration->setObjectName(QStringLiteral("duration"));
     // The text takes the width its longest value would, so that durations line up.
     duration->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     duration->setMinimumWidth(duration->fontMetrics().horizontalAdvance(QStringLiteral("00:00")));
-    row->addWidget(duration);
+    grid->addWidget(duration, 0, 4);
 
     if (record.videoID) {
         auto *cloud = new SymbolView(QStringLiteral("checkmark.icloud"), pixelSize, SymbolWeight::regular, this);
         cloud->setObjectName(QStringLiteral("uploadedMark"));
         cloud->setToolTip(QStringLiteral("Video created on YouTube"));
-        row->addWidget(cloud);
+        grid->addWidget(cloud, 0, 5);
     }
+
+    // Cut in its middle when the row is narrow, so that its end and extension stay; the whole
+    // path is its tooltip.
+    m_fileName = new ClampedLabel(text.fileName, this);
+    m_fileName->setObjectName(QStringLiteral("fileName"));
+    m_fileName->setFont(StudioStyle::body());
+    m_fileName->setMaxLines(1);
+    m_fileName->setElideMode(Qt::ElideMiddle);
+    m_fileName->setToolTip(plainToolTip(oneLine(record.path)));
+    m_fileName->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    grid->addWidget(m_fileName, 1, 1, 1, -1);
 }
 
 void ExportRow::setSelected(bool selected)
@@ -73,6 +88,7 @@ void ExportRow::setSelected(bool selected)
                                      : child == m_created ? StudioStyle::secondaryTextRole
                                                           : QPalette::WindowText);
     }
+    m_fileName->setForegroundRole(selected ? QPalette::HighlightedText : QPalette::WindowText);
 }
 
 int ExportRow::kindColumnWidth(const QStringList &kinds)

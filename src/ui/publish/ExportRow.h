@@ -1,21 +1,25 @@
 #pragma once
 
 #include "model/ExportRecord.h"
+#include "ui/publish/ExportRowText.h"
 
 #include <QStringList>
 #include <QWidget>
 
 namespace kinoloom {
 
-// One render in the export list: its symbol (a phone for a Short, film otherwise), kind, date,
-// duration and, once it is on the platform, the cloud mark.
+class ClampedLabel;
+
+// One render in the export list: its symbol (a phone for a Short, film otherwise), kind, date and
+// time, file name, duration and, once it is on the platform, the cloud mark.
 class ExportRow : public QWidget
 {
     Q_OBJECT
 
 public:
-    // `kindWidth` is the width of the kind's column, the same in every row.
-    ExportRow(const ExportRecord &record, int kindWidth, QWidget *parent = nullptr);
+    // `kindWidth` is the width of the kind's column, the same in every row; `text` what the row
+    // says of the render (exportRowTexts).
+    ExportRow(const ExportRecord &record, const ExportRowText &text, int kindWidth, QWidget *parent = nullptr);
 
     // The kind's column: 70 wide, or as wide as the longest of `kinds` needs.
     // Selected, every text takes the highlighted text colour, so that it reads on the highlight.
@@ -29,6 +33,7 @@ public:
 
 private:
     QWidget *m_created;
+    ClampedLabel *m_fileName;
 };
 
 } // namespace kinoloom

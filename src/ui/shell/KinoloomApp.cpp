@@ -1,8 +1,6 @@
 #include "ui/shell/KinoloomApp.h"
 
-#include "model/ProjectStore.h"
 #include "session/StudioModel.h"
-#include "session/jobs/FailureDescription.h"
 #include "session/preview/PreviewPlayer.h"
 #include "ui/help/HelpView.h"
 #include "ui/help/PrimitiveShowcase.h"
@@ -11,7 +9,6 @@
 #include "ui/shell/LiveFilePanels.h"
 #include "ui/shell/MainWindow.h"
 #include "ui/shell/PaneSlot.h"
-#include "ui/shell/ProjectArgument.h"
 #include "ui/shell/ShortcutPriority.h"
 #include "ui/shell/SingleInstance.h"
 #include "ui/shell/StudioCommands.h"
@@ -21,7 +18,6 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QDir>
 #include <QLayout>
 #include <QScreen>
 #include <QSettings>
@@ -39,8 +35,6 @@ constexpr QSize helpSize{900, 700};
 KinoloomOptions KinoloomOptions::live()
 {
     KinoloomOptions options;
-    options.arguments = QCoreApplication::arguments();
-    options.currentDirectory = QDir::currentPath();
     options.defaults = std::make_shared<QSettings>(QStringLiteral("Kinoloom"), QStringLiteral("Kinoloom"));
     options.environment = [] {
         StudioEnvironment environment = StudioEnvironment::live();
@@ -74,9 +68,10 @@ KinoloomApp::~KinoloomApp()
 bool KinoloomApp::claimSingleInstance()
 {
     m_instance = new SingleInstance(m_options.runtimeFolder, this);
-    if (!m_instance->claim())
+    if (!m_instance->claim(m_options.project))
         return false;
     connect(m_instance, &SingleInstance::activationRequested, this, &KinoloomApp::raiseWindows);
+    connect(m_instance, &SingleInstance::openRequested, this, &KinoloomApp::openHandedProject);
     return true;
 }
 
@@ -111,16 +106,18 @@ void KinoloomApp::start()
 void KinoloomApp::openStartupProject()
 {
     StudioModel &model = *m_model;
-    const std::optional<QString> folder = projectArgument(m_options.arguments, m_options.currentDirectory);
-    if (folder && !model.root()) {
-        try {
-            model.activate(ProjectStore::open(*folder), *folder);
-        } catch (...) {
-            model.setError(describeFailure(std::current_exception()));
-        }
+    if (m_options.project && !model.root()) {
+        model.openProject(*m_options.project);
         return;
     }
     model.restoreLastProject();
+}
+
+void KinoloomApp::openHandedProject(const QString &folder)
+{
+    raiseWindows();
+    if (m_model)
+        m_model->openProject(folder);
 }
 
 QWidget *KinoloomApp::makeWindow(const QString &name, const QString &title, QWidget *content, QSize size)

@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QSettings;
 class QWidget;
@@ -28,8 +29,9 @@ class StudioModel;
 // What the application takes from the process and the machine; tests give their own.
 struct KinoloomOptions
 {
-    QStringList arguments;
-    QString currentDirectory;
+    // The folder named by "--project" (absolute), opened at start or handed to the Kinoloom
+    // that runs already.
+    std::optional<QString> project;
     // The user defaults ("appearance" and the session's keys).
     std::shared_ptr<QSettings> defaults;
     // The session's environment, made only when this process is the one that runs; its user
@@ -41,14 +43,15 @@ struct KinoloomOptions
     // The file manager and browser of the views; none: the user's own.
     std::shared_ptr<DesktopServices> desktop;
 
-    // This process's arguments and folder, the user's defaults and the real machine.
+    // The user's defaults and the real machine; no project.
     static KinoloomOptions live();
 };
 
 // The application: the one session, the user's appearance, the single-instance guard, the main
 // window with every menu command, and the settings, help and "Components" windows, each made
 // once and raised again. It opens the project named by "--project" or the last one when the
-// main window first shows, and saves when the application loses the focus or quits.
+// main window first shows, and saves when the application loses the focus or quits. A later
+// start with "--project" hands its folder over: this one comes forward and opens it.
 //
 // Order of a start: the appearance is applied; claimSingleInstance() returns false in a second
 // start, which must then exit with status 0 having made no session and no window; start()
@@ -94,6 +97,8 @@ public:
     // The launch step: the "--project" folder when one is named and no project is open, else
     // the last project.
     void openStartupProject();
+    // A later start's "--project": the windows come forward and the session opens the folder.
+    void openHandedProject(const QString &folder);
 
 private:
     QWidget *makeWindow(const QString &name, const QString &title, QWidget *content, QSize size);

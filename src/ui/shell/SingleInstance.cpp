@@ -8,6 +8,7 @@
 #include <QLoggingCategory>
 #include <QStandardPaths>
 #include <QThread>
+#include <QUrl>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -24,7 +25,8 @@ namespace {
 // between waits this long for the socket.
 constexpr int connectPatienceMs = 3000;
 constexpr int retryPauseMs = 50;
-constexpr qint64 longestMessage = 64;
+// "open " and the file URL of a folder, whose path may take 4096 bytes, each written as three.
+constexpr qint64 longestMessage = 16 * 1024;
 
 } // namespace
 
@@ -52,7 +54,7 @@ QString SingleInstance::socketPath() const
     return QDir(m_folder).filePath(QStringLiteral("Kinoloom.socket"));
 }
 
-bool SingleInstance::claim()
+bool SingleInstance::claim(const std::optional<QString> &project)
 {
     if (m_folder.isEmpty()) {
         qCWarning(instanceLog) << "No runtime folder: running without the single-instance guard";
@@ -71,7 +73,9 @@ bool SingleInstance::claim()
             qCWarning(instanceLog) << "Cannot lock" << lockPath() << "- running without the single-instance guard";
             return true;
         }
-        notifyFirst();
+        // A file URL holds no line break, whatever the folder's name.
+        notifyFirst(project ? QByteArray(openMessage) + QUrl::fromLocalFile(*project).toEncoded()
+                            : QByteArray(activateMessage));
         return false;
     }
     m_lockFD = descriptor;
@@ -95,10 +99,18 @@ void SingleInstance::receive()
     while (QLocalSocket *socket = m_server->nextPendingConnection()) {
         auto readLines = [this, socket] {
             while (socket->canReadLine()) {
-                const QByteArray line = socket->readLine(longestMessage).trimmed();
+                const QByteArray line = socket->readLine(longestMessage + 1).trimmed();
                 if (line == activateMessage) {
                     qCInfo(instanceLog) << "Activation requested by another start";
                     Q_EMIT activationRequested();
+                } else if (line.startsWith(openMessage)) {
+                    const QUrl url = QUrl::fromEncoded(line.mid(qsizetype(qstrlen(openMessage))), QUrl::StrictMode);
+                    const QString folder = url.isLocalFile() ? url.toLocalFile() : QString();
+                    if (QDir::isAbsolutePath(folder)) {
+                        qCInfo(instanceLog)
+                            << "Activation and the opening of" << folder << "requested by another start";
+                        Q_EMIT openRequested(folder);
+                    }
                 }
             }
             // A peer that sends a long line without an end gets no more of our memory.
@@ -112,7 +124,7 @@ void SingleInstance::receive()
     }
 }
 
-void SingleInstance::notifyFirst()
+void SingleInstance::notifyFirst(const QByteArray &message)
 {
     QLocalSocket socket;
     const QDeadlineTimer deadline(connectPatienceMs);
@@ -126,7 +138,7 @@ void SingleInstance::notifyFirst()
         }
         QThread::msleep(retryPauseMs);
     }
-    socket.write(QByteArray(activateMessage) + '\n');
+    socket.write(message + '\n');
     socket.waitForBytesWritten(connectPatienceMs);
     socket.disconnectFromServer();
     if (socket.state() != QLocalSocket::UnconnectedState)
