@@ -200,8 +200,7 @@ private Q_SLOTS:
         const Pipeline pipeline{ToolPaths(), std::make_shared<ProcessRunner>()};
         const QString job = QDir(folder.path()).filePath(QStringLiteral("job"));
         QDir().mkpath(job);
-        const QString segment = pipeline.renderSegment(asset, settings, job,
-                                                       QDir(folder.path()).filePath(QStringLiteral("cache")), 0,
+        const QString segment = pipeline.renderSegment(asset, settings, job, Pipeline::cacheRoot(folder.path()), 0,
                                                        MediaFixtures::width, MediaFixtures::height, 0.1, false, false);
         const QSize size(MediaFixtures::width, MediaFixtures::height);
         const QImage rendered = decodedFrame(segment, size, QStringLiteral("yuv444p16le"), YCbCrMatrix::bt601);
@@ -240,8 +239,8 @@ private Q_SLOTS:
         const Pipeline pipeline{ToolPaths(), runner};
         const QString job = folder.filePath(QStringLiteral("job"));
         QVERIFY(QDir().mkpath(job));
-        const QString segment = pipeline.renderSegment(asset, settings, job, folder.filePath(QStringLiteral("cache")),
-                                                       0, size.width(), size.height(), 0.1, false, false);
+        const QString segment = pipeline.renderSegment(asset, settings, job, Pipeline::cacheRoot(folder.path()), 0,
+                                                       size.width(), size.height(), 0.1, false, false);
         const QImage rendered = decodedFrame(segment, size, QStringLiteral("yuv444p16le"), YCbCrMatrix::bt709);
         const LiveGrade live = LiveGrade::forClip(asset, settings);
         const QImage received = decodedFrame(copy, size, QStringLiteral("yuv420p"), YCbCrMatrix::bt709, true);

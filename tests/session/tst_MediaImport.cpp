@@ -1,4 +1,5 @@
 #include "fixture/OpenProject.h"
+#include "model/MessageValue.h"
 #include "model/ProjectStore.h"
 #include "model/json/Json.h"
 #include "model/settings/ExportCodec.h"
@@ -211,7 +212,7 @@ private Q_SLOTS:
         model.importURLs({first, broken, third, missing});
         QTRY_VERIFY_WITH_TIMEOUT(!model.busy(), jobTimeout);
         QCOMPARE(model.job().phase, JobPhase::failed);
-        QCOMPARE(model.job().stage, QStringLiteral("Failed at Importing 2 and 4 of 4 · Take\n2\t.mp4, gone.mov"));
+        QCOMPARE(model.job().stage, QStringLiteral("Failed at Importing 2 and 4 of 4 · Take↵2 .mp4, gone.mov"));
         // A file that is there but neither a movie nor a still is refused as such; one that is gone
         // keeps the probe's own sentence.
         const QString gone = QStringLiteral(
@@ -281,7 +282,7 @@ private Q_SLOTS:
                                               "file name is not UTF-8 text, as names copied from older systems often "
                                               "are, so its characters cannot be read. Rename the file, for example in "
                                               "the file manager, then try again.")
-                                   .arg(archive.path())));
+                                   .arg(messageValue(archive.path()))));
         QVERIFY(model.project().assets.isEmpty());
         QCOMPARE(entries(open.media()), QStringList());
     }

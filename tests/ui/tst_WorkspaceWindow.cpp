@@ -7,7 +7,9 @@
 #include "ui/components/ClampedLabel.h"
 #include "ui/media/MediaTile.h"
 #include "ui/media/RoleSlotClip.h"
+#include "ui/preview/ComparisonPanel.h"
 #include "ui/preview/PreviewPicture.h"
+#include "ui/preview/PreviewStage.h"
 #include "ui/shell/MainWindow.h"
 #include "ui/shell/PaneSlot.h"
 #include "ui/shell/StudioCommands.h"
@@ -416,6 +418,18 @@ private slots:
 
         const QWidget *drawer = window.findChild<JobDrawer *>();
         QVERIFY(drawer->height() >= JobDrawer::openHeight);
+        // Edit shows the selected clip before and after its grade, side by side, in place of the
+        // one picture.
+        if (stage == Workspace::edit) {
+            const PreviewStage *preview = window.findChild<PreviewStage *>();
+            QVERIFY(preview && preview->showsComparison());
+            for (const ComparisonPanel *panel : preview->findChildren<ComparisonPanel *>()) {
+                QVERIFY(panel->isVisible());
+                QVERIFY2(panel->height() >= StageContent::previewPictureMinimum,
+                         qPrintable(QString::number(panel->height())));
+            }
+            return;
+        }
         const QWidget *picture = window.findChild<QWidget *>(QStringLiteral("previewPicture"));
         QVERIFY(picture && picture->isVisible());
         QVERIFY2(picture->height() >= StageContent::previewPictureMinimum,
