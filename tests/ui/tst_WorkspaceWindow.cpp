@@ -425,8 +425,9 @@ private slots:
             QVERIFY(preview && preview->showsComparison());
             for (const ComparisonPanel *panel : preview->findChildren<ComparisonPanel *>()) {
                 QVERIFY(panel->isVisible());
-                QVERIFY2(panel->height() >= StageContent::previewPictureMinimum,
-                         qPrintable(QString::number(panel->height())));
+                // Two pictures side by side: only their width may keep them from full height.
+                const int fullHeight = std::min(StageContent::previewPictureMinimum, panel->width() * 9 / 16);
+                QVERIFY2(panel->height() >= fullHeight, qPrintable(QString::number(panel->height())));
             }
             return;
         }
