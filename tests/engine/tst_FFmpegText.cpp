@@ -1,6 +1,10 @@
 #include "engine/media/FFmpegText.h"
+#include "engine/process/ProcessRunner.h"
 #include "model/StudioError.h"
+#include "support/Explained.h"
+#include "support/TestSupport.h"
 
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <limits>
@@ -66,21 +70,41 @@ private slots:
 
     void filterPath_data()
     {
-        QTest::addColumn<QString>("path");
-        QTest::addColumn<QString>("expected");
-        QTest::newRow("plain") << QStringLiteral("/media/clip.cube") << QStringLiteral("/media/clip.cube");
-        QTest::newRow("colon") << QStringLiteral("/a:b/x.cube") << QStringLiteral("/a\\\\:b/x.cube");
-        QTest::newRow("quote") << QStringLiteral("/it's/x.cube") << QStringLiteral("/it\\\\\\'s/x.cube");
-        QTest::newRow("backslash") << QStringLiteral("/a\\b") << QStringLiteral("/a\\\\\\\\b");
-        QTest::newRow("graph specials") << QStringLiteral("/[1],2;3") << QStringLiteral("/\\[1\\]\\,2\\;3");
-        QTest::newRow("space and unicode") << QStringLiteral("/Ordner ä/Ü.png") << QStringLiteral("/Ordner ä/Ü.png");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("plain") << QStringLiteral("look");
+        QTest::newRow("colon") << QStringLiteral("a:b");
+        QTest::newRow("quote") << QStringLiteral("it's");
+        QTest::newRow("backslash") << QStringLiteral("a\\b");
+        QTest::newRow("brackets") << QStringLiteral("[in]");
+        QTest::newRow("comma") << QStringLiteral("a,b");
+        QTest::newRow("semicolon") << QStringLiteral("a;b");
+        QTest::newRow("space and unicode") << QStringLiteral("Ordner ä Ü");
+        QTest::newRow("all at once") << QStringLiteral("it's [a:b], c;d\\e");
     }
 
+    // FFmpeg opens the file at the escaped path, whatever its name holds: a LUT there that turns
+    // every colour red turns the picture red.
     void filterPath()
     {
-        QFETCH(QString, path);
-        QFETCH(QString, expected);
-        QCOMPARE(filterOptionPath(path), expected);
+        QFETCH(QString, name);
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        const QString lut = folder.filePath(name + QStringLiteral(".cube"));
+        QVERIFY(test::writeFile(lut, "LUT_3D_SIZE 2\n" + QByteArray("1 0 0\n").repeated(8)));
+        const QString picture = folder.filePath(QStringLiteral("picture.rgb"));
+        ProcessRunner runner;
+        test::explained([&] {
+            return runner.runFFmpeg({QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-nostdin"),
+                                     QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                                     QStringLiteral("color=c=gray:size=4x4:rate=1"), QStringLiteral("-vf"),
+                                     QStringLiteral("lut3d=file=") + filterOptionPath(lut), QStringLiteral("-frames:v"),
+                                     QStringLiteral("1"), QStringLiteral("-f"), QStringLiteral("rawvideo"),
+                                     QStringLiteral("-pix_fmt"), QStringLiteral("rgb24"), picture});
+        });
+        const QByteArray pixels = test::readFile(picture);
+        QCOMPARE(pixels.size(), 4 * 4 * 3);
+        for (qsizetype at = 0; at < pixels.size(); at += 3)
+            QCOMPARE(pixels.mid(at, 3), QByteArray("\xff\x00\x00", 3));
     }
 };
 

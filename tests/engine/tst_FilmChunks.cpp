@@ -57,6 +57,8 @@ class tst_FilmChunks : public QObject
 private slots:
     void plan_data();
     void plan();
+    void chunksAreWholeFramesLong_data();
+    void chunksAreWholeFramesLong();
     void chunkGraphs();
     void keyTakesEverythingThatReachesTheChunk();
     void encoderSplit_data();
@@ -118,6 +120,25 @@ void tst_FilmChunks::plan()
         frames += film.frames;
     }
     QCOMPARE(frames, qint64(std::llround(timeline.total * 30)));
+}
+
+void tst_FilmChunks::chunksAreWholeFramesLong_data()
+{
+    QTest::addColumn<int>("fps");
+    // Lengths that rates do not divide evenly, so that their seconds are never exact.
+    for (const int fps : {24, 25, 30, 60})
+        QTest::addRow("%d fps", fps) << fps;
+}
+
+// Clips of 7, 29 and 1001 frames make a Short of chunks of 7, 29 and 1001 frames, one after
+// the other: neither one frame fewer (a product a hair below the whole number) nor more.
+void tst_FilmChunks::chunksAreWholeFramesLong()
+{
+    QFETCH(int, fps);
+    const QList<double> clips{7.0 / fps, 29.0 / fps, 1001.0 / fps};
+    const AssemblyTimeline timeline = AssemblyTimeline::make(clips, {}, fps, false);
+    QCOMPARE(FilmChunks::plan(clips, {}, timeline, fps, false),
+             (QList<FilmChunk>{chunk({0}, 0, 7, true), chunk({1}, 7, 29, true), chunk({2}, 36, 1001, true)}));
 }
 
 void tst_FilmChunks::chunkGraphs()

@@ -92,6 +92,22 @@ private:
     QStringList m_lines;
 };
 
+// The ignores-term fake outlives every wait of these tests, so that only the runner's SIGKILL
+// ends it in time. Should its run still be going when the test ends (the fault the test looks
+// for), the guard this returns ends the child, which the run has not reaped, so that the test
+// fails at once instead of hanging until the fake's hour is over.
+auto endLeftRunning(const std::future<QString> &run, const Lines &lines)
+{
+    return qScopeGuard([&run, &lines] {
+        if (!run.valid() || run.wait_for(0s) == std::future_status::ready)
+            return;
+        for (const QString &line : lines.lines()) {
+            if (line.startsWith(QLatin1String("ready ")))
+                ::kill(pid_t(line.mid(6).toLongLong()), SIGKILL);
+        }
+    });
+}
+
 QString shell()
 {
     return QStringLiteral("/bin/sh");
@@ -352,7 +368,7 @@ private Q_SLOTS:
     void cancelStopsRunningChild_data()
     {
         QTest::addColumn<QString>("tool");
-        // SIGKILL follows two seconds after SIGTERM.
+        // SIGKILL follows two seconds after SIGTERM; nothing else ends this one within the wait.
         QTest::newRow("ignores SIGTERM") << QStringLiteral("ignores-term");
         // Stopped tools report cancellation, not their own success.
         QTest::newRow("exits 0 on SIGTERM") << QStringLiteral("exits-on-term");
@@ -364,6 +380,7 @@ private Q_SLOTS:
         Lines lines;
         auto running = std::async(std::launch::async,
                                   [&] { return runner.run(test::fakeTool(tool), {}, {}, lines.handler()); });
+        const auto guard = endLeftRunning(running, lines);
         QVERIFY(lines.waitFor(QStringLiteral("ready")));
         runner.cancel();
         // The bound only catches a run that hangs.
@@ -380,6 +397,7 @@ private Q_SLOTS:
         auto stopped = std::async(std::launch::async, [&] {
             return cancelled.run(test::fakeTool(QStringLiteral("ignores-term")), {}, {}, cancelledLines.handler());
         });
+        const auto guard = endLeftRunning(stopped, cancelledLines);
         auto finishing = std::async(std::launch::async, [&] {
             return other.run(shell(), script(QStringLiteral("echo ready; sleep 1; echo done")), {},
                              otherLines.handler());
@@ -401,6 +419,7 @@ private Q_SLOTS:
         auto ignoring = std::async(std::launch::async, [&] {
             return runner.run(test::fakeTool(QStringLiteral("ignores-term")), {}, {}, first.handler());
         });
+        const auto guard = endLeftRunning(ignoring, first);
         auto exiting = std::async(std::launch::async, [&] {
             return runner.run(test::fakeTool(QStringLiteral("exits-on-term")), {}, {}, second.handler());
         });
@@ -423,6 +442,7 @@ private Q_SLOTS:
         auto stopped = std::async(std::launch::async, [&] {
             return group->run(test::fakeTool(QStringLiteral("ignores-term")), {}, {}, groupLines.handler());
         });
+        const auto guard = endLeftRunning(stopped, groupLines);
         auto finishing = std::async(std::launch::async, [&] {
             return runner.run(shell(), script(QStringLiteral("echo ready; sleep 1; echo done")), {},
                               ownLines.handler());

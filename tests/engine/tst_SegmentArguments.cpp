@@ -1,5 +1,6 @@
 #include "engine/media/FFmpegText.h"
 #include "engine/pipeline/Pipeline.h"
+#include "engine/pipeline/assembly/FrameSnap.h"
 #include "engine/pipeline/segments/GradePlan.h"
 #include "engine/pipeline/segments/SegmentArguments.h"
 #include "support/IntermediateEncoding.h"
@@ -67,6 +68,8 @@ private slots:
     void sourcePictureHoldsTheLastPictureOnlyPastTheDeclaredPicture();
     void pieces_data();
     void pieces();
+    void aSegmentIsAsManyFramesAsItsLength_data();
+    void aSegmentIsAsManyFramesAsItsLength();
     void aPieceZoomsOnFromItsFirstFrameAndTheJoinRetimesIt();
     void aMoviesLaterPiecePicksItsFramesBeforeScalingThem();
     void aMoviesJoinTakesTheSoundFromTheSegmentsStart();
@@ -503,6 +506,31 @@ void tst_SegmentArguments::pieces()
     }
     QCOMPARE(found, lengths);
     QCOMPARE(next, frames);
+}
+
+void tst_SegmentArguments::aSegmentIsAsManyFramesAsItsLength_data()
+{
+    QTest::addColumn<qint64>("frames");
+    QTest::addColumn<int>("fps");
+    // Lengths that rates do not divide evenly, so that their seconds are never exact.
+    for (const int fps : {24, 25, 30, 60}) {
+        for (const qint64 frames : {7, 29, 1001})
+            QTest::addRow("%lld frames at %d fps", frames, fps) << frames << fps;
+    }
+}
+
+// A segment's length is snapped to whole frames in seconds; counted again in frames it is exactly
+// the frames it was snapped to, neither one more (a product a hair above the whole number) nor
+// one fewer.
+void tst_SegmentArguments::aSegmentIsAsManyFramesAsItsLength()
+{
+    QFETCH(qint64, frames);
+    QFETCH(int, fps);
+    const double seconds = double(frames) / fps;
+    QCOMPARE(SegmentArguments::frameCount(seconds, fps), frames);
+    QCOMPARE(SegmentArguments::frameCount(snapToFrame(seconds, fps), fps), frames);
+    // A source a little longer than that still makes a segment of whole frames, one more.
+    QCOMPARE(SegmentArguments::frameCount(snapToFrame(seconds + 0.3 / fps, fps), fps), frames + 1);
 }
 
 void tst_SegmentArguments::aPieceZoomsOnFromItsFirstFrameAndTheJoinRetimesIt()

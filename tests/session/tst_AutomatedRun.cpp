@@ -15,7 +15,6 @@
 #include <QTest>
 
 #include <atomic>
-#include <thread>
 
 using namespace kinoloom;
 using namespace kinoloom::test;
@@ -65,13 +64,27 @@ struct Stages
     QStringList seen;
 };
 
-// The project's dependency report, first slow, then quick.
+// Two dependency checks: the first ends only once the test lets it, so after the second; the test
+// learns that the session has done with the first when it lets its engine go.
+struct DependencyChecks
+{
+    std::atomic<int> calls = 0;
+    QSemaphore firstMayEnd;
+    std::atomic<bool> firstGone = false;
+};
+
 class SlowThenQuickMedia final : public MediaEngine
 {
 public:
-    explicit SlowThenQuickMedia(int call)
-        : m_call(call)
+    SlowThenQuickMedia(std::shared_ptr<DependencyChecks> checks)
+        : m_checks(std::move(checks))
+        , m_call(++m_checks->calls)
     {
+    }
+    ~SlowThenQuickMedia() override
+    {
+        if (m_call == 1)
+            m_checks->firstGone = true;
     }
     ProbeResult probe(const QString &) const override { throw StudioError(QStringLiteral("unused")); }
     MediaAsset importAsset(const QString &, const QString &, bool, bool) const override
@@ -82,8 +95,9 @@ public:
     void generateThumbnail(const QString &, const QString &, double, bool, bool) const override {}
     QStringList dependencies() const override
     {
+        // Bounded only so that a session that never starts the second check cannot hang the test.
         if (m_call == 1)
-            std::this_thread::sleep_for(std::chrono::milliseconds(800));
+            m_checks->firstMayEnd.tryAcquire(1, kinoloom::test::patience(30000));
         return {QStringLiteral("check %1").arg(m_call)};
     }
     ProbeResult validateMovie(const QString &, int, int, bool) const override
@@ -93,6 +107,7 @@ public:
     void requireUsableLUT(const QString &) const override {}
 
 private:
+    std::shared_ptr<DependencyChecks> m_checks;
     int m_call;
 };
 
@@ -476,10 +491,10 @@ private Q_SLOTS:
 
     void aLaterDependencyCheckWins()
     {
-        auto calls = std::make_shared<std::atomic<int>>(0);
-        OpenProject open({}, [calls](StudioEnvironment &environment) {
-            environment.makeMediaEngine = [calls](const ToolPaths &, std::shared_ptr<ProcessRunner>) {
-                return std::make_unique<SlowThenQuickMedia>(++*calls);
+        auto checks = std::make_shared<DependencyChecks>();
+        OpenProject open({}, [checks](StudioEnvironment &environment) {
+            environment.makeMediaEngine = [checks](const ToolPaths &, std::shared_ptr<ProcessRunner>) {
+                return std::make_unique<SlowThenQuickMedia>(checks);
             };
         });
         StudioModel &model = *open.model;
@@ -487,7 +502,8 @@ private Q_SLOTS:
         model.checkDependencies();
         QTRY_COMPARE(model.dependencies(), QStringList{"check 2"});
         // The first, slower check ends later and says nothing.
-        QTest::qWait(1200);
+        checks->firstMayEnd.release();
+        QTRY_VERIFY(checks->firstGone);
         QCOMPARE(model.dependencies(), QStringList{"check 2"});
     }
 };

@@ -637,6 +637,10 @@ private Q_SLOTS:
                 }
                 QThread::msleep(5);
             }
+            // The child outlives the wait (it ignores SIGTERM for an hour): left running, it is ended
+            // here, unreaped still, so that the session's end returns and the test fails.
+            if (!processGone(*pid))
+                ::kill(pid_t(pid->load()), SIGKILL);
         });
         model.reset();
         watcher.join();

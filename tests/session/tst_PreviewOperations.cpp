@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -295,10 +296,13 @@ private Q_SLOTS:
                                     "for last; do :; done\necho partial > \"$last\"\nexec sleep 30\n");
         model.selectAsset(open.id(QStringLiteral("L")));
         QTRY_VERIFY_WITH_TIMEOUT(!proxies(open).isEmpty(), 10000);
+        QSignalSpy errors(&model, &StudioModel::errorChanged);
         model.selectAsset(open.id(QStringLiteral("A")));
         QVERIFY(!model.previewLoading());
         QTRY_VERIFY_WITH_TIMEOUT(proxies(open).isEmpty(), 10000);
-        QTest::qWait(300);
+        // The cancelled copy's work ends without a word, now or at a later turn.
+        QVERIFY(!errors.wait(kinoloom::test::patience(100)));
+        QVERIFY(errors.isEmpty());
         QVERIFY(!model.error());
         QCOMPARE(model.player()->source(), QUrl::fromLocalFile(m_media->silentClip()));
     }
@@ -307,12 +311,16 @@ private Q_SLOTS:
     void aSessionThatGoesAwayStopsTheProxy()
     {
         OpenProject open({asset(m_media->losslessMovie(), QStringLiteral("L"))});
+        const QString finished = m_folder.filePath(QStringLiteral("finished"));
+        QFile::remove(finished);
         const FakeFFmpegOnPath slow(m_folder.filePath(QStringLiteral("slow")),
-                                    "for last; do :; done\necho partial > \"$last\"\nexec sleep 30\n");
+                                    "for last; do :; done\necho partial > \"$last\"\nsleep 30\ntouch '"
+                                        + QFile::encodeName(finished) + "'\n");
         open.model->selectAsset(open.id(QStringLiteral("L")));
         QTRY_VERIFY_WITH_TIMEOUT(!proxies(open).isEmpty(), 10000);
         open.model.reset();
-        QTest::qWait(300);
+        // The session's end waits for its work: the copy was stopped, not waited for, and is gone.
+        QVERIFY(!QFileInfo::exists(finished));
         QVERIFY(proxies(open).isEmpty());
     }
 
@@ -395,7 +403,9 @@ private Q_SLOTS:
                      QDir(open.folder).filePath(QStringLiteral("Cache/Preview")));
         } else {
             QTRY_VERIFY_WITH_TIMEOUT(!model.player()->frame().isNull(), 30000);
-            QTest::qWait(1000); // the probe behind the player finds nothing to convert
+            // The probe behind the player finds nothing to convert: no copy takes the player's place.
+            QSignalSpy players(&model, &StudioModel::playerChanged);
+            QVERIFY(!players.wait(kinoloom::test::patience(100)));
             QCOMPARE(model.player()->source(), QUrl::fromLocalFile(clip));
         }
         QVERIFY(!model.error());

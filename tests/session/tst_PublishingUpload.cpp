@@ -13,6 +13,7 @@
 
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -157,11 +158,13 @@ private Q_SLOTS:
             model->editProject([&chosen](StudioProject &project) { project.exports[1] = chosen; });
         }
         model->setExportSelection(which == QLatin1String("none") ? std::nullopt : std::optional(chosen.id));
+        QSignalSpy jobChanges(model.get(), &StudioModel::jobChanged);
         model->reviewUpload();
 
         if (outcome.isEmpty()) {
-            QCOMPARE(model->job().phase, JobPhase::idle);
-            QTest::qWait(50);
+            // No job, now or at a later turn.
+            QVERIFY(!jobChanges.wait(kinoloom::test::patience(50)));
+            QVERIFY(jobChanges.isEmpty());
             QCOMPARE(model->job().phase, JobPhase::idle);
             QVERIFY(m_server->requests().isEmpty());
             return;
@@ -198,9 +201,12 @@ private Q_SLOTS:
         QCOMPARE(model->reviewedExport(), std::nullopt);
         QCOMPARE(model->reviewedChannelID(), QStringLiteral("UC7"));
         const JobProgress reviewed = model->job();
+        QSignalSpy jobChanges(model.get(), &StudioModel::jobChanged);
         model->confirmUpload();
+        // No upload, now or at a later turn.
+        QVERIFY(!jobChanges.wait(kinoloom::test::patience(50)));
+        QVERIFY(jobChanges.isEmpty());
         QCOMPARE(model->job(), reviewed);
-        QTest::qWait(50);
         QVERIFY(m_server->requestsTo(uploadPath).isEmpty());
     }
 
