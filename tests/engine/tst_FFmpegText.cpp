@@ -93,14 +93,14 @@ private slots:
         QVERIFY(test::writeFile(lut, "LUT_3D_SIZE 2\n" + QByteArray("1 0 0\n").repeated(8)));
         const QString picture = folder.filePath(QStringLiteral("picture.rgb"));
         ProcessRunner runner;
-        test::explained([&] {
+        QVERIFY_THROWS_NO_EXCEPTION(test::explained([&] {
             return runner.runFFmpeg({QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-nostdin"),
                                      QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
                                      QStringLiteral("color=c=gray:size=4x4:rate=1"), QStringLiteral("-vf"),
                                      QStringLiteral("lut3d=file=") + filterOptionPath(lut), QStringLiteral("-frames:v"),
                                      QStringLiteral("1"), QStringLiteral("-f"), QStringLiteral("rawvideo"),
                                      QStringLiteral("-pix_fmt"), QStringLiteral("rgb24"), picture});
-        });
+        }));
         const QByteArray pixels = test::readFile(picture);
         QCOMPARE(pixels.size(), 4 * 4 * 3);
         for (qsizetype at = 0; at < pixels.size(); at += 3)
