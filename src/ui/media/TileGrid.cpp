@@ -6,6 +6,8 @@
 #include <QScrollBar>
 #include <QSet>
 
+#include <algorithm>
+
 namespace kinoloom {
 
 TileGrid::TileGrid(QWidget *parent)
@@ -35,8 +37,9 @@ TileGrid::Columns TileGrid::columns(int width)
 
 void TileGrid::setTiles(const QList<MediaTile *> &tiles)
 {
-    // A selection or an edit of one clip keeps the list: nothing moves.
-    if (tiles == m_tiles)
+    // A selection or an edit of one clip keeps the list: nothing moves. Compared with std::equal,
+    // since Qt 6.4's QList comparison hands memcmp the null data of two empty lists.
+    if (std::equal(tiles.cbegin(), tiles.cend(), m_tiles.cbegin(), m_tiles.cend()))
         return;
     const QSet<MediaTile *> kept(tiles.cbegin(), tiles.cend());
     for (MediaTile *tile : std::as_const(m_tiles)) {
