@@ -325,6 +325,8 @@ private slots:
         settle();
         const QList<MediaTile *> before = browser.shownTiles();
         QCOMPARE(before.size(), 23);
+        // The first tile goes with its clip below: its place is kept, not the tile.
+        const QPoint firstPlace = before.first()->geometry().topLeft();
         int placed = browser.grid()->placements();
 
         model.editProject([&last](StudioProject &project) { project.assets.append(last); });
@@ -342,7 +344,7 @@ private slots:
         settle();
         QCOMPARE(browser.shownTiles(), after.mid(1));
         QCOMPARE(browser.grid()->placements() - placed, 23);
-        QCOMPARE(browser.shownTiles().first()->geometry().topLeft(), before.first()->geometry().topLeft());
+        QCOMPARE(browser.shownTiles().first()->geometry().topLeft(), firstPlace);
     }
 
     // A hand-edited file may hold two records with one id: each shows its own tile.
