@@ -5,7 +5,7 @@
 #include "engine/pipeline/jobs/RenderJobLock.h"
 #include "model/FileError.h"
 #include "model/FileOperations.h"
-#include "model/OneLine.h"
+#include "model/MessageValue.h"
 #include "model/Removal.h"
 #include "model/StudioError.h"
 
@@ -43,7 +43,7 @@ QString Pipeline::renderJobFolder(const QString &root, const std::optional<QStri
         const bool link = existing == EntryKind::link;
         throw StudioError(QStringLiteral("“%1” is %2. Kinoloom renders only into a folder of its own there: %3, then "
                                          "try again.")
-                              .arg(oneLine(renders),
+                              .arg(messageValue(renders),
                                    link ? QStringLiteral("a link to another place") : QStringLiteral("not a folder"),
                                    link ? QStringLiteral("remove the link") : QStringLiteral("move it away")));
     }
