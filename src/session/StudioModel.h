@@ -10,8 +10,12 @@
 // (busy, asset, ...) are computed on every read and never cached.
 //
 // How the class grows. The declaration stays here; the operations live in one source file per
-// family, named StudioModel<Family>.cpp (Projects, Workflows, Jobs, Preview, FilmRoad, and
-// later Media, Publishing, Automation, ...).
+// family, named StudioModel<Family>.cpp (Projects, Workflows, Jobs, Preview, FilmRoad, Media,
+// Publishing, Automation, ...), and each family's state, published or not, in one member of its
+// own <Family>State type, with the rules that read only that state.
+// - State: a published property's getter forwards to its family's state; its setter announces
+//   the change. A secret (the review's access token) is never published: it stays private in its
+//   family's state and goes straight to the service.
 // - An operation: declare it in its family's block below, define it in that family's file; it
 //   catches every failure at its boundary and writes one sentence into `error`.
 // - A job: the operation calls start(title, retry, restart, tracksOverallProgress, steps, body)
@@ -25,32 +29,26 @@
 //   implementation that forwards to the real thing; the session calls only the interface.
 
 #include "model/AutomationOptions.h"
-#include "model/ExportRecord.h"
 #include "model/GradeField.h"
-#include "model/JobProgress.h"
-#include "model/RecentProject.h"
-#include "model/StudioProject.h"
-#include "model/ToolPaths.h"
-#include "model/Workspace.h"
-#include "model/settings/PublishSettings.h"
-#include "model/settings/SoftwareSettings.h"
-#include "model/settings/WorkflowLibrary.h"
 #include "services/GoogleCredential.h"
-#include "session/ProjectLock.h"
-#include "session/StoredAccounts.h"
+#include "session/AutomationState.h"
+#include "session/FilmRoadState.h"
+#include "session/JobsState.h"
+#include "session/MediaState.h"
+#include "session/PreviewState.h"
+#include "session/ProjectsState.h"
+#include "session/PublishingState.h"
+#include "session/SettingsState.h"
+#include "session/WindowState.h"
 #include "session/jobs/Job.h"
 #include "session/platform/StudioEnvironment.h"
 
-#include <QFuture>
-#include <QHash>
 #include <QList>
 #include <QObject>
-#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QThreadPool>
 #include <QTimer>
-#include <QUrl>
 #include <QUuid>
 #include <QVariant>
 
@@ -95,88 +93,86 @@ public:
     // --- Published properties ----------------------------------------------------------------
 
     // The open project, a value; replaced by activation, edited in place by operations and views.
-    const StudioProject &project() const { return m_project; }
+    const StudioProject &project() const { return m_projects.project; }
     // Application-wide processing and publish settings and the last clip path.
-    const SoftwareSettings &softwareSettings() const { return m_softwareSettings; }
+    const SoftwareSettings &softwareSettings() const { return m_settings.softwareSettings; }
     // Folder of the open project; none while no project is open.
-    const std::optional<QString> &root() const { return m_root; }
+    const std::optional<QString> &root() const { return m_projects.root; }
     // The recent projects of the welcome screen.
-    const QList<RecentProject> &recentProjects() const { return m_recentProjects; }
+    const QList<RecentProject> &recentProjects() const { return m_projects.recentProjects; }
     // The stage the main window shows.
-    Workspace workspace() const { return m_workspace; }
+    Workspace workspace() const { return m_window.workspace; }
     // Identifier of the selected asset.
-    const std::optional<QUuid> &selection() const { return m_selection; }
+    const std::optional<QUuid> &selection() const { return m_projects.selection; }
     // Identifier of the selected export record.
-    const std::optional<QUuid> &exportSelection() const { return m_exportSelection; }
+    const std::optional<QUuid> &exportSelection() const { return m_projects.exportSelection; }
     // The preview player.
-    PreviewPlayer *player() const { return m_player; }
+    PreviewPlayer *player() const { return m_preview.player; }
     // The file the preview shows.
-    const std::optional<QUrl> &previewURL() const { return m_previewURL; }
+    const std::optional<QUrl> &previewURL() const { return m_preview.url; }
     // A playback proxy is being made.
-    bool previewLoading() const { return m_previewLoading; }
+    bool previewLoading() const { return m_preview.loading; }
     // Progress of the one job.
-    const JobProgress &job() const { return m_job; }
+    const JobProgress &job() const { return m_jobs.job; }
     // The shortest time between two changes of the running job's fractions, in milliseconds.
     static constexpr int progressInterval = 100;
     // How often a job that writes into the project looks whether its folder is still the one
     // opened, in milliseconds: two calls to stat, whatever the project's size.
     static constexpr int placeInterval = 1000;
     // Outcome of the last save: "Saved" or "Save failed".
-    const QString &saveStatus() const { return m_saveStatus; }
+    const QString &saveStatus() const { return m_projects.saveStatus; }
     // The one user-facing error message.
-    const std::optional<QString> &error() const { return m_error; }
+    const std::optional<QString> &error() const { return m_window.error; }
     // The inspector column is shown.
-    bool showInspector() const { return m_showInspector; }
+    bool showInspector() const { return m_window.showInspector; }
     // The job drawer shows the log.
-    bool showLog() const { return m_showLog; }
+    bool showLog() const { return m_window.showLog; }
     // Imported files are copied into the project.
-    bool copyImports() const { return m_copyImports; }
+    bool copyImports() const { return m_media.copyImports; }
     // External tool paths handed to every job.
-    const ToolPaths &tools() const { return m_tools; }
+    const ToolPaths &tools() const { return m_settings.tools; }
     // Lines of the dependency check.
-    const QStringList &dependencies() const { return m_dependencies; }
+    const QStringList &dependencies() const { return m_automation.dependencies; }
     // Label of the connected account.
-    const QString &account() const { return m_account; }
+    const QString &account() const { return m_publishing.account; }
     // What the keyring holds for the accounts, as last read (refreshStoredAccounts).
-    const StoredAccounts &storedAccounts() const { return m_storedAccounts; }
+    const StoredAccounts &storedAccounts() const { return m_publishing.storedAccounts; }
     // The upload-review sheet is shown.
-    bool showUploadReview() const { return m_showUploadReview; }
+    bool showUploadReview() const { return m_publishing.showUploadReview; }
     // The metadata-draft sheet is shown.
-    bool showMetadataDraft() const { return m_showMetadataDraft; }
+    bool showMetadataDraft() const { return m_publishing.showMetadataDraft; }
     // The automated-run sheet is shown.
-    bool showAutomation() const { return m_showAutomation; }
+    bool showAutomation() const { return m_automation.showAutomation; }
     // The saved workflows and the last selected one.
-    const WorkflowLibrary &workflowLibrary() const { return m_workflowLibrary; }
+    const WorkflowLibrary &workflowLibrary() const { return m_settings.workflowLibrary; }
     // The workflow-rename sheet is shown.
-    bool showWorkflowRename() const { return m_showWorkflowRename; }
+    bool showWorkflowRename() const { return m_settings.showWorkflowRename; }
     // The text field of the rename sheet.
-    const QString &workflowRenameDraft() const { return m_workflowRenameDraft; }
+    const QString &workflowRenameDraft() const { return m_settings.workflowRenameDraft; }
     // The confirmation before clearing the cache is shown.
-    bool showCacheClearConfirmation() const { return m_showCacheClearConfirmation; }
+    bool showCacheClearConfirmation() const { return m_filmRoad.showCacheClearConfirmation; }
     // The low-disk-space dialog is shown.
-    bool showLowSpaceWarning() const { return m_showLowSpaceWarning; }
+    bool showLowSpaceWarning() const { return m_filmRoad.showLowSpaceWarning; }
     // The text of the low-disk-space dialog.
-    const QString &lowSpaceWarningMessage() const { return m_lowSpaceWarningMessage; }
+    const QString &lowSpaceWarningMessage() const { return m_filmRoad.lowSpaceWarningMessage; }
     // The interrupted-render prompt is shown.
-    bool showResumePrompt() const { return m_showResumePrompt; }
+    bool showResumePrompt() const { return m_jobs.showResumePrompt; }
     // The question whether an existing file at the film's output path goes to the trash.
-    bool showReplaceOutputPrompt() const { return m_showReplaceOutputPrompt; }
+    bool showReplaceOutputPrompt() const { return m_filmRoad.showReplaceOutputPrompt; }
     // The question whether the selected clip goes, with the edits made to it.
-    bool showRemoveClipPrompt() const { return m_showRemoveClipPrompt; }
+    bool showRemoveClipPrompt() const { return m_media.showRemoveClipPrompt; }
     // Identifier of the channel confirmed for automated uploads.
-    const QString &automationChannelID() const { return m_automationChannelID; }
+    const QString &automationChannelID() const { return m_automation.channelID; }
     // Display name of that channel.
-    const QString &automationChannelName() const { return m_automationChannelName; }
+    const QString &automationChannelName() const { return m_automation.channelName; }
     // The generated metadata draft under review.
-    const PublishSettings &metadataDraft() const { return m_metadataDraft; }
-    // Access token obtained for the pending upload review.
-    const std::optional<QString> &reviewToken() const { return m_reviewToken; }
+    const PublishSettings &metadataDraft() const { return m_publishing.metadataDraft; }
     // The upload metadata under review.
-    const std::optional<PublishSettings> &reviewedPublish() const { return m_reviewedPublish; }
+    const std::optional<PublishSettings> &reviewedPublish() const { return m_publishing.reviewedPublish; }
     // The export record under review.
-    const std::optional<ExportRecord> &reviewedExport() const { return m_reviewedExport; }
+    const std::optional<ExportRecord> &reviewedExport() const { return m_publishing.reviewedExport; }
     // Identifier of the channel found during the review.
-    const QString &reviewedChannelID() const { return m_reviewedChannelID; }
+    const QString &reviewedChannelID() const { return m_publishing.reviewedChannelID; }
 
     void setProject(StudioProject value);
     void setSoftwareSettings(SoftwareSettings value);
@@ -213,7 +209,6 @@ public:
     void setAutomationChannelID(QString value);
     void setAutomationChannelName(QString value);
     void setMetadataDraft(PublishSettings value);
-    void setReviewToken(std::optional<QString> value);
     void setReviewedPublish(std::optional<PublishSettings> value);
     void setReviewedExport(std::optional<ExportRecord> value);
     void setReviewedChannelID(QString value);
@@ -222,7 +217,7 @@ public:
     template <typename Edit>
     void editProject(Edit &&edit)
     {
-        change(m_project, &StudioModel::projectChanged, std::forward<Edit>(edit));
+        change(m_projects.project, &StudioModel::projectChanged, std::forward<Edit>(edit));
     }
 
     // --- Derived values ----------------------------------------------------------------------
@@ -452,6 +447,10 @@ public:
     // Job: checks the selected film or Short, its metadata and the channel, then shows the review.
     // A preview is never uploaded: it is passed over without a word.
     void reviewUpload();
+    // Shows the review of `record` with `settings`, bound for the channel `channelID`. `grant`, the
+    // access token the review obtained, stays inside the session for the upload that confirms it.
+    void presentUploadReview(const ExportRecord &record, const PublishSettings &settings, AccessGrant grant,
+                             const QString &channelID);
     void dismissUploadReview();
     // Job: uploads the reviewed export through a resumable session, resuming the one its record
     // holds; each change of the record is in the project file before the upload goes on.
@@ -508,7 +507,6 @@ Q_SIGNALS:
     void automationChannelIDChanged();
     void automationChannelNameChanged();
     void metadataDraftChanged();
-    void reviewTokenChanged();
     void reviewedPublishChanged();
     void reviewedExportChanged();
     void reviewedChannelIDChanged();
@@ -542,47 +540,30 @@ private:
     void editJob(Edit &&edit)
     {
         const bool wasBusy = busy();
-        change(m_job, &StudioModel::jobChanged, std::forward<Edit>(edit));
+        change(m_jobs.job, &StudioModel::jobChanged, std::forward<Edit>(edit));
         if (busy() != wasBusy)
             Q_EMIT busyChanged();
     }
     template <typename Edit>
     void editSoftwareSettings(Edit &&edit)
     {
-        change(m_softwareSettings, &StudioModel::softwareSettingsChanged, std::forward<Edit>(edit));
+        change(m_settings.softwareSettings, &StudioModel::softwareSettingsChanged, std::forward<Edit>(edit));
     }
     template <typename Edit>
     void editWorkflowLibrary(Edit &&edit)
     {
-        change(m_workflowLibrary, &StudioModel::workflowLibraryChanged, std::forward<Edit>(edit));
+        change(m_settings.workflowLibrary, &StudioModel::workflowLibraryChanged, std::forward<Edit>(edit));
     }
     template <typename Edit>
     void editStoredAccounts(Edit &&edit)
     {
-        change(m_storedAccounts, &StudioModel::storedAccountsChanged, std::forward<Edit>(edit));
+        change(m_publishing.storedAccounts, &StudioModel::storedAccountsChanged, std::forward<Edit>(edit));
     }
 
     // Projects
     void refreshRecentProjects();
     void rememberRecentProject(const QString &folder);
-    std::optional<QUuid> preferredAssetID(const StudioProject &project) const;
     void configureTemporaryDirectory(const QString &folder);
-    // The sentence for an open project whose folder is not the one opened any more (moved,
-    // deleted or replaced, or its lock file gone: ProjectLock::displacement), followed by
-    // `consequence`; none while it is where it was opened. Nothing may be written there then: the
-    // old place may be empty, or hold another folder that no lock of ours keeps to itself.
-    std::optional<QString> displacedProject(const QString &consequence) const;
-    static QString nothingSaved()
-    {
-        return QStringLiteral("Nothing was saved there; open the project again where it is now.");
-    }
-    static QString jobStopped()
-    {
-        return QStringLiteral("The job stopped and wrote nothing more there; open the project again where it is now.");
-    }
-    // Writes the open project to `root` for a job that must not go on without it: throws
-    // StudioError (the displacement's sentence, or the write's failure) instead.
-    void writeProjectForJob(const QString &root);
     // save()'s refusal when the open project's folder is not the one opened: "Save failed" and the
     // sentence that says why (once); false when it is in place.
     bool refuseDisplacedSave();
@@ -678,7 +659,7 @@ private:
     void showStage(const Job &job, const QString &text, std::optional<double> fraction = std::nullopt);
 
     // The project's caches (StudioModelCache.cpp). At opening, the preview copies that earlier
-    // sessions left go, and the caches are brought within their budget on the pool (`m_cacheTrim`);
+    // sessions left go, and the caches are brought within their budget on the pool (`m_filmRoad.cacheTrim`);
     // a job that renders awaits `cachesTidied` first, so that nothing it takes goes under it.
     void tidyCaches(const QString &root);
     QCoro::Task<> cachesTidied();
@@ -740,104 +721,21 @@ private:
     QCoro::Task<> publishedVideoJob(Job job, ExportRecord record, QString thumbnailPath, bool thumbnail);
     QCoro::Task<> metadataDraftJob(Job job, QString title);
 
-    // --- Published state, in declaration order -----------------------------------------------
+    // --- State, by family --------------------------------------------------------------------
 
-    StudioProject m_project;
-    SoftwareSettings m_softwareSettings;
-    std::optional<QString> m_root;
-    QList<RecentProject> m_recentProjects;
-    Workspace m_workspace = Workspace::media;
-    std::optional<QUuid> m_selection;
-    std::optional<QUuid> m_exportSelection;
-    PreviewPlayer *m_player = nullptr;
-    std::optional<QUrl> m_previewURL;
-    bool m_previewLoading = false;
-    JobProgress m_job;
-    QString m_saveStatus;
-    std::optional<QString> m_error;
-    bool m_showInspector = true;
-    bool m_showLog = false;
-    bool m_copyImports = false;
-    ToolPaths m_tools;
-    QStringList m_dependencies;
-    QString m_account = QStringLiteral("Not connected");
-    StoredAccounts m_storedAccounts;
-    bool m_showUploadReview = false;
-    bool m_showMetadataDraft = false;
-    bool m_showAutomation = false;
-    WorkflowLibrary m_workflowLibrary;
-    bool m_showWorkflowRename = false;
-    QString m_workflowRenameDraft;
-    bool m_showCacheClearConfirmation = false;
-    bool m_showLowSpaceWarning = false;
-    QString m_lowSpaceWarningMessage;
-    bool m_showResumePrompt = false;
-    bool m_showReplaceOutputPrompt = false;
-    bool m_showRemoveClipPrompt = false;
-    QString m_automationChannelID;
-    QString m_automationChannelName;
-    PublishSettings m_metadataDraft;
-    std::optional<QString> m_reviewToken;
-    std::optional<PublishSettings> m_reviewedPublish;
-    std::optional<ExportRecord> m_reviewedExport;
-    QString m_reviewedChannelID;
-
-    // --- Private state -----------------------------------------------------------------------
-
-    std::shared_ptr<ProcessRunner> m_runner; // the running job's runner
-    std::shared_ptr<JobShared> m_task; // the running job
-    std::shared_ptr<CancellationToken> m_previewTask; // the playback proxy being made
-    std::optional<QString> m_previewProxy; // the current temporary playback proxy
-    QFuture<void> m_cacheTrim; // the caches' trim since the project was opened (tidyCaches)
-    bool m_previewProxyGraded = false; // it is a converted copy of the previewed file
-    QPointer<LoopbackLogin> m_login; // a browser sign-in in progress
-    // When the review's token ends, as its grant said.
-    std::optional<QDateTime> m_reviewTokenExpires;
-    // The transport of a revocation running after a disconnect; cancelled when the session goes.
-    std::shared_ptr<HTTPTransport> m_revocation;
-    std::function<void()> m_retryAction;
-    std::function<void()> m_restartAction;
-    std::function<void()> m_lowSpaceContinuation;
-    // Resumes the automated run that waits for the low-disk-space answer: called once, it
-    // resumes the run on a later event-loop turn, never inside the answering call.
-    std::function<void(bool proceed)> m_automationSpaceContinuation;
-    // The latest dependency check; an earlier one that ends later is dropped.
-    quint64 m_dependencyCheck = 0;
-    // The latest LUT check of each slot (a setting, a clip, the workflow).
-    QHash<QString, quint64> m_lutChecks;
-    ProjectLock::Held m_lock; // the open project's folder and its lock
-    // The job that stops once the open project's folder is not the one opened (watchProjectPlace),
-    // and the timer that looks.
-    quint64 m_placeWatch = 0;
-    QTimer *m_placeTimer = nullptr;
-    const QString m_recentProjectsKey = QStringLiteral("RecentProjects");
-    const QString m_lastProjectKey = QStringLiteral("LastProjectPath");
-    QString m_softwareSettingsDirectory;
-    bool m_hasSoftwareSettings = false;
-    bool m_saveQueued = false; // saveSoon
-    // What the latest write of the project file took, and the folder it went to; none after a
-    // failed one.
-    std::optional<StudioProject> m_written;
-    QString m_writtenRoot;
+    WindowState m_window;
+    ProjectsState m_projects;
+    SettingsState m_settings;
+    MediaState m_media;
+    PreviewState m_preview;
+    JobsState m_jobs;
+    FilmRoadState m_filmRoad;
+    AutomationState m_automation;
+    PublishingState m_publishing;
 
     // --- The session's own machinery ---------------------------------------------------------
 
     StudioEnvironment m_environment;
-    // Files that existed at start-up but could not be read; moved aside before the first write
-    // over them, so that the user's data is never lost to a default.
-    std::optional<QString> m_unreadableSoftwareSettings;
-    std::optional<QString> m_unreadableWorkflows;
-    quint64 m_jobSerial = 0;
-    // Progress of the running job not shown yet, and the timer that shows it.
-    struct PendingProgress
-    {
-        quint64 serial = 0;
-        QString stage;
-        std::optional<double> fraction;
-        std::optional<double> overall;
-    };
-    PendingProgress m_pendingProgress;
-    QTimer *m_progressTimer = nullptr;
     std::shared_ptr<SessionLink> m_link;
     // Long engine calls of jobs, kept off the global pool.
     QThreadPool m_pool;

@@ -60,33 +60,33 @@ QCoro::Task<> answered(QFuture<void> answer)
 
 void StudioModel::automate(const AutomationOptions &options, const PublishSettings &publish)
 {
-    if (!m_root || busy())
+    if (!m_projects.root || busy())
         return;
     // The project's next sheet opens with these choices, whether this run starts or not.
     AutomationOptions kept = options;
     kept.makeShort = false; // the project's own setting, which the run writes
-    if (m_project.automation != kept) {
+    if (m_projects.project.automation != kept) {
         editProject([&kept](StudioProject &open) { open.automation = kept; });
         save();
     }
-    if (options.upload && m_automationChannelID.isEmpty()) {
+    if (options.upload && m_automation.channelID.isEmpty()) {
         setError(QStringLiteral("Check the destination channel before starting an upload run."));
         return;
     }
     // What the run would find wrong only after importing: refused here, with the sheet still open.
     try {
-        m_project.settings.validate();
+        m_projects.project.settings.validate();
     } catch (...) {
         setError(describeFailure(std::current_exception()));
         return;
     }
     if (options.makeShort && !options.automaticHooks) {
-        if (const std::optional<QString> refusal = Automation::shortWithoutHooks(m_project)) {
+        if (const std::optional<QString> refusal = Automation::shortWithoutHooks(m_projects.project)) {
             setError(*refusal);
             return;
         }
     }
-    StudioProject project = m_project;
+    StudioProject project = m_projects.project;
     project.settings.makeShort = options.makeShort;
     std::function<void()> retry;
     if (options.upload) {
@@ -101,7 +101,7 @@ void StudioModel::automate(const AutomationOptions &options, const PublishSettin
     }
     setShowAutomation(false);
     start(QStringLiteral("Starting automated run"), std::move(retry), {}, false, {},
-          [this, options, publish, project, root = *m_root, channelID = m_automationChannelID](Job job) {
+          [this, options, publish, project, root = *m_projects.root, channelID = m_automation.channelID](Job job) {
               return automationJob(std::move(job), options, publish, project, root, channelID);
           });
 }
@@ -193,7 +193,7 @@ QCoro::Task<> StudioModel::automationJob(Job job, AutomationOptions options, Pub
         for (const MediaAsset &clip : std::as_const(project.assets))
             open.adoptPreparation(clip);
     });
-    writeProjectForJob(root);
+    m_projects.writeForJob(root);
     const StudioProject film = intoExports(project);
 
     QList<ExportRecord> exports;
@@ -208,7 +208,7 @@ QCoro::Task<> StudioModel::automationJob(Job job, AutomationOptions options, Pub
         exports.append(record);
         editProject([&record](StudioProject &open) { open.exports.append(record); });
         setExportSelection(record.id);
-        writeProjectForJob(root);
+        m_projects.writeForJob(root);
     }
 
     setWorkspace(options.upload ? Workspace::publish : Workspace::export_);
@@ -247,7 +247,7 @@ void StudioModel::adoptRunShare(const StudioProject &run, bool publish, const QS
         if (publish)
             open.publish = run.publish;
     });
-    writeProjectForJob(root);
+    m_projects.writeForJob(root);
 }
 
 QCoro::Task<bool> StudioModel::confirmSpaceForAutomation(Job job, StudioProject project, QString root)
@@ -263,7 +263,7 @@ QCoro::Task<bool> StudioModel::confirmSpaceForAutomation(Job job, StudioProject 
     auto promise = std::make_shared<QPromise<void>>();
     QFuture<void> future = promise->future();
     promise->start();
-    m_automationSpaceContinuation = [answer, promise](bool proceed) {
+    m_automation.spaceContinuation = [answer, promise](bool proceed) {
         if (*answer)
             return;
         *answer = proceed;
@@ -294,7 +294,8 @@ QCoro::Task<> StudioModel::channelCheckJob(Job job)
 
 void StudioModel::checkDependencies()
 {
-    dependencyCheck(m_environment.makeMediaEngine(m_tools, m_environment.makeRunner()), ++m_dependencyCheck);
+    dependencyCheck(m_environment.makeMediaEngine(m_settings.tools, m_environment.makeRunner()),
+                    ++m_automation.dependencyCheck);
 }
 
 QCoro::Task<> StudioModel::dependencyCheck(std::shared_ptr<MediaEngine> media, quint64 serial)
@@ -308,7 +309,7 @@ QCoro::Task<> StudioModel::dependencyCheck(std::shared_ptr<MediaEngine> media, q
         co_return;
     }
     // A check that took longer than a later one has nothing to say any more.
-    if (link->session && serial == m_dependencyCheck)
+    if (link->session && serial == m_automation.dependencyCheck)
         setDependencies(lines);
 }
 

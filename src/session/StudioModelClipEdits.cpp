@@ -11,13 +11,13 @@ namespace kinoloom {
 
 bool StudioModel::editSelectedClip(const std::function<void(MediaAsset &clip)> &edit)
 {
-    if (!m_selection)
+    if (!m_projects.selection)
         return false;
-    const auto found = std::find_if(m_project.assets.cbegin(), m_project.assets.cend(),
-                                    [this](const MediaAsset &clip) { return clip.id == *m_selection; });
-    if (found == m_project.assets.cend())
+    const auto found = std::find_if(m_projects.project.assets.cbegin(), m_projects.project.assets.cend(),
+                                    [this](const MediaAsset &clip) { return clip.id == *m_projects.selection; });
+    if (found == m_projects.project.assets.cend())
         return false;
-    const qsizetype index = found - m_project.assets.cbegin();
+    const qsizetype index = found - m_projects.project.assets.cbegin();
     editProject([&](StudioProject &project) { edit(project.assets[index]); });
     return true;
 }
@@ -29,7 +29,7 @@ void StudioModel::setClipBoundary(bool start, double seconds)
     const std::optional<MediaAsset> selected = asset();
     if (!selected || selected->isImage || !(selected->duration > 0))
         return;
-    const ProcessingSettings &settings = m_project.settings;
+    const ProcessingSettings &settings = m_projects.project.settings;
     const double duration = selected->duration;
     const SecondsRange range = selected->editRange(settings);
     // One frame at the export rate; a settings file without a usable rate counts at the default.
@@ -59,13 +59,13 @@ void StudioModel::setClipBoundary(bool start, double seconds)
         clip.clipEnd = newEnd;
     });
 
-    if (!m_player)
+    if (!m_preview.player)
         return;
-    m_player->pause();
+    m_preview.player->pause();
     if (start)
-        m_player->seek(newStart);
+        m_preview.player->seek(newStart);
     else
-        m_player->seek(newEnd - frame >= newStart ? newEnd - frame : newStart);
+        m_preview.player->seek(newEnd - frame >= newStart ? newEnd - frame : newStart);
 }
 
 void StudioModel::resetClipRange()
@@ -94,7 +94,7 @@ double StudioModel::selectedGradeValue(GradeField field) const
 
 void StudioModel::setSelectedGrade(double value, GradeField field)
 {
-    if (m_project.settings.gradeToAll())
+    if (m_projects.project.settings.gradeToAll())
         return;
     const std::optional<MediaAsset> selected = asset();
     if (!selected || selected->role == ClipRole::outro)
@@ -122,7 +122,7 @@ void StudioModel::chooseSelectedGradeLUT()
 
 void StudioModel::setSelectedGradeLUT(const QString &path)
 {
-    if (m_project.settings.gradeToAll())
+    if (m_projects.project.settings.gradeToAll())
         return;
     const std::optional<MediaAsset> selected = asset();
     if (!selected || selected->role == ClipRole::outro)
@@ -143,8 +143,9 @@ void StudioModel::setSelectedGradeLUT(const QString &path)
 
 void StudioModel::setClipLUT(const QUuid &id, const QString &path)
 {
-    const qsizetype index = m_project.assetIndex(id);
-    if (m_project.settings.gradeToAll() || index < 0 || m_project.assets.at(index).role == ClipRole::outro)
+    const qsizetype index = m_projects.project.assetIndex(id);
+    if (m_projects.project.settings.gradeToAll() || index < 0
+        || m_projects.project.assets.at(index).role == ClipRole::outro)
         return;
     editProject([index, &path](StudioProject &project) {
         MediaAsset &clip = project.assets[index];

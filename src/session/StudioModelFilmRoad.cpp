@@ -104,17 +104,17 @@ std::optional<QString> hopelessExport(const StudioProject &project)
 
 void StudioModel::process(bool preview, bool prepareOnly, bool skipSpaceCheck, bool resumeFromRender)
 {
-    if (!m_root || busy())
+    if (!m_projects.root || busy())
         return;
-    const QString root = *m_root;
+    const QString root = *m_projects.root;
     // Whatever this request comes to, the drawer no longer tells of a job that ended before it
     // (a render reused then, say), unless that job still offers Resume or Start Again.
-    if (m_job.phase != JobPhase::idle && !canRetry() && !canRestart())
+    if (m_jobs.job.phase != JobPhase::idle && !canRetry() && !canRestart())
         setJob(JobProgress());
     // Before the resume state and the job, as for an export that cannot succeed: a run refused
     // here writes nothing and leaves nothing to resume.
     try {
-        m_project.validate();
+        m_projects.project.validate();
     } catch (...) {
         setError(describeFailure(std::current_exception()));
         return;
@@ -128,14 +128,14 @@ void StudioModel::process(bool preview, bool prepareOnly, bool skipSpaceCheck, b
         if (!resumeFromRender && reuseCompletedRender(preview))
             return;
         // Before the resume state and the job: nothing is written, and nothing is offered again.
-        const std::optional<QString> refusal = preview ? std::nullopt : hopelessExport(m_project);
+        const std::optional<QString> refusal = preview ? std::nullopt : hopelessExport(m_projects.project);
         if (refusal) {
             setError(*refusal);
             return;
         }
         // A file in the way is the user's: it goes only when they say so (replaceFinalOutput).
         if (const std::optional<QString> taken = preview ? std::nullopt
-                                                         : takenOutput(m_project, root, resumeFromRender)) {
+                                                         : takenOutput(m_projects.project, root, resumeFromRender)) {
             // A resume takes up its own run, which Replace would start anew.
             if (isFolder(*taken) || resumeFromRender)
                 setError(outputTakenText);
@@ -144,12 +144,12 @@ void StudioModel::process(bool preview, bool prepareOnly, bool skipSpaceCheck, b
             return;
         }
         if (!skipSpaceCheck) {
-            const std::optional<DiskSpaceCheck> check = renderSpaceCheck(m_project, root, preview);
+            const std::optional<DiskSpaceCheck> check = renderSpaceCheck(m_projects.project, root, preview);
             if (check && check->isInsufficient()) {
                 setLowSpaceWarningMessage(check->message());
                 appendLog(QStringLiteral("Low disk space: ") + check->message());
                 const QPointer<StudioModel> self(this);
-                m_lowSpaceContinuation = [self, preview, resumeFromRender] {
+                m_filmRoad.lowSpaceContinuation = [self, preview, resumeFromRender] {
                     if (self)
                         self->process(preview, false, true, resumeFromRender);
                 };
@@ -166,7 +166,7 @@ void StudioModel::process(bool preview, bool prepareOnly, bool skipSpaceCheck, b
     });
     save();
 
-    const QStringList steps = JobProgress::exportSteps(preview, prepareOnly, m_project.settings.makeShort);
+    const QStringList steps = JobProgress::exportSteps(preview, prepareOnly, m_projects.project.settings.makeShort);
     const QString title = resumeFromRender ? QStringLiteral("Rendering export")
         : prepareOnly                      ? QStringLiteral("Preparing clips")
                                            : QStringLiteral("Preparing export");
@@ -180,7 +180,7 @@ void StudioModel::process(bool preview, bool prepareOnly, bool skipSpaceCheck, b
             self->restartFilmRoad(preview, prepareOnly);
     };
     start(title, std::move(resume), std::move(restart), true, steps,
-          [this, project = m_project, root, preview, prepareOnly, resumeFromRender](Job job) {
+          [this, project = m_projects.project, root, preview, prepareOnly, resumeFromRender](Job job) {
               return filmRoadJob(std::move(job), project, root, preview, prepareOnly, resumeFromRender);
           });
 }
@@ -224,7 +224,7 @@ QCoro::Task<> StudioModel::filmRoadJob(Job job, StudioProject project, QString r
 
     // A film (or preview) that this export finished before it was cut short stays as it is: only
     // what is left runs.
-    std::optional<ExportRecord> film = finishedRender(m_project, fingerprint, preview ? isPreview : isFilm);
+    std::optional<ExportRecord> film = finishedRender(m_projects.project, fingerprint, preview ? isPreview : isFilm);
     if (film) {
         showStage(job,
                   QStringLiteral("Reusing the completed ")
@@ -243,7 +243,7 @@ QCoro::Task<> StudioModel::filmRoadJob(Job job, StudioProject project, QString r
     save();
     editJob([](JobProgress &progress) { progress.completedSteps = 2; });
 
-    if (withShort && !finishedRender(m_project, fingerprint, isShort)) {
+    if (withShort && !finishedRender(m_projects.project, fingerprint, isShort)) {
         job.checkCancellation();
         const std::shared_ptr<RenderPipeline> shortPipeline = job.pipeline({filmEnd, 1.0}, resumeFromRender,
                                                                            JobProgress::shortStageLabel);
@@ -264,9 +264,9 @@ QCoro::Task<> StudioModel::filmRoadJob(Job job, StudioProject project, QString r
 
 void StudioModel::replaceFinalOutput()
 {
-    if (!m_root || busy())
+    if (!m_projects.root || busy())
         return;
-    if (const std::optional<QString> taken = takenOutput(m_project, *m_root, false)) {
+    if (const std::optional<QString> taken = takenOutput(m_projects.project, *m_projects.root, false)) {
         if (isFolder(*taken)) {
             setError(outputTakenText);
             return;
@@ -288,14 +288,14 @@ void StudioModel::replaceFinalOutput()
 
 void StudioModel::chooseOtherFinalOutput()
 {
-    if (!m_root || busy() || !pickFinalOutputPath())
+    if (!m_projects.root || busy() || !pickFinalOutputPath())
         return;
     process(false, false, false, false);
 }
 
 QString StudioModel::replaceOutputMessage() const
 {
-    const QFileInfo info(FinalOutput::path(m_project.settings).value_or(QString()));
+    const QFileInfo info(FinalOutput::path(m_projects.project.settings).value_or(QString()));
     return QStringLiteral("“%1” is already in “%2”. Replace moves it to the trash and exports the film in its place.")
         .arg(messageValue(info.fileName()), messageValue(QDir::toNativeSeparators(info.path())));
 }
@@ -303,9 +303,10 @@ QString StudioModel::replaceOutputMessage() const
 void StudioModel::storeExport(const ExportRecord &record)
 {
     // A render taken up after an interruption may come back with the record it had.
-    const auto stored = std::find_if(m_project.exports.cbegin(), m_project.exports.cend(),
+    const auto stored = std::find_if(m_projects.project.exports.cbegin(), m_projects.project.exports.cend(),
                                      [&record](const ExportRecord &existing) { return existing.id == record.id; });
-    const qsizetype index = stored == m_project.exports.cend() ? -1 : stored - m_project.exports.cbegin();
+    const qsizetype index = stored == m_projects.project.exports.cend() ? -1
+                                                                        : stored - m_projects.project.exports.cbegin();
     editProject([index, &record](StudioProject &project) {
         if (index < 0)
             project.exports.append(record);
@@ -316,7 +317,7 @@ void StudioModel::storeExport(const ExportRecord &record)
 
 void StudioModel::storePreparedClip(const MediaAsset &clip)
 {
-    if (m_project.assetIndex(clip.id) < 0)
+    if (m_projects.project.assetIndex(clip.id) < 0)
         return;
     editProject([&clip](StudioProject &project) { project.adoptPreparation(clip); });
     saveSoon();
@@ -324,14 +325,14 @@ void StudioModel::storePreparedClip(const MediaAsset &clip)
 
 void StudioModel::saveSoon()
 {
-    if (m_saveQueued)
+    if (m_projects.saveQueued)
         return;
-    m_saveQueued = true;
+    m_projects.saveQueued = true;
     QMetaObject::invokeMethod(
         this,
         [this] {
-            m_saveQueued = false;
-            if (m_root)
+            m_projects.saveQueued = false;
+            if (m_projects.root)
                 save();
         },
         Qt::QueuedConnection);
@@ -339,13 +340,14 @@ void StudioModel::saveSoon()
 
 bool StudioModel::reuseCompletedRender(bool preview)
 {
-    const std::optional<QString> fingerprint = renderFingerprint(m_project, preview);
-    const std::optional<ExportRecord> found = finishedRender(m_project, fingerprint, preview ? isPreview : isFilm);
+    const std::optional<QString> fingerprint = renderFingerprint(m_projects.project, preview);
+    const std::optional<ExportRecord> found = finishedRender(m_projects.project, fingerprint,
+                                                             preview ? isPreview : isFilm);
     if (!found)
         return false;
     // A film made with its Short is whole only with that Short.
-    const bool needsShort = !preview && m_project.settings.makeShort;
-    if (needsShort && !finishedRender(m_project, fingerprint, isShort))
+    const bool needsShort = !preview && m_projects.project.settings.makeShort;
+    if (needsShort && !finishedRender(m_projects.project, fingerprint, isShort))
         return false;
 
     const ExportRecord main = *found;
@@ -354,7 +356,7 @@ bool StudioModel::reuseCompletedRender(bool preview)
     job.phase = JobPhase::completed;
     job.stage = QStringLiteral("Reused completed render");
     job.started = m_environment.now();
-    job.steps = JobProgress::exportSteps(preview, false, m_project.settings.makeShort);
+    job.steps = JobProgress::exportSteps(preview, false, m_projects.project.settings.makeShort);
     job.completedSteps = int(job.steps.size());
     job.overallFraction = 1.0;
     setJob(std::move(job));
@@ -369,18 +371,18 @@ void StudioModel::clearCache()
 
 bool StudioModel::clearRenderCache()
 {
-    if (busy() || !m_root)
+    if (busy() || !m_projects.root)
         return false;
-    const QString root = *m_root;
+    const QString root = *m_projects.root;
     // The trim since opening is over first: two removals of the same files do not help either.
-    m_cacheTrim.waitForFinished();
+    m_filmRoad.cacheTrim.waitForFinished();
     // Every cache folder: the preview's copies too, but the one on show.
-    PlaybackProxy::removeCopies(root, m_previewProxy);
+    PlaybackProxy::removeCopies(root, m_preview.proxy);
     try {
         PipelineSetup setup;
-        setup.tools = m_tools;
+        setup.tools = m_settings.tools;
         setup.runner = m_environment.makeRunner();
-        m_environment.makePipeline(std::move(setup))->clearCache(root, m_project.settings.finalOutputPath);
+        m_environment.makePipeline(std::move(setup))->clearCache(root, m_projects.project.settings.finalOutputPath);
     } catch (...) {
         setError(describeFailure(std::current_exception()));
         return false;
@@ -403,7 +405,7 @@ bool StudioModel::clearRenderCache()
 
 void StudioModel::resumeFilmRoad(bool preview, bool prepareOnly)
 {
-    const bool prepared = m_project.resumeState && m_project.resumeState->resumeFromRender;
+    const bool prepared = m_projects.project.resumeState && m_projects.project.resumeState->resumeFromRender;
     process(preview, prepareOnly, false, prepared);
 }
 
@@ -419,7 +421,7 @@ std::optional<DiskSpaceCheck> StudioModel::renderSpaceCheck(const StudioProject 
                                                             bool preview)
 {
     PipelineSetup setup;
-    setup.tools = m_tools;
+    setup.tools = m_settings.tools;
     setup.runner = m_environment.makeRunner();
     try {
         return m_environment.makePipeline(std::move(setup))->diskSpaceCheck(project, root, preview);

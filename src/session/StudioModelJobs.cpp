@@ -21,10 +21,10 @@ void StudioModel::start(const QString &title, std::function<void()> retry, std::
     if (busy())
         return;
     auto shared = std::make_shared<JobShared>();
-    shared->serial = ++m_jobSerial;
+    shared->serial = ++m_jobs.serial;
     shared->link = m_link;
-    shared->tools = m_tools;
-    shared->cacheBudget = m_softwareSettings.renderCacheBudget();
+    shared->tools = m_settings.tools;
+    shared->cacheBudget = m_settings.softwareSettings.renderCacheBudget();
     shared->runner = m_environment.makeRunner();
     shared->transport = m_environment.makeTransport();
     shared->cancellation = std::make_shared<CancellationToken>();
@@ -33,9 +33,9 @@ void StudioModel::start(const QString &title, std::function<void()> retry, std::
     shared->cancellation->onCancel([runner = shared->runner] { runner->cancel(); });
     shared->cancellation->onCancel([transport = shared->transport] { transport->cancel(); });
 
-    m_runner = shared->runner;
-    m_retryAction = std::move(retry);
-    m_restartAction = std::move(restart);
+    m_jobs.runner = shared->runner;
+    m_jobs.retryAction = std::move(retry);
+    m_jobs.restartAction = std::move(restart);
     JobProgress job;
     job.phase = JobPhase::queued;
     job.stage = title;
@@ -44,7 +44,7 @@ void StudioModel::start(const QString &title, std::function<void()> retry, std::
     if (tracksOverallProgress)
         job.overallFraction = 0.0;
     setJob(std::move(job));
-    m_task = shared;
+    m_jobs.task = shared;
 
     // The body runs after the current main-thread work, never inside this call. A session
     // destroyed before then drops the call with itself.
@@ -56,7 +56,7 @@ QCoro::Task<> StudioModel::runJob(std::shared_ptr<JobShared> shared, JobBody ope
 {
     const std::shared_ptr<SessionLink> link = shared->link;
     // A job cancelled while queued stays cancelling and never runs its operation.
-    if (m_jobSerial == shared->serial && m_job.phase == JobPhase::queued)
+    if (m_jobs.serial == shared->serial && m_jobs.job.phase == JobPhase::queued)
         editJob([](JobProgress &job) { job.phase = JobPhase::running; });
     std::exception_ptr failure;
     try {
@@ -78,24 +78,25 @@ QCoro::Task<> StudioModel::runJob(std::shared_ptr<JobShared> shared, JobBody ope
 void StudioModel::finishJob(const JobShared &shared, std::exception_ptr failure)
 {
     // A job whose display another project's activation replaced has nothing left to report.
-    if (shared.serial != m_jobSerial || !busy())
+    if (shared.serial != m_jobs.serial || !busy())
         return;
     // A failure names the stage and shows the progress it reached.
     flushProgress();
-    const bool watched = shared.serial == m_placeWatch;
+    const bool watched = shared.serial == m_jobs.placeWatch;
     if (watched)
-        m_placeTimer->stop();
+        m_jobs.placeTimer->stop();
     // However it ended: what it wrote went to a place that is not the project's any more, and the
     // project is not written there.
-    if (const std::optional<QString> displaced = watched ? displacedProject(jobStopped()) : std::nullopt) {
+    if (const std::optional<QString> displaced = watched ? m_projects.displaced(ProjectsState::jobStopped())
+                                                         : std::nullopt) {
         editJob([](JobProgress &job) {
             job.phase = JobPhase::failed;
             job.stage = QStringLiteral("Failed at ") + job.stage;
         });
         setError(*displaced);
         appendLog(*displaced);
-        m_runner.reset();
-        m_task.reset();
+        m_jobs.runner.reset();
+        m_jobs.task.reset();
         return;
     }
     if (!failure) {
@@ -149,33 +150,33 @@ void StudioModel::finishJob(const JobShared &shared, std::exception_ptr failure)
             }
         }
     }
-    m_runner.reset();
-    m_task.reset();
+    m_jobs.runner.reset();
+    m_jobs.task.reset();
     // A job run with no project open (a sign-in, say) keeps its own message, and a success
     // raises no "Open a project before saving.".
-    if (m_root)
+    if (m_projects.root)
         save();
 }
 
 void StudioModel::watchProjectPlace(const Job &job)
 {
-    m_placeWatch = job.serial();
-    m_placeTimer->start();
+    m_jobs.placeWatch = job.serial();
+    m_jobs.placeTimer->start();
     checkProjectPlace();
 }
 
 void StudioModel::checkProjectPlace()
 {
-    if (!busy() || m_jobSerial != m_placeWatch) {
-        m_placeTimer->stop();
+    if (!busy() || m_jobs.serial != m_jobs.placeWatch) {
+        m_jobs.placeTimer->stop();
         return;
     }
-    if (!displacedProject(QString()))
+    if (!m_projects.displaced(QString()))
         return;
     // Its end tells why (finishJob); the stage keeps saying where it was.
-    m_placeTimer->stop();
-    if (m_task)
-        m_task->cancellation->cancel();
+    m_jobs.placeTimer->stop();
+    if (m_jobs.task)
+        m_jobs.task->cancellation->cancel();
 }
 
 void StudioModel::appendLog(const QString &text)
@@ -185,7 +186,7 @@ void StudioModel::appendLog(const QString &text)
 
 void StudioModel::cancel()
 {
-    if (m_automationSpaceContinuation)
+    if (m_automation.spaceContinuation)
         cancelLowSpaceWarning();
     if (!busy())
         return;
@@ -193,21 +194,21 @@ void StudioModel::cancel()
         job.phase = JobPhase::cancelling;
         job.stage = QStringLiteral("Cancelling…");
     });
-    if (m_task)
-        m_task->cancellation->cancel();
-    else if (m_runner)
-        m_runner->cancel();
+    if (m_jobs.task)
+        m_jobs.task->cancellation->cancel();
+    else if (m_jobs.runner)
+        m_jobs.runner->cancel();
 }
 
 void StudioModel::retry()
 {
-    if (const std::function<void()> action = m_retryAction)
+    if (const std::function<void()> action = m_jobs.retryAction)
         action();
 }
 
 void StudioModel::restart()
 {
-    if (const std::function<void()> action = m_restartAction)
+    if (const std::function<void()> action = m_jobs.restartAction)
         action();
 }
 
@@ -215,7 +216,7 @@ void StudioModel::continueAfterLowSpaceWarning()
 {
     if (answerWaitingAutomation(true))
         return;
-    const std::function<void()> action = std::exchange(m_lowSpaceContinuation, {});
+    const std::function<void()> action = std::exchange(m_filmRoad.lowSpaceContinuation, {});
     setShowLowSpaceWarning(false);
     if (action)
         action();
@@ -225,15 +226,15 @@ void StudioModel::cancelLowSpaceWarning()
 {
     if (answerWaitingAutomation(false))
         return;
-    m_lowSpaceContinuation = {};
+    m_filmRoad.lowSpaceContinuation = {};
     setShowLowSpaceWarning(false);
 }
 
 bool StudioModel::answerWaitingAutomation(bool proceed)
 {
-    if (!m_automationSpaceContinuation)
+    if (!m_automation.spaceContinuation)
         return false;
-    const std::function<void(bool)> resume = std::exchange(m_automationSpaceContinuation, {});
+    const std::function<void(bool)> resume = std::exchange(m_automation.spaceContinuation, {});
     setShowLowSpaceWarning(false);
     resume(proceed);
     return true;
@@ -243,10 +244,10 @@ QString StudioModel::diskFullMessage()
 {
     // Without more to tell, the sentence of a tool that filled the disk; a file the program wrote
     // itself would otherwise give the system's bare reason.
-    if (!m_root)
+    if (!m_projects.root)
         return fullDiskSentence();
     // The film's estimate, also when the failed render was a preview.
-    const std::optional<DiskSpaceCheck> check = renderSpaceCheck(m_project, *m_root, false);
+    const std::optional<DiskSpaceCheck> check = renderSpaceCheck(m_projects.project, *m_projects.root, false);
     if (!check)
         return fullDiskSentence();
     QString message = QStringLiteral("No space left while rendering on disk \"%1\"").arg(check->diskName);
@@ -259,9 +260,9 @@ QString StudioModel::diskFullMessage()
 
 void StudioModel::restoreResumeActions()
 {
-    if (!m_project.resumeState)
+    if (!m_projects.project.resumeState)
         return;
-    const RenderResumeState state = *m_project.resumeState;
+    const RenderResumeState state = *m_projects.project.resumeState;
     JobProgress job;
     job.phase = JobPhase::failed;
     job.stage = QStringLiteral("Render interrupted. Resume to continue.");
@@ -269,15 +270,16 @@ void StudioModel::restoreResumeActions()
     setJob(std::move(job));
     setShowResumePrompt(true);
     editJob([&state, this](JobProgress &progress) {
-        progress.steps = JobProgress::exportSteps(state.preview, state.prepareOnly, m_project.settings.makeShort);
+        progress.steps = JobProgress::exportSteps(state.preview, state.prepareOnly,
+                                                  m_projects.project.settings.makeShort);
         progress.completedSteps = state.resumeFromRender ? 1 : 0;
     });
     const QPointer<StudioModel> self(this);
-    m_retryAction = [self, state] {
+    m_jobs.retryAction = [self, state] {
         if (self)
             self->resumeFilmRoad(state.preview, state.prepareOnly);
     };
-    m_restartAction = [self, state] {
+    m_jobs.restartAction = [self, state] {
         if (self)
             self->restartFilmRoad(state.preview, state.prepareOnly);
     };
@@ -286,7 +288,7 @@ void StudioModel::restoreResumeActions()
 void StudioModel::postedStage(quint64 serial, const QString &stage, std::optional<double> fraction)
 {
     // While cancelling, the stage keeps saying so.
-    if (serial != m_jobSerial || m_job.phase != JobPhase::running)
+    if (serial != m_jobs.serial || m_jobs.job.phase != JobPhase::running)
         return;
     editJob([&stage, fraction](JobProgress &job) {
         job.stage = stage;
@@ -296,7 +298,7 @@ void StudioModel::postedStage(quint64 serial, const QString &stage, std::optiona
 
 void StudioModel::postedLog(quint64 serial, const QString &line)
 {
-    if (serial != m_jobSerial || !busy())
+    if (serial != m_jobs.serial || !busy())
         return;
     // What was reported before the line shows before it.
     flushProgress();
@@ -305,29 +307,20 @@ void StudioModel::postedLog(quint64 serial, const QString &line)
 
 void StudioModel::postedOverall(quint64 serial, double fraction)
 {
-    if (serial != m_jobSerial || !busy() || !m_job.overallFraction)
+    if (serial != m_jobs.serial || !busy() || !m_jobs.job.overallFraction)
         return;
-    if (m_pendingProgress.serial != serial)
-        m_pendingProgress = {serial, {}, {}, {}};
-    m_pendingProgress.overall = std::max(m_pendingProgress.overall.value_or(fraction), fraction);
-    if (!m_progressTimer->isActive())
-        m_progressTimer->start();
+    m_jobs.holdOverall(serial, fraction);
 }
 
 void StudioModel::postedProgress(quint64 serial, const QString &stage, std::optional<double> fraction)
 {
-    if (serial != m_jobSerial || m_job.phase != JobPhase::running)
+    if (serial != m_jobs.serial || m_jobs.job.phase != JobPhase::running)
         return;
     // FFmpeg reports each of its runs several times a second, and a render has several side by
     // side: shown one by one, the reports redrew the window so often (a progress bar repaints
     // at once) that the main thread of a long export was busy a third of the time.
-    if (fraction && stage == m_job.stage) {
-        if (m_pendingProgress.serial != serial)
-            m_pendingProgress = {serial, {}, {}, {}};
-        m_pendingProgress.stage = stage;
-        m_pendingProgress.fraction = fraction;
-        if (!m_progressTimer->isActive())
-            m_progressTimer->start();
+    if (fraction && stage == m_jobs.job.stage) {
+        m_jobs.holdFraction(serial, stage, *fraction);
         return;
     }
     flushProgress();
@@ -336,13 +329,15 @@ void StudioModel::postedProgress(quint64 serial, const QString &stage, std::opti
 
 void StudioModel::flushProgress()
 {
-    m_progressTimer->stop();
-    const PendingProgress pending = std::exchange(m_pendingProgress, {});
-    if (pending.serial != m_jobSerial || !busy())
+    m_jobs.progressTimer->stop();
+    const JobsState::PendingProgress pending = std::exchange(m_jobs.pending, {});
+    if (pending.serial != m_jobs.serial || !busy())
         return;
     // A fraction belongs to its stage: after a cancel the stage says so and takes none.
-    const bool fraction = pending.fraction && m_job.phase == JobPhase::running && m_job.stage == pending.stage;
-    const bool overall = pending.overall && m_job.overallFraction && *pending.overall > *m_job.overallFraction;
+    const bool fraction = pending.fraction && m_jobs.job.phase == JobPhase::running
+        && m_jobs.job.stage == pending.stage;
+    const bool overall = pending.overall && m_jobs.job.overallFraction
+        && *pending.overall > *m_jobs.job.overallFraction;
     if (!fraction && !overall)
         return;
     editJob([&](JobProgress &job) {

@@ -42,11 +42,11 @@ bool StudioModel::isLUTSetting(QString ProcessingSettings::*setting)
 
 void StudioModel::setProcessingLUT(QString ProcessingSettings::*setting, const QString &path)
 {
-    const QUuid project = m_project.id;
-    const std::optional<QString> root = m_root;
+    const QUuid project = m_projects.project.id;
+    const std::optional<QString> root = m_projects.root;
     auto take = [this, setting, path, project, root](const QStringList &refusals) {
         // Meant for the project that was open when it was chosen.
-        if (m_project.id != project || m_root != root)
+        if (m_projects.project.id != project || m_projects.root != root)
             return;
         if (!refusals.constFirst().isEmpty()) {
             setError(refusals.constFirst());
@@ -68,7 +68,7 @@ void StudioModel::applyWorkflowWithUsableLUTs(const WorkflowPreset &workflow)
     QStringList brought;
     for (const LUTSetting &setting : lutSettings()) {
         const QString &path = workflow.settings.*setting.member;
-        if (!path.isEmpty() && path != m_project.settings.*setting.member)
+        if (!path.isEmpty() && path != m_projects.project.settings.*setting.member)
             brought.append(path);
     }
     if (brought.isEmpty()) {
@@ -77,9 +77,10 @@ void StudioModel::applyWorkflowWithUsableLUTs(const WorkflowPreset &workflow)
     }
     const QUuid id = workflow.id;
     auto take = [this, id, brought](const QStringList &refusals) {
-        const auto current = std::find_if(m_workflowLibrary.workflows.cbegin(), m_workflowLibrary.workflows.cend(),
+        const auto current = std::find_if(m_settings.workflowLibrary.workflows.cbegin(),
+                                          m_settings.workflowLibrary.workflows.cend(),
                                           [&id](const WorkflowPreset &workflow) { return workflow.id == id; });
-        if (current == m_workflowLibrary.workflows.cend())
+        if (current == m_settings.workflowLibrary.workflows.cend())
             return;
         // A refused LUT leaves the project's own in its place, and the rest of the workflow applies.
         WorkflowPreset applied = *current;
@@ -90,7 +91,7 @@ void StudioModel::applyWorkflowWithUsableLUTs(const WorkflowPreset &workflow)
             for (const LUTSetting &setting : lutSettings()) {
                 if (applied.settings.*setting.member != brought.at(i))
                     continue;
-                applied.settings.*setting.member = m_project.settings.*setting.member;
+                applied.settings.*setting.member = m_projects.project.settings.*setting.member;
                 sentences.append(
                     refusals.at(i)
                     + QStringLiteral(" The workflow “%1” is applied with the project's own %2 in its place.")
@@ -106,8 +107,8 @@ void StudioModel::applyWorkflowWithUsableLUTs(const WorkflowPreset &workflow)
 
 void StudioModel::checkLUTs(const QString &slot, const QStringList &paths, LUTVerdict take)
 {
-    lutCheck(m_environment.makeMediaEngine(m_tools, m_environment.makeRunner()), slot, ++m_lutChecks[slot], paths,
-             std::move(take));
+    lutCheck(m_environment.makeMediaEngine(m_settings.tools, m_environment.makeRunner()), slot,
+             ++m_settings.lutChecks[slot], paths, std::move(take));
 }
 
 QCoro::Task<> StudioModel::lutCheck(std::shared_ptr<MediaEngine> media, QString slot, quint64 serial, QStringList paths,
@@ -128,7 +129,7 @@ QCoro::Task<> StudioModel::lutCheck(std::shared_ptr<MediaEngine> media, QString 
     };
     const QStringList refusals = co_await engineCall(&m_pool, std::move(work));
     // A later choice of the same LUT wins, whichever check ends first.
-    if (link->session && m_lutChecks.value(slot) == serial)
+    if (link->session && m_settings.lutChecks.value(slot) == serial)
         take(refusals);
 }
 

@@ -43,13 +43,13 @@ QString failedImportStage(const QList<qsizetype> &indexes, qsizetype count, cons
 
 void StudioModel::pickFiles()
 {
-    if (!m_root || busy())
+    if (!m_projects.root || busy())
         return;
     OpenPanel panel;
     panel.allowsMultipleSelection = true;
     panel.prompt = QStringLiteral("Import");
-    panel.message = m_copyImports ? QStringLiteral("Files will be copied into the project.")
-                                  : QStringLiteral("Files will be referenced at their current locations.");
+    panel.message = m_media.copyImports ? QStringLiteral("Files will be copied into the project.")
+                                        : QStringLiteral("Files will be referenced at their current locations.");
     panel.nameFilters = panelFilters::media();
     const QStringList chosen = m_environment.panels->open(panel);
     if (!chosen.isEmpty())
@@ -58,10 +58,10 @@ void StudioModel::pickFiles()
 
 void StudioModel::importURLs(const QStringList &paths)
 {
-    if (!m_root || busy() || paths.isEmpty())
+    if (!m_projects.root || busy() || paths.isEmpty())
         return;
-    const QString root = *m_root;
-    const bool copy = m_copyImports;
+    const QString root = *m_projects.root;
+    const bool copy = m_media.copyImports;
     // What Resume imports: the files of this run that failed or were not reached. Repeating the
     // whole list would, with copying on, copy and add every file that already came in a second
     // time. The job keeps the list current as it goes.
@@ -98,10 +98,10 @@ QCoro::Task<> StudioModel::importJob(Job job, QStringList paths, QString root, b
             const QString name = path::lastComponent(path);
             // The bar counts the files brought in, not the one begun.
             showStage(job, stageText(QStringLiteral("Importing"), i, count, name), double(i) / double(count));
-            const bool present = std::any_of(m_project.assets.cbegin(), m_project.assets.cend(),
+            const bool present = std::any_of(m_projects.project.assets.cbegin(), m_projects.project.assets.cend(),
                                              [&path](const MediaAsset &asset) { return asset.path == path; });
             if (!present) {
-                const bool middle = m_project.settings.middleFrameThumbnails;
+                const bool middle = m_projects.project.settings.middleFrameThumbnails;
                 auto work = [media, path, root, copy, middle] { return media->importAsset(path, root, copy, middle); };
                 try {
                     const MediaAsset asset = co_await job.engine(std::move(work));
@@ -143,10 +143,10 @@ void StudioModel::setMiddleFrameThumbnails(bool middle)
 
 void StudioModel::regenerateThumbnails()
 {
-    if (m_project.assets.isEmpty())
+    if (m_projects.project.assets.isEmpty())
         return;
-    const QList<MediaAsset> assets = m_project.assets;
-    const bool middle = m_project.settings.middleFrameThumbnails;
+    const QList<MediaAsset> assets = m_projects.project.assets;
+    const bool middle = m_projects.project.settings.middleFrameThumbnails;
     if (busy())
         return;
     const QPointer<StudioModel> self(this);
@@ -180,7 +180,7 @@ QCoro::Task<> StudioModel::thumbnailJob(Job job, QList<MediaAsset> assets, bool 
 void StudioModel::relink()
 {
     const std::optional<MediaAsset> selected = asset();
-    if (!selected || !m_root || busy())
+    if (!selected || !m_projects.root || busy())
         return;
     OpenPanel panel;
     panel.prompt = QStringLiteral("Relink");
@@ -190,7 +190,7 @@ void StudioModel::relink()
     if (chosen.isEmpty())
         return;
     const QString path = chosen.constFirst();
-    const QString root = *m_root;
+    const QString root = *m_projects.root;
     if (busy())
         return;
     const QUuid id = selected->id;
@@ -203,7 +203,7 @@ QCoro::Task<> StudioModel::relinkJob(Job job, QString path, QString root, QUuid 
 {
     watchProjectPlace(job);
     const std::shared_ptr<MediaEngine> media = job.media();
-    const bool middle = m_project.settings.middleFrameThumbnails;
+    const bool middle = m_projects.project.settings.middleFrameThumbnails;
     // Always referenced where it lies, whatever `copyImports` says.
     auto work = [media, path, root, middle] { return media->importAsset(path, root, false, middle); };
     MediaAsset replacement = co_await job.engine(std::move(work));
@@ -211,7 +211,7 @@ QCoro::Task<> StudioModel::relinkJob(Job job, QString path, QString root, QUuid 
     // to the old file.
     replacement.id = id;
     replacement.role = role;
-    const qsizetype index = m_project.assetIndex(id);
+    const qsizetype index = m_projects.project.assetIndex(id);
     if (index >= 0)
         editProject([index, &replacement](StudioProject &project) { project.assets[index] = replacement; });
     selectAsset(id);
@@ -220,7 +220,7 @@ QCoro::Task<> StudioModel::relinkJob(Job job, QString path, QString root, QUuid 
 
 void StudioModel::removeSelection()
 {
-    if (busy() || !m_selection)
+    if (busy() || !m_projects.selection)
         return;
     // What the user made of a clip goes with it, and nothing brings it back: they are asked.
     const std::optional<MediaAsset> clip = asset();
@@ -233,13 +233,14 @@ void StudioModel::removeSelection()
 
 void StudioModel::removeSelectedClip()
 {
-    if (busy() || !m_selection)
+    if (busy() || !m_projects.selection)
         return;
-    const QUuid id = *m_selection;
+    const QUuid id = *m_projects.selection;
     editProject([&id](StudioProject &project) {
         project.assets.removeIf([&id](const MediaAsset &asset) { return asset.id == id; });
     });
-    selectAsset(m_project.assets.isEmpty() ? std::nullopt : std::optional(m_project.assets.constFirst().id));
+    selectAsset(m_projects.project.assets.isEmpty() ? std::nullopt
+                                                    : std::optional(m_projects.project.assets.constFirst().id));
     save();
 }
 
@@ -280,7 +281,7 @@ void StudioModel::chooseFinalOutputPath()
 
 bool StudioModel::pickFinalOutputPath()
 {
-    const ProcessingSettings &settings = m_project.settings;
+    const ProcessingSettings &settings = m_projects.project.settings;
     const QString extension = fileExtension(settings.selectedExportCodec());
     SavePanel panel;
     panel.message = QStringLiteral("Choose where the final main film should be saved.");

@@ -33,7 +33,7 @@ void StudioModel::setPreview(const QUrl &url, bool image)
         installPreviewPlayer(url);
     }
     const auto token = std::make_shared<CancellationToken>();
-    m_previewTask = token;
+    m_preview.proxyTask = token;
     preparePlayback(token, url.toLocalFile(), matroska);
 }
 
@@ -41,7 +41,7 @@ void StudioModel::showPreviewSubject()
 {
     std::optional<QUrl> subject;
     bool image = false;
-    if (m_workspace == Workspace::export_ || m_workspace == Workspace::publish) {
+    if (m_window.workspace == Workspace::export_ || m_window.workspace == Workspace::publish) {
         if (const std::optional<ExportRecord> record = selectedExport())
             subject = QUrl::fromLocalFile(record->path);
     }
@@ -53,27 +53,27 @@ void StudioModel::showPreviewSubject()
         }
     }
     if (!subject) {
-        if (m_previewURL || m_player || m_previewLoading)
+        if (m_preview.url || m_preview.player || m_preview.loading)
             clearPreview();
         return;
     }
-    if (m_previewURL == subject)
+    if (m_preview.url == subject)
         return;
     setPreview(*subject, image);
 }
 
 void StudioModel::refreshPreviewGrade()
 {
-    if (!m_player)
+    if (!m_preview.player)
         return;
     const std::optional<MediaAsset> selected = asset();
-    if (!selected || selected->isImage || !m_previewURL || m_previewURL->toLocalFile() != selected->path)
+    if (!selected || selected->isImage || !m_preview.url || m_preview.url->toLocalFile() != selected->path)
         return;
     // The proxy of a Matroska clip stands for the clip's file but is shown as made, as when it
     // was installed.
-    if (!gradesLive(m_player->source()))
+    if (!gradesLive(m_preview.player->source()))
         return;
-    applyLiveGrade(*m_player);
+    applyLiveGrade(*m_preview.player);
 }
 
 bool StudioModel::gradesLive(const QUrl &played) const
@@ -85,8 +85,8 @@ bool StudioModel::gradesLive(const QUrl &played) const
         return true;
     // A converted copy shows the clip's picture as a render starts from it, so the grade goes on
     // top of it as on the clip's own file.
-    return m_previewProxyGraded && m_previewProxy && played.toLocalFile() == *m_previewProxy && m_previewURL
-        && m_previewURL->toLocalFile() == selected->path;
+    return m_preview.proxyGraded && m_preview.proxy && played.toLocalFile() == *m_preview.proxy && m_preview.url
+        && m_preview.url->toLocalFile() == selected->path;
 }
 
 void StudioModel::clearPreview()
@@ -99,17 +99,17 @@ void StudioModel::clearPreview()
 
 void StudioModel::endPreview()
 {
-    if (m_previewTask) {
-        m_previewTask->cancel();
-        m_previewTask.reset();
+    if (m_preview.proxyTask) {
+        m_preview.proxyTask->cancel();
+        m_preview.proxyTask.reset();
     }
-    if (m_previewProxy) {
-        QFile::remove(*m_previewProxy);
-        m_previewProxy.reset();
-        m_previewProxyGraded = false;
+    if (m_preview.proxy) {
+        QFile::remove(*m_preview.proxy);
+        m_preview.proxy.reset();
+        m_preview.proxyGraded = false;
     }
-    if (m_player)
-        m_player->pause();
+    if (m_preview.player)
+        m_preview.player->pause();
 }
 
 void StudioModel::installPreviewPlayer(const QUrl &url)
@@ -123,12 +123,12 @@ void StudioModel::installPreviewPlayer(const QUrl &url)
 void StudioModel::applyLiveGrade(PreviewPlayer &player)
 {
     const std::optional<MediaAsset> selected = asset();
-    player.setGrade(selected ? LiveGrade::forClip(*selected, m_project.settings) : LiveGrade());
+    player.setGrade(selected ? LiveGrade::forClip(*selected, m_projects.project.settings) : LiveGrade());
 }
 
 void StudioModel::replacePlayer(PreviewPlayer *player)
 {
-    PreviewPlayer *const previous = m_player;
+    PreviewPlayer *const previous = m_preview.player;
     if (previous == player)
         return;
     setPlayer(player);
@@ -147,7 +147,7 @@ QCoro::Task<> StudioModel::preparePlayback(std::shared_ptr<CancellationToken> to
 
     // An HDR picture would play grey and washed out, an interlaced one combed, an anamorphic one
     // squeezed: each plays through a copy converted as a render converts it.
-    const std::shared_ptr<MediaEngine> media = m_environment.makeMediaEngine(m_tools, runner);
+    const std::shared_ptr<MediaEngine> media = m_environment.makeMediaEngine(m_settings.tools, runner);
     auto probe = [media, source]() -> std::optional<ProbeResult> {
         try {
             return media->probe(source);
@@ -164,21 +164,21 @@ QCoro::Task<> StudioModel::preparePlayback(std::shared_ptr<CancellationToken> to
     const bool converted = probed && (probed->isHDR() || probed->isInterlaced() || !probed->squarePixels());
     const PlaybackProxy::Picture picture = probed ? PlaybackProxy::Picture::of(*probed) : PlaybackProxy::Picture();
     if (!matroska) {
-        if (!converted || !m_previewURL || m_previewURL->toLocalFile() != source) {
-            if (m_previewTask == token)
-                m_previewTask.reset();
+        if (!converted || !m_preview.url || m_preview.url->toLocalFile() != source) {
+            if (m_preview.proxyTask == token)
+                m_preview.proxyTask.reset();
             co_return;
         }
         replacePlayer(nullptr);
         setPreviewLoading(true);
     }
 
-    const QString folder = PlaybackProxy::folder(m_root);
+    const QString folder = PlaybackProxy::folder(m_projects.root);
     // Below the project folder, never the folder itself: one moved or deleted is not made again.
     // A failure shows as FFmpeg's.
     try {
-        if (m_root)
-            createFolderWithin(*m_root, folder);
+        if (m_projects.root)
+            createFolderWithin(*m_projects.root, folder);
         else
             createFolder(folder);
     } catch (const std::exception &) {
@@ -199,9 +199,9 @@ QCoro::Task<> StudioModel::preparePlayback(std::shared_ptr<CancellationToken> to
         QFile::remove(proxy);
         co_return;
     }
-    if (m_previewTask == token)
-        m_previewTask.reset();
-    if (!m_previewURL || m_previewURL->toLocalFile() != source) {
+    if (m_preview.proxyTask == token)
+        m_preview.proxyTask.reset();
+    if (!m_preview.url || m_preview.url->toLocalFile() != source) {
         QFile::remove(proxy);
         co_return;
     }
@@ -214,8 +214,8 @@ QCoro::Task<> StudioModel::preparePlayback(std::shared_ptr<CancellationToken> to
         setError(what + QStringLiteral(" could not be prepared for playback: ") + describeFailure(failure));
         co_return;
     }
-    m_previewProxy = proxy;
-    m_previewProxyGraded = !matroska;
+    m_preview.proxy = proxy;
+    m_preview.proxyGraded = !matroska;
     installPreviewPlayer(QUrl::fromLocalFile(proxy));
 }
 

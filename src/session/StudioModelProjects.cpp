@@ -85,34 +85,36 @@ void StudioModel::activate(const StudioProject &project, const QString &folder)
 {
     const QString root = standardizedFolder(folder);
     // The open project's folder moved here: its lock came along, and stays ours.
-    const std::optional<ProjectLock::Held> moved = ProjectLock::displacement(m_lock) ? ProjectLock::follow(m_lock, root)
-                                                                                     : std::nullopt;
+    const std::optional<ProjectLock::Held> moved = ProjectLock::displacement(m_projects.lock)
+        ? ProjectLock::follow(m_projects.lock, root)
+        : std::nullopt;
     if (moved) {
-        m_lock = *moved;
+        m_projects.lock = *moved;
     } else {
         // The new lock first: a folder that cannot be locked leaves the open project as it was.
         ProjectLock::Held held = ProjectLock::acquire(root);
-        ProjectLock::release(m_lock);
-        m_lock = std::move(held);
+        ProjectLock::release(m_projects.lock);
+        m_projects.lock = std::move(held);
     }
 
     // A file from before projects kept their own title, music, output and video details takes
     // the application-wide ones, as it always did, and keeps them from here on.
     StudioProject opened = project;
     // Its own settings count only where no application-wide ones replace them.
-    const QStringList clamped = outOfRange::clamp(opened, !m_hasSoftwareSettings);
+    const QStringList clamped = outOfRange::clamp(opened, !m_settings.hasSoftwareSettings);
     QStringList notices{outOfRange::notice(ProjectStore::filename, clamped),
                         outOfRange::fitSelections(opened, ProjectStore::filename),
                         outOfRange::impossibleClipsNotice(opened)};
     notices.removeAll(QString());
     if (opened.inheritsSpecifics) {
-        if (m_hasSoftwareSettings)
-            ProjectSpecifics::of(m_softwareSettings.processing, m_softwareSettings.publish)
+        if (m_settings.hasSoftwareSettings)
+            ProjectSpecifics::of(m_settings.softwareSettings.processing, m_settings.softwareSettings.publish)
                 .applyTo(opened.settings, opened.publish);
         opened.inheritsSpecifics = false;
     }
 
-    const std::optional<QUuid> preferred = preferredAssetID(opened);
+    const std::optional<QUuid> preferred = ProjectsState::preferredAssetID(opened,
+                                                                           m_settings.softwareSettings.lastClipPath);
     setRoot(root);
     setProject(opened);
     setSelection(preferred);
@@ -122,7 +124,7 @@ void StudioModel::activate(const StudioProject &project, const QString &folder)
     setExportSelection(project.exports.isEmpty() ? std::nullopt : std::optional(project.exports.constLast().id));
     configureTemporaryDirectory(root);
     tidyCaches(root);
-    storeUserDefault(m_lastProjectKey, root);
+    storeUserDefault(ProjectsState::lastProjectKey, root);
     rememberRecentProject(root);
     setJob(JobProgress());
     selectAsset(preferred);
@@ -130,11 +132,11 @@ void StudioModel::activate(const StudioProject &project, const QString &folder)
 
     // A project file keeps no settings but its film's own: the application-wide ones are the
     // open project's.
-    if (m_hasSoftwareSettings) {
+    if (m_settings.hasSoftwareSettings) {
         editProject([this](StudioProject &open) {
             const ProjectSpecifics own = ProjectSpecifics::of(open.settings, open.publish);
-            open.settings = m_softwareSettings.processing;
-            open.publish = m_softwareSettings.publish;
+            open.settings = m_settings.softwareSettings.processing;
+            open.publish = m_settings.softwareSettings.publish;
             own.applyTo(open.settings, open.publish);
         });
     } else {
@@ -160,7 +162,7 @@ void StudioModel::openRecent(const RecentProject &entry)
 void StudioModel::openProject(const QString &folder)
 {
     const QString standardized = standardizedFolder(folder);
-    if (m_root == standardized)
+    if (m_projects.root == standardized)
         return;
     if (busy()) {
         setError(QStringLiteral("“%1” was not opened: a job is running in this project. Cancel it or wait until it "
@@ -177,9 +179,9 @@ void StudioModel::openProject(const QString &folder)
 
 void StudioModel::restoreLastProject()
 {
-    if (m_root)
+    if (m_projects.root)
         return;
-    const QString path = m_environment.userDefaults->value(m_lastProjectKey).toString();
+    const QString path = m_environment.userDefaults->value(ProjectsState::lastProjectKey).toString();
     if (path.isEmpty())
         return;
     try {
@@ -202,19 +204,19 @@ void StudioModel::selectAsset(std::optional<QUuid> id)
 
 void StudioModel::save()
 {
-    if (!m_root) {
+    if (!m_projects.root) {
         setError(QStringLiteral("Open a project before saving."));
         return;
     }
     if (refuseDisplacedSave())
         return;
     try {
-        ProjectStore::save(m_project, *m_root);
-        m_written = m_project;
-        m_writtenRoot = *m_root;
+        ProjectStore::save(m_projects.project, *m_projects.root);
+        m_projects.written = m_projects.project;
+        m_projects.writtenRoot = *m_projects.root;
         setSaveStatus(QStringLiteral("Saved"));
     } catch (...) {
-        m_written.reset();
+        m_projects.written.reset();
         setSaveStatus(QStringLiteral("Save failed"));
         setError(saveFailure(std::current_exception()));
     }
@@ -222,32 +224,33 @@ void StudioModel::save()
 
 void StudioModel::saveUnsaved()
 {
-    if (m_root && m_written && m_writtenRoot == *m_root && *m_written == m_project)
+    if (m_projects.root && m_projects.written && m_projects.writtenRoot == *m_projects.root
+        && *m_projects.written == m_projects.project)
         return;
     save();
 }
 
 QCoro::Task<> StudioModel::saveFromJob(Job job)
 {
-    if (!m_root) {
+    if (!m_projects.root) {
         save();
         co_return;
     }
     if (refuseDisplacedSave())
         co_return;
-    auto write = [snapshot = m_project, root = *m_root] { ProjectStore::save(snapshot, root); };
+    auto write = [snapshot = m_projects.project, root = *m_projects.root] { ProjectStore::save(snapshot, root); };
     // Taken as written already, so that the watcher of project changes, whose turn comes while
     // this write is under way, does not write the same file again on the main thread.
-    m_written = m_project;
-    m_writtenRoot = *m_root;
+    m_projects.written = m_projects.project;
+    m_projects.writtenRoot = *m_projects.root;
     try {
         co_await job.engine(std::move(write));
         setSaveStatus(QStringLiteral("Saved"));
     } catch (const CancellationError &) {
-        m_written.reset();
+        m_projects.written.reset();
         throw; // the job's end saves what there is
     } catch (const std::exception &) {
-        m_written.reset();
+        m_projects.written.reset();
         setSaveStatus(QStringLiteral("Save failed"));
         setError(saveFailure(std::current_exception()));
     }
@@ -255,14 +258,14 @@ QCoro::Task<> StudioModel::saveFromJob(Job job)
 
 bool StudioModel::refuseDisplacedSave()
 {
-    const std::optional<QString> displacement = ProjectLock::displacement(m_lock);
+    const std::optional<QString> displacement = ProjectLock::displacement(m_projects.lock);
     if (!displacement)
         return false;
-    m_written.reset();
+    m_projects.written.reset();
     setSaveStatus(QStringLiteral("Save failed"));
     // Said once: by the job that stopped for it, or by the save before, until the user has read it.
-    if (!m_error || !m_error->startsWith(*displacement))
-        setError(*displacement + QLatin1Char(' ') + nothingSaved());
+    if (!m_window.error || !m_window.error->startsWith(*displacement))
+        setError(*displacement + QLatin1Char(' ') + ProjectsState::nothingSaved());
     return true;
 }
 
@@ -270,25 +273,6 @@ QString StudioModel::saveFailure(const std::exception_ptr &failure)
 {
     // Written for a job: a full disk is told as the job's own failure would tell it.
     return busy() && failedForSpace(failure) ? diskFullMessage() : describeFailure(failure);
-}
-
-std::optional<QString> StudioModel::displacedProject(const QString &consequence) const
-{
-    if (!m_root)
-        return std::nullopt;
-    const std::optional<QString> displacement = ProjectLock::displacement(m_lock);
-    if (!displacement)
-        return std::nullopt;
-    return *displacement + QLatin1Char(' ') + consequence;
-}
-
-void StudioModel::writeProjectForJob(const QString &root)
-{
-    if (const std::optional<QString> displaced = displacedProject(jobStopped()))
-        throw StudioError(*displaced);
-    ProjectStore::save(m_project, root);
-    m_written = m_project;
-    m_writtenRoot = root;
 }
 
 void StudioModel::refreshRecentProjects()
@@ -301,24 +285,6 @@ void StudioModel::rememberRecentProject(const QString &folder)
     RecentProjects::remember(*m_environment.userDefaults, folder);
     m_environment.userDefaults->sync();
     refreshRecentProjects();
-}
-
-std::optional<QUuid> StudioModel::preferredAssetID(const StudioProject &project) const
-{
-    const QList<MediaAsset> &assets = project.assets;
-    if (const std::optional<QString> &last = m_softwareSettings.lastClipPath) {
-        for (const MediaAsset &candidate : assets) {
-            if (candidate.path == *last && candidate.role != ClipRole::intro && !candidate.missing())
-                return candidate.id;
-        }
-    }
-    for (const MediaAsset &candidate : assets) {
-        if (candidate.role != ClipRole::intro)
-            return candidate.id;
-    }
-    if (!assets.isEmpty())
-        return assets.constFirst().id;
-    return std::nullopt;
 }
 
 void StudioModel::configureTemporaryDirectory(const QString &folder)

@@ -104,7 +104,7 @@ void StudioModel::connectAccount()
 QCoro::Task<> StudioModel::connectJob(Job job, GoogleCredential client)
 {
     const std::unique_ptr<LoopbackLogin, DeleteLater> login(new LoopbackLogin(youtube(job), m_environment.openBrowser));
-    m_login = login.get();
+    m_publishing.login = login.get();
     // The job's cancel reaches the wait for the browser; the code exchange runs on the job's
     // transport, which the same cancel stops.
     job.cancellation().onCancel([running = QPointer<LoopbackLogin>(login.get())] {
@@ -119,14 +119,14 @@ QCoro::Task<> StudioModel::connectJob(Job job, GoogleCredential client)
     } catch (const AccountExpired &refused) {
         // A token granted a moment ago and refused: this sign-in failed, and the account stored
         // before it, if any, is not the one to forget.
-        m_login = nullptr;
+        m_publishing.login = nullptr;
         throw ServiceRefusal(QStringLiteral("Google did not take the new sign-in; try connecting again."),
                              refused.details());
     } catch (...) {
-        m_login = nullptr;
+        m_publishing.login = nullptr;
         throw;
     }
-    m_login = nullptr;
+    m_publishing.login = nullptr;
     m_environment.vault->save(connected.data(), googleKey);
     setAccount(connected.channel);
     noteGoogleStored(true, true);
@@ -158,10 +158,11 @@ void StudioModel::disconnect()
     if (refreshToken.isEmpty())
         return;
     // Not a job: nothing waits for it, and its failure (offline, say) changes nothing here.
-    if (m_revocation)
-        m_revocation->cancel();
-    m_revocation = m_environment.makeTransport();
-    revokeQuietly(YouTubeService(m_revocation, m_environment.endpoints, m_environment.serviceTiming), refreshToken);
+    if (m_publishing.revocation)
+        m_publishing.revocation->cancel();
+    m_publishing.revocation = m_environment.makeTransport();
+    revokeQuietly(YouTubeService(m_publishing.revocation, m_environment.endpoints, m_environment.serviceTiming),
+                  refreshToken);
 }
 
 void StudioModel::refreshStoredAccounts()
@@ -259,7 +260,7 @@ void StudioModel::reviewUpload()
     // Previews are never uploaded.
     if (!record || record->kind == QLatin1String("Preview") || busy())
         return;
-    const PublishSettings settings = m_project.publish;
+    const PublishSettings settings = m_projects.project.publish;
     start(QStringLiteral("Checking upload details"), {}, {}, false, {},
           [this, record = *record, settings](Job job) { return reviewJob(std::move(job), record, settings); });
 }
@@ -273,32 +274,36 @@ QCoro::Task<> StudioModel::reviewJob(Job job, ExportRecord record, PublishSettin
     if (!settings.thumbnail.isEmpty())
         YouTubeService::thumbnailType(settings.thumbnail);
     const SignedIn account = co_await signedInAccount(job, loadCredential(), QString());
-    setReviewToken(account.grant.token);
-    m_reviewTokenExpires = account.grant.expires;
+    setAccount(account.channel.title);
+    presentUploadReview(record, settings, account.grant, account.channel.id);
+}
+
+void StudioModel::presentUploadReview(const ExportRecord &record, const PublishSettings &settings, AccessGrant grant,
+                                      const QString &channelID)
+{
+    m_publishing.holdGrant(std::move(grant));
     setReviewedPublish(settings);
     setReviewedExport(record);
-    setReviewedChannelID(account.channel.id);
-    setAccount(account.channel.title);
+    setReviewedChannelID(channelID);
     setShowUploadReview(true);
 }
 
 void StudioModel::dismissUploadReview()
 {
     setShowUploadReview(false);
-    m_reviewTokenExpires.reset();
-    setReviewToken(std::nullopt);
+    m_publishing.forgetGrant();
     setReviewedPublish(std::nullopt);
     setReviewedExport(std::nullopt);
 }
 
 void StudioModel::confirmUpload()
 {
-    if (!m_reviewToken || !m_reviewedPublish || !m_reviewedExport)
+    if (!m_publishing.grant() || !m_publishing.reviewedPublish || !m_publishing.reviewedExport)
         return;
-    const AccessGrant reviewed{*m_reviewToken, m_reviewTokenExpires};
-    const PublishSettings settings = *m_reviewedPublish;
-    const ExportRecord record = *m_reviewedExport;
-    const QString channelID = m_reviewedChannelID;
+    const AccessGrant reviewed = *m_publishing.grant();
+    const PublishSettings settings = *m_publishing.reviewedPublish;
+    const ExportRecord record = *m_publishing.reviewedExport;
+    const QString channelID = m_publishing.reviewedChannelID;
     dismissUploadReview();
     start(uploadTitle, {}, {}, false, {}, [this, record, settings, reviewed, channelID](Job job) {
         // The review's token goes first; the stored account renews it when the upload outlasts it.
@@ -318,7 +323,7 @@ QCoro::Task<> StudioModel::uploadJob(Job job, ExportRecord record, PublishSettin
     // A post that arrives after the next upload began is not this upload's any more.
     callbacks.progress = [job, stage](double fraction) {
         job.writeBack([serial = job.serial(), stage, fraction](StudioModel &session) {
-            if (session.m_job.stage == stage)
+            if (session.m_jobs.job.stage == stage)
                 session.postedStage(serial, stage, fraction);
         });
     };
@@ -351,13 +356,13 @@ QCoro::Task<> StudioModel::uploadJob(Job job, ExportRecord record, PublishSettin
 
 void StudioModel::persistUpload(const ExportRecord &record)
 {
-    const auto found = std::find_if(m_project.exports.cbegin(), m_project.exports.cend(),
+    const auto found = std::find_if(m_projects.project.exports.cbegin(), m_projects.project.exports.cend(),
                                     [&record](const ExportRecord &candidate) { return candidate.id == record.id; });
-    if (!m_root || found == m_project.exports.cend())
+    if (!m_projects.root || found == m_projects.project.exports.cend())
         throw StudioError(QStringLiteral("Could not save upload history."));
-    const qsizetype index = found - m_project.exports.cbegin();
+    const qsizetype index = found - m_projects.project.exports.cbegin();
     editProject([&record, index](StudioProject &project) { project.exports[index] = record; });
-    ProjectStore::save(m_project, *m_root);
+    ProjectStore::save(m_projects.project, *m_projects.root);
 }
 
 void StudioModel::updatePublishedVideo(bool thumbnail)
@@ -365,7 +370,7 @@ void StudioModel::updatePublishedVideo(bool thumbnail)
     const std::optional<ExportRecord> record = selectedExport();
     if (!record || !record->videoID)
         return;
-    const QString thumbnailPath = m_project.publish.thumbnail;
+    const QString thumbnailPath = m_projects.project.publish.thumbnail;
     const QString title = thumbnail ? QStringLiteral("Setting thumbnail")
                                     : QStringLiteral("Checking YouTube processing");
     if (busy())
@@ -394,7 +399,7 @@ QCoro::Task<> StudioModel::publishedVideoJob(Job job, ExportRecord record, QStri
 
 void StudioModel::generateMetadata()
 {
-    const QString title = m_project.publish.title;
+    const QString title = m_projects.project.publish.title;
     if (busy())
         return;
     start(QStringLiteral("Generating metadata draft"), {}, {}, false, {},

@@ -28,14 +28,14 @@ QList<QUuid> hookIDs(const QList<MediaAsset> &assets)
 
 void StudioModel::setRole(ClipRole role)
 {
-    if (busy() || !m_selection)
+    if (busy() || !m_projects.selection)
         return;
-    const QUuid id = *m_selection;
-    const qsizetype index = m_project.assetIndex(id);
+    const QUuid id = *m_projects.selection;
+    const qsizetype index = m_projects.project.assetIndex(id);
     if (index < 0)
         return;
     if (role == ClipRole::hook) {
-        const QList<QUuid> hooks = hookIDs(m_project.assets);
+        const QList<QUuid> hooks = hookIDs(m_projects.project.assets);
         if (hooks.size() - hooks.count(id) >= hookLimit) {
             setError(hookLimitMessage());
             return;
@@ -57,7 +57,7 @@ void StudioModel::setRole(ClipRole role)
 
 void StudioModel::assignRole(const QUuid &id, ClipRole role, std::optional<int> slot)
 {
-    if (busy() || m_project.assetIndex(id) < 0)
+    if (busy() || m_projects.project.assetIndex(id) < 0)
         return;
     if (role != ClipRole::hook) {
         selectAsset(id);
@@ -65,7 +65,7 @@ void StudioModel::assignRole(const QUuid &id, ClipRole role, std::optional<int> 
         return;
     }
 
-    QList<QUuid> hooks = hookIDs(m_project.assets);
+    QList<QUuid> hooks = hookIDs(m_projects.project.assets);
     const qsizetype count = hooks.size();
     const qsizetype target = slot ? std::max(*slot, 0) : count;
     const qsizetype at = std::min(count, target);
@@ -114,7 +114,7 @@ void StudioModel::duplicateAsHook()
     const std::optional<MediaAsset> selected = asset();
     if (!selected)
         return;
-    if (hookIDs(m_project.assets).size() >= hookLimit) {
+    if (hookIDs(m_projects.project.assets).size() >= hookLimit) {
         setError(hookLimitMessage());
         return;
     }
@@ -129,13 +129,13 @@ void StudioModel::duplicateAsHook()
 
 void StudioModel::moveSelection(int offset)
 {
-    if (busy() || !m_selection)
+    if (busy() || !m_projects.selection)
         return;
-    const qsizetype from = m_project.assetIndex(*m_selection);
+    const qsizetype from = m_projects.project.assetIndex(*m_projects.selection);
     if (from < 0)
         return;
     const qsizetype to = from + offset;
-    if (to < 0 || to >= m_project.assets.size())
+    if (to < 0 || to >= m_projects.project.assets.size())
         return;
     editProject([from, to](StudioProject &project) { project.assets.swapItemsAt(from, to); });
     save();
@@ -145,8 +145,8 @@ void StudioModel::move(const QUuid &moved, const QUuid &target)
 {
     if (busy() || moved == target)
         return;
-    const qsizetype from = m_project.assetIndex(moved);
-    const qsizetype to = m_project.assetIndex(target);
+    const qsizetype from = m_projects.project.assetIndex(moved);
+    const qsizetype to = m_projects.project.assetIndex(target);
     if (from < 0 || to < 0)
         return;
     // Towards the end it lands just after the target, towards the start just before it.

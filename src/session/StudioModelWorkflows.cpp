@@ -29,30 +29,30 @@ qsizetype indexOfWorkflow(const WorkflowLibrary &library, const std::optional<QU
 
 void StudioModel::restoreWorkflow()
 {
-    if (!m_root)
+    if (!m_projects.root)
         return;
-    if (m_workflowLibrary.workflows.isEmpty()) {
+    if (m_settings.workflowLibrary.workflows.isEmpty()) {
         createWorkflow();
         return;
     }
-    qsizetype target = indexOfWorkflow(m_workflowLibrary, m_workflowLibrary.lastSelectedID);
+    qsizetype target = indexOfWorkflow(m_settings.workflowLibrary, m_settings.workflowLibrary.lastSelectedID);
     if (target < 0)
-        target = m_workflowLibrary.workflows.size() - 1;
-    applyWorkflow(m_workflowLibrary.workflows.at(target));
+        target = m_settings.workflowLibrary.workflows.size() - 1;
+    applyWorkflow(m_settings.workflowLibrary.workflows.at(target));
 }
 
 void StudioModel::createWorkflow()
 {
-    if (!m_root)
+    if (!m_projects.root)
         return;
     const QLocale locale;
     QSet<QString> taken;
-    for (const WorkflowPreset &workflow : m_workflowLibrary.workflows)
+    for (const WorkflowPreset &workflow : m_settings.workflowLibrary.workflows)
         taken.insert(locale.toLower(workflow.name));
     int number = 1;
     while (taken.contains(locale.toLower(QStringLiteral("Workflow %1").arg(number))))
         ++number;
-    const WorkflowPreset workflow(QUuid::createUuid(), QStringLiteral("Workflow %1").arg(number), m_project);
+    const WorkflowPreset workflow(QUuid::createUuid(), QStringLiteral("Workflow %1").arg(number), m_projects.project);
     editWorkflowLibrary([&workflow](WorkflowLibrary &library) {
         library.workflows.append(workflow);
         library.lastSelectedID = workflow.id;
@@ -63,30 +63,30 @@ void StudioModel::createWorkflow()
 
 void StudioModel::selectWorkflow(std::optional<QUuid> id)
 {
-    if (!id && !m_workflowLibrary.workflows.isEmpty())
-        id = m_workflowLibrary.workflows.constLast().id;
-    const qsizetype target = indexOfWorkflow(m_workflowLibrary, id);
+    if (!id && !m_settings.workflowLibrary.workflows.isEmpty())
+        id = m_settings.workflowLibrary.workflows.constLast().id;
+    const qsizetype target = indexOfWorkflow(m_settings.workflowLibrary, id);
     if (target < 0)
         return;
-    applyWorkflowWithUsableLUTs(m_workflowLibrary.workflows.at(target));
+    applyWorkflowWithUsableLUTs(m_settings.workflowLibrary.workflows.at(target));
 }
 
 void StudioModel::applyWorkflow(const WorkflowPreset &workflow)
 {
     const WorkflowPreset selected = workflow; // the library's own copy changes below
     editWorkflowLibrary([&selected](WorkflowLibrary &library) { library.lastSelectedID = selected.id; });
-    setProject(selected.applying(m_project));
+    setProject(selected.applying(m_projects.project));
     persistWorkflows();
     save();
 }
 
 void StudioModel::saveSelectedWorkflow()
 {
-    const qsizetype target = indexOfWorkflow(m_workflowLibrary, m_workflowLibrary.lastSelectedID);
+    const qsizetype target = indexOfWorkflow(m_settings.workflowLibrary, m_settings.workflowLibrary.lastSelectedID);
     if (target < 0)
         return;
-    const WorkflowPreset &current = m_workflowLibrary.workflows.at(target);
-    const WorkflowPreset rewritten(current.id, current.name, m_project);
+    const WorkflowPreset &current = m_settings.workflowLibrary.workflows.at(target);
+    const WorkflowPreset rewritten(current.id, current.name, m_projects.project);
     editWorkflowLibrary([target, &rewritten](WorkflowLibrary &library) { library.workflows[target] = rewritten; });
     persistWorkflows();
 }
@@ -102,10 +102,10 @@ void StudioModel::beginRenameWorkflow()
 
 void StudioModel::renameSelectedWorkflow()
 {
-    const qsizetype target = indexOfWorkflow(m_workflowLibrary, m_workflowLibrary.lastSelectedID);
+    const qsizetype target = indexOfWorkflow(m_settings.workflowLibrary, m_settings.workflowLibrary.lastSelectedID);
     if (target < 0)
         return;
-    const QString name = m_workflowRenameDraft.trimmed();
+    const QString name = m_settings.workflowRenameDraft.trimmed();
     if (name.isEmpty()) {
         setError(QStringLiteral("Enter a workflow name."));
         return;
@@ -114,8 +114,8 @@ void StudioModel::renameSelectedWorkflow()
     // skipped, so that a change of case alone is accepted.
     QCollator collator{QLocale()};
     collator.setCaseSensitivity(Qt::CaseInsensitive);
-    const QUuid selectedID = m_workflowLibrary.workflows.at(target).id;
-    for (const WorkflowPreset &other : m_workflowLibrary.workflows) {
+    const QUuid selectedID = m_settings.workflowLibrary.workflows.at(target).id;
+    for (const WorkflowPreset &other : m_settings.workflowLibrary.workflows) {
         if (other.id != selectedID && collator.compare(other.name, name) == 0) {
             setError(QStringLiteral("A workflow already has that name."));
             return;
@@ -128,8 +128,9 @@ void StudioModel::renameSelectedWorkflow()
 
 void StudioModel::persistWorkflows()
 {
-    writeDocument(m_unreadableWorkflows, QStringLiteral("Could not save workflows: "),
-                  [this] { WorkflowStore::save(m_workflowLibrary, m_environment.applicationDataDirectory()); });
+    writeDocument(m_settings.unreadableWorkflows, QStringLiteral("Could not save workflows: "), [this] {
+        WorkflowStore::save(m_settings.workflowLibrary, m_environment.applicationDataDirectory());
+    });
 }
 
 void StudioModel::saveSoftwareSettings()
@@ -137,18 +138,18 @@ void StudioModel::saveSoftwareSettings()
     // The film's own values stay with its project: the next project must not start with them.
     editSoftwareSettings([this](SoftwareSettings &settings) {
         const ProjectSpecifics kept = ProjectSpecifics::of(settings.processing, settings.publish);
-        settings.processing = m_project.settings;
-        settings.publish = m_project.publish;
+        settings.processing = m_projects.project.settings;
+        settings.publish = m_projects.project.publish;
         kept.applyTo(settings.processing, settings.publish);
     });
     persistSoftwareSettings();
-    m_hasSoftwareSettings = true;
+    m_settings.hasSoftwareSettings = true;
 }
 
 void StudioModel::persistSoftwareSettings()
 {
-    writeDocument(m_unreadableSoftwareSettings, QStringLiteral("Could not save software settings: "),
-                  [this] { SoftwareSettingsStore::save(m_softwareSettings, m_softwareSettingsDirectory); });
+    writeDocument(m_settings.unreadableSoftwareSettings, QStringLiteral("Could not save software settings: "),
+                  [this] { SoftwareSettingsStore::save(m_settings.softwareSettings, m_settings.directory); });
 }
 
 void StudioModel::writeDocument(std::optional<QString> &unreadable, const QString &failure,
@@ -167,7 +168,7 @@ void StudioModel::writeDocument(std::optional<QString> &unreadable, const QStrin
 
 void StudioModel::saveTools()
 {
-    m_tools.store(*m_environment.userDefaults);
+    m_settings.tools.store(*m_environment.userDefaults);
     m_environment.userDefaults->sync();
 }
 

@@ -11,8 +11,11 @@
 #include "support/PlatformServer.h"
 #include "support/TestSupport.h"
 
+#include <QMetaMethod>
+#include <QMetaProperty>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -180,7 +183,6 @@ private Q_SLOTS:
         }
         QCOMPARE(model->job().phase, JobPhase::completed);
         QVERIFY(model->showUploadReview());
-        QCOMPARE(model->reviewToken(), std::optional(QStringLiteral("ya29.a")));
         QCOMPARE(model->reviewedPublish(), std::optional(model->project().publish));
         QCOMPARE(model->reviewedExport(), std::optional(m_short));
         QCOMPARE(model->reviewedChannelID(), QStringLiteral("UC7"));
@@ -196,10 +198,13 @@ private Q_SLOTS:
         QTRY_VERIFY(model->showUploadReview());
         model->dismissUploadReview();
         QVERIFY(!model->showUploadReview());
-        QCOMPARE(model->reviewToken(), std::nullopt);
         QCOMPARE(model->reviewedPublish(), std::nullopt);
         QCOMPARE(model->reviewedExport(), std::nullopt);
         QCOMPARE(model->reviewedChannelID(), QStringLiteral("UC7"));
+        // The snapshot put back as a view could: only the review's token, which went with the
+        // dismissal, would let an upload start.
+        model->setReviewedPublish(model->project().publish);
+        model->setReviewedExport(m_short);
         const JobProgress reviewed = model->job();
         QSignalSpy jobChanges(model.get(), &StudioModel::jobChanged);
         model->confirmUpload();
@@ -208,6 +213,22 @@ private Q_SLOTS:
         QVERIFY(jobChanges.isEmpty());
         QCOMPARE(model->job(), reviewed);
         QVERIFY(m_server->requestsTo(uploadPath).isEmpty());
+    }
+
+    // The review's access token is a secret: nothing a view can reach through the session's
+    // meta-object (its properties, signals and invokable methods) is named after one.
+    void noSecretIsPublished()
+    {
+        const QMetaObject &session = StudioModel::staticMetaObject;
+        const QRegularExpression secret(QStringLiteral("token|secret|password|credential"),
+                                        QRegularExpression::CaseInsensitiveOption);
+        QStringList published;
+        for (int index = 0; index < session.propertyCount(); ++index)
+            published.append(QString::fromLatin1(session.property(index).name()));
+        for (int index = 0; index < session.methodCount(); ++index)
+            published.append(QString::fromLatin1(session.method(index).methodSignature()));
+        QVERIFY(published.contains(QStringLiteral("reviewedExportChanged()"))); // the walk sees the session's own
+        QCOMPARE(published.filter(secret), QStringList());
     }
 
     void aDroppedConnectionResumesTheSavedSession()

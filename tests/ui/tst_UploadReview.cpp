@@ -32,10 +32,7 @@ struct ReviewFixture : test::StudioFixture
                                                    60);
         record.uploadSession = std::move(session);
         model->setAccount(QStringLiteral("Holiday Films"));
-        model->setReviewedPublish(publish);
-        model->setReviewedExport(record);
-        model->setReviewToken(QStringLiteral("token"));
-        model->setShowUploadReview(true);
+        model->presentUploadReview(record, publish, AccessGrant{QStringLiteral("token"), std::nullopt}, QString());
         settle();
     }
 
@@ -204,7 +201,6 @@ private slots:
         QVERIFY(!fixture.model->showUploadReview());
         QVERIFY(!fixture.model->reviewedExport());
         QVERIFY(!fixture.model->reviewedPublish());
-        QVERIFY(!fixture.model->reviewToken());
         QTRY_VERIFY(!fixture.dialog());
     }
 

@@ -632,17 +632,14 @@ private slots:
         }
 
         // Closing the upload review forgets what was under review.
-        model.setReviewedExport(
-            ExportRecord::create(QStringLiteral("Film"), fixture.home.path(QStringLiteral("Film.mp4")), 3));
-        model.setReviewedPublish(PublishSettings());
-        model.setReviewToken(QStringLiteral("token"));
-        model.setShowUploadReview(true);
+        model.presentUploadReview(
+            ExportRecord::create(QStringLiteral("Film"), fixture.home.path(QStringLiteral("Film.mp4")), 3),
+            PublishSettings(), AccessGrant{QStringLiteral("token"), std::nullopt}, QString());
         test::StudioFixture::settle();
         pressEscape(view.sheet(Sheet::uploadReview)->dialog());
         QVERIFY(!model.showUploadReview());
         QVERIFY(!model.reviewedExport());
         QVERIFY(!model.reviewedPublish());
-        QVERIFY(!model.reviewToken());
 
         model.setShowMetadataDraft(true);
         test::StudioFixture::settle();

@@ -262,10 +262,8 @@ private:
             found += inspect();
         }
         // The sheets that show the film and what goes with it.
-        model.setReviewedExport(film);
-        model.setReviewedPublish(model.project().publish);
-        model.setReviewToken(QStringLiteral("token"));
-        model.setShowUploadReview(true);
+        model.presentUploadReview(film, model.project().publish, AccessGrant{QStringLiteral("token"), std::nullopt},
+                                  QString());
         test::StudioFixture::settle();
         found += inspect();
         model.setShowUploadReview(false);

@@ -1,0 +1,73 @@
+#pragma once
+
+#include "model/ExportRecord.h"
+#include "model/MediaAsset.h"
+#include "model/RecentProject.h"
+#include "model/StudioProject.h"
+#include "session/ProjectLock.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QUuid>
+
+#include <optional>
+
+namespace kinoloom {
+
+// What the projects family holds: the open project, its folder and lock, the recent list, what
+// is selected, and what the last write of the project file took.
+struct ProjectsState
+{
+    // The user default that names the folder of the project opened last.
+    static inline const QString lastProjectKey = QStringLiteral("LastProjectPath");
+
+    StudioProject project;
+    // Folder of the open project; none while no project is open.
+    std::optional<QString> root;
+    QList<RecentProject> recentProjects;
+    std::optional<QUuid> selection;
+    std::optional<QUuid> exportSelection;
+    // Outcome of the last save: "Saved" or "Save failed".
+    QString saveStatus;
+    // The open project's folder and its lock.
+    ProjectLock::Held lock;
+    // What the latest write of the project file took, and the folder it went to; none after a
+    // failed one.
+    std::optional<StudioProject> written;
+    QString writtenRoot;
+    // A save waits for the event loop to turn (saveSoon).
+    bool saveQueued = false;
+
+    // The first asset, in stored order, whose identifier is `selection`.
+    std::optional<MediaAsset> asset() const;
+    // The first export record whose identifier is `exportSelection`.
+    std::optional<ExportRecord> selectedExport() const;
+    // "title" and "subtitle", those of them that are still blank.
+    QStringList missingExportRequirements() const;
+
+    // The sentence for an open project whose folder is not the one opened any more (moved,
+    // deleted or replaced, or its lock file gone: ProjectLock::displacement), followed by
+    // `consequence`; none while it is where it was opened. Nothing may be written there then: the
+    // old place may be empty, or hold another folder that no lock of ours keeps to itself.
+    std::optional<QString> displaced(const QString &consequence) const;
+    static QString nothingSaved()
+    {
+        return QStringLiteral("Nothing was saved there; open the project again where it is now.");
+    }
+    static QString jobStopped()
+    {
+        return QStringLiteral("The job stopped and wrote nothing more there; open the project again where it is now.");
+    }
+    // Writes the open project to `folder` for a job that must not go on without it, and notes
+    // what was written: throws StudioError (the displacement's sentence, or the write's failure)
+    // instead.
+    void writeForJob(const QString &folder);
+
+    // The clip selected when `opened` opens: the last clip the user chose (`lastClipPath`) when
+    // it is there and no intro, else the first that is no intro, else the first.
+    static std::optional<QUuid> preferredAssetID(const StudioProject &opened,
+                                                 const std::optional<QString> &lastClipPath);
+};
+
+} // namespace kinoloom
