@@ -99,6 +99,11 @@ void tst_FilmChunks::plan_data()
     QTest::newRow("the opening keeps its hooks and every clip the dissolve reaches")
         << QList<qint64>{30, 120, 120} << QList<qint64>{45, 105} << true
         << QList<FilmChunk>{chunk({3, 4, 0, 1}, 0, 240, true, true), chunk({2}, 240, 120, true)};
+    // The card's fades are counted from where the film proper begins, 3 s in: the third clip
+    // would begin at frame 195, within the fade-in (frames 180–210), so it stays with the opening.
+    QTest::newRow("the card's fades begin after the opening")
+        << QList<qint64>{30, 75, 120} << QList<qint64>{45, 105} << true
+        << QList<FilmChunk>{chunk({3, 4, 0, 1, 2}, 0, 315, true, true)};
     QTest::newRow("a Short shows its card in every chunk")
         << QList<qint64>{60, 60} << QList<qint64>{} << false
         << QList<FilmChunk>{chunk({0}, 0, 60, true), chunk({1}, 60, 60, true)};
