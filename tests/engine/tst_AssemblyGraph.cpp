@@ -27,8 +27,8 @@ MediaAsset still()
 AssemblyGraph graphOf(const AssemblyTimeline &timeline, int width, int height)
 {
     AssemblyGraph graph;
-    graph.crossfade = timeline.crossfade;
-    graph.offset = timeline.offset;
+    graph.crossfade = timeline.crossfade();
+    graph.offset = timeline.offset();
     graph.width = width;
     graph.height = height;
     graph.audioLength = timeline.audioLength;
@@ -38,6 +38,8 @@ AssemblyGraph graphOf(const AssemblyTimeline &timeline, int width, int height)
 }
 
 } // namespace
+
+Q_DECLARE_METATYPE(FrameRate)
 
 class tst_AssemblyGraph : public QObject
 {
@@ -51,6 +53,8 @@ private slots:
     void shortHookLength_data();
     void shortHookLength();
     void clipLengths();
+    void clipsOfOtherRatesTakeWholeFrames_data();
+    void clipsOfOtherRatesTakeWholeFrames();
     void unusableLengthsNameTheClip();
     void concatList();
 };
@@ -58,8 +62,8 @@ private slots:
 void tst_AssemblyGraph::workedExample()
 {
     // A film without hooks, opening with an intro, no music, 20 s, 1920 × 1080, sound at 100 %.
-    const AssemblyTimeline timeline = AssemblyTimeline::make({5.0, 10.0, 5.0}, {}, 30, false);
-    QCOMPARE(timeline.total, 20.0);
+    const AssemblyTimeline timeline = AssemblyTimeline::make({150, 300, 150}, {}, FrameRate(30), false);
+    QCOMPARE(timeline.total(), 20.0);
     AssemblyGraph graph = graphOf(timeline, 1920, 1080);
     graph.musicInput = 1;
     graph.titlesInput = 2;
@@ -83,7 +87,7 @@ void tst_AssemblyGraph::workedExample()
 
 void tst_AssemblyGraph::hookOpeningAndShort()
 {
-    const AssemblyTimeline timeline = AssemblyTimeline::make({60.0}, {1.5, 3.5}, 30, false);
+    const AssemblyTimeline timeline = AssemblyTimeline::make({1800}, {45, 105}, FrameRate(30), false);
     AssemblyGraph graph = graphOf(timeline, 1280, 720);
     graph.hookOpening = true;
     graph.musicInput = 2;
@@ -124,44 +128,48 @@ void tst_AssemblyGraph::hookOpeningAndShort()
 
 void tst_AssemblyGraph::timeline_data()
 {
-    QTest::addColumn<QList<double>>("clips");
-    QTest::addColumn<QList<double>>("hooks");
-    QTest::addColumn<int>("fps");
+    QTest::addColumn<QList<qint64>>("clips");
+    QTest::addColumn<QList<qint64>>("hooks");
+    QTest::addColumn<FrameRate>("rate");
     QTest::addColumn<bool>("outro");
-    QTest::addColumn<double>("crossfade");
-    QTest::addColumn<double>("offset");
-    QTest::addColumn<double>("total");
-    QTest::addColumn<double>("musicEnd");
+    QTest::addColumn<qint64>("crossfade");
+    QTest::addColumn<qint64>("offset");
+    QTest::addColumn<qint64>("total");
+    QTest::addColumn<qint64>("musicEnd");
     QTest::addColumn<double>("fade");
     QTest::addColumn<double>("fadeOutStart");
 
-    QTest::newRow("two opening hooks") << QList<double>{60.0} << QList<double>{1.5, 3.5} << 30 << false << 2.0 << 3.0
-                                       << 63.0 << 63.0 << 1.5 << 61.5;
-    QTest::newRow("one short hook at 25 fps")
-        << QList<double>{60.0} << QList<double>{0.52} << 25 << false << 0.24 << 0.28 << 60.28 << 60.28 << 1.5 << 58.78;
-    QTest::newRow("music stops where the outro begins")
-        << QList<double>{20.0, 16.0, 4.0} << QList<double>{} << 30 << true << 0.0 << 0.0 << 40.0 << 36.0 << 1.5 << 34.5;
-    QTest::newRow("short body limits the crossfade")
-        << QList<double>{1.0} << QList<double>{1.5, 3.5} << 30 << false << 0.5 << 4.5 << 5.5 << 5.5 << 1.5 << 4.0;
+    const FrameRate fps30(30);
+    QTest::newRow("two opening hooks") << QList<qint64>{1800} << QList<qint64>{45, 105} << fps30 << false << 60LL
+                                       << 90LL << 1890LL << 1890LL << 1.5 << 61.5;
+    // 0.52 s: 13 frames, whose half is 6 frames, not 6.5.
+    QTest::newRow("one short hook at 25 fps") << QList<qint64>{1500} << QList<qint64>{13} << FrameRate(25) << false
+                                              << 6LL << 7LL << 1507LL << 1507LL << 1.5 << 58.78;
+    QTest::newRow("music stops where the outro begins") << QList<qint64>{600, 480, 120} << QList<qint64>{} << fps30
+                                                        << true << 0LL << 0LL << 1200LL << 1080LL << 1.5 << 34.5;
+    QTest::newRow("short body limits the crossfade") << QList<qint64>{30} << QList<qint64>{45, 105} << fps30 << false
+                                                     << 15LL << 135LL << 165LL << 165LL << 1.5 << 4.0;
     QTest::newRow("at least one frame of crossfade")
-        << QList<double>{0.02} << QList<double>{1.5} << 30 << false << 1.0 / 30 << 1.5 - 1.0 / 30
-        << 0.02 + 1.5 - 1.0 / 30 << 0.02 + 1.5 - 1.0 / 30 << (0.02 + 1.5 - 1.0 / 30) * 0.5
-        << (0.02 + 1.5 - 1.0 / 30) * 0.5;
+        << QList<qint64>{1} << QList<qint64>{45} << fps30 << false << 1LL << 44LL << 45LL << 45LL << 0.75 << 0.75;
     QTest::newRow("an outro alone still has sound")
-        << QList<double>{2.0} << QList<double>{} << 30 << true << 0.0 << 0.0 << 2.0 << 0.0 << 0.025 << 0.025;
+        << QList<qint64>{60} << QList<qint64>{} << fps30 << true << 0LL << 0LL << 60LL << 0LL << 0.025 << 0.025;
+    // Counts no rate divides evenly, at a broadcast rate: the odd hook dissolves over its lesser
+    // half, and the sound ends on the film's last frame, 1034 × 1001 / 30000 s.
+    QTest::newRow("29.97 fps") << QList<qint64>{1001, 29} << QList<qint64>{7} << FrameRate(30000, 1001) << false << 3LL
+                               << 4LL << 1034LL << 1034LL << 1.5 << 1034.0 * 1001 / 30000 - 1.5;
 }
 
 void tst_AssemblyGraph::timeline()
 {
-    QFETCH(QList<double>, clips);
-    QFETCH(QList<double>, hooks);
-    QFETCH(int, fps);
+    QFETCH(QList<qint64>, clips);
+    QFETCH(QList<qint64>, hooks);
+    QFETCH(FrameRate, rate);
     QFETCH(bool, outro);
-    const AssemblyTimeline timeline = AssemblyTimeline::make(clips, hooks, fps, outro);
-    QTEST(timeline.crossfade, "crossfade");
-    QTEST(timeline.offset, "offset");
-    QTEST(timeline.total, "total");
-    QTEST(timeline.musicEnd, "musicEnd");
+    const AssemblyTimeline timeline = AssemblyTimeline::make(clips, hooks, rate, outro);
+    QTEST(timeline.crossfadeFrames, "crossfade");
+    QTEST(timeline.offsetFrames, "offset");
+    QTEST(timeline.totalFrames, "total");
+    QTEST(timeline.musicEndFrames, "musicEnd");
     QTEST(timeline.fade, "fade");
     QTEST(timeline.fadeOutStart, "fadeOutStart");
 }
@@ -170,20 +178,22 @@ void tst_AssemblyGraph::shortHookLength_data()
 {
     QTest::addColumn<QList<MediaAsset>>("hooks");
     QTest::addColumn<bool>("cap");
-    QTest::addColumn<double>("expected");
+    QTest::addColumn<qint64>("expected");
 
-    QTest::newRow("shortest hook") << QList<MediaAsset>{video(10), video(4), video(8)} << false << 4.0;
-    QTest::newRow("share of 59 s") << QList<MediaAsset>(5, video(20)) << false << 11.8;
-    QTest::newRow("stills with the cap") << QList<MediaAsset>{still(), still()} << true << 5.0;
-    QTest::newRow("stills without the cap") << QList<MediaAsset>{still(), still()} << false << 29.5;
-    QTest::newRow("no hooks") << QList<MediaAsset>{} << false << 59.0;
+    // Frames at 30 fps.
+    QTest::newRow("shortest hook") << QList<MediaAsset>{video(10), video(4), video(8)} << false << 120LL;
+    QTest::newRow("share of 59 s") << QList<MediaAsset>(5, video(20)) << false << 354LL;
+    QTest::newRow("a share of whole frames") << QList<MediaAsset>(7, video(20)) << false << 252LL;
+    QTest::newRow("stills with the cap") << QList<MediaAsset>{still(), still()} << true << 150LL;
+    QTest::newRow("stills without the cap") << QList<MediaAsset>{still(), still()} << false << 885LL;
+    QTest::newRow("no hooks") << QList<MediaAsset>{} << false << 1770LL;
 }
 
 void tst_AssemblyGraph::shortHookLength()
 {
     QFETCH(QList<MediaAsset>, hooks);
     QFETCH(bool, cap);
-    QFETCH(double, expected);
+    QFETCH(qint64, expected);
     ProcessingSettings settings;
     settings.setFiveSecondClipCap(cap);
     QCOMPARE(AssemblyTimeline::shortHookLength(hooks, settings), expected);
@@ -195,18 +205,58 @@ void tst_AssemblyGraph::clipLengths()
     settings.stillDuration = 7;
     const QList<MediaAsset> clips = {video(12), still(), video(0.51)};
     using Output = AssemblyTimeline::Output;
-    QCOMPARE(AssemblyTimeline::clipLengths(clips, settings, Output::film, 0),
-             (QList<double>{12.0, 7.0, 0.5333333333333333}));
-    QCOMPARE(AssemblyTimeline::clipLengths(clips, settings, Output::preview, 0),
-             (QList<double>{5.0, 5.0, 0.5333333333333333}));
-    QCOMPARE(AssemblyTimeline::clipLengths(clips, settings, Output::vertical, 4.0), (QList<double>{4.0, 4.0, 4.0}));
+    // 0.51 s is 15.3 frames at 30 fps: the clip takes 16, so that its last picture shows.
+    QCOMPARE(AssemblyTimeline::clipLengths(clips, settings, Output::film, 0), (QList<qint64>{360, 210, 16}));
+    QCOMPARE(AssemblyTimeline::clipLengths(clips, settings, Output::preview, 0), (QList<qint64>{150, 150, 16}));
+    QCOMPARE(AssemblyTimeline::clipLengths(clips, settings, Output::vertical, 120), (QList<qint64>{120, 120, 120}));
     settings.setFiveSecondClipCap(true);
-    QCOMPARE(AssemblyTimeline::clipLengths(clips, settings, Output::film, 0),
-             (QList<double>{5.0, 5.0, 0.5333333333333333}));
+    QCOMPARE(AssemblyTimeline::clipLengths(clips, settings, Output::film, 0), (QList<qint64>{150, 150, 16}));
 
-    QCOMPARE(AssemblyTimeline::openingHookLengths({video(10), video(10), video(10)}, 30),
-             (QList<double>{1.5, 1.5, 3.5}));
-    QCOMPARE(AssemblyTimeline::openingHookLengths({still(), video(2)}, 30), (QList<double>{1.5, 2.0}));
+    QCOMPARE(AssemblyTimeline::openingHookLengths({video(10), video(10), video(10)}, FrameRate(30)),
+             (QList<qint64>{45, 45, 105}));
+    QCOMPARE(AssemblyTimeline::openingHookLengths({still(), video(2)}, FrameRate(30)), (QList<qint64>{45, 60}));
+}
+
+void tst_AssemblyGraph::clipsOfOtherRatesTakeWholeFrames_data()
+{
+    QTest::addColumn<FrameRate>("source");
+    QTest::addColumn<qint64>("sourceFrames");
+    QTest::addColumn<int>("fps");
+    QTest::addColumn<qint64>("expected");
+    // A selection of whole frames of the source, at the film's rate: every picture of it shows,
+    // and not a frame more than that takes.
+    QTest::newRow("7 frames of 25 fps at 25") << FrameRate(25) << 7LL << 25 << 7LL;
+    QTest::newRow("29 frames of 25 fps at 25") << FrameRate(25) << 29LL << 25 << 29LL;
+    QTest::newRow("7 frames of 50 fps at 50") << FrameRate(50) << 7LL << 50 << 7LL;
+    QTest::newRow("29 frames of 25 fps at 50") << FrameRate(25) << 29LL << 50 << 58LL;
+    QTest::newRow("7 frames of 25 fps at 30") << FrameRate(25) << 7LL << 30 << 9LL;
+    QTest::newRow("1000 frames of 23.976 at 24") << FrameRate(24000, 1001) << 1000LL << 24 << 1001LL;
+    QTest::newRow("29 frames of 23.976 at 24") << FrameRate(24000, 1001) << 29LL << 24 << 30LL;
+    QTest::newRow("1001 frames of 23.976 at 25") << FrameRate(24000, 1001) << 1001LL << 25 << 1044LL;
+    QTest::newRow("7 frames of 29.97 at 30") << FrameRate(30000, 1001) << 7LL << 30 << 8LL;
+    QTest::newRow("1000 frames of 29.97 at 30") << FrameRate(30000, 1001) << 1000LL << 30 << 1001LL;
+    // 1002.001 frames: the thousandth of a frame takes a frame of its own.
+    QTest::newRow("1001 frames of 29.97 at 30") << FrameRate(30000, 1001) << 1001LL << 30 << 1003LL;
+    QTest::newRow("1000 frames of 59.94 at 60") << FrameRate(60000, 1001) << 1000LL << 60 << 1001LL;
+    QTest::newRow("29 frames of 59.94 at 50") << FrameRate(60000, 1001) << 29LL << 50 << 25LL;
+}
+
+void tst_AssemblyGraph::clipsOfOtherRatesTakeWholeFrames()
+{
+    QFETCH(FrameRate, source);
+    QFETCH(qint64, sourceFrames);
+    QFETCH(int, fps);
+    QFETCH(qint64, expected);
+    ProcessingSettings settings;
+    settings.fps = fps;
+    // The selection starts a second in, as a trimmed clip does, and ends on a frame of the source.
+    MediaAsset clip = video(0, QStringLiteral("clip.mov"), 60);
+    clip.clipStart = 1.0;
+    clip.clipEnd = 1.0 + source.secondsOf(sourceFrames);
+    using Output = AssemblyTimeline::Output;
+    QCOMPARE(AssemblyTimeline::clipLengths({clip}, settings, Output::film, 0), QList<qint64>{expected});
+    QCOMPARE(AssemblyTimeline::openingHookLengths({clip}, FrameRate(fps)),
+             QList<qint64>{std::min(expected, FrameRate(fps).framesIn(3.5))});
 }
 
 void tst_AssemblyGraph::unusableLengthsNameTheClip()
@@ -222,7 +272,7 @@ void tst_AssemblyGraph::unusableLengthsNameTheClip()
     settings.fps = 0;
     QVERIFY_THROWS_EXCEPTION(StudioError, AssemblyTimeline::clipLengths({video(3)}, settings, Output::film, 0));
     try {
-        AssemblyTimeline::openingHookLengths({video(2), video(0)}, 30);
+        AssemblyTimeline::openingHookLengths({video(2), video(0)}, FrameRate(30));
         QFAIL("an empty hook was accepted");
     } catch (const StudioError &error) {
         QCOMPARE(error.message(), QStringLiteral("Hook has no usable duration."));

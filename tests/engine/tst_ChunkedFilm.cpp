@@ -158,11 +158,11 @@ void tst_ChunkedFilm::initTestCase()
     m_chunkedRecord = render(project, ExportCodec::h264, true);
     m_chunked = m_chunkedRecord.path;
 
-    const QList<double> clips = AssemblyTimeline::clipLengths(project.sequence(), settings,
+    const QList<qint64> clips = AssemblyTimeline::clipLengths(project.sequence(), settings,
                                                               AssemblyTimeline::Output::film, 0);
-    const QList<double> hooks = AssemblyTimeline::openingHookLengths({project.assets[4]}, 30);
-    m_timeline = AssemblyTimeline::make(clips, hooks, 30, false);
-    m_chunks = FilmChunks::plan(clips, hooks, m_timeline, 30, true);
+    const QList<qint64> hooks = AssemblyTimeline::openingHookLengths({project.assets[4]}, FrameRate(30));
+    m_timeline = AssemblyTimeline::make(clips, hooks, FrameRate(30), false);
+    m_chunks = FilmChunks::plan(clips, hooks, m_timeline, true);
     for (qsizetype c = 1; c < m_chunks.size(); ++c)
         m_boundaries.append(m_chunks[c].firstFrame);
     QVERIFY2(m_boundaries.size() >= 2, "the film is in chunks");
@@ -238,7 +238,7 @@ void tst_ChunkedFilm::everyFrameIsAsCloseToTheCompositeAsTheSingleEncode()
 // seek into the joined film finds.
 void tst_ChunkedFilm::thumbnailsAreTheJoinedFilmsPictures()
 {
-    const QList<double> times = Pipeline::thumbnailTimes(m_timeline.total, m_timeline.offset, true);
+    const QList<double> times = Pipeline::thumbnailTimes(m_timeline.total(), m_timeline.offset(), true);
     QCOMPARE(m_chunkedRecord.thumbnails.size(), times.size());
     const QTemporaryDir folder;
     for (qsizetype n = 0; n < times.size(); ++n) {
@@ -305,7 +305,7 @@ void tst_ChunkedFilm::thumbnailsComeFromTheCacheWhereTheirChunksDo()
                                     [](const FilmChunk &candidate) { return candidate.segments.contains(3); });
     QVERIFY(chunk != m_chunks.cend());
     const bool showingTitle = true;
-    const QList<double> times = Pipeline::thumbnailTimes(m_timeline.total, m_timeline.offset, showingTitle);
+    const QList<double> times = Pipeline::thumbnailTimes(m_timeline.total(), m_timeline.offset(), showingTitle);
     int inside = 0;
     for (qsizetype n = 0; n < times.size(); ++n) {
         const bool retaken = times[n] >= chunk->start(30) - 1.0 / 30

@@ -7,6 +7,8 @@
 #include "engine/pipeline/chunks/FilmChunks.h"
 #include "engine/pipeline/delivery/HardwareEncoder.h"
 #include "engine/pipeline/delivery/ThumbnailCache.h"
+#include "model/MediaAsset.h"
+#include "model/settings/ProcessingSettings.h"
 
 #include <QtTest>
 
@@ -74,44 +76,49 @@ private slots:
 
 void tst_FilmChunks::plan_data()
 {
-    QTest::addColumn<QList<double>>("clips");
-    QTest::addColumn<QList<double>>("hooks");
+    QTest::addColumn<QList<qint64>>("clips");
+    QTest::addColumn<QList<qint64>>("hooks");
     QTest::addColumn<bool>("fadeTitles");
     QTest::addColumn<QList<FilmChunk>>("expected");
 
     // At 30 fps the card fades in over frames 90–120 and out over 270–300 of the film proper.
-    QTest::newRow("each clip a chunk") << QList<double>{4.0, 4.0, 4.0} << QList<double>{} << true
+    QTest::newRow("each clip a chunk") << QList<qint64>{120, 120, 120} << QList<qint64>{} << true
                                        << QList<FilmChunk>{chunk({0}, 0, 120, true), chunk({1}, 120, 120, true),
                                                            chunk({2}, 240, 120, true)};
     QTest::newRow("a clip that would start within the fade-in stays with the one before")
-        << QList<double>{3.5, 4.0, 4.0} << QList<double>{} << true
+        << QList<qint64>{105, 120, 120} << QList<qint64>{} << true
         << QList<FilmChunk>{chunk({0, 1}, 0, 225, true), chunk({2}, 225, 120, true)};
     QTest::newRow("and within the fade-out")
-        << QList<double>{6.0, 3.5, 4.0} << QList<double>{} << true
+        << QList<qint64>{180, 105, 120} << QList<qint64>{} << true
         << QList<FilmChunk>{chunk({0}, 0, 180, true), chunk({1, 2}, 180, 225, true)};
     QTest::newRow("a chunk after the card shows none")
-        << QList<double>{10.0, 4.0} << QList<double>{} << true
+        << QList<qint64>{300, 120} << QList<qint64>{} << true
         << QList<FilmChunk>{chunk({0}, 0, 300, true), chunk({1}, 300, 120, false)};
     // Hooks of 1.5 s and 3.5 s dissolve over 2 s into the film, which begins at 3 s: the first
     // clip of 1 s ends within the dissolve, so the second is in the opening too.
     QTest::newRow("the opening keeps its hooks and every clip the dissolve reaches")
-        << QList<double>{1.0, 4.0, 4.0} << QList<double>{1.5, 3.5} << true
+        << QList<qint64>{30, 120, 120} << QList<qint64>{45, 105} << true
         << QList<FilmChunk>{chunk({3, 4, 0, 1}, 0, 240, true, true), chunk({2}, 240, 120, true)};
+    // The card's fades are counted from where the film proper begins, 3 s in: the third clip
+    // would begin at frame 195, within the fade-in (frames 180–210), so it stays with the opening.
+    QTest::newRow("the card's fades begin after the opening")
+        << QList<qint64>{30, 75, 120} << QList<qint64>{45, 105} << true
+        << QList<FilmChunk>{chunk({3, 4, 0, 1, 2}, 0, 315, true, true)};
     QTest::newRow("a Short shows its card in every chunk")
-        << QList<double>{2.0, 2.0} << QList<double>{} << false
+        << QList<qint64>{60, 60} << QList<qint64>{} << false
         << QList<FilmChunk>{chunk({0}, 0, 60, true), chunk({1}, 60, 60, true)};
     QTest::newRow("a film of one clip is one chunk")
-        << QList<double>{5.0} << QList<double>{} << true << QList<FilmChunk>{chunk({0}, 0, 150, true)};
+        << QList<qint64>{150} << QList<qint64>{} << true << QList<FilmChunk>{chunk({0}, 0, 150, true)};
 }
 
 void tst_FilmChunks::plan()
 {
-    QFETCH(QList<double>, clips);
-    QFETCH(QList<double>, hooks);
+    QFETCH(QList<qint64>, clips);
+    QFETCH(QList<qint64>, hooks);
     QFETCH(bool, fadeTitles);
     QFETCH(QList<FilmChunk>, expected);
-    const AssemblyTimeline timeline = AssemblyTimeline::make(clips, hooks, 30, false);
-    const QList<FilmChunk> chunks = FilmChunks::plan(clips, hooks, timeline, 30, fadeTitles);
+    const AssemblyTimeline timeline = AssemblyTimeline::make(clips, hooks, FrameRate(30), false);
+    const QList<FilmChunk> chunks = FilmChunks::plan(clips, hooks, timeline, fadeTitles);
     QCOMPARE(chunks, expected);
     // Together they are the film, frame for frame.
     qint64 frames = 0;
@@ -119,26 +126,38 @@ void tst_FilmChunks::plan()
         QCOMPARE(film.firstFrame, frames);
         frames += film.frames;
     }
-    QCOMPARE(frames, qint64(std::llround(timeline.total * 30)));
+    QCOMPARE(frames, timeline.totalFrames);
 }
 
 void tst_FilmChunks::chunksAreWholeFramesLong_data()
 {
     QTest::addColumn<int>("fps");
     // Lengths that rates do not divide evenly, so that their seconds are never exact.
-    for (const int fps : {24, 25, 30, 60})
+    for (const int fps : {24, 25, 30, 50, 60})
         QTest::addRow("%d fps", fps) << fps;
 }
 
-// Clips of 7, 29 and 1001 frames make a Short of chunks of 7, 29 and 1001 frames, one after
-// the other: neither one frame fewer (a product a hair below the whole number) nor more.
+// Clips selected to 7, 29 and 1001 frames make a film of chunks of 7, 29 and 1001 frames, one
+// after the other: neither one frame fewer (a product a hair below the whole number) nor more (a
+// hair above it), from the clip's selection in seconds to the chunk's count of frames.
 void tst_FilmChunks::chunksAreWholeFramesLong()
 {
     QFETCH(int, fps);
-    const QList<double> clips{7.0 / fps, 29.0 / fps, 1001.0 / fps};
-    const AssemblyTimeline timeline = AssemblyTimeline::make(clips, {}, fps, false);
-    QCOMPARE(FilmChunks::plan(clips, {}, timeline, fps, false),
+    ProcessingSettings settings;
+    settings.fps = fps;
+    QList<MediaAsset> clips;
+    for (const qint64 frames : {7, 29, 1001}) {
+        MediaAsset clip = MediaAsset::create(QStringLiteral("/media/clip.mov"), QStringLiteral("clip.mov"), 60, 1920,
+                                             1080, fps, true, false);
+        clip.clipStart = 0;
+        clip.clipEnd = FrameRate(fps).secondsOf(frames);
+        clips.append(clip);
+    }
+    const QList<qint64> lengths = AssemblyTimeline::clipLengths(clips, settings, AssemblyTimeline::Output::film, 0);
+    const AssemblyTimeline timeline = AssemblyTimeline::make(lengths, {}, FrameRate(fps), false);
+    QCOMPARE(FilmChunks::plan(lengths, {}, timeline, false),
              (QList<FilmChunk>{chunk({0}, 0, 7, true), chunk({1}, 7, 29, true), chunk({2}, 36, 1001, true)}));
+    QCOMPARE(timeline.totalFrames, 1037);
 }
 
 void tst_FilmChunks::chunkGraphs()

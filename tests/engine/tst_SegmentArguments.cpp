@@ -1,6 +1,6 @@
 #include "engine/media/FFmpegText.h"
 #include "engine/pipeline/Pipeline.h"
-#include "engine/pipeline/assembly/FrameSnap.h"
+#include "engine/pipeline/assembly/FrameRate.h"
 #include "engine/pipeline/segments/GradePlan.h"
 #include "engine/pipeline/segments/SegmentArguments.h"
 #include "support/IntermediateEncoding.h"
@@ -68,8 +68,8 @@ private slots:
     void sourcePictureHoldsTheLastPictureOnlyPastTheDeclaredPicture();
     void pieces_data();
     void pieces();
-    void aSegmentIsAsManyFramesAsItsLength_data();
-    void aSegmentIsAsManyFramesAsItsLength();
+    void aStillZoomsOverEveryFrameOfItsSegment_data();
+    void aStillZoomsOverEveryFrameOfItsSegment();
     void aPieceZoomsOnFromItsFirstFrameAndTheJoinRetimesIt();
     void aMoviesLaterPiecePicksItsFramesBeforeScalingThem();
     void aMoviesJoinTakesTheSoundFromTheSegmentsStart();
@@ -508,29 +508,33 @@ void tst_SegmentArguments::pieces()
     QCOMPARE(next, frames);
 }
 
-void tst_SegmentArguments::aSegmentIsAsManyFramesAsItsLength_data()
+void tst_SegmentArguments::aStillZoomsOverEveryFrameOfItsSegment_data()
 {
     QTest::addColumn<qint64>("frames");
     QTest::addColumn<int>("fps");
     // Lengths that rates do not divide evenly, so that their seconds are never exact.
-    for (const int fps : {24, 25, 30, 60}) {
+    for (const int fps : {24, 25, 30, 50, 60}) {
         for (const qint64 frames : {7, 29, 1001})
             QTest::addRow("%lld frames at %d fps", frames, fps) << frames << fps;
     }
 }
 
-// A segment's length is snapped to whole frames in seconds; counted again in frames it is exactly
-// the frames it was snapped to, neither one more (a product a hair above the whole number) nor
-// one fewer.
-void tst_SegmentArguments::aSegmentIsAsManyFramesAsItsLength()
+// A zooming still of n frames zooms by a tenth of its size over those n frames, one step a frame:
+// at 25 fps a still of 29 frames lasts 1.16 s, which times 25 is 28.999999999999996, and counted
+// by dropping the fraction it zoomed in 28 steps, ending at full zoom a frame early.
+void tst_SegmentArguments::aStillZoomsOverEveryFrameOfItsSegment()
 {
     QFETCH(qint64, frames);
     QFETCH(int, fps);
-    const double seconds = double(frames) / fps;
-    QCOMPARE(SegmentArguments::frameCount(seconds, fps), frames);
-    QCOMPARE(SegmentArguments::frameCount(snapToFrame(seconds, fps), fps), frames);
-    // A source a little longer than that still makes a segment of whole frames, one more.
-    QCOMPARE(SegmentArguments::frameCount(snapToFrame(seconds + 0.3 / fps, fps), fps), frames + 1);
+    ProcessingSettings settings;
+    settings.fps = fps;
+    const MediaAsset clip = still();
+    const auto grade = SegmentArguments::effectiveGrade(clip, settings);
+    const QString chain = SegmentArguments::videoFilter(clip, settings, 1920, 1080, FrameRate(fps).secondsOf(frames),
+                                                        grade, QString(), {});
+    const QString zoom =
+        QStringLiteral("zoompan=z='min(1+0.1*on/%1,1.1)':d=1:s=1920x1080:fps=%2,").arg(frames).arg(fps);
+    QVERIFY2(chain.contains(zoom), qPrintable(chain));
 }
 
 void tst_SegmentArguments::aPieceZoomsOnFromItsFirstFrameAndTheJoinRetimesIt()
@@ -540,8 +544,6 @@ void tst_SegmentArguments::aPieceZoomsOnFromItsFirstFrameAndTheJoinRetimesIt()
     const auto grade = SegmentArguments::effectiveGrade(clip, settings);
     const QString chain = SegmentArguments::videoFilter(clip, settings, 1920, 1080, 5.0, grade, QString(), {}, 40);
     QVERIFY2(chain.contains(QStringLiteral("zoompan=z='min(1+0.1*(on+40)/150,1.1)'")), qPrintable(chain));
-    QCOMPARE(SegmentArguments::frameCount(5.0, 30), 150);
-    QCOMPARE(SegmentArguments::frameCount(1.0 / 3.0, 30), 10);
 
     SegmentArguments::Input input;
     input.source = clip.path;

@@ -1,7 +1,7 @@
 #include "engine/pipeline/Pipeline.h"
 
 #include "engine/disk/Volumes.h"
-#include "engine/pipeline/assembly/FrameSnap.h"
+#include "engine/pipeline/assembly/FrameRate.h"
 #include "model/StudioProject.h"
 
 #include <QFileInfo>
@@ -42,6 +42,7 @@ std::optional<DiskSpaceCheck> Pipeline::diskSpaceCheck(const StudioProject &proj
 {
     const ProcessingSettings &settings = project.settings;
     const int fps = settings.fps;
+    const FrameRate rate(fps);
 
     QString target = root;
     if (!preview && !settings.makeShort && settings.finalOutputPath && !settings.finalOutputPath->isEmpty())
@@ -74,17 +75,19 @@ std::optional<DiskSpaceCheck> Pipeline::diskSpaceCheck(const StudioProject &proj
     const QSize exportFrame = exportSize(settings.selectedExportResolution(), all, settings);
     const QSize frame = preview ? exportFrame : workingSize(all, settings, exportFrame.width(), exportFrame.height());
 
-    double base = 0;
+    qint64 baseFrames = 0;
     for (const MediaAsset &clip : clips) {
         const double length = clipDuration(clip, settings);
-        base += snapToFrame(preview ? std::min(length, 5.0) : length, fps);
+        baseFrames += rate.framesIn(preview ? std::min(length, 5.0) : length);
     }
-    double hookLength = 0;
+    qint64 hookFrames = 0;
     for (qsizetype j = 0; j < openingHooks.size(); ++j) {
         const double cap = j == openingHooks.size() - 1 ? 3.5 : 1.5;
         const MediaAsset &hook = openingHooks[j];
-        hookLength += snapToFrame(hook.isImage ? cap : std::min(cap, hook.duration), fps);
+        hookFrames += rate.framesIn(hook.isImage ? cap : std::min(cap, hook.duration));
     }
+    const double base = rate.secondsOf(baseFrames);
+    const double hookLength = rate.secondsOf(hookFrames);
     const double overlap = openingHooks.isEmpty() ? 0.0 : std::min({0.5 * hookLength, 0.5 * base, 2.0});
     const double outputLength = base + std::max(hookLength - overlap, 0.0);
     const double losslessLength = base + hookLength;

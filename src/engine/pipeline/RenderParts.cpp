@@ -121,7 +121,8 @@ RenderedParts renderParts(const Pipeline &pipeline, const RenderPlan &plan, Rend
     const std::vector<std::optional<QString>> formats = segmentFormats(pipeline, all.size(), chunks);
     for (qsizetype n = 0; n < all.size(); ++n) {
         const bool hook = n >= plan.clips.size();
-        const double length = hook ? plan.hookLengths.at(n - plan.clips.size()) : plan.clipLengths.at(n);
+        const double length = plan.timeline.rate.secondsOf(hook ? plan.hookFrames.at(n - plan.clips.size())
+                                                                : plan.clipFrames.at(n));
         const bool tail = hook || plan.isShort();
         const bool stylish = hook || !plan.isShort();
         Pipeline inFormat = pipeline;
@@ -162,7 +163,7 @@ RenderedParts renderParts(const Pipeline &pipeline, const RenderPlan &plan, Rend
     // what a second of a chunk's pictures does.
     const int soundReport = chunks ? int(weights.size()) : -1;
     if (chunks)
-        weights.append(plan.timeline.total / 20);
+        weights.append(plan.timeline.total() / 20);
     double total = 0;
     for (double weight : std::as_const(weights))
         total += weight;
@@ -348,8 +349,8 @@ RenderedParts renderParts(const Pipeline &pipeline, const RenderPlan &plan, Rend
                     AssemblyGraph graph = chunks->graphOf(number, fps);
                     graph.pictureSource = QStringLiteral("[picture]");
                     graph.titlesInput = titlesInput;
-                    graph.start = double(chunk.firstFrame + firstFrame) / fps;
-                    graph.showsTitles = FilmChunks::showsTitles(plan.timeline, fps, graph.fadeTitles,
+                    graph.start = plan.timeline.rate.secondsOf(chunk.firstFrame + firstFrame);
+                    graph.showsTitles = FilmChunks::showsTitles(plan.timeline, graph.fadeTitles,
                                                                 chunk.firstFrame + firstFrame, frames);
                     SegmentArguments::ChunkOutput output;
                     output.picture = graph.pictureText();

@@ -47,7 +47,6 @@ RenderPlan RenderPlan::make(const StudioProject &project, const QString &root, R
     plan.root = root;
     plan.settings = project.settings;
     const ProcessingSettings &settings = plan.settings;
-    const int fps = settings.fps;
 
     for (const MediaAsset &asset : project.assets) {
         if (asset.role == ClipRole::hook)
@@ -77,10 +76,11 @@ RenderPlan RenderPlan::make(const StudioProject &project, const QString &root, R
             : plan.frame;
     }
 
-    const double shortLength = AssemblyTimeline::shortHookLength(plan.hooks, settings);
-    plan.clipLengths = AssemblyTimeline::clipLengths(plan.clips, settings, output, shortLength);
-    plan.hookLengths = AssemblyTimeline::openingHookLengths(plan.openingHooks, fps);
-    plan.timeline = AssemblyTimeline::make(plan.clipLengths, plan.hookLengths, fps,
+    const FrameRate rate(settings.fps);
+    const qint64 shortLength = AssemblyTimeline::shortHookLength(plan.hooks, settings);
+    plan.clipFrames = AssemblyTimeline::clipLengths(plan.clips, settings, output, shortLength);
+    plan.hookFrames = AssemblyTimeline::openingHookLengths(plan.openingHooks, rate);
+    plan.timeline = AssemblyTimeline::make(plan.clipFrames, plan.hookFrames, rate,
                                            output == RenderOutput::film && plan.clips.last().role == ClipRole::outro);
     return plan;
 }

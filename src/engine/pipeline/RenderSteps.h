@@ -75,8 +75,8 @@ struct RenderPlan
     QList<MediaAsset> hooks; // every hook of the project
     QList<MediaAsset> clips; // the body: the sequence, its first clip for a preview, the hooks for a Short
     QList<MediaAsset> openingHooks; // the film's hook opening, when it has one
-    QList<double> clipLengths;
-    QList<double> hookLengths;
+    QList<qint64> clipFrames; // each clip's length, in frames of the timeline's rate
+    QList<qint64> hookFrames; // each opening hook's
     QSize frame; // of the output
     QSize working; // of the segments
     AssemblyTimeline timeline;

@@ -1,103 +1,103 @@
 #include "engine/pipeline/assembly/AssemblyTimeline.h"
 
-#include "engine/pipeline/assembly/FrameSnap.h"
 #include "model/MediaAsset.h"
 #include "model/MessageValue.h"
 #include "model/StudioError.h"
 #include "model/settings/ProcessingSettings.h"
 
 #include <algorithm>
-#include <cmath>
 
 namespace kinoloom {
 
 namespace {
 
-bool usable(double seconds, int fps)
+qint64 sum(const QList<qint64> &values)
 {
-    return fps >= 1 && seconds > 0 && snapToFrame(seconds, fps) > 0;
-}
-
-double sum(const QList<double> &values)
-{
-    double total = 0;
-    for (double value : values)
+    qint64 total = 0;
+    for (qint64 value : values)
         total += value;
     return total;
 }
 
 } // namespace
 
-AssemblyTimeline AssemblyTimeline::make(const QList<double> &clips, const QList<double> &openingHooks, int fps,
+AssemblyTimeline AssemblyTimeline::make(const QList<qint64> &clips, const QList<qint64> &openingHooks, FrameRate rate,
                                         bool endsWithOutro)
 {
     AssemblyTimeline timeline;
-    timeline.base = sum(clips);
-    timeline.hooks = sum(openingHooks);
-    if (!openingHooks.isEmpty() && fps >= 1) {
-        const double frames = std::floor(std::min({0.5 * timeline.hooks, 2.0, 0.5 * timeline.base}) * fps + 0.0000001);
-        // At least one frame, or xfade has nothing to dissolve.
-        timeline.crossfade = std::max(frames / fps, 1.0 / fps);
-        timeline.offset = timeline.hooks - timeline.crossfade;
+    timeline.rate = rate;
+    timeline.baseFrames = sum(clips);
+    timeline.hookFrames = sum(openingHooks);
+    if (!openingHooks.isEmpty() && rate.isValid()) {
+        // Half the hooks, half the body, two seconds: whichever is least, in whole frames, and at
+        // least one frame, or xfade has nothing to dissolve.
+        const qint64 frames = std::min({timeline.hookFrames / 2, rate.framesIn(2.0), timeline.baseFrames / 2});
+        timeline.crossfadeFrames = std::max<qint64>(frames, 1);
+        timeline.offsetFrames = timeline.hookFrames - timeline.crossfadeFrames;
     }
-    timeline.total = timeline.base + timeline.offset;
-    timeline.musicEnd = timeline.total;
+    timeline.totalFrames = timeline.baseFrames + timeline.offsetFrames;
+    timeline.musicEndFrames = timeline.totalFrames;
     if (endsWithOutro && !clips.isEmpty())
-        timeline.musicEnd = timeline.total - clips.last();
-    timeline.audioLength = std::max(timeline.musicEnd, 0.05);
+        timeline.musicEndFrames = timeline.totalFrames - clips.last();
+    timeline.audioLength = std::max(rate.secondsOf(timeline.musicEndFrames), 0.05);
     timeline.fade = std::min(timeline.audioLength * 0.5, 1.5);
     timeline.fadeOutStart = std::max(timeline.audioLength - timeline.fade, 0.0);
     return timeline;
 }
 
-double AssemblyTimeline::shortHookLength(const QList<MediaAsset> &hooks, const ProcessingSettings &settings)
+qint64 AssemblyTimeline::shortHookLength(const QList<MediaAsset> &hooks, const ProcessingSettings &settings)
 {
-    const int fps = settings.fps;
+    const FrameRate rate(settings.fps);
+    if (!rate.isValid())
+        return 0;
     double shortest = 59;
     for (qsizetype i = 0; i < hooks.size(); ++i) {
         const double length = hooks[i].isImage ? 59.0 : hooks[i].selectedSourceRange().length();
         shortest = i == 0 ? length : std::min(shortest, length);
     }
-    const double available = fps >= 1 && shortest > 0 ? snapToFrame(shortest, fps) : 0.0;
-    const double cap = settings.fiveSecondClipCap() ? 5.0 : 59.0;
-    const double share = fps >= 1 ? std::floor(59.0 / double(std::max<qsizetype>(hooks.size(), 1)) * fps) / fps : 0.0;
+    const qint64 available = rate.framesIn(shortest);
+    const qint64 cap = rate.framesIn(settings.fiveSecondClipCap() ? 5.0 : 59.0);
+    // Whole frames only: n hooks of this share never pass 59 seconds together.
+    const qint64 share = rate.framesIn(59.0) / std::max<qsizetype>(hooks.size(), 1);
     return std::min(available, std::min(cap, share));
 }
 
-QList<double> AssemblyTimeline::clipLengths(const QList<MediaAsset> &clips, const ProcessingSettings &settings,
-                                            Output output, double shortHookLength)
+QList<qint64> AssemblyTimeline::clipLengths(const QList<MediaAsset> &clips, const ProcessingSettings &settings,
+                                            Output output, qint64 shortHookLength)
 {
-    QList<double> lengths;
+    const FrameRate rate(settings.fps);
+    QList<qint64> lengths;
     for (const MediaAsset &clip : clips) {
-        double raw = 0;
+        qint64 frames = 0;
         switch (output) {
         case Output::preview:
-            raw = clip.isImage ? settings.stillDuration : clip.editRange(settings).length();
-            raw = std::min(raw, 5.0);
+            frames = rate.framesIn(
+                std::min(clip.isImage ? settings.stillDuration : clip.editRange(settings).length(), 5.0));
             break;
-        case Output::vertical: raw = shortHookLength; break;
+        case Output::vertical: frames = rate.isValid() ? shortHookLength : 0; break;
         case Output::film:
-            raw = clip.isImage
-                ? (settings.fiveSecondClipCap() ? std::min(settings.stillDuration, 5.0) : settings.stillDuration)
-                : clip.editRange(settings).length();
+            frames = rate.framesIn(clip.isImage ? (settings.fiveSecondClipCap() ? std::min(settings.stillDuration, 5.0)
+                                                                                : settings.stillDuration)
+                                                : clip.editRange(settings).length());
             break;
         }
-        if (!usable(raw, settings.fps))
+        if (frames < 1)
             throw StudioError(QStringLiteral("Clip has no usable duration: ") + messageValue(clip.name));
-        lengths.append(snapToFrame(raw, settings.fps));
+        lengths.append(frames);
     }
     return lengths;
 }
 
-QList<double> AssemblyTimeline::openingHookLengths(const QList<MediaAsset> &hooks, int fps)
+QList<qint64> AssemblyTimeline::openingHookLengths(const QList<MediaAsset> &hooks, FrameRate rate)
 {
-    QList<double> lengths;
+    QList<qint64> lengths;
     for (qsizetype j = 0; j < hooks.size(); ++j) {
         const double limit = j == hooks.size() - 1 ? 3.5 : 1.5;
-        const double raw = hooks[j].isImage ? limit : std::min(hooks[j].selectedSourceRange().length(), limit);
-        if (!usable(raw, fps))
+        const qint64 frames = rate.framesIn(
+            hooks[j].isImage ? limit : std::min(hooks[j].selectedSourceRange().length(), limit));
+        if (frames < 1)
             throw StudioError(QStringLiteral("Hook has no usable duration."));
-        lengths.append(snapToFrame(raw, fps));
+        lengths.append(frames);
     }
     return lengths;
 }

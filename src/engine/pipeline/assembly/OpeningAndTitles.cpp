@@ -40,8 +40,8 @@ AssemblyGraph assemblyGraph(const RenderPlan &plan)
     const AssemblyTimeline &timeline = plan.timeline;
     AssemblyGraph graph;
     graph.hookOpening = plan.hookOpening();
-    graph.crossfade = timeline.crossfade;
-    graph.offset = timeline.offset;
+    graph.crossfade = timeline.crossfade();
+    graph.offset = timeline.offset();
     graph.musicInput = plan.hookOpening() ? 2 : 1;
     graph.titlesInput = graph.musicInput + 1;
     graph.width = plan.frame.width();

@@ -37,10 +37,9 @@ QString segmentFormatOf(const FilmChunk &chunk, const QList<MediaAsset> &all, co
 ChunkSetup ChunkSetup::make(const Pipeline &pipeline, const RenderPlan &plan, const ClipProbes &probes,
                             const QString &job)
 {
-    const int fps = plan.settings.fps;
     ChunkSetup setup;
     setup.graph = assemblyGraph(plan);
-    setup.chunks = FilmChunks::plan(plan.clipLengths, plan.hookLengths, plan.timeline, fps, setup.graph.fadeTitles);
+    setup.chunks = FilmChunks::plan(plan.clipFrames, plan.hookFrames, plan.timeline, setup.graph.fadeTitles);
     // The same encoder and picture tail as a film encoded in one run: a chunk is a stretch of it.
     const OutputEncoder output = outputEncoder(plan);
     setup.graph.pictureTail = output.colour.pictureTail();

@@ -9,69 +9,63 @@ namespace kinoloom::FilmChunks {
 
 namespace {
 
-// Lengths on whole frames, as whole numbers of frames.
-qint64 frameCount(double seconds, int fps)
+// The frame `second` seconds into the film proper, where the title card's fades begin and end.
+qint64 titleFrame(const AssemblyTimeline &timeline, int second)
 {
-    return qint64(std::llround(seconds * fps));
-}
-
-// Where the film proper begins, in frames of the output.
-qint64 offsetFrames(const AssemblyTimeline &timeline, int fps)
-{
-    return frameCount(timeline.offset, fps);
+    return timeline.offsetFrames + timeline.rate.framesIn(double(second));
 }
 
 } // namespace
 
-bool showsTitles(const AssemblyTimeline &timeline, int fps, bool fadeTitles, qint64 first, qint64 frames)
+bool showsTitles(const AssemblyTimeline &timeline, bool fadeTitles, qint64 first, qint64 frames)
 {
     if (!fadeTitles)
         return true;
     // The card is faded out entirely up to three seconds into the film proper and from ten on.
-    const qint64 offset = offsetFrames(timeline, fps);
     const qint64 last = first + frames - 1;
-    return first < offset + 10LL * fps && last > offset + 3LL * fps;
+    return first < titleFrame(timeline, 10) && last > titleFrame(timeline, 3);
 }
 
-bool cutsTitleFade(const AssemblyTimeline &timeline, int fps, bool fadeTitles, qint64 frame)
+bool cutsTitleFade(const AssemblyTimeline &timeline, bool fadeTitles, qint64 frame)
 {
     if (!fadeTitles)
         return false;
-    const qint64 offset = offsetFrames(timeline, fps);
-    const auto inside = [&](qint64 from) { return frame > offset + from * fps && frame < offset + (from + 1) * fps; };
+    const auto inside = [&](int from) {
+        return frame > titleFrame(timeline, from) && frame < titleFrame(timeline, from + 1);
+    };
     return inside(3) || inside(9);
 }
 
-QList<FilmChunk> plan(const QList<double> &clipLengths, const QList<double> &hookLengths,
-                      const AssemblyTimeline &timeline, int fps, bool fadeTitles)
+QList<FilmChunk> plan(const QList<qint64> &clipFrames, const QList<qint64> &hookFrames,
+                      const AssemblyTimeline &timeline, bool fadeTitles)
 {
     QList<FilmChunk> chunks;
-    if (clipLengths.isEmpty() || fps < 1)
+    if (clipFrames.isEmpty() || !timeline.rate.isValid())
         return chunks;
-    const qsizetype clips = clipLengths.size();
-    const bool opening = !hookLengths.isEmpty();
+    const qsizetype clips = clipFrames.size();
+    const bool opening = !hookFrames.isEmpty();
     // The dissolve ends where the hooks end: no chunk may begin before that.
-    const qint64 dissolveEnd = opening ? offsetFrames(timeline, fps) + frameCount(timeline.crossfade, fps) : 0;
+    const qint64 dissolveEnd = opening ? timeline.offsetFrames + timeline.crossfadeFrames : 0;
 
     FilmChunk current;
     current.opening = opening;
-    for (qsizetype j = 0; j < hookLengths.size(); ++j)
+    for (qsizetype j = 0; j < hookFrames.size(); ++j)
         current.segments.append(int(clips + j));
     current.segments.append(0);
-    qint64 frame = offsetFrames(timeline, fps) + frameCount(clipLengths.first(), fps);
+    qint64 frame = timeline.offsetFrames + clipFrames.first();
     const auto close = [&](qint64 end) {
         current.frames = end - current.firstFrame;
-        current.showsTitles = showsTitles(timeline, fps, fadeTitles, current.firstFrame, current.frames);
+        current.showsTitles = showsTitles(timeline, fadeTitles, current.firstFrame, current.frames);
         chunks.append(current);
     };
     for (qsizetype i = 1; i < clips; ++i) {
-        if (frame >= dissolveEnd && !cutsTitleFade(timeline, fps, fadeTitles, frame)) {
+        if (frame >= dissolveEnd && !cutsTitleFade(timeline, fadeTitles, frame)) {
             close(frame);
             current = FilmChunk();
             current.firstFrame = frame;
         }
         current.segments.append(int(i));
-        frame += frameCount(clipLengths.at(i), fps);
+        frame += clipFrames.at(i);
     }
     close(frame);
     return chunks;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/pipeline/assembly/FrameRate.h"
+
 #include <QList>
 
 #include <optional>
@@ -26,27 +28,27 @@ struct FilmChunk
 
     bool operator==(const FilmChunk &) const = default;
 
-    double start(int fps) const { return double(firstFrame) / fps; }
-    double length(int fps) const { return double(frames) / fps; }
+    double start(int fps) const { return FrameRate(fps).secondsOf(firstFrame); }
+    double length(int fps) const { return FrameRate(fps).secondsOf(frames); }
 };
 
 namespace FilmChunks {
 
-// The chunks of an output whose clips (segments 0 … n − 1) last `clipLengths` seconds and whose
-// opening hooks (segments n …) last `hookLengths`, all on whole frames, on `timeline`. Each clip
+// The chunks of an output whose clips (segments 0 … n − 1) last `clipFrames` and whose opening
+// hooks (segments n …) last `hookFrames`, in frames of `timeline`'s rate. Each clip
 // starts a chunk of its own, unless its first frame would fall inside the hooks' dissolve or
 // inside one of the title card's fades, which a chunk never cuts in two (`fadeTitles`: the card
 // fades in three seconds into the film proper and out six seconds later; without it, it shows
 // throughout).
-QList<FilmChunk> plan(const QList<double> &clipLengths, const QList<double> &hookLengths,
-                      const AssemblyTimeline &timeline, int fps, bool fadeTitles);
+QList<FilmChunk> plan(const QList<qint64> &clipFrames, const QList<qint64> &hookFrames,
+                      const AssemblyTimeline &timeline, bool fadeTitles);
 
 // Whether frames `first` to `first` + `frames` − 1 of the output show the title card.
-bool showsTitles(const AssemblyTimeline &timeline, int fps, bool fadeTitles, qint64 first, qint64 frames);
+bool showsTitles(const AssemblyTimeline &timeline, bool fadeTitles, qint64 first, qint64 frames);
 
 // Whether a stretch of the output that starts at frame `frame` would cut one of the card's fades
 // in two.
-bool cutsTitleFade(const AssemblyTimeline &timeline, int fps, bool fadeTitles, qint64 frame);
+bool cutsTitleFade(const AssemblyTimeline &timeline, bool fadeTitles, qint64 frame);
 
 // Where the picture that a seek `seconds` into the joined output finds lies in `chunks` (the
 // last picture past the end): the chunk that holds it, and the seek into that chunk that finds

@@ -55,7 +55,7 @@ QString soundKey(const RenderPlan &plan, const ChunkSetup &setup, const std::vec
                             music,
                             graph,
                             audio.join(QLatin1Char(' ')),
-                            ffmpegNumber(plan.timeline.total),
+                            plan.timeline.rate.ffmpegSeconds(plan.timeline.totalFrames),
                             extension};
     return Fingerprint::data(parts.join(QLatin1Char('\n')).toUtf8());
 }
@@ -113,8 +113,8 @@ QString filmSound(const Pipeline &pipeline, const RenderPlan &plan, const ChunkS
     // A mix that did not finish is never reused, and holds space a retry may need.
     auto removeSound = qScopeGuard([&sound] { QFile::remove(sound); });
     pipeline.ffmpeg(
-        ChunkArguments::mixSound(inputs, musicInput(plan.settings), graph, audio, plan.timeline.total, sound), job,
-        stage, plan.timeline.total, progress);
+        ChunkArguments::mixSound(inputs, musicInput(plan.settings), graph, audio, plan.timeline.total(), sound), job,
+        stage, plan.timeline.total(), progress);
     if (!completeSound(sound))
         throw StudioError(QStringLiteral("The rendered movie produced no usable output."));
     removeSound.dismiss();

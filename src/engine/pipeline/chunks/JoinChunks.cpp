@@ -16,7 +16,7 @@ QString joinChunks(const Pipeline &pipeline, const RenderPlan &plan, const Chunk
     const ProgressBand band = plan.output == RenderOutput::preview ? renderProgress::previewJoin
                                                                    : renderProgress::filmJoin;
     const QString movie = movieFile(plan, job);
-    const QStringList arguments = ChunkArguments::join(list, sound, setup.container, fps, plan.timeline.total, movie);
+    const QStringList arguments = ChunkArguments::join(list, sound, setup.container, fps, plan.timeline.total(), movie);
     return writeMovie(pipeline, plan, arguments, movie, job, QStringLiteral("Joining the clips and their sound"), band);
 }
 

@@ -61,7 +61,7 @@ ExportRecord deliver(const RenderPlan &plan, const QString &movie, const QString
     QStringList delivered;
     for (const QString &thumbnail : thumbnails)
         delivered.append(QDir(folder).filePath(QFileInfo(thumbnail).fileName()));
-    const ExportRecord record = ExportRecord::create(kind(plan), moviePath, plan.timeline.total, delivered);
+    const ExportRecord record = ExportRecord::create(kind(plan), moviePath, plan.timeline.total(), delivered);
 
     // Before anything moves: from here a resume finds what this render delivered.
     if (fingerprint) {

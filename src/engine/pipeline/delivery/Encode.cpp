@@ -73,7 +73,7 @@ QString encode(const Pipeline &pipeline, const RenderPlan &plan, Assembly assemb
                   QStringLiteral("-map"),
                   QStringLiteral("[a]"),
                   QStringLiteral("-t"),
-                  ffmpegNumber(plan.timeline.total)};
+                  plan.timeline.rate.ffmpegSeconds(plan.timeline.totalFrames)};
     arguments += encoder.video + encoder.colour.streamTags() + encoder.audio;
     arguments.append(movie);
 
@@ -89,7 +89,7 @@ QString writeMovie(const Pipeline &pipeline, const RenderPlan &plan, const QStri
     // A movie that did not finish can never be reused, and holds the space a retry needs (after
     // a full disk, most of all). The committed segments and chunks stay for the resume.
     auto removeMovie = qScopeGuard([&] { QFile::remove(movie); });
-    pipeline.ffmpeg(arguments, job, stage, plan.timeline.total, band.reporting(pipeline.overallUpdate));
+    pipeline.ffmpeg(arguments, job, stage, plan.timeline.total(), band.reporting(pipeline.overallUpdate));
     pipeline.overallUpdate(band.end);
 
     pipeline.requireUsableMovie(movie);

@@ -1,6 +1,7 @@
 #include "engine/pipeline/delivery/ThumbnailCache.h"
 
 #include "engine/pipeline/Pipeline.h"
+#include "engine/pipeline/assembly/FrameRate.h"
 #include "engine/pipeline/jobs/CompleteFile.h"
 #include "model/FileOperations.h"
 #include "model/Fingerprint.h"
@@ -24,7 +25,7 @@ std::optional<QString> key(const JoinedChunks &joined, int fps, double seconds, 
         return std::nullopt;
     // The seek lands on the picture at or after the moment: near a chunk's end that may be the
     // next chunk's first, so every chunk within a frame of the moment counts.
-    const double frame = 1.0 / fps;
+    const double frame = FrameRate(fps).secondsOf(1);
     QStringList reached;
     for (qsizetype c = 0; c < joined.chunks.size(); ++c) {
         const FilmChunk &chunk = joined.chunks.at(c);

@@ -45,7 +45,7 @@ struct Candidates
     Candidates(const RenderPlan &plan, const QString &job)
         : film(OutputColour::videoCoding(plan.frame))
     {
-        const QList<double> times = Pipeline::thumbnailTimes(plan.timeline.total, plan.timeline.offset,
+        const QList<double> times = Pipeline::thumbnailTimes(plan.timeline.total(), plan.timeline.offset(),
                                                              !plan.settings.title.isEmpty()
                                                                  || !plan.settings.subtitle.isEmpty());
         for (int n = 1; n <= times.size(); ++n)
@@ -121,7 +121,7 @@ QStringList takeThumbnails(const Pipeline &pipeline, const RenderPlan &plan, con
     // A short film is decoded once, the candidates taken as the pictures go by: that reads less
     // of it than eight seeks, each from the key frame before its moment (libx264 puts one every
     // 250 pictures, over eight seconds of film), and keeps the processors busy with one decoder.
-    if (plan.timeline.total <= onePassLongest) {
+    if (plan.timeline.total() <= onePassLongest) {
         pipeline.runner->runFFmpeg(
             thumbnailsCommand(movie, moments, candidates.size, candidates.film, candidates.quality),
             [](const QString &) {});

@@ -4,6 +4,7 @@
 #include "engine/media/FFmpegText.h"
 #include "engine/media/PictureConversion.h"
 #include "engine/pipeline/Pipeline.h"
+#include "engine/pipeline/assembly/FrameRate.h"
 #include "engine/pipeline/segments/GradePlan.h"
 
 #include <QFileInfo>
@@ -98,9 +99,8 @@ SourcePicture sourcePicture(const ProbeResult &probe, double end, int fps)
         picture.anamorphic = QSize(probe.width, probe.height);
     // A clip imported before its length was the picture's may ask for more than the picture
     // declares: that part stays a held picture, as it always was.
-    const double beyond = probe.duration > 0 ? (end - probe.duration) * fps : 0;
-    if (std::isfinite(beyond) && beyond > 0)
-        picture.heldFrames += static_cast<int>(std::min(std::ceil(beyond), 1e6));
+    if (probe.duration > 0)
+        picture.heldFrames += int(std::min<qint64>(FrameRate(fps).framesIn(end - probe.duration), 1000000));
     return picture;
 }
 
@@ -139,8 +139,9 @@ QString videoFilter(const MediaAsset &clip, const ProcessingSettings &settings, 
     if (clip.isImage) {
         chain += framing;
         if (settings.stillZoom) {
-            const double frames = std::floor(duration * settings.fps);
-            const qint64 n = std::isfinite(frames) && frames >= 1 ? static_cast<qint64>(frames) : 1;
+            // The segment's own frame count: the zoom ends on its last frame, not a frame early
+            // where seconds × rate falls a hair short of the whole number.
+            const qint64 n = std::max<qint64>(FrameRate(settings.fps).framesIn(duration), 1);
             const QString frame = firstFrame > 0 ? QStringLiteral("(on+%1)").arg(ffmpegInteger(firstFrame))
                                                  : QStringLiteral("on");
             chain += QStringLiteral(",zoompan=z='min(1+0.1*%1/%2,1.1)':d=1:s=%3x%4:fps=%5")
@@ -289,12 +290,6 @@ QStringList arguments(const Input &input, int fps, const QString &videoFilter, d
          << soundArguments(input, duration, ownClock) << chunk->encoder << Pipeline::losslessAudioArguments()
          << chunk->path;
     return args;
-}
-
-qint64 frameCount(double duration, int fps)
-{
-    const double frames = std::ceil(duration * fps - 1e-6);
-    return std::isfinite(frames) && frames >= 1 ? static_cast<qint64>(std::min(frames, 1e9)) : 1;
 }
 
 QList<Piece> pieces(qint64 frames, int fps, int atMost)

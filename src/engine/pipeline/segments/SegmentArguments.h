@@ -155,8 +155,6 @@ struct Piece
 // The pieces a segment of `frames` frames is made in: at most `atMost`, none shorter than half a
 // second at `fps`, in order and together every frame. One piece where it is too short to share.
 QList<Piece> pieces(qint64 frames, int fps, int atMost);
-// How many frames a segment of `duration` seconds at `fps` holds: those that start before its end.
-qint64 frameCount(double duration, int fps);
 // The FFmpeg arguments (without the common prefix) that render one piece of a segment, its
 // picture only, into `output`.
 QStringList pieceArguments(const Input &input, int fps, const QString &videoFilter, qint64 frames,

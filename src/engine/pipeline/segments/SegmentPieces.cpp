@@ -1,4 +1,5 @@
 #include "engine/pipeline/Pipeline.h"
+#include "engine/pipeline/assembly/FrameRate.h"
 
 #include "engine/pipeline/jobs/CommittedFile.h"
 #include "engine/pipeline/jobs/RenderJobLock.h"
@@ -129,7 +130,8 @@ QStringList Pipeline::renderInPieces(const SegmentArguments::Input &input, const
         const QStringList arguments = SegmentArguments::pieceArguments(
             input, fps, filter(piece.firstFrame), piece.frames, committedFile::partialOf(files.at(k)), pixelFormat);
         group->runFFmpeg(withThreadCount(commonFFmpegArguments() + arguments, threadsPerRun),
-                         quiet.ffmpegLineHandler(stage, double(piece.frames) / fps, pieceProgress(k)), directory);
+                         quiet.ffmpegLineHandler(stage, FrameRate(fps).secondsOf(piece.frames), pieceProgress(k)),
+                         directory);
         committedFile::commit(files.at(k), keys.at(k));
     });
 

@@ -3,6 +3,7 @@
 #include "engine/pipeline/segments/GradePlan.h"
 
 #include "engine/media/MediaService.h"
+#include "engine/pipeline/assembly/FrameRate.h"
 #include "engine/pipeline/jobs/CommittedFile.h"
 #include "engine/pipeline/segments/RenderSegmentIdentity.h"
 #include "engine/pipeline/segments/SegmentArguments.h"
@@ -17,7 +18,7 @@
 #include <QFileInfo>
 #include <QScopeGuard>
 
-#include <cmath>
+#include <algorithm>
 
 namespace kinoloom {
 
@@ -31,14 +32,14 @@ namespace {
 void requireWholePicture(const MediaService &media, const QString &segment, qint64 written, const QString &clipName,
                          int fps, double start, double duration)
 {
-    const double expected = std::floor(duration * fps + 1e-6);
     const qint64 pictures = written >= 0 ? written : media.countPictures(segment);
-    if (double(pictures) >= expected)
+    if (pictures >= FrameRate(fps).framesIn(duration))
         return;
     throw StudioError(QStringLiteral("“%1” seems to be incomplete: its picture stops at %2 s, before the %3 s the "
                                      "film takes from it. The file may have been cut short by an interrupted copy "
                                      "or download; copy it again and relink it.")
-                          .arg(messageValue(clipName), QString::number(start + double(pictures) / fps, 'f', 1),
+                          .arg(messageValue(clipName),
+                               QString::number(start + FrameRate(fps).secondsOf(pictures), 'f', 1),
                                QString::number(start + duration, 'f', 1)));
 }
 
@@ -171,9 +172,11 @@ QString Pipeline::makeSegment(const SegmentRecipe &recipe, const ProcessingSetti
     const QString number = QString::number(index + 1);
     const QString stage = QStringLiteral("Rendering clip ") + number + QStringLiteral(" \u00B7 ")
         + messageValue(clip.name);
+    // The caller's length is whole frames: counted again, it is those frames.
+    const qint64 frames = std::max<qint64>(FrameRate(settings.fps).framesIn(duration), 1);
     QList<SegmentArguments::Piece> pieces = legacyRendering
         ? QList<SegmentArguments::Piece>()
-        : SegmentArguments::pieces(SegmentArguments::frameCount(duration, settings.fps), settings.fps, piecesAtOnce);
+        : SegmentArguments::pieces(frames, settings.fps, piecesAtOnce);
     QStringList committedPieces;
     bool withChunk = chunk != nullptr;
     qint64 written = -1;
@@ -191,7 +194,7 @@ QString Pipeline::makeSegment(const SegmentRecipe &recipe, const ProcessingSetti
     } else {
         std::optional<SegmentArguments::ChunkOutput> output;
         if (chunk) {
-            output = chunk->output(0, SegmentArguments::frameCount(duration, settings.fps), 2);
+            output = chunk->output(0, frames, 2);
             output->path = chunkPartial;
         }
         const RunSlots::Held slot = takeRunSlot(*runner);
