@@ -1,9 +1,12 @@
 // Film export benchmark: eight 1080p30 clips of 4 s (two of them open the film through a
 // crossfade), graded, with a creative LUT at full strength, titles and music.
-// Prints, measured in one run: the cold export against the ffmpeg command a skilled user would
-// write for the same film (one graph at the 8 bits the film needs), and beside it against the
-// command this benchmark used to compare with (the engine's former 16-bit chain); a re-export
-// after one clip's grade changed, and an unchanged re-render of the engine, against the cold one.
+// Prints, measured in one run: the cold export against the anchor, the ffmpeg command a skilled
+// user would write for the same film (one graph at the 8 bits the film needs, the titles laid
+// over only while they show), once the PSNR of the anchor's film against the engine's shows that
+// they are the same film (else why not); beside it, named, the commands this benchmark compared
+// with before (the 8-bit one with FFmpeg's own matrix and the card over every frame, and the
+// engine's former 16-bit chain); a re-export after one clip's grade changed, and an unchanged
+// re-render of the engine, against the cold one.
 // Then a 4K film from a 12-megapixel still and three 1080p clips, rendered cold as the engine did
 // before (one segment at a time, encoded in one run) and as it does now.
 //
@@ -24,8 +27,10 @@
 #include <QGuiApplication>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include <cmath>
 #include <cstdio>
 #include <functional>
 #include <mutex>
@@ -127,6 +132,7 @@ struct Counter
     int rendered = 0; // segments
     int chunks = 0; // new in the chunk cache
     double processorSeconds = 0; // of its FFmpeg runs
+    QString film; // the film it made
 };
 
 // As the engine rendered before: one segment at a time, 16-bit segments for every film, converted
@@ -168,20 +174,40 @@ double timedRender(const StudioProject &project, const QString &root, Counter *c
     if (counter) {
         counter->chunks = int(chunkCache.entryList(QDir::Files).size() - chunksBefore);
         counter->processorSeconds = childProcessorSeconds() - processorBefore;
+        counter->film = record.path;
     }
     std::fprintf(stderr, "  %s, %.3f s of film\n", qPrintable(record.path), record.duration);
     return seconds;
 }
 
-// Where the two hand-written commands differ: how each clip's picture is graded and looked.
+// Where the hand-written commands differ: how each clip's picture is graded and looked, whether
+// the titles are laid over only while they show, and how the film's picture is coded.
 using ClipPicture = std::function<QString(const QString &input, const ClipGrade &grade, const QString &lut)>;
+struct HandWritten
+{
+    ClipPicture picture;
+    // Overlay the card only from its fade-in to the end of its fade-out (6 s to 13 s), as a user
+    // who knows the film's timeline would; elsewhere it is wholly transparent, and the frames
+    // come out the same.
+    bool titlesWhileShown = false;
+    // The graph's last filters, which take the picture to the encoder's 4:2:0, and the output's
+    // tags; empty for FFmpeg's own choice (BT.601, untagged).
+    QString tail;
+    QStringList tags;
+    // FFmpeg 5.1's xfade lays the second input's frame k over the first's at its offset plus k + 1
+    // frames, one frame late, and every frame after the dissolve stays late. At the dissolve's
+    // first frame the second input does not show yet: without its first frame, the second input
+    // comes on at its own times, as in the engine's film, whose opening and body meet by frames.
+    bool dissolveOnTime = false;
+};
 
 // The same film as one ffmpeg command written by hand: every clip trimmed at its input, graded and
 // looked in one graph by `picture`, joined, opened by the hooks through the same crossfade, under
 // the same titles and music, with the same encoder and preset.
 QStringList handWrittenCommand(const StudioProject &project, const QString &titles, const QString &output,
-                               const ClipPicture &picture)
+                               const HandWritten &command)
 {
+    const ClipPicture &picture = command.picture;
     const ProcessingSettings &settings = project.settings;
     QStringList arguments = {QStringLiteral("-hide_banner"), QStringLiteral("-nostdin"), QStringLiteral("-y"),
                              QStringLiteral("-loglevel"), QStringLiteral("error")};
@@ -219,22 +245,27 @@ QStringList handWrittenCommand(const StudioProject &project, const QString &titl
     const double total = base + offset;
     graph += body + QStringLiteral("concat=n=%1:v=1:a=1[film][filmAudio];").arg(mainCount);
     graph += opening + QStringLiteral("concat=n=%1:v=1:a=1[hooks][hooksAudio];").arg(hookCount);
-    graph += QStringLiteral("[hooks]settb=AVTB,setpts=PTS-STARTPTS[h0];[film]settb=AVTB,setpts=PTS-STARTPTS[h1];"
+    graph += QStringLiteral("[hooks]settb=AVTB,setpts=PTS-STARTPTS[h0];[film]%1settb=AVTB,setpts=PTS-STARTPTS[h1];"
                             "[h0][h1]xfade=transition=fadeblack:duration=2.0:offset=3.0[sequence];"
-                            "[hooksAudio][filmAudio]acrossfade=d=2.0[sequenceAudio];");
+                            "[hooksAudio][filmAudio]acrossfade=d=2.0[sequenceAudio];")
+                 .arg(command.dissolveOnTime ? QStringLiteral("trim=start_frame=1,") : QString());
     arguments += {QStringLiteral("-stream_loop"), QStringLiteral("-1"), QStringLiteral("-i"), settings.music};
     const int music = input++;
     arguments += {QStringLiteral("-loop"), QStringLiteral("1"),  QStringLiteral("-framerate"),
                   QStringLiteral("30"),    QStringLiteral("-i"), titles};
     const int title = input++;
+    const QString overlay = command.titlesWhileShown ? QStringLiteral("overlay=shortest=1:format=auto:"
+                                                                      "enable='between(t,6.0,13.0)'")
+                                                     : QStringLiteral("overlay=shortest=1:format=auto");
+    const QString tail = command.tail.isEmpty() ? QString() : QLatin1Char(',') + command.tail;
     graph += QStringLiteral(
                  "[%1:v]format=rgba,fade=t=in:st=6.0:d=1:alpha=1,fade=t=out:st=12.0:d=1:alpha=1[titles];"
-                 "[sequence]scale=1920:1080:flags=lanczos[base];[base][titles]overlay=shortest=1:format=auto[v];"
+                 "[sequence]scale=1920:1080:flags=lanczos[base];[base][titles]%6%7[v];"
                  "[%2:a]atrim=duration=%3,asetpts=PTS-STARTPTS,afade=t=in:d=1.5,afade=t=out:st=%4:d=1.5,apad[music];"
                  "[sequenceAudio]atrim=duration=%3,asetpts=PTS-STARTPTS,afade=t=out:st=%4:d=1.5,volume=%5,"
                  "apad[source];[music][source]amix=inputs=2:normalize=0,aresample=48000[a]")
                  .arg(QString::number(title), QString::number(music), ffmpegNumber(total), ffmpegNumber(total - 1.5),
-                      ffmpegNumber(settings.audioPercent / 100));
+                      ffmpegNumber(settings.audioPercent / 100), overlay, tail);
     arguments += {QStringLiteral("-filter_complex"),
                   graph,
                   QStringLiteral("-map"),
@@ -244,14 +275,36 @@ QStringList handWrittenCommand(const StudioProject &project, const QString &titl
                   QStringLiteral("-t"),
                   ffmpegNumber(total)};
     arguments += Pipeline::mainVideoCodec(settings).videoArguments;
+    arguments += command.tags;
     arguments += {QStringLiteral("-c:a"), QStringLiteral("aac"), QStringLiteral("-b:a"), QStringLiteral("384k"),
                   output};
     return arguments;
 }
 
-// What a skilled user writes: the clips are 1080p30 already and the film is 8-bit, so the graph
-// grades them as they come, in 8 bits, and takes the LUT's picture as it is (it is at full
-// strength, nothing to mix).
+// The anchor: the engine's film, made as a skilled user would make it. The clips are 1080p30
+// already and the film is 8-bit, so the graph grades them as they come, at 8 bits, and takes the
+// LUT's picture as it is (at full strength there is nothing to mix). The clips name no matrix,
+// so a player, and the engine, read them as HD pictures are read, in BT.709; so does this graph,
+// on the way into R'G'B' and back, and it tags the film so. Left to itself, FFmpeg converts with
+// BT.601 both ways, which puts the LUT on other colours than the player shows.
+QString anchorPicture(const QString &input, const ClipGrade &grade, const QString &lut)
+{
+    return QStringLiteral("[%1:v]settb=AVTB,setpts=PTS-STARTPTS,eq=contrast=%2:saturation=%3,"
+                          "scale=in_color_matrix=bt709:in_range=tv,format=gbrpf32le,"
+                          "lut3d=file='%4':interp=tetrahedral,format=gbrp")
+        .arg(input, ffmpegNumber(grade.contrast), ffmpegNumber(grade.saturation), lut);
+}
+
+const HandWritten anchor{anchorPicture,
+                         true,
+                         QStringLiteral("scale=out_color_matrix=bt709:out_range=tv,format=yuv420p"),
+                         {QStringLiteral("-colorspace"), QStringLiteral("bt709"), QStringLiteral("-color_primaries"),
+                          QStringLiteral("bt709"), QStringLiteral("-color_trc"), QStringLiteral("bt709"),
+                          QStringLiteral("-color_range"), QStringLiteral("tv")},
+                         true};
+
+// The command this benchmark compared with before the anchor: one graph at 8 bits too, but with
+// FFmpeg's own matrix (BT.601) and the card laid over every frame.
 QString honestPicture(const QString &input, const ClipGrade &grade, const QString &lut)
 {
     return QStringLiteral("[%1:v]settb=AVTB,setpts=PTS-STARTPTS,eq=contrast=%2:saturation=%3,"
@@ -270,6 +323,67 @@ QString formerPicture(const QString &input, const ClipGrade &grade, const QStrin
                           "[l%1]lut3d=file='%6':interp=tetrahedral[g%1];[b%1][g%1]blend=all_expr='A*%7+B*%8'")
         .arg(input, ffmpegNumber(grade.brightness), ffmpegNumber(grade.contrast), ffmpegNumber(grade.saturation),
              ffmpegNumber(grade.gamma), lut, ffmpegNumber(1 - w), ffmpegNumber(w));
+}
+
+const HandWritten honest{honestPicture, false, {}, {}, false};
+const HandWritten former{formerPicture, false, {}, {}, false};
+
+// Runs `arguments`' ffmpeg with its log on stderr kept; empty when it fails.
+QString logOf(const QStringList &arguments)
+{
+    QProcess process;
+    process.start(QStringLiteral("ffmpeg"), arguments);
+    if (!process.waitForFinished(-1) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+        return {};
+    return QString::fromUtf8(process.readAllStandardError());
+}
+
+// The PSNR (all planes, dB) of `film`'s picture against `reference`'s, frame by frame, with
+// `skip` frames of `film` left out first (negative: of `reference`); NaN when it cannot be had.
+double psnr(const QString &reference, const QString &film, int skip = 0)
+{
+    const QString first = QStringLiteral("trim=start_frame=%1,setpts=PTS-STARTPTS").arg(std::max(0, -skip));
+    const QString second = QStringLiteral("trim=start_frame=%1,setpts=PTS-STARTPTS").arg(std::max(0, skip));
+    const QString log = logOf({QStringLiteral("-hide_banner"), QStringLiteral("-nostdin"), QStringLiteral("-i"),
+                               reference, QStringLiteral("-i"), film, QStringLiteral("-lavfi"),
+                               QStringLiteral("[0:v]%1[a];[1:v]%2[b];[a][b]psnr").arg(first, second),
+                               QStringLiteral("-f"), QStringLiteral("null"), QStringLiteral("-")});
+    const QRegularExpressionMatch match = QRegularExpression(QStringLiteral("average:([0-9.]+|inf)")).match(log);
+    if (!match.hasMatch())
+        return std::nan("");
+    return match.captured(1) == QStringLiteral("inf") ? INFINITY : match.captured(1).toDouble();
+}
+
+// How many frames the first video stream of `path` holds, counted by decoding it.
+int frameCount(const QString &path)
+{
+    QProcess process;
+    process.start(QStringLiteral("ffprobe"),
+                  {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-select_streams"),
+                   QStringLiteral("v:0"), QStringLiteral("-count_frames"), QStringLiteral("-show_entries"),
+                   QStringLiteral("stream=nb_read_frames"), QStringLiteral("-of"), QStringLiteral("csv=p=0"), path});
+    process.waitForFinished(-1);
+    return QString::fromUtf8(process.readAllStandardOutput()).trimmed().toInt();
+}
+
+// Whether the anchor is the engine's film: same frames at the same times and the same colours,
+// within what two encodes of one picture differ by. Prints the PSNR, or why it is not.
+bool sameFilm(const QString &engine, const QString &anchorFilm)
+{
+    constexpr double least = 40;
+    const double db = psnr(engine, anchorFilm);
+    const int engineFrames = frameCount(engine);
+    const int anchorFrames = frameCount(anchorFilm);
+    std::printf("anchor's film against the engine's:     %8.2f dB PSNR (%d and %d frames)\n", db, anchorFrames,
+                engineFrames);
+    if (db >= least && engineFrames == anchorFrames)
+        return true;
+    std::printf("no ratio against the anchor: it is not the engine's film (below %.0f dB or not as many frames)\n",
+                least);
+    // A frame early or late on one side shows as a much higher PSNR once realigned.
+    std::printf("  realigned by a frame: %.2f dB (anchor a frame late), %.2f dB (anchor a frame early)\n",
+                psnr(engine, anchorFilm, 1), psnr(engine, anchorFilm, -1));
+    return false;
 }
 
 // Seconds of wall time, and in `processorSeconds` those of the processors.
@@ -295,20 +409,25 @@ bool compareWithHandWritten(StudioProject project, const QString &root, const QS
 
     const QString titles = QDir(work).filePath(QStringLiteral("titles.png"));
     Pipeline::drawTitles(settings, titles, 1920, 1080, false);
+    double anchorSeconds = 0;
     double honestSeconds = 0;
     double formerSeconds = 0;
+    double anchorProcessor = 0;
     double honestProcessor = 0;
     double formerProcessor = 0;
+    const QString anchorFilm = QDir(work).filePath(QStringLiteral("anchor.mp4"));
     if (commands) {
-        std::fprintf(stderr, "The command a skilled user writes…\n");
+        std::fprintf(stderr, "The anchor: the same film as a skilled user writes it…\n");
+        anchorSeconds = timedCommand(handWrittenCommand(project, titles, anchorFilm, anchor), &anchorProcessor);
+        std::fprintf(stderr, "The former 8-bit command (BT.601, titles over every frame)…\n");
         honestSeconds = timedCommand(
-            handWrittenCommand(project, titles, QDir(work).filePath(QStringLiteral("honest.mp4")), honestPicture),
+            handWrittenCommand(project, titles, QDir(work).filePath(QStringLiteral("honest.mp4")), honest),
             &honestProcessor);
         std::fprintf(stderr, "The former hand-written command (16-bit chain)…\n");
         formerSeconds = timedCommand(
-            handWrittenCommand(project, titles, QDir(work).filePath(QStringLiteral("former.mp4")), formerPicture),
+            handWrittenCommand(project, titles, QDir(work).filePath(QStringLiteral("former.mp4")), former),
             &formerProcessor);
-        if (honestSeconds < 0 || formerSeconds < 0)
+        if (anchorSeconds < 0 || honestSeconds < 0 || formerSeconds < 0)
             return false;
     }
 
@@ -324,9 +443,15 @@ bool compareWithHandWritten(StudioProject project, const QString &root, const QS
     std::printf("cold film export:                       %8.2f s (%d segments, %d chunks made; %.0f processor-s)\n",
                 coldSeconds, cold.rendered, cold.chunks, cold.processorSeconds);
     if (commands) {
-        std::printf("8-bit one-graph command (honest):       %8.2f s (%.0f processor-s)\n", honestSeconds,
+        std::printf("anchor (the same film, one graph):      %8.2f s (%.0f processor-s)\n", anchorSeconds,
+                    anchorProcessor);
+        if (sameFilm(cold.film, anchorFilm)) {
+            std::printf("cold export / anchor:                   %8.2f\n", coldSeconds / anchorSeconds);
+            std::printf("cold export / anchor, processor-s:      %8.2f\n", cold.processorSeconds / anchorProcessor);
+        }
+        std::printf("former 8-bit command (BT.601, titles on every frame): %8.2f s (%.0f processor-s)\n", honestSeconds,
                     honestProcessor);
-        std::printf("cold export / honest command:           %8.2f\n", coldSeconds / honestSeconds);
+        std::printf("cold export / former 8-bit command:     %8.2f\n", coldSeconds / honestSeconds);
         std::printf("former 16-bit hand-written command:     %8.2f s (%.0f processor-s)\n", formerSeconds,
                     formerProcessor);
         std::printf("cold export / former 16-bit command:    %8.2f\n", coldSeconds / formerSeconds);

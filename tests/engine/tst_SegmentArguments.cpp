@@ -55,6 +55,8 @@ private slots:
     void videoFilter();
     void eightBitSegments_data();
     void eightBitSegments();
+    void onlyEightBitFootageUnderASimpleGradeConvertsOnce_data();
+    void onlyEightBitFootageUnderASimpleGradeConvertsOnce();
     void deepSegmentsAreKeptInBT709_data();
     void deepSegmentsAreKeptInBT709();
     void anamorphicPicturesAreFramedAsShown_data();
@@ -262,6 +264,72 @@ void tst_SegmentArguments::eightBitSegments()
     const QStringList arguments = SegmentArguments::arguments(input, 30, chain, 2.0, QStringLiteral("/r/segment-0.mkv"),
                                                               source.pixelFormat);
     QCOMPARE(arguments.at(arguments.indexOf(QStringLiteral("-pix_fmt")) + 1), QStringLiteral("bgr0"));
+}
+
+void tst_SegmentArguments::onlyEightBitFootageUnderASimpleGradeConvertsOnce_data()
+{
+    QTest::addColumn<QString>("pixelFormat");
+    QTest::addColumn<QString>("range");
+    QTest::addColumn<QString>("keptIn");
+    QTest::addColumn<QSize>("delivered");
+    QTest::addColumn<double>("warmth");
+    QTest::addColumn<double>("lutStrength");
+    QTest::addColumn<bool>("legacy");
+    QTest::addColumn<bool>("once");
+    const QString bgr0 = SegmentArguments::eightBitPixelFormat;
+    const QString yuv420p = QStringLiteral("yuv420p");
+    QTest::newRow("camera footage, eq and a full look")
+        << yuv420p << QString() << bgr0 << QSize() << 0.0 << 100.0 << false << true;
+    QTest::newRow("4:2:2 footage kept as the film's pixels")
+        << QStringLiteral("yuv422p") << QStringLiteral("tv") << SegmentArguments::filmPixelFormat << QSize() << 0.0
+        << 100.0 << false << true;
+    // eq would read full-range samples as limited ones; the deeper copy makes them limited first.
+    QTest::newRow("full range") << QStringLiteral("yuvj420p") << QStringLiteral("pc") << bgr0 << QSize() << 0.0 << 100.0
+                                << false << false;
+    QTest::newRow("10-bit footage") << QStringLiteral("yuv420p10le") << QString() << bgr0 << QSize() << 0.0 << 100.0
+                                    << false << false;
+    QTest::newRow("R'G'B' picture") << QStringLiteral("rgb24") << QString() << bgr0 << QSize() << 0.0 << 100.0 << false
+                                    << false;
+    QTest::newRow("kept at 16 bits") << yuv420p << QString() << SegmentArguments::deepPixelFormat << QSize() << 0.0
+                                     << 100.0 << false << false;
+    QTest::newRow("scaled up to the film's frame")
+        << yuv420p << QString() << bgr0 << QSize(1280, 720) << 0.0 << 100.0 << false << false;
+    QTest::newRow("an R'G'B' stage") << yuv420p << QString() << bgr0 << QSize() << 0.2 << 100.0 << false << false;
+    QTest::newRow("a mixed look") << yuv420p << QString() << bgr0 << QSize() << 0.0 << 40.0 << false << false;
+    QTest::newRow("rendered as before") << yuv420p << QString() << bgr0 << QSize() << 0.0 << 100.0 << true << false;
+}
+
+void tst_SegmentArguments::onlyEightBitFootageUnderASimpleGradeConvertsOnce()
+{
+    QFETCH(QString, pixelFormat);
+    QFETCH(QString, range);
+    QFETCH(QString, keptIn);
+    QFETCH(QSize, delivered);
+    QFETCH(double, warmth);
+    QFETCH(double, lutStrength);
+    QFETCH(bool, legacy);
+    QFETCH(bool, once);
+    ProbeResult probe;
+    probe.width = 320;
+    probe.height = 180;
+    probe.duration = 2;
+    probe.pixelFormat = pixelFormat;
+    probe.colourRange = range;
+    probe.colourSpace = QStringLiteral("bt709");
+    SegmentArguments::SourcePicture source = SegmentArguments::sourcePicture(probe, 2, 30);
+    source.pixelFormat = keptIn;
+    source.delivered = delivered;
+    source.legacy = legacy;
+    ClipGrade grade;
+    grade.contrast = 1.1;
+    grade.temperature = warmth;
+    grade.stylishLUT = QStringLiteral("/l/look.cube");
+    grade.lutStrength = lutStrength;
+    const QString look = QStringLiteral("/r/look.cube");
+    QCOMPARE(SegmentArguments::convertsOnce(source, grade, look), once);
+    const QString chain = SegmentArguments::videoFilter(movie(), ProcessingSettings(), 320, 180, 2.0, grade, look,
+                                                        source);
+    QCOMPARE(!chain.contains(SegmentArguments::deepPixelFormat), once);
 }
 
 void tst_SegmentArguments::deepSegmentsAreKeptInBT709_data()

@@ -86,15 +86,38 @@ bool GradePlan::lookInFloatingPoint() const
     return look && !legacy && (eq || lookUnmixed());
 }
 
+namespace {
+
+QString eqFilter(const std::optional<GradePlan::Eq> &eq)
+{
+    if (!eq)
+        return {};
+    return QStringLiteral(",eq=brightness=%1:contrast=%2:saturation=%3:gamma=%4")
+        .arg(ffmpegNumber(eq->brightness), ffmpegNumber(eq->contrast), ffmpegNumber(eq->saturation),
+             ffmpegNumber(eq->gamma));
+}
+
+QString lookFilter(const GradePlan::Look &look)
+{
+    return QStringLiteral("lut3d=file=%1:interp=tetrahedral").arg(filterOptionPath(look.path));
+}
+
+} // namespace
+
+QString GradePlan::eightBitChain(const QString &scalerInput) const
+{
+    QString chain = eqFilter(eq);
+    // One conversion, from the picture's own planes, 4:2:0 or not, straight to the look's
+    // floating point: no deeper copy before eq, and no way back to Y'CbCr after the look.
+    if (look)
+        chain += QStringLiteral(",scale=%1,format=gbrpf32le,").arg(scalerInput) + lookFilter(*look);
+    return chain;
+}
+
 QString GradePlan::filterChain() const
 {
     const QString back = returnMatrix ? QStringLiteral(",scale=out_color_matrix=") + *returnMatrix : QString();
-    QString chain;
-    if (eq) {
-        chain += QStringLiteral(",eq=brightness=%1:contrast=%2:saturation=%3:gamma=%4")
-                     .arg(ffmpegNumber(eq->brightness), ffmpegNumber(eq->contrast), ffmpegNumber(eq->saturation),
-                          ffmpegNumber(eq->gamma));
-    }
+    QString chain = eqFilter(eq);
     if (levels) {
         const QString black = ffmpegNumber(levels->inputBlack);
         const QString white = ffmpegNumber(levels->inputWhite);
@@ -137,8 +160,7 @@ QString GradePlan::filterChain() const
         // noise is several times larger. Not before blend, which takes floating point too: FFmpeg
         // 5.1's scaler hands a floating-point picture on in floating point as black.
         const QString deep = lookInFloatingPoint() ? QStringLiteral("format=gbrpf32le,") : QString();
-        const QString lut = deep
-            + QStringLiteral("lut3d=file=%1:interp=tetrahedral%2").arg(filterOptionPath(look->path), back);
+        const QString lut = deep + lookFilter(*look) + back;
         if (unmixed) {
             chain += QLatin1Char(',') + lut + QStringLiteral(",format=")
                 + (eq ? QStringLiteral("yuv444p") : QStringLiteral("yuv444p16le"));

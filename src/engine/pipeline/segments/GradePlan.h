@@ -94,6 +94,15 @@ struct GradePlan
     // next works in integers.
     bool lookInFloatingPoint() const;
 
+    // Whether the stages take an 8-bit Y'CbCr picture as it comes and hand on R'G'B': eq works on
+    // the picture's own planes, and a look at full strength, interpolated in floating point, is
+    // the picture from there on. The R'G'B' stages and a mixed look are made for a deeper one.
+    bool takesEightBits() const { return !legacy && !levels && !curve && !whiteBalance && (!look || lookUnmixed()); }
+    // For such a plan, its filter pieces (each beginning with a comma) on an 8-bit picture that
+    // the scaler reads with `scalerInput` ("in_color_matrix=…:in_range=…"): the picture goes to
+    // floating-point R'G'B' only for the look, and is left there.
+    QString eightBitChain(const QString &scalerInput) const;
+
     // The scaler's name of the matrix of a source tagged `colourSpace` (ffprobe's name), when
     // it is one the scaler does not take by itself.
     static std::optional<QString> scalerMatrix(const QString &colourSpace);

@@ -89,6 +89,8 @@ QJsonObject RenderSegmentIdentity::toJson() const
         object.insert(QStringLiteral("warmthIsWhiteBalance"), true);
     if (lookInFloatRGB)
         object.insert(QStringLiteral("lookInFloatRGB"), true);
+    if (convertedOnce)
+        object.insert(QStringLiteral("convertedOnce"), true);
     if (soundOffset) {
         json::putDouble(object, QStringLiteral("soundOffset"), *soundOffset);
         json::putDouble(object, QStringLiteral("pictureStart"), pictureStart);

@@ -76,6 +76,10 @@ struct RenderSegmentIdentity
     // from the 8 bits it once was. Left out of the JSON when false, so the keys of segments
     // without a look stay as they were, and a look made the old way is never taken.
     bool lookInFloatRGB = false;
+    // True where the 8-bit picture is graded as it comes and converted once each way
+    // (SegmentArguments::convertsOnce), which rounds differently from its 16-bit copy. Left out of
+    // the JSON when false, so other segments keep their keys.
+    bool convertedOnce = false;
     // For a source whose sound is placed by its timestamps (SegmentArguments::Input::
     // soundByTimestamps): where its sound starts against its first picture, and where that
     // picture lies after the file's start, which the seek counts from. Absent (and left out of the

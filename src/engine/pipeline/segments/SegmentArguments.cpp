@@ -97,6 +97,10 @@ SourcePicture sourcePicture(const ProbeResult &probe, double end, int fps)
     picture.colourSpace = PictureConversion::colourSpaceAfter(probe);
     if (!probe.squarePixels() && probe.width > 0 && probe.height > 0)
         picture.anamorphic = QSize(probe.width, probe.height);
+    static const QStringList planarVideo{QStringLiteral("yuv420p"), QStringLiteral("yuv422p"),
+                                         QStringLiteral("yuv444p")};
+    picture.eightBitVideo = planarVideo.contains(probe.pixelFormat) && !ColourCoding::ofSource(probe).fullRange
+        && !probe.isHDR();
     // A clip imported before its length was the picture's may ask for more than the picture
     // declares: that part stays a held picture, as it always was.
     if (probe.duration > 0)
@@ -108,6 +112,13 @@ bool convertsToBT709(const SourcePicture &source)
 {
     return source.pixelFormat == deepPixelFormat && !source.legacy
         && ColourCoding{source.colourSpace}.scalerMatrix() != QStringLiteral("bt709");
+}
+
+bool convertsOnce(const SourcePicture &source, const std::optional<ClipGrade> &grade, const QString &lookPath)
+{
+    const bool eightBits = source.pixelFormat == eightBitPixelFormat || source.pixelFormat == filmPixelFormat;
+    return eightBits && source.eightBitVideo && !source.legacy && !source.delivered.isValid()
+        && (!grade || gradePlan(*grade, lookPath, source).takesEightBits());
 }
 
 QString videoFilter(const MediaAsset &clip, const ProcessingSettings &settings, int width, int height, double duration,
@@ -157,17 +168,33 @@ QString videoFilter(const MediaAsset &clip, const ProcessingSettings &settings, 
     } else {
         chain += framing + QLatin1Char(',') + timing;
     }
+    // The 16-bit picture is limited-range Y'CbCr in the matrix of its source, whatever the range
+    // of the source was; so is an 8-bit one taken as it comes.
+    const ColourCoding picture{source.colourSpace.isEmpty() ? QStringLiteral("smpte170m") : source.colourSpace, false};
+    const bool filmPixels = source.pixelFormat == filmPixelFormat;
+    if (convertsOnce(source, grade, lookPath)) {
+        const std::optional<GradePlan> plan = grade ? std::optional(gradePlan(*grade, lookPath, source))
+                                                    : std::optional<GradePlan>();
+        if (plan)
+            chain += plan->eightBitChain(picture.scalerInput());
+        // The look's picture is R'G'B' already; any other is taken to 4:4:4 at its own 8 bits
+        // first: the scaler's shortcut from 4:2:0 straight to packed R'G'B' interpolates the
+        // chroma coarsely, and its picture is visibly another (some 35 dB from the 16-bit one's,
+        // where this road keeps above 60).
+        if (!plan || !plan->look)
+            chain += QStringLiteral(",format=yuv444p,scale=flags=lanczos:%1").arg(picture.scalerInput());
+        chain += QStringLiteral(",format=") + eightBitPixelFormat;
+        if (filmPixels)
+            chain += QLatin1Char(',') + source.filmPixels;
+        return chain;
+    }
     chain += QStringLiteral(",format=") + deepPixelFormat;
     if (grade)
         chain += gradeFilter(*grade, lookPath, source);
-    // The 16-bit picture is limited-range Y'CbCr in the matrix of its source, whatever the range
-    // of the source was.
-    const ColourCoding picture{source.colourSpace.isEmpty() ? QStringLiteral("smpte170m") : source.colourSpace, false};
     // The conversion the film's title step makes of a 16-bit segment, with the same scaler
     // settings, so that the R'G'B' picture is the one it made. Where it scaled the picture up to
     // the film's frame in the same step, so does the segment: an 8-bit picture scaled up would
     // round differently.
-    const bool filmPixels = source.pixelFormat == filmPixelFormat;
     if (source.pixelFormat == eightBitPixelFormat || filmPixels) {
         if (source.delivered.isValid() && source.delivered != QSize(width, height)) {
             chain += QStringLiteral(",scale=%1:%2:flags=lanczos:%3,setsar=1,format=")

@@ -74,6 +74,9 @@ struct SourcePicture
     QSize anamorphic;
     // Rendered as before (Pipeline::legacyRendering): the look mixed by blend's expression.
     bool legacy = false;
+    // The source's picture is planar 8-bit Y'CbCr at limited range, as cameras and phones record
+    // it: eq takes it as it comes, without a deeper copy of every frame first.
+    bool eightBitVideo = false;
 };
 
 // What `probe` (of the file the segment reads) says of its picture, for a segment that ends at
@@ -85,6 +88,13 @@ SourcePicture sourcePicture(const ProbeResult &probe, double end, int fps);
 // coded otherwise. True for such a segment. An 8-bit segment is R'G'B' and has no matrix; one
 // rendered as before (legacy) keeps its source's matrix.
 bool convertsToBT709(const SourcePicture &source);
+
+// Whether the segment's chain takes `source`'s 8-bit picture through `grade` at the precision the
+// grade needs and no deeper: converted once on the way in and once to the 8-bit R'G'B' it is kept
+// in. So where the segment is kept at 8 bits, at its own size, and the grade is nothing but eq
+// and a look at full strength. The R'G'B' stages of a grade and a mixed look still work on the
+// 16-bit picture, whose rounding they were made for.
+bool convertsOnce(const SourcePicture &source, const std::optional<ClipGrade> &grade, const QString &lookPath);
 
 // The whole -vf chain of a segment. `lookPath` is the absolute path of the look copy, empty
 // when no look is blended. A segment may be made in pieces (pieces): the chain of the piece that

@@ -102,10 +102,10 @@ SegmentRecipe Pipeline::segmentRecipe(const MediaAsset &clip, const ProcessingSe
         identity.deliveredSize = QStringLiteral("%1x%2").arg(picture.delivered.width()).arg(picture.delivered.height());
     identity.convertedToBT709 = SegmentArguments::convertsToBT709(picture);
     recipe.grade = SegmentArguments::effectiveGrade(clip, settings);
-    if (SegmentArguments::appliesLook(recipe.grade, stylish)) {
-        identity.lookInFloatRGB =
-            SegmentArguments::gradePlan(*recipe.grade, recipe.grade->stylishLUT, picture).lookInFloatingPoint();
-    }
+    const QString look = SegmentArguments::appliesLook(recipe.grade, stylish) ? recipe.grade->stylishLUT : QString();
+    if (!look.isEmpty())
+        identity.lookInFloatRGB = SegmentArguments::gradePlan(*recipe.grade, look, picture).lookInFloatingPoint();
+    identity.convertedOnce = SegmentArguments::convertsOnce(picture, recipe.grade, look);
     if (!probe.squarePixels())
         identity.pixelAspect =
             QStringLiteral("%1:%2").arg(probe.pixelAspectNumerator).arg(probe.pixelAspectDenominator);
