@@ -154,17 +154,25 @@ private Q_SLOTS:
         StudioModel &model = road.model();
         const MediaAsset first = model.project().assets.constFirst();
         model.selectAsset(first.id);
-        // Every render reports its first clip; the Short's says that it is the Short's.
+        // Every render reports its first clip; the Short's says that it is the Short's. The scripted
+        // render returns only once the window has shown its report (or a while has passed): one
+        // that returned at once could end the job before the report, posted to the main thread,
+        // was read, and the report would rightly be dropped as late.
+        QSemaphore shown;
         PipelineScript &script = road.script();
-        script.onCall = [&script](const PipelineCall &call) {
-            if (call.member == QLatin1String("render"))
-                script.made.constLast().update(QStringLiteral("Rendering clip 1 · a.mp4"), 0.5);
+        script.onCall = [&script, &shown](const PipelineCall &call) {
+            if (call.member != QLatin1String("render"))
+                return;
+            script.made.constLast().update(QStringLiteral("Rendering clip 1 · a.mp4"), 0.5);
+            shown.tryAcquire(1, test::patience(10000));
         };
         QStringList rendering;
         connect(&model, &StudioModel::jobChanged, this, [&] {
             if (model.job().stage.contains(QStringLiteral("Rendering clip"))
-                && (rendering.isEmpty() || rendering.constLast() != model.job().stage))
+                && (rendering.isEmpty() || rendering.constLast() != model.job().stage)) {
                 rendering.append(model.job().stage);
+                shown.release();
+            }
         });
 
         model.process(preview, prepareOnly, false, resumeFromRender);
