@@ -39,6 +39,10 @@ function(kinoloom_library name)
   if(has_cpp)
     add_library(${name} ${kinoloom_library_type} ${sources})
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+    # Qt's `slots`, `signals` and `emit` are macros unless told otherwise: a parameter named
+    # `slots`, read after any Qt header, silently lost its name and its value. The layers write
+    # Q_SIGNALS, Q_SLOTS and Q_EMIT instead.
+    target_compile_definitions(${name} PRIVATE QT_NO_KEYWORDS)
     target_link_libraries(${name} PUBLIC ${ARG_LINK})
     kinoloom_autogen_follows_sources(${name})
   else()

@@ -31,8 +31,8 @@ public:
 
     private:
         friend class RunSlots;
-        explicit Held(RunSlots *slots)
-            : m_slots(slots)
+        explicit Held(RunSlots *owner)
+            : m_slots(owner)
         {
         }
         RunSlots *m_slots = nullptr;
