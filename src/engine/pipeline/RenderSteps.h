@@ -31,6 +31,7 @@ class ClipProbes;
 class ProcessRunner;
 class RenderJob;
 class ChunkArrivals;
+struct RunChoices;
 struct SegmentRecipe;
 
 using RenderOutput = AssemblyTimeline::Output;
@@ -152,10 +153,10 @@ struct ChunkSetup
 };
 
 // Makes chunk `number` from its segments (`segments`, in the order they play) in job folder
-// `job`, commits it there and offers it to the cache. Returns the chunk's file.
+// `job` as `choices` say, commits it there and offers it to the cache. Returns the chunk's file.
 QString makeChunk(const Pipeline &pipeline, const RenderPlan &plan, const ChunkSetup &setup, int number,
                   const QString &key, const QStringList &segments, const QString &job, const QString &stage,
-                  const std::function<void(double)> &progress);
+                  const std::function<void(double)> &progress, const RunChoices &choices);
 
 // Segments and chunks (RenderParts.cpp): every clip and opening hook as a lossless segment, taken
 // from the cache, from an interrupted render, or rendered and committed, and, with `chunks`, every
@@ -197,7 +198,7 @@ QString joinChunks(const Pipeline &pipeline, const RenderPlan &plan, const Chunk
 // Sound (FilmSound.cpp): the whole output's sound, the clips' own mixed with the music once, in
 // the film's container: from the render cache, or made from the sources of the segments
 // (`recipes`, clips and then opening hooks) in job folder `job` and offered to the cache. It
-// needs none of the segments' runs, so it is made beside them.
+// needs none of the segments' runs, so it is made beside them, on one thread.
 QString filmSound(const Pipeline &pipeline, const RenderPlan &plan, const ChunkSetup &setup,
                   const std::vector<SegmentRecipe> &recipes, const QString &job,
                   const std::function<void(double)> &progress);

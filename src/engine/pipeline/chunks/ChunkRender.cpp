@@ -113,7 +113,7 @@ QString ChunkSetup::keyOf(int number, const QStringList &segmentKeys, int fps) c
 
 QString makeChunk(const Pipeline &pipeline, const RenderPlan &plan, const ChunkSetup &setup, int number,
                   const QString &key, const QStringList &segments, const QString &job, const QString &stage,
-                  const std::function<void(double)> &progress)
+                  const std::function<void(double)> &progress, const RunChoices &choices)
 {
     const int fps = plan.settings.fps;
     const FilmChunk &chunk = setup.chunks.at(number);
@@ -142,9 +142,9 @@ QString makeChunk(const Pipeline &pipeline, const RenderPlan &plan, const ChunkS
     // What a failed or cancelled run leaves can never be used.
     auto removePartial = qScopeGuard([&] { QFile::remove(partial); });
     {
-        const RunSlots::Held slot = pipeline.takeRunSlot(*pipeline.runner);
+        const RunSlots::Held slot = choices.takeSlot(*pipeline.runner);
         pipeline.ffmpeg(ChunkArguments::fromSegments(inputs, text, sound, setup.encoder, chunk.length(fps), partial),
-                        job, stage, chunk.length(fps), progress);
+                        job, stage, chunk.length(fps), progress, choices.threads);
     }
     if (QFileInfo(partial).size() <= 0)
         throw StudioError(QStringLiteral("Encoding produced no output: ") + stage);
