@@ -21,6 +21,7 @@
 #include "engine/process/ProcessRunner.h"
 #include "model/StudioProject.h"
 #include "support/MediaFixtures.h"
+#include "support/OneRunRender.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -166,7 +167,8 @@ double timedRender(const StudioProject &project, const QString &root, Counter *c
     const qsizetype chunksBefore = chunkCache.entryList(QDir::Files).size();
     const double processorBefore = childProcessorSeconds();
     timer.start();
-    const ExportRecord record = pipeline.render(project, root, false, false);
+    const ExportRecord record = before ? test::renderInOneRun(pipeline, project, root, false, false)
+                                       : pipeline.render(project, root, false, false);
     const double seconds = timer.nsecsElapsed() / 1e9;
     if (counter) {
         counter->chunks = int(chunkCache.entryList(QDir::Files).size() - chunksBefore);

@@ -151,6 +151,12 @@ void tst_PartsPlan::planOfARender_data()
                            << "mm" << QStringList{"s1+c1 4p 1t", "s2+c2 4p 1t"} << 8 << 3;
     QTest::newRow("preview") << preview() << "m"
                              << "m" << QStringList{"s1+c1 4p 3t"} << 8 << 2;
+    // No piece too small to be worth the start of its run: a small film's clip stays whole, and
+    // its run keeps FFmpeg's own choice of threads.
+    PartsPlan::Input small = preview();
+    small.frame = QSize(320, 180);
+    QTest::newRow("preview of a small film") << small << "m"
+                                             << "m" << QStringList{"s1+c1 1p 0t"} << 8 << 2;
 }
 
 void tst_PartsPlan::planOfARender()

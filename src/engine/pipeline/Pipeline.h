@@ -60,18 +60,13 @@ struct Pipeline
     // How many segments of a render may run at once; 0: as many as the machine's processors and
     // memory allow (SegmentConcurrency). One renders them one after another.
     int segmentsAtOnce = 0;
-    // The film's picture is composited and encoded in chunks side by side, each cached, then
-    // joined without encoding again (FilmChunks); false encodes the joined segments in one run.
-    // Only what compares the two sets it (the tests, the render benchmark); no user can.
-    bool encodeInChunks = true;
-    // Renders as the engine did before its faster ways: 16-bit segments whatever the source, all
-    // converted (and scaled up) to R'G'B' by the final graph for the titles, the look mixed by
-    // blend's expression, a still in one run, the title artwork read again for every frame, the
-    // thumbnails one after another, the film encoded in one run. Only what compares the two sets
-    // it (the equality tests, the render benchmark's "before" figure); no user can.
+    // Segments as the engine made them before its faster ways: 16-bit whatever the source, the look
+    // mixed by blend's expression, a still in one run; and the thumbnails one after another. Only
+    // the road that encodes the film in one run, which the equality tests and the render benchmark
+    // keep beside them to compare with, sets it; no user can.
     bool legacyRendering = false;
-    // The pixel format of the lossless segments. The segments of one output are joined into one
-    // stream, so render() sets it from all their sources; unset, a segment follows its own source.
+    // The pixel format of the lossless segments. Segments joined into one stream hold one format,
+    // set from all their sources; unset, a segment follows its own source.
     std::optional<QString> segmentPixelFormat = std::nullopt;
     // The film's frame, where it is larger than the segments' working size: 8-bit segments are
     // scaled up to it at the end of their own chain (SegmentArguments::SourcePicture::delivered).

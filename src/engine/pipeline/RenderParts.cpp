@@ -83,7 +83,7 @@ QString chunkLabel(const FilmChunk &chunk, const QList<MediaAsset> &clips)
 std::vector<std::optional<QString>> segmentFormats(const Pipeline &pipeline, qsizetype count, const ChunkSetup *chunks)
 {
     std::vector<std::optional<QString>> formats(static_cast<size_t>(count), pipeline.segmentPixelFormat);
-    if (pipeline.legacyRendering || !chunks)
+    if (!chunks)
         return formats;
     for (qsizetype c = 0; c < chunks->chunks.size(); ++c) {
         for (int n : chunks->chunks.at(c).segments)
