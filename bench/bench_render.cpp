@@ -14,13 +14,17 @@
 //   bench_render --film    the 1080p film only
 //   bench_render --engine  the 1080p film's three renders, without the hand-written commands
 //   bench_render --4k      the 4K film only
+//   bench_render --plan    the 1080p film's plan of segments and chunks, cold, after one clip's grade
+//                          changed and unchanged, each printed before it is carried out
 // With KINOLOOM_TRACE set, each render prints its stages as they begin and end.
 
 #include "engine/media/FFmpegText.h"
+#include "engine/pipeline/PartsPlan.h"
 #include "engine/pipeline/Pipeline.h"
 #include "engine/process/ProcessRunner.h"
 #include "model/StudioProject.h"
 #include "support/MediaFixtures.h"
+#include "support/OneRunRender.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -169,7 +173,8 @@ double timedRender(const StudioProject &project, const QString &root, Counter *c
     const qsizetype chunksBefore = chunkCache.entryList(QDir::Files).size();
     const double processorBefore = childProcessorSeconds();
     timer.start();
-    const ExportRecord record = pipeline.render(project, root, false, false);
+    const ExportRecord record = before ? test::renderInOneRun(pipeline, project, root, false, false)
+                                       : pipeline.render(project, root, false, false);
     const double seconds = timer.nsecsElapsed() / 1e9;
     if (counter) {
         counter->chunks = int(chunkCache.entryList(QDir::Files).size() - chunksBefore);
@@ -467,6 +472,29 @@ bool compareWithHandWritten(StudioProject project, const QString &root, const QS
     return true;
 }
 
+// Renders the film cold, after one clip's grade changed and unchanged, printing each render's plan.
+bool printPlans(StudioProject project, const QString &root)
+{
+    Pipeline pipeline{ToolPaths(), std::make_shared<ProcessRunner>()};
+    pipeline.planned = [](const PartsPlan &plan) {
+        std::printf("%s\n", qPrintable(plan.describe()));
+        std::fflush(stdout);
+    };
+    try {
+        std::printf("The film, cold:\n");
+        pipeline.render(project, root, false, false);
+        project.assets[2].grade->brightness = 0.05;
+        std::printf("After changing clip 3's grade:\n");
+        pipeline.render(project, root, false, false);
+        std::printf("Unchanged:\n");
+        pipeline.render(project, root, false, false);
+    } catch (const std::exception &error) {
+        std::fprintf(stderr, "%s\n", error.what());
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -503,6 +531,8 @@ int main(int argc, char **argv)
     QDir().mkpath(root);
 
     const QStringList arguments = application.arguments();
+    if (arguments.contains(QStringLiteral("--plan")))
+        return printPlans(project, root) ? 0 : 1;
     const bool only4K = arguments.contains(QStringLiteral("--4k"));
     const bool engineOnly = arguments.contains(QStringLiteral("--engine"));
     if (!only4K && !compareWithHandWritten(project, root, work.path(), !engineOnly))

@@ -9,6 +9,7 @@
 #include "support/Explained.h"
 #include "support/MediaFacts.h"
 #include "support/MediaFixtures.h"
+#include "support/OneRunRender.h"
 #include "support/TestSupport.h"
 
 #include <QBuffer>
@@ -117,11 +118,13 @@ private:
 
 ExportRecord tst_ChunkedFilm::render(const StudioProject &project, ExportCodec codec, bool inChunks)
 {
-    Pipeline pipeline{ToolPaths(), std::make_shared<ProcessRunner>()};
-    pipeline.encodeInChunks = inChunks;
+    const Pipeline pipeline{ToolPaths(), std::make_shared<ProcessRunner>()};
     StudioProject film = project;
     film.settings.exportCodec = codec;
-    return test::explained([&] { return pipeline.render(film, m_root.path(), false, false, QSize(320, 180)); });
+    return test::explained([&] {
+        return inChunks ? pipeline.render(film, m_root.path(), false, false, QSize(320, 180))
+                        : test::renderInOneRun(pipeline, film, m_root.path(), false, false, QSize(320, 180));
+    });
 }
 
 void tst_ChunkedFilm::initTestCase()

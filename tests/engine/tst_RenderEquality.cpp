@@ -4,6 +4,7 @@
 #include "support/Explained.h"
 #include "support/MediaFacts.h"
 #include "support/MediaFixtures.h"
+#include "support/OneRunRender.h"
 #include "support/TestSupport.h"
 
 #include <QtTest>
@@ -195,7 +196,7 @@ void tst_RenderEquality::theFilmIsTheSameAsBefore()
     const bool prepared = film == Film::prepared;
     const ExportRecord old = test::explained([&] {
         const StudioProject made = prepared ? legacy.prepare(project, before.path()) : project;
-        return legacy.render(made, before.path(), false, false, frame);
+        return test::renderInOneRun(legacy, made, before.path(), false, false, frame);
     });
     const ExportRecord now = test::explained([&] {
         const StudioProject made = prepared ? current.prepare(project, after.path()) : project;

@@ -91,11 +91,25 @@ QStringList Pipeline::withThreadCount(QStringList arguments, int threads)
 qint64 Pipeline::ffmpeg(const QStringList &args, const QString &directory, const QString &stage, double duration,
                         const std::function<void(double)> &progress) const
 {
+    return ffmpeg(args, directory, stage, duration, progress, threadsPerRun);
+}
+
+RunChoices Pipeline::ownChoices() const
+{
+    RunChoices choices;
+    choices.threads = threadsPerRun;
+    choices.pieces = piecesAtOnce;
+    return choices;
+}
+
+qint64 Pipeline::ffmpeg(const QStringList &args, const QString &directory, const QString &stage, double duration,
+                        const std::function<void(double)> &progress, int threads) const
+{
     update(stage, std::nullopt);
     if (progress)
         progress(0);
     const auto pictures = std::make_shared<std::atomic<qint64>>(-1);
-    runner->runFFmpeg(withThreadCount(commonFFmpegArguments() + args, threadsPerRun),
+    runner->runFFmpeg(withThreadCount(commonFFmpegArguments() + args, threads),
                       ffmpegLineHandler(stage, duration, progress, pictures), directory);
     update(stage, 1.0);
     if (progress)

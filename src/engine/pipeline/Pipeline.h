@@ -10,7 +10,7 @@
 #include "engine/disk/DiskSpaceCheck.h"
 #include "engine/pipeline/delivery/MainVideoCodec.h"
 #include "engine/pipeline/jobs/RenderCache.h"
-#include "engine/pipeline/segments/RunSlots.h"
+#include "engine/pipeline/segments/RunChoices.h"
 #include "model/ExportRecord.h"
 #include "model/MediaAsset.h"
 #include "model/ToolPaths.h"
@@ -32,6 +32,7 @@ namespace kinoloom {
 
 class ProcessRunner;
 struct MediaAsset;
+struct PartsPlan;
 struct ProcessingSettings;
 struct StudioProject;
 struct ProbeResult;
@@ -53,24 +54,19 @@ struct Pipeline
     std::function<void(const QString &line)> log = [](const QString &) {};
     std::function<void(double fraction)> overallUpdate = [](double) {};
     // Threads that each FFmpeg run of `ffmpeg` takes wherever its arguments leave the count to
-    // FFmpeg ("0"); 0 keeps FFmpeg's own choice. Runs that share the machine with each other get
-    // their share, so that together they do not oversubscribe it.
+    // FFmpeg ("0"); 0 keeps FFmpeg's own choice. The runs of a render that share the machine with
+    // each other get their share from its plan instead (RunChoices).
     int threadsPerRun = 0;
     // How many segments of a render may run at once; 0: as many as the machine's processors and
     // memory allow (SegmentConcurrency). One renders them one after another.
     int segmentsAtOnce = 0;
-    // The film's picture is composited and encoded in chunks side by side, each cached, then
-    // joined without encoding again (FilmChunks); false encodes the joined segments in one run.
-    // Only what compares the two sets it (the tests, the render benchmark); no user can.
-    bool encodeInChunks = true;
-    // Renders as the engine did before its faster ways: 16-bit segments whatever the source, all
-    // converted (and scaled up) to R'G'B' by the final graph for the titles, the look mixed by
-    // blend's expression, a still in one run, the title artwork read again for every frame, the
-    // thumbnails one after another, the film encoded in one run. Only what compares the two sets
-    // it (the equality tests, the render benchmark's "before" figure); no user can.
+    // Segments as the engine made them before its faster ways: 16-bit whatever the source, the look
+    // mixed by blend's expression, a still in one run; and the thumbnails one after another. Only
+    // the road that encodes the film in one run, which the equality tests and the render benchmark
+    // keep beside them to compare with, sets it; no user can.
     bool legacyRendering = false;
-    // The pixel format of the lossless segments. The segments of one output are joined into one
-    // stream, so render() sets it from all their sources; unset, a segment follows its own source.
+    // The pixel format of the lossless segments. Segments joined into one stream hold one format,
+    // set from all their sources; unset, a segment follows its own source.
     std::optional<QString> segmentPixelFormat = std::nullopt;
     // The film's frame, where it is larger than the segments' working size: 8-bit segments are
     // scaled up to it at the end of their own chain (SegmentArguments::SourcePicture::delivered).
@@ -85,15 +81,12 @@ struct Pipeline
     // The processors a render shares among its runs; 0: those this process may run on. A test that
     // must see runs side by side sets it, so that it does not depend on the machine it runs on.
     int processors = 0;
-    // The runs that the segments of a render and their pieces share (RunSlots); none: each run
-    // starts at once.
-    std::shared_ptr<RunSlots> runSlots = nullptr;
-    // The render read every look its segments blend before they began (renderParts), so a
-    // segment does not read its own copy again.
-    bool looksChecked = false;
     // The bytes the project's render and preview caches may hold: after each render the least
     // recently used files go (renderCache::trim), and copies into the cache stay within it.
     qint64 cacheBudget = renderCache::defaultBudget;
+    // Hears the plan of a render's segments and chunks before any of them is made (the render
+    // benchmark prints it).
+    std::function<void(const PartsPlan &plan)> planned = {};
     // What of the render cache a render took (usedCacheFile): as long as it is the latest of its
     // output, none of it is evicted. Copies of the pipeline share it.
     std::shared_ptr<renderCache::Uses> cacheUses = std::make_shared<renderCache::Uses>();
@@ -119,6 +112,12 @@ struct Pipeline
     // finished run wrote there (-1 without a report).
     qint64 ffmpeg(const QStringList &args, const QString &directory, const QString &stage, double duration,
                   const std::function<void(double)> &progress = {}) const;
+    // The same with `threads` in place of `threadsPerRun`.
+    qint64 ffmpeg(const QStringList &args, const QString &directory, const QString &stage, double duration,
+                  const std::function<void(double)> &progress, int threads) const;
+    // What a run made on its own, outside a render's plan, is given: `threadsPerRun`,
+    // `piecesAtOnce`, no slots to share, its look read by the run itself.
+    RunChoices ownChoices() const;
     // Renders the segment of `key` into the partial file of `segment` (committedFile) as `pieces`
     // (SegmentArguments::pieces), side by side as run slots allow, each with `filter` of its first
     // frame, then joins them; one stage for the user, as `ffmpeg` announces it. Each piece is
@@ -127,15 +126,14 @@ struct Pipeline
     // is taken instead of rendered. Returns the committed pieces, which go once the segment they
     // make is committed, and sets `pictures` to those of the joined segment (as `ffmpeg` returns
     // them). A segment's chunk is never made in pieces: encoded in pieces, it would be other
-    // bytes than the chunk its key names. In SegmentPieces.cpp.
+    // bytes than the chunk its key names. Each piece takes a slot and the threads of `choices`.
+    // In SegmentPieces.cpp.
     QStringList renderInPieces(const SegmentArguments::Input &input, const QList<SegmentArguments::Piece> &pieces,
                                const std::function<QString(qint64 firstFrame)> &filter, int fps, double duration,
                                const QString &pixelFormat, const QString &segment, const QString &key,
                                const QString &root, const std::optional<QString> &destination, const QString &stage,
-                               const std::function<void(double)> &progress, qint64 &pictures) const;
-    // A slot of `runSlots` for one run of `runner`, once one is free; nothing to wait for without
-    // them.
-    RunSlots::Held takeRunSlot(const ProcessRunner &runner) const;
+                               const std::function<void(double)> &progress, qint64 &pictures,
+                               const RunChoices &choices) const;
     // The handler that `ffmpeg` gives the runner for each line of output; with `pictures`, it
     // keeps there the count of each report ("frame=N").
     std::function<void(const QString &line)>
@@ -237,12 +235,12 @@ struct Pipeline
     // when the source's or the look's file cannot be read for the key.
     SegmentRecipe segmentRecipe(const MediaAsset &clip, const ProcessingSettings &settings, int index, int width,
                                 int height, double duration, bool tail, bool stylish, const ProbeResult &probe) const;
-    // Renders `recipe` into `directory`, commits it there and offers it to the cache; with
-    // `chunk`, the same run (or the same pieces) writes, commits and caches that chunk too.
-    // Returns the segment.
+    // Renders `recipe` into `directory` as `choices` say, commits it there and offers it to the
+    // cache; with `chunk`, the same run (or the same pieces) writes, commits and caches that chunk
+    // too. Returns the segment.
     QString makeSegment(const SegmentRecipe &recipe, const ProcessingSettings &settings, const QString &directory,
                         const QString &cacheRoot, const std::function<void(double)> &progress,
-                        const SegmentChunk *chunk = nullptr) const;
+                        const SegmentChunk *chunk, const RunChoices &choices) const;
 
     // The pixel format of the segments made from `clips`: 8-bit R'G'B' when every clip's own file
     // (its prepared one when the own is gone) fits in 8 bits, 16-bit 4:4:4 otherwise. `ownProbe`

@@ -44,10 +44,9 @@ ExportRecord Pipeline::render(const StudioProject &project, const QString &proje
         if (clip.preparedPath && QDir::cleanPath(QFileInfo(*clip.preparedPath).absoluteFilePath()).startsWith(cache))
             usedCacheFile(*clip.preparedPath);
     }
-    const bool inChunks = encodeInChunks && !legacyRendering;
     ClipProbes probes;
     // The version of FFmpeg, which names the film's chunks, is read beside the clips.
-    runSideBySide(*runner, inChunks ? 2 : 1, 2, [&](const std::shared_ptr<ProcessRunner> &group, int task) {
+    runSideBySide(*runner, 2, 2, [&](const std::shared_ptr<ProcessRunner> &group, int task) {
         if (task == 1) {
             ffmpegVersion(*group);
             return;
@@ -56,60 +55,42 @@ ExportRecord Pipeline::render(const StudioProject &project, const QString &proje
         own.runner = group;
         probes = ClipProbes::of(own, plan.clips + plan.openingHooks);
     });
-    // Encoded in one run, the segments of one output are joined into one stream, which holds a
-    // single pixel format: the film's own 8-bit R'G'B' where every clip and hook fits in 8 bits.
-    // Encoded in chunks, each chunk's segments are one stream (renderParts). A scale up to a frame
-    // larger than theirs moves into the 8-bit segments, which make it from the deeper picture as
-    // the title step did.
+    // Each chunk's segments are one stream (renderParts). A scale up to a frame larger than theirs
+    // moves into the 8-bit segments, which make it from the deeper picture as the title step did.
     Pipeline segmentRun = *this;
-    if (!legacyRendering) {
-        if (!inChunks) {
-            segmentRun.segmentPixelFormat = segmentPixelFormatOf(
-                plan.clips + plan.openingHooks, [&probes](const MediaAsset &clip) { return probes.own(clip); });
-        }
-        if (plan.working != plan.frame)
-            segmentRun.segmentDeliveredSize = plan.frame;
-    }
+    if (plan.working != plan.frame)
+        segmentRun.segmentDeliveredSize = plan.frame;
 
     QString movie;
     QStringList thumbnails;
-    if (inChunks) {
-        const ChunkSetup chunks = ChunkSetup::make(*this, plan, probes, job.folder());
-        ChunkArrivals arrivals;
-        // The candidates are taken from each chunk as soon as it is there, beside the chunks still
-        // being made and the join, which only copies: the machine is no longer full once the
-        // first chunks are done, and the seeks would otherwise follow the last.
-        runSideBySide(*runner, 2, 2, [&](const std::shared_ptr<ProcessRunner> &group, int task) {
-            Pipeline own = *this;
-            own.runner = group;
-            if (task == 0) {
-                auto stopping = qScopeGuard([&arrivals] { arrivals.stop(); });
-                Pipeline segmentsAndChunks = segmentRun;
-                segmentsAndChunks.runner = group;
-                const RenderedParts made = renderParts(segmentsAndChunks, plan, job, probes, &chunks, &arrivals);
-                stopping.dismiss();
-                arrivals.close();
-                movie = joinChunks(own, plan, chunks, made.chunks, made.sound, job.folder());
-                if (plan.output != RenderOutput::preview)
-                    own.update(thumbnailStage(), std::nullopt);
-                return;
-            }
-            // The render reports alone; what is left of the candidates is reported once the join ends.
-            own.update = [](const QString &, std::optional<double>) {};
-            own.overallUpdate = [](double) {};
-            thumbnails = takeChunkThumbnails(own, plan, job.folder(), chunks.chunks, arrivals);
-        });
-        if (plan.output != RenderOutput::preview) {
-            update(thumbnailStage(), 1.0);
-            overallUpdate(renderProgress::thumbnails.end);
+    const ChunkSetup chunks = ChunkSetup::make(*this, plan, probes, job.folder());
+    ChunkArrivals arrivals;
+    // The candidates are taken from each chunk as soon as it is there, beside the chunks still
+    // being made and the join, which only copies: the machine is no longer full once the first
+    // chunks are done, and the seeks would otherwise follow the last.
+    runSideBySide(*runner, 2, 2, [&](const std::shared_ptr<ProcessRunner> &group, int task) {
+        Pipeline own = *this;
+        own.runner = group;
+        if (task == 0) {
+            auto stopping = qScopeGuard([&arrivals] { arrivals.stop(); });
+            Pipeline segmentsAndChunks = segmentRun;
+            segmentsAndChunks.runner = group;
+            const RenderedParts made = renderParts(segmentsAndChunks, plan, job, probes, &chunks, &arrivals);
+            stopping.dismiss();
+            arrivals.close();
+            movie = joinChunks(own, plan, chunks, made.chunks, made.sound, job.folder());
+            if (plan.output != RenderOutput::preview)
+                own.update(thumbnailStage(), std::nullopt);
+            return;
         }
-    } else {
-        const RenderedParts segments = renderParts(segmentRun, plan, job, probes, nullptr);
-        Assembly assembly = openingAndTitles(plan, segments, job.folder(), legacyRendering);
-        if (!legacyRendering)
-            assembly.graph.dissolveInput = dissolveInput(segmentRun.segmentPixelFormat.value_or(QString()));
-        movie = encode(*this, plan, std::move(assembly), job.folder());
-        thumbnails = takeThumbnails(*this, plan, movie, job.folder());
+        // The render reports alone; what is left of the candidates is reported once the join ends.
+        own.update = [](const QString &, std::optional<double>) {};
+        own.overallUpdate = [](double) {};
+        thumbnails = takeChunkThumbnails(own, plan, job.folder(), chunks.chunks, arrivals);
+    });
+    if (plan.output != RenderOutput::preview) {
+        update(thumbnailStage(), 1.0);
+        overallUpdate(renderProgress::thumbnails.end);
     }
     const ExportRecord record = deliver(plan, movie, thumbnails, fingerprint,
                                         renderProgress::delivery.reporting(overallUpdate));

@@ -1,8 +1,10 @@
 #pragma once
 
 // The steps of a render, in the order Pipeline::render takes them: plan, probes (ClipProbes),
-// segments and chunks, then either the chunks joined or (as before chunks) the opening and titles
-// and one encode, thumbnails, delivery. Each step's file is named after it.
+// segments and chunks (their plan in PartsPlan), the film's encode (each chunk encoded, then the
+// chunks joined: chunks/FilmEncode.cpp), thumbnails, delivery. Each step's file is named after it.
+// The opening and titles composited in one graph and the thumbnails taken from the finished movie
+// serve the road that encodes the film in one run, which the tests keep to compare with.
 
 #include "engine/media/OutputColour.h"
 #include "engine/pipeline/ProgressBand.h"
@@ -31,6 +33,7 @@ class ClipProbes;
 class ProcessRunner;
 class RenderJob;
 class ChunkArrivals;
+struct RunChoices;
 struct SegmentRecipe;
 
 using RenderOutput = AssemblyTimeline::Output;
@@ -93,7 +96,7 @@ struct RenderPlan
                            std::optional<QSize> testSize);
 };
 
-// How the output is encoded (Encode.cpp): the video encoder's arguments (picture and container),
+// How the output is encoded (OutputEncoder.cpp): the video encoder's arguments (picture and container),
 // the sound's, and the movie's path in the job folder. Whether the film is encoded in one run or
 // in chunks, its picture ends with `colour`'s tail and its stream carries `colour`'s tags.
 struct OutputEncoder
@@ -118,7 +121,7 @@ QString dissolveInput(const QString &segmentFormat);
 QStringList musicInput(const ProcessingSettings &settings);
 QString drawTitleCard(const RenderPlan &plan, const QString &job);
 
-// Chunks (ChunkRender.cpp): what every chunk of an output encoded in chunks is made with.
+// Chunks (ChunkSetup.cpp): what every chunk of an output encoded in chunks is made with.
 struct ChunkSetup
 {
     QList<FilmChunk> chunks;
@@ -151,11 +154,11 @@ struct ChunkSetup
     QString keyOf(int number, const QStringList &segmentKeys, int fps) const;
 };
 
-// Makes chunk `number` from its segments (`segments`, in the order they play) in job folder
-// `job`, commits it there and offers it to the cache. Returns the chunk's file.
+// The film's encode (FilmEncode.cpp). Makes chunk `number` from its segments (`segments`, in the order they play) in job folder
+// `job` as `choices` say, commits it there and offers it to the cache. Returns the chunk's file.
 QString makeChunk(const Pipeline &pipeline, const RenderPlan &plan, const ChunkSetup &setup, int number,
                   const QString &key, const QStringList &segments, const QString &job, const QString &stage,
-                  const std::function<void(double)> &progress);
+                  const std::function<void(double)> &progress, const RunChoices &choices);
 
 // Segments and chunks (RenderParts.cpp): every clip and opening hook as a lossless segment, taken
 // from the cache, from an interrupted render, or rendered and committed, and, with `chunks`, every
@@ -185,11 +188,7 @@ struct Assembly
 Assembly openingAndTitles(const RenderPlan &plan, const RenderedParts &segments, const QString &job,
                           bool legacy = false);
 
-// Encode (Encode.cpp): the movie in the job folder, complete and checked. A movie that did not
-// finish is removed.
-QString encode(const Pipeline &pipeline, const RenderPlan &plan, Assembly assembly, const QString &job);
-
-// Join (JoinChunks.cpp): the movie from its chunks and its `sound`, both as they are, in the job
+// Join (FilmEncode.cpp): the movie from its chunks and its `sound`, both as they are, in the job
 // folder, complete and checked. A movie that did not finish is removed.
 QString joinChunks(const Pipeline &pipeline, const RenderPlan &plan, const ChunkSetup &setup, const QStringList &chunks,
                    const QString &sound, const QString &job);
@@ -197,7 +196,7 @@ QString joinChunks(const Pipeline &pipeline, const RenderPlan &plan, const Chunk
 // Sound (FilmSound.cpp): the whole output's sound, the clips' own mixed with the music once, in
 // the film's container: from the render cache, or made from the sources of the segments
 // (`recipes`, clips and then opening hooks) in job folder `job` and offered to the cache. It
-// needs none of the segments' runs, so it is made beside them.
+// needs none of the segments' runs, so it is made beside them, on one thread.
 QString filmSound(const Pipeline &pipeline, const RenderPlan &plan, const ChunkSetup &setup,
                   const std::vector<SegmentRecipe> &recipes, const QString &job,
                   const std::function<void(double)> &progress);

@@ -101,7 +101,8 @@ QString filmSound(const Pipeline &pipeline, const RenderPlan &plan, const ChunkS
         (recipe.index >= plan.clips.size() ? hooks : clips).append(file);
     }
     const QString stage = mixedSoundStage();
-    pipeline.ffmpeg(SegmentArguments::soundOnlyArguments(sounds), job, stage, 0, {});
+    // One thread each: the sound runs beside the pictures' runs, which the machine is shared out to.
+    pipeline.ffmpeg(SegmentArguments::soundOnlyArguments(sounds), job, stage, 0, {}, 1);
 
     // Mixed as the film encoded in one run mixes it from its segments: the hooks' sound, the
     // clips', the music.
@@ -114,7 +115,7 @@ QString filmSound(const Pipeline &pipeline, const RenderPlan &plan, const ChunkS
     auto removeSound = qScopeGuard([&sound] { QFile::remove(sound); });
     pipeline.ffmpeg(
         ChunkArguments::mixSound(inputs, musicInput(plan.settings), graph, audio, plan.timeline.total(), sound), job,
-        stage, plan.timeline.total(), progress);
+        stage, plan.timeline.total(), progress, 1);
     if (!completeSound(sound))
         throw StudioError(QStringLiteral("The rendered movie produced no usable output."));
     removeSound.dismiss();

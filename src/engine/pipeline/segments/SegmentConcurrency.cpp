@@ -29,7 +29,7 @@ int processors()
 }
 
 // "MemAvailable:" of /proc/meminfo in bytes; 0 when it cannot be read.
-qint64 availableMemory()
+qint64 memoryAvailable()
 {
     QFile info(QStringLiteral("/proc/meminfo"));
     if (!info.open(QIODevice::ReadOnly))
@@ -126,7 +126,58 @@ QList<int> SegmentConcurrency::piecesFor(const QList<double> &lengths, int runs,
 SegmentConcurrency SegmentConcurrency::forMachine(int segments, QSize frame, int atMost, int piecesAsked,
                                                   int processorsGiven, bool encoding)
 {
-    return plan(segments, frame, processorsOf(processorsGiven), availableMemory(), atMost, piecesAsked, encoding);
+    const Machine machine = Machine::now(processorsGiven);
+    return plan(segments, frame, machine.processors, machine.availableMemory, atMost, piecesAsked, encoding);
+}
+
+SegmentConcurrency::Machine SegmentConcurrency::Machine::now(int processorsGiven)
+{
+    return {processorsOf(processorsGiven), memoryAvailable()};
+}
+
+SegmentConcurrency::Shares SegmentConcurrency::forRender(const QList<double> &segmentSeconds, int chunkRuns,
+                                                         QSize frame, int fps, const Machine &machine, int atMost,
+                                                         int piecesAsked, bool encoding)
+{
+    // The machine is shared among the runs that really go: after a change to one clip, that one
+    // segment gets every processor.
+    const SegmentConcurrency concurrency = plan(int(segmentSeconds.size()) + chunkRuns, frame, machine.processors,
+                                                machine.availableMemory, atMost, piecesAsked, encoding);
+    Shares shares;
+    shares.runsAtOnce = concurrency.runsAtOnce;
+    shares.segmentsAtOnce = concurrency.segmentsAtOnce;
+    shares.processors = std::max(machine.processors, 1);
+    shares.pieces = piecesAsked > 0 ? QList<int>(segmentSeconds.size(), concurrency.pieces)
+                                    : piecesFor(segmentSeconds, concurrency.runsAtOnce, concurrency.pieces);
+    // No piece is too small to be worth its run. The opening's segments, which its chunk waits
+    // for, are cut no finer than the others: they start first, and where the clips' runs fill the
+    // machine, pieces of them would wait for slots and be joined again, the opening later for it.
+    for (qsizetype n = 0; n < segmentSeconds.size() && piecesAsked == 0; ++n)
+        shares.pieces[n] = std::min(shares.pieces.at(n), piecesWorth(segmentSeconds.at(n), fps, frame));
+    int runs = chunkRuns;
+    for (int count : std::as_const(shares.pieces))
+        runs += count;
+    const int running = std::min(runs, concurrency.runsAtOnce);
+    shares.threads = threadsFor(shares.processors, running);
+    shares.pieceThreads = threadsForPieces(shares.processors, running);
+    return shares;
+}
+
+int SegmentConcurrency::segmentThreads(const Shares &shares, int pieces, bool opening)
+{
+    const int threads = pieces > 1 ? shares.pieceThreads : shares.threads;
+    // Their lossless encoder and the grade's filters share their work out by slices.
+    if (opening && shares.processors > 1 && threads > 0)
+        return std::max(threads, shares.processors / 2);
+    return threads;
+}
+
+int SegmentConcurrency::chunkThreads(const Shares &shares, int running, bool opening)
+{
+    const int threads = std::max(shares.threads, threadsFor(shares.processors, running));
+    if (opening && shares.processors > 1)
+        return std::max(threads, shares.processors / 2);
+    return threads;
 }
 
 } // namespace kinoloom

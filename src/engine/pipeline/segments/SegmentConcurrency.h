@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QSize>
 #include <QtGlobal>
 
@@ -7,9 +8,33 @@ namespace kinoloom {
 
 // How many segments of one render run at once, and how many threads each of their FFmpeg runs
 // takes, so that together they fill the machine's processors without oversubscribing them or
-// exhausting its memory.
+// exhausting its memory. Every choice of how many FFmpeg runs of a render go at once, and with how
+// many threads, is made here; RunSlots and runConcurrently only keep to it.
 struct SegmentConcurrency
 {
+    // What a render shares among its runs: the processors it may use and the memory free.
+    struct Machine
+    {
+        int processors = 1;
+        qint64 availableMemory = 0; // 0: unknown
+
+        // This machine as it is now: the processors this process may run on (or `processorsGiven`,
+        // when above 0) and the memory the system reports available.
+        static Machine now(int processorsGiven = 0);
+    };
+
+    // The shares of one render's segments and chunks: how many runs go at once, how many pieces
+    // each segment to render is cut into, and the threads each run takes.
+    struct Shares
+    {
+        int runsAtOnce = 1; // FFmpeg runs of segments, their pieces and chunks (RunSlots)
+        int segmentsAtOnce = 1; // segments and chunks under way at once
+        int processors = 1;
+        int threads = 0; // of a run in one piece, or of a chunk's, at least
+        int pieceThreads = 0; // of a run that is a piece of a segment
+        QList<int> pieces; // of each segment to render, in the order they start
+    };
+
     int segmentsAtOnce = 1;
     int threadsPerRun = 0; // 0: FFmpeg's own choice, for a segment that has the machine to itself
     // How many pieces each segment may be made in (Pipeline::renderInPieces). The conversions and
@@ -59,6 +84,22 @@ struct SegmentConcurrency
     static int threadsForPieces(int processors, int running);
     // The processors this process may run on, or `given` when above 0.
     static int processorsOf(int given);
+
+    // The shares of a render that makes segments of `segmentSeconds` (in the order they start) and
+    // `chunkRuns` chunks in runs of their own, at `fps` pictures a second of `frame`, on `machine`;
+    // `atMost` and `piecesAsked` as for `plan`. Where the pieces are left to the render, a segment
+    // longer than its share of the runs is cut into more (piecesFor), none into pieces too small
+    // to be worth their runs (piecesWorth).
+    static Shares forRender(const QList<double> &segmentSeconds, int chunkRuns, QSize frame, int fps,
+                            const Machine &machine, int atMost = 0, int piecesAsked = 0, bool encoding = false);
+    // Threads of the run of a segment in `pieces` pieces. The opening's segments, which its chunk
+    // waits for, begin the longest way through the render: they take half the processors at least.
+    static int segmentThreads(const Shares &shares, int pieces, bool opening);
+    // Threads of a chunk's own run, begun while `running` runs (itself included) go: a chunk made
+    // from segments comes once they are there, often with the machine half idle, and takes its
+    // share of the runs going then. The opening's is the second half of the longest way through
+    // the render, and takes half the processors at least.
+    static int chunkThreads(const Shares &shares, int running, bool opening);
 };
 
 } // namespace kinoloom

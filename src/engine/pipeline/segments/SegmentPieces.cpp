@@ -63,7 +63,7 @@ QStringList Pipeline::renderInPieces(const SegmentArguments::Input &input, const
                                      const QString &pixelFormat, const QString &segment, const QString &key,
                                      const QString &root, const std::optional<QString> &destination,
                                      const QString &stage, const std::function<void(double)> &progress,
-                                     qint64 &pictures) const
+                                     qint64 &pictures, const RunChoices &choices) const
 {
     update(stage, std::nullopt);
     if (progress)
@@ -126,10 +126,10 @@ QStringList Pipeline::renderInPieces(const SegmentArguments::Input &input, const
     runSideBySide(*runner, runs, runs, [&](const std::shared_ptr<ProcessRunner> &group, int n) {
         const int k = missing[size_t(n)];
         const SegmentArguments::Piece &piece = pieces.at(k);
-        const RunSlots::Held slot = takeRunSlot(*group);
+        const RunSlots::Held slot = choices.takeSlot(*group);
         const QStringList arguments = SegmentArguments::pieceArguments(
             input, fps, filter(piece.firstFrame), piece.frames, committedFile::partialOf(files.at(k)), pixelFormat);
-        group->runFFmpeg(withThreadCount(commonFFmpegArguments() + arguments, threadsPerRun),
+        group->runFFmpeg(withThreadCount(commonFFmpegArguments() + arguments, choices.threads),
                          quiet.ffmpegLineHandler(stage, FrameRate(fps).secondsOf(piece.frames), pieceProgress(k)),
                          directory);
         committedFile::commit(files.at(k), keys.at(k));
@@ -137,16 +137,11 @@ QStringList Pipeline::renderInPieces(const SegmentArguments::Input &input, const
 
     pictures = quiet.ffmpeg(
         SegmentArguments::joinArguments(list, input, fps, total, duration, committedFile::partialOf(segment)),
-        directory, stage, duration);
+        directory, stage, duration, {}, choices.threads);
     update(stage, 1.0);
     if (progress)
         progress(1);
     return files;
-}
-
-RunSlots::Held Pipeline::takeRunSlot(const ProcessRunner &runner) const
-{
-    return runSlots ? runSlots->take(runner) : RunSlots::Held();
 }
 
 } // namespace kinoloom

@@ -130,12 +130,12 @@ QString Pipeline::renderSegment(const MediaAsset &clip, const ProcessingSettings
                                                                 settings.finalOutputPath, progress)) {
         return *found;
     }
-    return makeSegment(recipe, settings, directory, cacheRoot, progress);
+    return makeSegment(recipe, settings, directory, cacheRoot, progress, nullptr, ownChoices());
 }
 
 QString Pipeline::makeSegment(const SegmentRecipe &recipe, const ProcessingSettings &settings, const QString &directory,
                               const QString &cacheRoot, const std::function<void(double)> &progress,
-                              const SegmentChunk *chunk) const
+                              const SegmentChunk *chunk, const RunChoices &choices) const
 {
     const MediaAsset &clip = recipe.clip;
     const int index = recipe.index;
@@ -150,7 +150,7 @@ QString Pipeline::makeSegment(const SegmentRecipe &recipe, const ProcessingSetti
         const QString name = QStringLiteral("segment-%1.").arg(index)
             + SegmentArguments::lookFileName(grade->stylishLUT);
         look = directory + QLatin1Char('/') + copyResource(grade->stylishLUT, name, directory);
-        if (!looksChecked)
+        if (!choices.looksChecked)
             requireReadableLUT(look, grade->stylishLUT, clip.name, QStringLiteral("rendered"));
     }
     const QString filter = SegmentArguments::videoFilter(clip, settings, width, height, duration, grade, look, picture);
@@ -176,7 +176,7 @@ QString Pipeline::makeSegment(const SegmentRecipe &recipe, const ProcessingSetti
     const qint64 frames = std::max<qint64>(FrameRate(settings.fps).framesIn(duration), 1);
     QList<SegmentArguments::Piece> pieces = legacyRendering
         ? QList<SegmentArguments::Piece>()
-        : SegmentArguments::pieces(frames, settings.fps, piecesAtOnce);
+        : SegmentArguments::pieces(frames, settings.fps, choices.pieces);
     QStringList committedPieces;
     bool withChunk = chunk != nullptr;
     qint64 written = -1;
@@ -187,7 +187,8 @@ QString Pipeline::makeSegment(const SegmentRecipe &recipe, const ProcessingSetti
         };
         const QString root = QDir::cleanPath(cacheRoot + QStringLiteral("/../..")); // <root>/Cache/Render
         committedPieces = renderInPieces(recipe.input, pieces, pieceFilter, settings.fps, duration, picture.pixelFormat,
-                                         segment, recipe.key, root, settings.finalOutputPath, stage, progress, written);
+                                         segment, recipe.key, root, settings.finalOutputPath, stage, progress, written,
+                                         choices);
         // A chunk encoded in pieces would be other bytes than the chunk encoded whole, which its
         // key names: it is made from the joined segment (by the caller, which finds no chunk).
         withChunk = false;
@@ -197,10 +198,10 @@ QString Pipeline::makeSegment(const SegmentRecipe &recipe, const ProcessingSetti
             output = chunk->output(0, frames, 2);
             output->path = chunkPartial;
         }
-        const RunSlots::Held slot = takeRunSlot(*runner);
+        const RunSlots::Held slot = choices.takeSlot(*runner);
         written = ffmpeg(SegmentArguments::arguments(recipe.input, settings.fps, filter, duration, partial,
                                                      picture.pixelFormat, output),
-                         directory, stage, duration, progress);
+                         directory, stage, duration, progress, choices.threads);
     }
     if (QFileInfo(partial).size() <= 0 || (withChunk && QFileInfo(chunkPartial).size() <= 0))
         throw StudioError(QStringLiteral("Rendered clip produced no output: ") + messageValue(clip.name));

@@ -9,11 +9,6 @@
 #include "engine/pipeline/segments/SegmentArguments.h"
 #include "engine/process/ProcessRunner.h"
 #include "model/Fingerprint.h"
-#include "model/StudioError.h"
-
-#include <QFile>
-#include <QFileInfo>
-#include <QScopeGuard>
 
 namespace kinoloom {
 
@@ -47,8 +42,7 @@ ChunkSetup ChunkSetup::make(const Pipeline &pipeline, const RenderPlan &plan, co
     // Most films are 8-bit 4:2:0, half the samples of R'G'B': kept in those pixels, a segment
     // costs about half as much to write and to read, and the chunk's run no longer converts what
     // it reads.
-    if (!pipeline.legacyRendering && output.colour.pixelFormat == QLatin1String("yuv420p")
-        && !output.colour.hardwareUpload) {
+    if (output.colour.pixelFormat == QLatin1String("yuv420p") && !output.colour.hardwareUpload) {
         setup.filmPixels = setup.graph.untitledPicture();
     }
     for (const FilmChunk &chunk : std::as_const(setup.chunks)) {
@@ -56,10 +50,8 @@ ChunkSetup ChunkSetup::make(const Pipeline &pipeline, const RenderPlan &plan, co
         // opening's dissolve goes toward a black below the film's, which the way through R'G'B'
         // takes up to the film's black.
         const bool filmPixels = !setup.filmPixels.isEmpty() && !chunk.opening && !chunk.showsTitles;
-        setup.formats.append(pipeline.legacyRendering
-                                 ? SegmentArguments::deepPixelFormat
-                                 : segmentFormatOf(chunk, plan.clips + plan.openingHooks, probes, filmPixels));
-        if (chunk.opening && !pipeline.legacyRendering)
+        setup.formats.append(segmentFormatOf(chunk, plan.clips + plan.openingHooks, probes, filmPixels));
+        if (chunk.opening)
             setup.graph.dissolveInput = dissolveInput(setup.formats.constLast());
     }
     const ChunkArguments::Encoder encoder = ChunkArguments::split(output.video);
@@ -108,56 +100,6 @@ QString ChunkSetup::keyOf(int number, const QStringList &segmentKeys, int fps) c
     identity.frames = chunk.frames;
     identity.fps = fps;
     return identity.key();
-}
-
-QString makeChunk(const Pipeline &pipeline, const RenderPlan &plan, const ChunkSetup &setup, int number,
-                  const QString &key, const QStringList &segments, const QString &job, const QString &stage,
-                  const std::function<void(double)> &progress)
-{
-    const int fps = plan.settings.fps;
-    const FilmChunk &chunk = setup.chunks.at(number);
-    const QString name = QStringLiteral("chunk-%1.").arg(number);
-    QStringList inputs;
-    if (chunk.opening) {
-        const qsizetype hooks = plan.openingHooks.size();
-        inputs += Pipeline::concatInput(
-            Pipeline::concatList(segments.mid(0, hooks), job, name + QStringLiteral("hooks")));
-        inputs += Pipeline::concatInput(Pipeline::concatList(segments.mid(hooks), job, name + QStringLiteral("clips")));
-    } else {
-        inputs += Pipeline::concatInput(Pipeline::concatList(segments, job, name + QStringLiteral("segments")));
-    }
-    if (chunk.showsTitles)
-        inputs += setup.titlesInput(fps);
-    const AssemblyGraph graph = setup.graphOf(number, fps);
-    QString text = graph.pictureText();
-    QString sound;
-    if (chunk.opening) {
-        text += QLatin1Char(';') + graph.openingSoundText();
-        sound = QStringLiteral("[sequenceAudio]");
-    }
-
-    const QString partial = Pipeline::jobChunkPartialFile(job, number);
-    QFile::remove(partial);
-    // What a failed or cancelled run leaves can never be used.
-    auto removePartial = qScopeGuard([&] { QFile::remove(partial); });
-    {
-        const RunSlots::Held slot = pipeline.takeRunSlot(*pipeline.runner);
-        pipeline.ffmpeg(ChunkArguments::fromSegments(inputs, text, sound, setup.encoder, chunk.length(fps), partial),
-                        job, stage, chunk.length(fps), progress);
-    }
-    if (QFileInfo(partial).size() <= 0)
-        throw StudioError(QStringLiteral("Encoding produced no output: ") + stage);
-    Pipeline::commitJobChunk(job, number, key);
-    removePartial.dismiss();
-
-    const QString file = Pipeline::jobChunkFile(job, number);
-    const QString cache = Pipeline::cacheRoot(plan.root);
-    const QString cached = Pipeline::chunkCacheFile(cache, key);
-    if (Pipeline::persistSegmentCache(file, cached, cache, pipeline.cacheBudget))
-        pipeline.usedCacheFile(cached);
-    else
-        pipeline.update(stage + QStringLiteral(" \u00B7 cache skipped to preserve disk space"), 1.0);
-    return file;
 }
 
 } // namespace kinoloom

@@ -60,29 +60,6 @@ QString movieFile(const RenderPlan &plan, const QString &job)
     return QDir(job).filePath(plan.finalPath ? QStringLiteral("Final-") + name : name);
 }
 
-QString encode(const Pipeline &pipeline, const RenderPlan &plan, Assembly assembly, const QString &job)
-{
-    const OutputEncoder encoder = outputEncoder(plan);
-    assembly.graph.pictureTail = encoder.colour.pictureTail();
-    const QString movie = movieFile(plan, job);
-    QStringList arguments = assembly.inputs;
-    arguments += {QStringLiteral("-filter_complex"),
-                  assembly.graph.text(),
-                  QStringLiteral("-map"),
-                  QStringLiteral("[v]"),
-                  QStringLiteral("-map"),
-                  QStringLiteral("[a]"),
-                  QStringLiteral("-t"),
-                  plan.timeline.rate.ffmpegSeconds(plan.timeline.totalFrames)};
-    arguments += encoder.video + encoder.colour.streamTags() + encoder.audio;
-    arguments.append(movie);
-
-    const bool preview = plan.output == RenderOutput::preview;
-    return writeMovie(pipeline, plan, arguments, movie, job,
-                      preview ? QStringLiteral("Rendering preview") : QStringLiteral("Compositing and encoding film"),
-                      preview ? renderProgress::previewEncode : renderProgress::filmEncode);
-}
-
 QString writeMovie(const Pipeline &pipeline, const RenderPlan &plan, const QStringList &arguments, const QString &movie,
                    const QString &job, const QString &stage, ProgressBand band)
 {

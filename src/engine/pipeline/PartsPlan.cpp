@@ -1,0 +1,193 @@
+#include "engine/pipeline/PartsPlan.h"
+
+#include <QStringList>
+
+#include <algorithm>
+
+namespace kinoloom {
+
+namespace {
+
+// The chunk each segment plays in (the last, where it plays in more), or -1.
+QList<int> chunkOfSegments(const PartsPlan::Input &input)
+{
+    QList<int> chunkOf(input.segments.size(), -1);
+    for (qsizetype c = 0; c < input.chunks.size(); ++c) {
+        for (int n : input.chunks.at(c).segments)
+            chunkOf[n] = int(c);
+    }
+    return chunkOf;
+}
+
+bool found(const QList<bool> &list, qsizetype n)
+{
+    return n < list.size() && list.at(n);
+}
+
+QString seconds(double value)
+{
+    return QString::number(value, 'f', 2) + QStringLiteral(" s");
+}
+
+QString threadsText(int threads)
+{
+    if (threads == 0)
+        return QStringLiteral("FFmpeg's own threads");
+    return threads == 1 ? QStringLiteral("1 thread") : QStringLiteral("%1 threads").arg(threads);
+}
+
+QString numbers(const QString &what, const QList<int> &list)
+{
+    QStringList text;
+    for (int n : list)
+        text.append(QString::number(n + 1));
+    return what + (list.size() == 1 ? QStringLiteral(" ") : QStringLiteral("s ")) + text.join(QStringLiteral(", "));
+}
+
+} // namespace
+
+QList<bool> PartsPlan::segmentsNeeded(const Input &input)
+{
+    QList<bool> needed(input.segments.size(), !input.inChunks);
+    for (qsizetype c = 0; c < input.chunks.size() && input.inChunks; ++c) {
+        for (int n : input.chunks.at(c).segments)
+            needed[n] = needed.at(n) || !found(input.chunksFound, c);
+    }
+    return needed;
+}
+
+PartsPlan PartsPlan::make(const Input &input)
+{
+    PartsPlan plan;
+    plan.inChunks = input.inChunks;
+    plan.segmentsMade = input.segments;
+    if (input.inChunks)
+        plan.chunksMade = input.chunks;
+    const QList<int> chunkOf = input.inChunks ? chunkOfSegments(input) : QList<int>(input.segments.size(), -1);
+    const QList<bool> needed = segmentsNeeded(input);
+    const bool opensWithHooks = !plan.chunksMade.isEmpty() && plan.chunksMade.constFirst().opening;
+
+    for (qsizetype c = 0; c < plan.chunksMade.size(); ++c)
+        plan.chunks.append(found(input.chunksFound, c) ? Source::reused : Source::made);
+    for (qsizetype n = 0; n < input.segments.size(); ++n) {
+        if (!needed.at(n)) {
+            plan.segments.append(Source::unneeded);
+            continue;
+        }
+        if (found(input.segmentsFound, n)) {
+            plan.segments.append(Source::reused);
+            continue;
+        }
+        plan.segments.append(Source::made);
+        Run run;
+        run.segment = int(n);
+        run.seconds = input.segments.at(n).seconds;
+        const int c = chunkOf.at(n);
+        run.withChunk = c >= 0 && plan.chunks.at(c) == Source::made
+            && plan.chunksMade.at(c).segments == QList<int>{int(n)};
+        run.chunk = run.withChunk ? c : -1;
+        run.opening = opensWithHooks && c == 0;
+        plan.runs.append(run);
+    }
+    std::stable_sort(plan.runs.begin(), plan.runs.end(), [](const Run &a, const Run &b) {
+        if (a.opening != b.opening)
+            return a.opening;
+        return a.seconds > b.seconds;
+    });
+    plan.segmentRuns = int(plan.runs.size());
+    for (qsizetype c = 0; c < plan.chunksMade.size(); ++c) {
+        const bool inItsSegmentsRun = std::any_of(plan.runs.cbegin(), plan.runs.cend(),
+                                                  [c](const Run &run) { return run.chunk == c; });
+        if (plan.chunks.at(c) != Source::made || inItsSegmentsRun)
+            continue;
+        Run run;
+        run.chunk = int(c);
+        run.seconds = plan.chunksMade.at(c).seconds;
+        run.opening = plan.chunksMade.at(c).opening;
+        plan.runs.append(run);
+    }
+
+    QList<double> lengths;
+    for (qsizetype t = 0; t < plan.segmentRuns; ++t)
+        lengths.append(plan.runs.at(t).seconds);
+    plan.shares = SegmentConcurrency::forRender(lengths, int(plan.runs.size()) - plan.segmentRuns, input.frame,
+                                                input.fps, input.machine, input.atMost, input.piecesAsked,
+                                                input.inChunks);
+    for (qsizetype t = 0; t < plan.runs.size(); ++t) {
+        Run &run = plan.runs[t];
+        if (t < plan.segmentRuns) {
+            run.pieces = plan.shares.pieces.at(t);
+            run.threads = SegmentConcurrency::segmentThreads(plan.shares, run.pieces, run.opening);
+        } else {
+            run.threads = SegmentConcurrency::chunkThreads(plan.shares, 1, run.opening);
+        }
+    }
+    return plan;
+}
+
+QString PartsPlan::describe() const
+{
+    QStringList lines;
+    lines.append(
+        QStringLiteral("%1 segments, %2; %3 processors, %4 runs at once, %5 tasks under way at once")
+            .arg(segments.size())
+            .arg(inChunks ? QStringLiteral("%1 chunks").arg(chunks.size()) : QStringLiteral("encoded in one run"))
+            .arg(shares.processors)
+            .arg(shares.runsAtOnce)
+            .arg(tasksAtOnce()));
+    QList<int> reusedSegments;
+    QList<int> unneededSegments;
+    for (qsizetype n = 0; n < segments.size(); ++n) {
+        if (segments.at(n) == Source::reused)
+            reusedSegments.append(int(n));
+        else if (segments.at(n) == Source::unneeded)
+            unneededSegments.append(int(n));
+    }
+    QList<int> reusedChunks;
+    for (qsizetype c = 0; c < chunks.size(); ++c) {
+        if (chunks.at(c) == Source::reused)
+            reusedChunks.append(int(c));
+    }
+    if (!reusedChunks.isEmpty())
+        lines.append(QStringLiteral("reused: ") + numbers(QStringLiteral("chunk"), reusedChunks));
+    if (!reusedSegments.isEmpty())
+        lines.append(QStringLiteral("reused: ") + numbers(QStringLiteral("segment"), reusedSegments));
+    if (!unneededSegments.isEmpty())
+        lines.append(QStringLiteral("not needed: ") + numbers(QStringLiteral("segment"), unneededSegments));
+    lines.append(runs.isEmpty() ? QStringLiteral("nothing to make") : QStringLiteral("made, in the order they start:"));
+    for (qsizetype t = 0; t < runs.size(); ++t) {
+        const Run &run = runs.at(t);
+        QString line = QStringLiteral("  %1. ").arg(t + 1);
+        if (run.segment >= 0) {
+            line += QStringLiteral("segment %1 (%2), %3")
+                        .arg(run.segment + 1)
+                        .arg(segmentsMade.at(run.segment).label, seconds(run.seconds));
+            line += run.pieces == 1 ? QStringLiteral(", in one run") : QStringLiteral(", in %1 pieces").arg(run.pieces);
+            line += QStringLiteral(", ") + threadsText(run.threads);
+            // A chunk encoded in pieces would be other bytes than the chunk encoded whole.
+            if (run.withChunk && run.pieces > 1)
+                line += QStringLiteral(", then chunk %1 from it").arg(run.chunk + 1);
+            else if (run.withChunk)
+                line += QStringLiteral(", writing chunk %1 in the same run").arg(run.chunk + 1);
+        } else {
+            line += QStringLiteral("chunk %1 (%2), %3, from ")
+                        .arg(run.chunk + 1)
+                        .arg(chunksMade.at(run.chunk).label, seconds(run.seconds))
+                + numbers(QStringLiteral("segment"), chunksMade.at(run.chunk).segments) + QStringLiteral(", ")
+                + threadsText(run.threads) + QStringLiteral(" or more");
+        }
+        if (run.opening)
+            line += QStringLiteral(", opening");
+        lines.append(line);
+    }
+    if (inChunks) {
+        lines.append(QStringLiteral("beside them: the film's sound, mixed once, 1 thread"));
+        lines.append(QStringLiteral("joined: chunks 1\u2013%1 in order, with the sound, without encoding again")
+                         .arg(chunks.size()));
+    } else {
+        lines.append(QStringLiteral("joined: segments 1\u2013%1, then encoded in one run").arg(segments.size()));
+    }
+    return lines.join(QLatin1Char('\n')) + QLatin1Char('\n');
+}
+
+} // namespace kinoloom

@@ -1,0 +1,94 @@
+#pragma once
+
+#include "engine/pipeline/segments/SegmentConcurrency.h"
+
+#include <QList>
+#include <QSize>
+#include <QString>
+
+namespace kinoloom {
+
+// What a render does with its segments and chunks, decided before any FFmpeg run starts: which
+// are taken as they lie and which are made, in what order, how many runs go at once with how
+// many threads each, and what is joined. A pure function of what the output is made of and of
+// what the caches hold, so it can be read (`describe`) and tested without FFmpeg; renderParts
+// carries it out.
+struct PartsPlan
+{
+    // One lossless segment of the output: the clips', then the opening hooks'; its number is its
+    // place there.
+    struct Segment
+    {
+        QString label; // "clip 3 · beach.mov"
+        double seconds = 0;
+    };
+    // A stretch of the film encoded on its own and joined to the others as it is.
+    struct Chunk
+    {
+        QString label; // "clip 3 · beach.mov", "clips 3–5", "the hook opening"
+        QList<int> segments; // in the order they play
+        double seconds = 0;
+        bool opening = false;
+    };
+    // What the plan is made from. The caches are read before, by the one who carries it out:
+    // every chunk's file, then the file of each segment that a missing chunk needs
+    // (segmentsNeeded).
+    struct Input
+    {
+        QList<Segment> segments;
+        bool inChunks = true; // false: the segments are joined and encoded in one run
+        QList<Chunk> chunks;
+        QList<bool> chunksFound; // one a chunk: taken from the cache or an interrupted render
+        QList<bool> segmentsFound; // one a segment
+        int fps = 30;
+        QSize frame; // that the segments are kept at
+        SegmentConcurrency::Machine machine;
+        int atMost = 0; // segments at once (Pipeline::segmentsAtOnce)
+        int piecesAsked = 0; // Pipeline::piecesAtOnce
+    };
+
+    enum class Source {
+        made,
+        reused,
+        unneeded, // every chunk it plays in is taken as it lies
+    };
+
+    // One task of the render's runs: a segment to render (with its chunk, where its own run can
+    // write it), or a chunk to make from its segments once they are there.
+    struct Run
+    {
+        int segment = -1;
+        int chunk = -1;
+        bool withChunk = false;
+        double seconds = 0;
+        int pieces = 1;
+        // Of a segment's run; a chunk made from segments takes at least these, more where fewer
+        // runs are going when it begins (SegmentConcurrency::chunkThreads).
+        int threads = 0;
+        bool opening = false; // of the hook opening's chunk or its segments
+    };
+
+    bool inChunks = true;
+    QList<Segment> segmentsMade; // what `Input::segments` named, for `describe`
+    QList<Chunk> chunksMade; // what `Input::chunks` named
+    QList<Source> segments;
+    QList<Source> chunks;
+    // In the order they start: the opening's segments first, so that its chunk can be made while
+    // the others render, then the longest first, so that none is left running alone at the end;
+    // then the chunks that are made from their segments.
+    QList<Run> runs;
+    int segmentRuns = 0; // the first of `runs` that render segments
+    SegmentConcurrency::Shares shares;
+
+    // Whether segment `n` is looked for in the caches at all: one-run encodes need every segment,
+    // a film in chunks only those of the chunks that were not found.
+    static QList<bool> segmentsNeeded(const Input &input);
+    static PartsPlan make(const Input &input);
+
+    // The tasks under way at once: the segments and chunks, and beside them the film's sound.
+    int tasksAtOnce() const { return shares.segmentsAtOnce + (inChunks ? 1 : 0); }
+    // The plan as a few lines of text for a person to read.
+    QString describe() const;
+};
+
+} // namespace kinoloom

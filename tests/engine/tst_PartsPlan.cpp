@@ -1,0 +1,213 @@
+#include "engine/pipeline/PartsPlan.h"
+
+#include <QtTest>
+
+#include <algorithm>
+
+using namespace kinoloom;
+
+Q_DECLARE_METATYPE(kinoloom::PartsPlan::Input)
+
+namespace {
+
+constexpr qint64 gibibyte = 1024LL * 1024 * 1024;
+
+// The film a user makes most: six clips of 4 s, two hooks of 3 s dissolving into the first clip,
+// the title card fading over the second and third (so they share a chunk), 1080p30.
+PartsPlan::Input film(int processors)
+{
+    PartsPlan::Input input;
+    for (int n = 0; n < 6; ++n)
+        input.segments.append({QStringLiteral("clip %1 · clip-%2.mp4").arg(n + 1).arg(n), 4.0});
+    for (int n = 6; n < 8; ++n)
+        input.segments.append({QStringLiteral("clip %1 · hook-%2.mp4").arg(n + 1).arg(n - 6), 3.0});
+    input.chunks = {{QStringLiteral("the hook opening"), {6, 7, 0}, 9.0, true},
+                    {QStringLiteral("clips 2\u20133"), {1, 2}, 8.0, false},
+                    {QStringLiteral("clip 4 · clip-3.mp4"), {3}, 4.0, false},
+                    {QStringLiteral("clip 5 · clip-4.mp4"), {4}, 4.0, false},
+                    {QStringLiteral("clip 6 · clip-5.mp4"), {5}, 4.0, false}};
+    input.chunksFound = QList<bool>(input.chunks.size(), false);
+    input.segmentsFound = QList<bool>(input.segments.size(), false);
+    input.fps = 30;
+    input.frame = QSize(1920, 1080);
+    input.machine = {processors, 16 * gibibyte};
+    return input;
+}
+
+// What the caches hold after the film was rendered once and then the segments of `changed`
+// (and so the chunks they play in) were made anew.
+PartsPlan::Input changed(PartsPlan::Input input, const QList<int> &changed)
+{
+    for (qsizetype c = 0; c < input.chunks.size(); ++c) {
+        const QList<int> &members = input.chunks.at(c).segments;
+        input.chunksFound[c] = std::none_of(members.cbegin(), members.cend(),
+                                            [&](int n) { return changed.contains(n); });
+    }
+    for (qsizetype n = 0; n < input.segments.size(); ++n)
+        input.segmentsFound[n] = !changed.contains(int(n));
+    return input;
+}
+
+// A vertical Short: the two hooks as its clips, each a chunk of its own, no opening.
+PartsPlan::Input verticalShort()
+{
+    PartsPlan::Input input = film(8);
+    input.segments = {{QStringLiteral("clip 1 · hook-0.mp4"), 3.0}, {QStringLiteral("clip 2 · hook-1.mp4"), 3.0}};
+    input.chunks = {{QStringLiteral("clip 1 · hook-0.mp4"), {0}, 3.0, false},
+                    {QStringLiteral("clip 2 · hook-1.mp4"), {1}, 3.0, false}};
+    input.chunksFound = {false, false};
+    input.segmentsFound = {false, false};
+    input.frame = QSize(1080, 1920);
+    return input;
+}
+
+// The five-second preview of the first clip.
+PartsPlan::Input preview()
+{
+    PartsPlan::Input input = film(8);
+    input.segments = {{QStringLiteral("clip 1 · clip-0.mp4"), 5.0}};
+    input.chunks = {{QStringLiteral("clip 1 · clip-0.mp4"), {0}, 5.0, false}};
+    input.chunksFound = {false};
+    input.segmentsFound = {false};
+    return input;
+}
+
+// Each run as "s4+c4 1p 2t" (segment 4 writing chunk 4 in its run, in one piece, on two
+// threads) or "c1 4t" (chunk 1 made from its segments), numbered from 1, "o" marking the opening's.
+QStringList runsOf(const PartsPlan &plan)
+{
+    QStringList runs;
+    for (const PartsPlan::Run &run : plan.runs) {
+        QString text = run.segment >= 0 ? QStringLiteral("s%1").arg(run.segment + 1) : QString();
+        if (run.chunk >= 0)
+            text += (text.isEmpty() ? QStringLiteral("c%1") : QStringLiteral("+c%1")).arg(run.chunk + 1);
+        if (run.opening)
+            text += QLatin1Char('o');
+        if (run.segment >= 0)
+            text += QStringLiteral(" %1p").arg(run.pieces);
+        runs.append(text + QStringLiteral(" %1t").arg(run.threads));
+    }
+    return runs;
+}
+
+QString sources(const QList<PartsPlan::Source> &list)
+{
+    QString text;
+    for (PartsPlan::Source source : list)
+        text += source == PartsPlan::Source::made ? QLatin1Char('m')
+            : source == PartsPlan::Source::reused ? QLatin1Char('r')
+                                                  : QLatin1Char('-');
+    return text;
+}
+
+} // namespace
+
+class tst_PartsPlan : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void planOfARender_data();
+    void planOfARender();
+    void theFilmEncodedInOneRunNeedsEverySegment();
+    void thePlanReadsAsText();
+};
+
+void tst_PartsPlan::planOfARender_data()
+{
+    QTest::addColumn<PartsPlan::Input>("input");
+    QTest::addColumn<QString>("segments"); // m: made, r: reused, -: not needed
+    QTest::addColumn<QString>("chunks");
+    QTest::addColumn<QStringList>("runs");
+    QTest::addColumn<int>("runsAtOnce");
+    QTest::addColumn<int>("tasksAtOnce");
+
+    // Cold: everything is made. The opening's segments start first and take half the machine,
+    // as its chunk does; a chunk of one segment is written by that segment's run; the chunks of
+    // several segments follow them.
+    QTest::newRow("cold film, eight cores")
+        << film(8) << "mmmmmmmm"
+        << "mmmmm" << QStringList{"s1o 1p 4t",   "s7o 1p 4t",   "s8o 1p 4t",   "s2 1p 1t", "s3 1p 1t",
+                                  "s4+c3 1p 1t", "s5+c4 1p 1t", "s6+c5 1p 1t", "c1o 4t",   "c2 1t"}
+        << 8 << 9;
+    QTest::newRow("cold film, two cores")
+        << film(2) << "mmmmmmmm"
+        << "mmmmm" << QStringList{"s1o 1p 1t",   "s7o 1p 1t",   "s8o 1p 1t",   "s2 1p 1t", "s3 1p 1t",
+                                  "s4+c3 1p 1t", "s5+c4 1p 1t", "s6+c5 1p 1t", "c1o 1t",   "c2 1t"}
+        << 2 << 3;
+    // One clip's grade changed: only its segment and its chunk are made, the segment alone in
+    // pieces that fill the machine; nothing else is even looked for.
+    QTest::newRow("one clip changed, eight cores") << changed(film(8), {4}) << "----m---"
+                                                   << "rrrmr" << QStringList{"s5+c4 4p 3t"} << 8 << 2;
+    QTest::newRow("one clip changed, two cores") << changed(film(2), {4}) << "----m---"
+                                                 << "rrrmr" << QStringList{"s5+c4 4p 1t"} << 2 << 2;
+    // A clip in a chunk of two: its neighbour's segment is taken from the cache for the chunk,
+    // which takes the threads of the runs it shares the machine with.
+    QTest::newRow("one clip of a shared chunk changed") << changed(film(8), {2}) << "-rm-----"
+                                                        << "rmrrr" << QStringList{"s3 4p 3t", "c2 2t"} << 8 << 3;
+    QTest::newRow("unchanged") << changed(film(8), {}) << "--------"
+                               << "rrrrr" << QStringList{} << 8 << 2;
+    QTest::newRow("Short") << verticalShort() << "mm"
+                           << "mm" << QStringList{"s1+c1 4p 1t", "s2+c2 4p 1t"} << 8 << 3;
+    QTest::newRow("preview") << preview() << "m"
+                             << "m" << QStringList{"s1+c1 4p 3t"} << 8 << 2;
+    // No piece too small to be worth the start of its run: a small film's clip stays whole, and
+    // its run keeps FFmpeg's own choice of threads.
+    PartsPlan::Input small = preview();
+    small.frame = QSize(320, 180);
+    QTest::newRow("preview of a small film") << small << "m"
+                                             << "m" << QStringList{"s1+c1 1p 0t"} << 8 << 2;
+}
+
+void tst_PartsPlan::planOfARender()
+{
+    QFETCH(PartsPlan::Input, input);
+    QFETCH(QString, segments);
+    QFETCH(QString, chunks);
+    QFETCH(QStringList, runs);
+    QFETCH(int, runsAtOnce);
+    QFETCH(int, tasksAtOnce);
+    const PartsPlan plan = PartsPlan::make(input);
+    QCOMPARE(sources(plan.segments), segments);
+    QCOMPARE(sources(plan.chunks), chunks);
+    QCOMPARE(runsOf(plan), runs);
+    QCOMPARE(plan.shares.runsAtOnce, runsAtOnce);
+    QCOMPARE(plan.tasksAtOnce(), tasksAtOnce);
+    // What is looked for in the caches is what a missing chunk needs.
+    const QList<bool> needed = PartsPlan::segmentsNeeded(input);
+    for (qsizetype n = 0; n < needed.size(); ++n)
+        QCOMPARE(needed.at(n), plan.segments.at(n) != PartsPlan::Source::unneeded);
+}
+
+void tst_PartsPlan::theFilmEncodedInOneRunNeedsEverySegment()
+{
+    PartsPlan::Input input = film(8);
+    input.inChunks = false;
+    input.segmentsFound[3] = true;
+    const PartsPlan plan = PartsPlan::make(input);
+    QCOMPARE(sources(plan.segments), QStringLiteral("mmmrmmmm"));
+    QVERIFY(plan.chunks.isEmpty());
+    // No chunk, so no opening to start first: the longest first. Seven segments leave a run of
+    // the eight free, so each is cut into pieces that fill the runs as they come free.
+    QCOMPARE(runsOf(plan),
+             (QStringList{"s1 4p 1t", "s2 4p 1t", "s3 4p 1t", "s5 4p 1t", "s6 4p 1t", "s7 4p 1t", "s8 4p 1t"}));
+    QCOMPARE(plan.tasksAtOnce(), 7);
+}
+
+void tst_PartsPlan::thePlanReadsAsText()
+{
+    const PartsPlan plan = PartsPlan::make(changed(film(8), {2}));
+    QCOMPARE(plan.describe(),
+             QStringLiteral("8 segments, 5 chunks; 8 processors, 8 runs at once, 3 tasks under way at once\n"
+                            "reused: chunks 1, 3, 4, 5\n"
+                            "reused: segment 2\n"
+                            "not needed: segments 1, 4, 5, 6, 7, 8\n"
+                            "made, in the order they start:\n"
+                            "  1. segment 3 (clip 3 · clip-2.mp4), 4.00 s, in 4 pieces, 3 threads\n"
+                            "  2. chunk 2 (clips 2\u20133), 8.00 s, from segments 2, 3, 2 threads or more\n"
+                            "beside them: the film's sound, mixed once, 1 thread\n"
+                            "joined: chunks 1\u20135 in order, with the sound, without encoding again\n"));
+}
+
+QTEST_APPLESS_MAIN(tst_PartsPlan)
+#include "tst_PartsPlan.moc"
