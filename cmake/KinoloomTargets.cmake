@@ -22,9 +22,10 @@ else()
 endif()
 
 # One library per layer. Sources are collected from the layer's folder so that
-# adding a unit means adding its .h/.cpp pair and nothing else.
+# adding a unit means adding its .h/.cpp pair and nothing else. PRECOMPILE: the Qt and standard
+# headers the layer's sources share (cmake/PrecompiledHeaders.cmake).
 function(kinoloom_library name)
-  cmake_parse_arguments(ARG "" "" "DIRS;LINK" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DIRS;LINK;PRECOMPILE" ${ARGN})
   set(sources)
   foreach(dir IN LISTS ARG_DIRS)
     file(GLOB found CONFIGURE_DEPENDS
@@ -45,6 +46,7 @@ function(kinoloom_library name)
     target_compile_definitions(${name} PRIVATE QT_NO_KEYWORDS)
     target_link_libraries(${name} PUBLIC ${ARG_LINK})
     kinoloom_autogen_follows_sources(${name})
+    kinoloom_precompile(${name} HEADERS ${ARG_PRECOMPILE} BELOW ${ARG_LINK})
   else()
     add_library(${name} INTERFACE)
     target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR}/src)
@@ -62,19 +64,26 @@ function(kinoloom_test_timeout seconds)
 endfunction()
 
 # Every tests/<folder>/tst_<Family>.cpp becomes one Qt Test executable registered with ctest.
-# PLAYERS: the tests may make media players (see below).
+# PLAYERS: the tests may make media players (see below). HEADERS: the target of
+# kinoloom_test_headers whose precompiled header they share, by default one of their own.
 function(kinoloom_tests folder)
-  cmake_parse_arguments(ARG "PLAYERS" "TIMEOUT" "LINK" ${ARGN})
+  cmake_parse_arguments(ARG "PLAYERS" "TIMEOUT;HEADERS" "LINK" ${ARGN})
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 300)
   endif()
   file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/tst_*.cpp)
+  set(headers ${ARG_HEADERS})
+  if(NOT headers)
+    string(REPLACE "/" "_" headers ${folder}_test_headers)
+    kinoloom_test_headers(${headers} ${ARG_LINK} Qt6::Test)
+  endif()
   foreach(test_source IN LISTS tests)
     get_filename_component(test_name ${test_source} NAME_WE)
     set(target ${folder}_${test_name})
     string(REPLACE "/" "_" target ${target})
     add_executable(${target} ${test_source})
     target_link_libraries(${target} PRIVATE ${ARG_LINK} Qt6::Test)
+    kinoloom_test_prelude(${target} ${headers})
     add_test(NAME ${folder}/${test_name} COMMAND ${target})
     set_tests_properties(${folder}/${test_name} PROPERTIES
       ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_MEDIA_BACKEND=gstreamer;KINOLOOM_TEST_SUPPORT=${CMAKE_CURRENT_SOURCE_DIR}/support")

@@ -6,7 +6,7 @@
 // sanitizers, which make our own code several times slower. A test that hangs is still stopped,
 // by its family's ctest time limit.
 //
-// Every test is compiled with this header included ahead of its own (cmake/KinoloomTargets.cmake),
+// Every test is compiled with this header included ahead of its own (tests/CMakeLists.txt),
 // so the QTRY_ macros below, with the limit each test states scaled, replace Qt's own, which wait
 // five seconds unless told otherwise. Waits for a thing that must NOT happen (a signal that stays
 // away for a moment) keep their plain limit: a slow machine cannot make them fail.
