@@ -1,9 +1,5 @@
-// libsecret pulls in GLib, whose headers use the word "signals", which Qt defines as a keyword
-// and which the library's precompiled Qt headers have already read: hide it while they are read.
-#pragma push_macro("signals")
-#undef signals
+// libsecret pulls in GLib, whose headers use the word "signals"; include it before Qt.
 #include <libsecret/secret.h>
-#pragma pop_macro("signals")
 
 #include "services/Vault.h"
 
