@@ -117,7 +117,7 @@ QCoro::Task<> StudioModel::automationJob(Job job, AutomationOptions options, Pub
             YouTubeService::thumbnailType(publish.thumbnail);
         // An account Google signed out, or another channel, is found before anything is rendered.
         showStage(job, QStringLiteral("Signing in to YouTube"));
-        co_await signedInAccount(job, loadCredential(), channelID);
+        co_await m_publishing.signedInAccount(job, m_publishing.loadCredential(), channelID);
     }
     const std::shared_ptr<MediaEngine> media = job.media();
     const std::shared_ptr<ProcessRunner> runner = job.runner();
@@ -229,11 +229,11 @@ QCoro::Task<> StudioModel::automationUpload(Job job, ExportRecord record, Publis
     const QString stage = QStringLiteral("Uploading ") + record.kind;
     showStage(job, stage);
     // Read again for every export: the account may have been changed in the meantime.
-    const GoogleCredential credential = loadCredential();
-    const SignedIn account = co_await signedInAccount(job, credential, channelID);
+    const GoogleCredential credential = m_publishing.loadCredential();
+    const SignedIn account = co_await m_publishing.signedInAccount(job, credential, channelID);
     job.checkCancellation();
-    auto tokens = std::make_shared<AccessTokens>(youtube(job), credential, account.grant);
-    co_await uploadJob(job, record, publish, std::move(tokens), channelID, stage);
+    auto tokens = std::make_shared<AccessTokens>(m_publishing.youtube(job), credential, account.grant);
+    co_await m_publishing.uploadJob(job, record, publish, std::move(tokens), channelID, stage);
 }
 
 void StudioModel::adoptRunShare(const StudioProject &run, bool publish, const QString &root)
@@ -286,7 +286,7 @@ void StudioModel::checkAutomationChannel()
 
 QCoro::Task<> StudioModel::channelCheckJob(Job job)
 {
-    const SignedIn account = co_await signedInAccount(job, loadCredential(), QString());
+    const SignedIn account = co_await m_publishing.signedInAccount(job, m_publishing.loadCredential(), QString());
     setAutomationChannelID(account.channel.id);
     setAutomationChannelName(account.channel.title);
     setAccount(account.channel.title);
