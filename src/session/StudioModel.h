@@ -344,7 +344,8 @@ public:
     // fails the job.
     void regenerateThumbnails();
     // Asks for a file and points the selected clip at it, referenced where it lies: the clip
-    // keeps its identifier, role and place; everything else comes from the new file.
+    // keeps its identifier, role and place (as they stand when the new file is in), and a grade
+    // chosen while the new file was read; everything else comes from the new file.
     void relink();
     // Removes the selected clip's record and selects the first remaining one. A clip the user
     // made something of (MediaAsset::edits) is not removed yet: `showRemoveClipPrompt` asks first,
@@ -624,7 +625,8 @@ private:
     // Media import, thumbnails and relink. `pending` is what a Resume of the import imports.
     QCoro::Task<> importJob(Job job, QStringList paths, QString root, bool copy, std::shared_ptr<QStringList> pending);
     QCoro::Task<> thumbnailJob(Job job, QList<MediaAsset> assets, bool middle);
-    QCoro::Task<> relinkJob(Job job, QString path, QString root, QUuid id, ClipRole role);
+    // `before`: the clip as the relink began.
+    QCoro::Task<> relinkJob(Job job, QString path, QString root, MediaAsset before);
     // Sets the stage of a job whose body is running here, on the main thread, at once, with the
     // fraction of it that is done (none: not known).
     void showStage(const Job &job, const QString &text, std::optional<double> fraction = std::nullopt);
@@ -659,13 +661,17 @@ private:
     void storeExport(const ExportRecord &record);
 
     // Automated run
+    // `began`: the open project as the run began, before its own Short choice and publish settings.
     QCoro::Task<> automationJob(Job job, AutomationOptions options, PublishSettings publish, StudioProject project,
-                                QString root, QString channelID);
+                                StudioProject began, QString root, QString channelID);
     // Writes the run's share of its working copy into the open project, and the project file: the
-    // clips it brought in (imported files, automatic hooks), its Short choice and, with `publish`,
-    // its publish settings. Everything else may have changed while the run went on, and stays.
-    // A failed write fails the run.
-    void adoptRunShare(const StudioProject &run, bool publish, const QString &root);
+    // clips it brought in (imported files, automatic hooks) and, the first time (while `began`
+    // holds the project as the run began, emptied then), its Short choice and, with `publish`, its
+    // publish settings, each unless the user changed it since the run began. Everything else may
+    // have changed while the run went on, and stays; so does a setting changed after the first
+    // time. A failed write fails the run.
+    void adoptRunShare(const StudioProject &run, std::optional<StudioProject> &began, bool publish,
+                       const QString &root);
     // True to go on: enough space, or the user's answer to the low-disk-space question.
     QCoro::Task<bool> confirmSpaceForAutomation(Job job, StudioProject project, QString root);
     QCoro::Task<> automationUpload(Job job, ExportRecord record, PublishSettings publish, QString channelID);
