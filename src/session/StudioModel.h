@@ -11,8 +11,10 @@
 //
 // How the class grows. The declaration stays here; the operations live in one source file per
 // family, named StudioModel<Family>.cpp (Projects, Workflows, Jobs, Preview, FilmRoad, Media,
-// Publishing, Automation, ...), and each family's state, published or not, in one member of its
-// own <Family>State type, with the rules that read only that state.
+// Automation, ...), and each family's state, published or not, in one member of its own
+// <Family>State type, with the rules that read only that state. A family that has grown its own
+// operations object (PublishingOperations) owns its state and its jobs there; the session keeps
+// the published properties and forwards the views' intent to it.
 // - State: a published property's getter forwards to its family's state; its setter announces
 //   the change. A secret (the review's access token) is never published: it stays private in its
 //   family's state and goes straight to the service.
@@ -37,7 +39,7 @@
 #include "session/MediaState.h"
 #include "session/PreviewState.h"
 #include "session/ProjectsState.h"
-#include "session/PublishingState.h"
+#include "session/PublishingOperations.h"
 #include "session/SettingsState.h"
 #include "session/WindowState.h"
 #include "session/jobs/Job.h"
@@ -61,15 +63,8 @@
 
 namespace kinoloom {
 
-class AccessTokens;
 class CancellationToken;
-class HTTPTransport;
-class LoopbackLogin;
 class PreviewPlayer;
-class ProcessFailure;
-class ProcessRunner;
-class YouTubeService;
-struct SignedIn;
 
 class StudioModel : public QObject
 {
@@ -134,13 +129,13 @@ public:
     // Lines of the dependency check.
     const QStringList &dependencies() const { return m_automation.dependencies; }
     // Label of the connected account.
-    const QString &account() const { return m_publishing.account; }
+    const QString &account() const { return m_publishing.state().account; }
     // What the keyring holds for the accounts, as last read (refreshStoredAccounts).
-    const StoredAccounts &storedAccounts() const { return m_publishing.storedAccounts; }
+    const StoredAccounts &storedAccounts() const { return m_publishing.state().storedAccounts; }
     // The upload-review sheet is shown.
-    bool showUploadReview() const { return m_publishing.showUploadReview; }
+    bool showUploadReview() const { return m_publishing.state().showUploadReview; }
     // The metadata-draft sheet is shown.
-    bool showMetadataDraft() const { return m_publishing.showMetadataDraft; }
+    bool showMetadataDraft() const { return m_publishing.state().showMetadataDraft; }
     // The automated-run sheet is shown.
     bool showAutomation() const { return m_automation.showAutomation; }
     // The saved workflows and the last selected one.
@@ -166,13 +161,13 @@ public:
     // Display name of that channel.
     const QString &automationChannelName() const { return m_automation.channelName; }
     // The generated metadata draft under review.
-    const PublishSettings &metadataDraft() const { return m_publishing.metadataDraft; }
+    const PublishSettings &metadataDraft() const { return m_publishing.state().metadataDraft; }
     // The upload metadata under review.
-    const std::optional<PublishSettings> &reviewedPublish() const { return m_publishing.reviewedPublish; }
+    const std::optional<PublishSettings> &reviewedPublish() const { return m_publishing.state().reviewedPublish; }
     // The export record under review.
-    const std::optional<ExportRecord> &reviewedExport() const { return m_publishing.reviewedExport; }
+    const std::optional<ExportRecord> &reviewedExport() const { return m_publishing.state().reviewedExport; }
     // Identifier of the channel found during the review.
-    const QString &reviewedChannelID() const { return m_publishing.reviewedChannelID; }
+    const QString &reviewedChannelID() const { return m_publishing.state().reviewedChannelID; }
 
     void setProject(StudioProject value);
     void setSoftwareSettings(SoftwareSettings value);
@@ -349,7 +344,8 @@ public:
     // fails the job.
     void regenerateThumbnails();
     // Asks for a file and points the selected clip at it, referenced where it lies: the clip
-    // keeps its identifier, role and place; everything else comes from the new file.
+    // keeps its identifier, role and place (as they stand when the new file is in), and a grade
+    // chosen while the new file was read; everything else comes from the new file.
     void relink();
     // Removes the selected clip's record and selects the first remaining one. A clip the user
     // made something of (MediaAsset::edits) is not removed yet: `showRemoveClipPrompt` asks first,
@@ -422,47 +418,27 @@ public:
     // Refreshes `dependencies` in the background; not a job. A later check always wins.
     void checkDependencies();
 
-    // --- Publishing (StudioModelPublishing.cpp) ----------------------------------------------
+    // --- Publishing (PublishingOperations.h says what each does) -------------------------------
 
-    // Asks for the Google OAuth desktop client file and stores its client in the keyring in place
-    // of what was there, so that an account connected before is forgotten.
-    void importOAuthClient();
-    // Job: signs in through the browser with the stored client, then stores the connected account.
-    // Without a stored client it starts no job and says what to do first.
-    void connectAccount();
-    // Removes the client and its account from the keyring, then asks Google to revoke the
-    // account's refresh token in the background (best effort: offline, the keyring item is gone
-    // all the same). A removal that fails changes nothing but `error`. (Hides
-    // QObject::disconnect: write QObject::disconnect(...) for connections.)
-    void disconnect();
-    // Reads what the keyring holds for the accounts into `storedAccounts`, and the account line
-    // with it: the connected channel, a client waiting to be connected, or "Not connected".
-    // A keyring that refuses leaves both as they were and says why in `error`.
-    void refreshStoredAccounts();
-    // Stores or removes the text-generation key; false, with `error` set, when the keyring refused.
-    bool saveTextKey(const QString &key);
-    bool removeTextKey();
-    // The stored client and account; throws when none is stored or the keyring refuses.
-    GoogleCredential loadCredential();
-    // Job: checks the selected film or Short, its metadata and the channel, then shows the review.
-    // A preview is never uploaded: it is passed over without a word.
-    void reviewUpload();
-    // Shows the review of `record` with `settings`, bound for the channel `channelID`. `grant`, the
-    // access token the review obtained, stays inside the session for the upload that confirms it.
+    void importOAuthClient() { m_publishing.importOAuthClient(); }
+    void connectAccount() { m_publishing.connectAccount(); }
+    // Hides QObject::disconnect: write QObject::disconnect(...) for connections.
+    void disconnect() { m_publishing.disconnect(); }
+    void refreshStoredAccounts() { m_publishing.refreshStoredAccounts(); }
+    bool saveTextKey(const QString &key) { return m_publishing.saveTextKey(key); }
+    bool removeTextKey() { return m_publishing.removeTextKey(); }
+    GoogleCredential loadCredential() { return m_publishing.loadCredential(); }
+    void reviewUpload() { m_publishing.reviewUpload(); }
     void presentUploadReview(const ExportRecord &record, const PublishSettings &settings, AccessGrant grant,
-                             const QString &channelID);
-    void dismissUploadReview();
-    // Job: uploads the reviewed export through a resumable session, resuming the one its record
-    // holds; each change of the record is in the project file before the upload goes on.
-    void confirmUpload();
-    // Job: sets the thumbnail of the selected uploaded export (true), or checks its processing.
-    void updatePublishedVideo(bool thumbnail);
-    // Job: drafts a description and tags from the title for review; the project is not changed.
-    void generateMetadata();
-    // Writes `record` over the project's export of the same id and saves the project file (not
-    // `saveStatus`); throws "Could not save upload history." when no project is open or the
-    // export is gone.
-    void persistUpload(const ExportRecord &record);
+                             const QString &channelID)
+    {
+        m_publishing.presentUploadReview(record, settings, std::move(grant), channelID);
+    }
+    void dismissUploadReview() { m_publishing.dismissUploadReview(); }
+    void confirmUpload() { m_publishing.confirmUpload(); }
+    void updatePublishedVideo(bool thumbnail) { m_publishing.updatePublishedVideo(thumbnail); }
+    void generateMetadata() { m_publishing.generateMetadata(); }
+    void persistUpload(const ExportRecord &record) { m_publishing.persistUpload(record); }
 
 Q_SIGNALS:
     // Before every assignment to a published property.
@@ -521,6 +497,7 @@ protected:
 
 private:
     friend class Job;
+    friend class PublishingOperations;
 
     template <typename T, typename Value>
     void assign(T &member, Value &&value, void (StudioModel::*changed)())
@@ -553,11 +530,6 @@ private:
     void editWorkflowLibrary(Edit &&edit)
     {
         change(m_settings.workflowLibrary, &StudioModel::workflowLibraryChanged, std::forward<Edit>(edit));
-    }
-    template <typename Edit>
-    void editStoredAccounts(Edit &&edit)
-    {
-        change(m_publishing.storedAccounts, &StudioModel::storedAccountsChanged, std::forward<Edit>(edit));
     }
 
     // Projects
@@ -653,7 +625,8 @@ private:
     // Media import, thumbnails and relink. `pending` is what a Resume of the import imports.
     QCoro::Task<> importJob(Job job, QStringList paths, QString root, bool copy, std::shared_ptr<QStringList> pending);
     QCoro::Task<> thumbnailJob(Job job, QList<MediaAsset> assets, bool middle);
-    QCoro::Task<> relinkJob(Job job, QString path, QString root, QUuid id, ClipRole role);
+    // `before`: the clip as the relink began.
+    QCoro::Task<> relinkJob(Job job, QString path, QString root, MediaAsset before);
     // Sets the stage of a job whose body is running here, on the main thread, at once, with the
     // fraction of it that is done (none: not known).
     void showStage(const Job &job, const QString &text, std::optional<double> fraction = std::nullopt);
@@ -688,38 +661,22 @@ private:
     void storeExport(const ExportRecord &record);
 
     // Automated run
+    // `began`: the open project as the run began, before its own Short choice and publish settings.
     QCoro::Task<> automationJob(Job job, AutomationOptions options, PublishSettings publish, StudioProject project,
-                                QString root, QString channelID);
+                                StudioProject began, QString root, QString channelID);
     // Writes the run's share of its working copy into the open project, and the project file: the
-    // clips it brought in (imported files, automatic hooks), its Short choice and, with `publish`,
-    // its publish settings. Everything else may have changed while the run went on, and stays.
-    // A failed write fails the run.
-    void adoptRunShare(const StudioProject &run, bool publish, const QString &root);
+    // clips it brought in (imported files, automatic hooks) and, the first time (while `began`
+    // holds the project as the run began, emptied then), its Short choice and, with `publish`, its
+    // publish settings, each unless the user changed it since the run began. Everything else may
+    // have changed while the run went on, and stays; so does a setting changed after the first
+    // time. A failed write fails the run.
+    void adoptRunShare(const StudioProject &run, std::optional<StudioProject> &began, bool publish,
+                       const QString &root);
     // True to go on: enough space, or the user's answer to the low-disk-space question.
     QCoro::Task<bool> confirmSpaceForAutomation(Job job, StudioProject project, QString root);
     QCoro::Task<> automationUpload(Job job, ExportRecord record, PublishSettings publish, QString channelID);
     QCoro::Task<> channelCheckJob(Job job);
     QCoro::Task<> dependencyCheck(std::shared_ptr<MediaEngine> media, quint64 serial);
-
-    // Publishing: the services on the job's transport, and the jobs' bodies.
-    YouTubeService youtube(const Job &job) const;
-    // Runs the keyring write of the text-generation key; `stored` is what it leaves.
-    bool changeTextKey(const std::function<void()> &write, bool stored);
-    // What the keyring now holds for the Google account.
-    void noteGoogleStored(bool client, bool connected);
-    // After Google signed the stored account out (AccountExpired): its refresh token and channel
-    // go from the keyring, the client stays, and the account line says to connect again.
-    void forgetSignIn();
-    // The stored account's channel with a fresh token; throws the channel-changed sentence when
-    // `channelID` is given and the account now belongs to another channel.
-    QCoro::Task<SignedIn> signedInAccount(Job job, GoogleCredential credential, QString channelID);
-    QCoro::Task<> connectJob(Job job, GoogleCredential client);
-    QCoro::Task<> reviewJob(Job job, ExportRecord record, PublishSettings settings);
-    // Progress shows as the fraction of `stage`.
-    QCoro::Task<> uploadJob(Job job, ExportRecord record, PublishSettings settings,
-                            std::shared_ptr<AccessTokens> tokens, QString channelID, QString stage);
-    QCoro::Task<> publishedVideoJob(Job job, ExportRecord record, QString thumbnailPath, bool thumbnail);
-    QCoro::Task<> metadataDraftJob(Job job, QString title);
 
     // --- State, by family --------------------------------------------------------------------
 
@@ -731,7 +688,7 @@ private:
     JobsState m_jobs;
     FilmRoadState m_filmRoad;
     AutomationState m_automation;
-    PublishingState m_publishing;
+    PublishingOperations m_publishing{*this};
 
     // --- The session's own machinery ---------------------------------------------------------
 

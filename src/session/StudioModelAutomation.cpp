@@ -43,6 +43,25 @@ bool knownClip(const StudioProject &project, const QString &identity)
     });
 }
 
+// `open` takes `run`'s value unless it no longer holds `began`'s: then the user changed it.
+template <typename T>
+void adoptUnlessChanged(T &open, const T &began, const T &run)
+{
+    if (open == began)
+        open = run;
+}
+
+// Field by field, so that a description typed while the run went on stays beside the run's title.
+void adoptPublish(PublishSettings &open, const PublishSettings &began, const PublishSettings &run)
+{
+    adoptUnlessChanged(open.title, began.title, run.title);
+    adoptUnlessChanged(open.description, began.description, run.description);
+    adoptUnlessChanged(open.tags, began.tags, run.tags);
+    adoptUnlessChanged(open.privacy, began.privacy, run.privacy);
+    adoptUnlessChanged(open.thumbnail, began.thumbnail, run.thumbnail);
+    adoptUnlessChanged(open.madeForKids, began.madeForKids, run.madeForKids);
+}
+
 // The run's films go into new folders under the project's "Exports", as its sheet says, whatever
 // output path the project holds for its own exports.
 StudioProject intoExports(StudioProject project)
@@ -101,14 +120,16 @@ void StudioModel::automate(const AutomationOptions &options, const PublishSettin
     }
     setShowAutomation(false);
     start(QStringLiteral("Starting automated run"), std::move(retry), {}, false, {},
-          [this, options, publish, project, root = *m_projects.root, channelID = m_automation.channelID](Job job) {
-              return automationJob(std::move(job), options, publish, project, root, channelID);
+          [this, options, publish, project, began = m_projects.project, root = *m_projects.root,
+           channelID = m_automation.channelID](Job job) {
+              return automationJob(std::move(job), options, publish, project, began, root, channelID);
           });
 }
 
 QCoro::Task<> StudioModel::automationJob(Job job, AutomationOptions options, PublishSettings publish,
-                                         StudioProject project, QString root, QString channelID)
+                                         StudioProject project, StudioProject began, QString root, QString channelID)
 {
+    std::optional<StudioProject> settingsToAdopt = std::move(began);
     watchProjectPlace(job);
     project.settings.validate();
     if (options.upload) {
@@ -117,7 +138,7 @@ QCoro::Task<> StudioModel::automationJob(Job job, AutomationOptions options, Pub
             YouTubeService::thumbnailType(publish.thumbnail);
         // An account Google signed out, or another channel, is found before anything is rendered.
         showStage(job, QStringLiteral("Signing in to YouTube"));
-        co_await signedInAccount(job, loadCredential(), channelID);
+        co_await m_publishing.signedInAccount(job, m_publishing.loadCredential(), channelID);
     }
     const std::shared_ptr<MediaEngine> media = job.media();
     const std::shared_ptr<ProcessRunner> runner = job.runner();
@@ -151,7 +172,7 @@ QCoro::Task<> StudioModel::automationJob(Job job, AutomationOptions options, Pub
             auto import = [media, source, root] { return media->importAsset(source, root, true, false); };
             const MediaAsset asset = co_await job.engine(std::move(import));
             project.assets.append(asset);
-            adoptRunShare(project, options.upload, root);
+            adoptRunShare(project, settingsToAdopt, options.upload, root);
         }
     }
 
@@ -162,7 +183,7 @@ QCoro::Task<> StudioModel::automationJob(Job job, AutomationOptions options, Pub
     }
     showStage(job, QStringLiteral("Checking the project"));
     Automation::validate(project);
-    adoptRunShare(project, options.upload, root);
+    adoptRunShare(project, settingsToAdopt, options.upload, root);
 
     if (options.validateClips) {
         QSet<QString> checked;
@@ -229,24 +250,29 @@ QCoro::Task<> StudioModel::automationUpload(Job job, ExportRecord record, Publis
     const QString stage = QStringLiteral("Uploading ") + record.kind;
     showStage(job, stage);
     // Read again for every export: the account may have been changed in the meantime.
-    const GoogleCredential credential = loadCredential();
-    const SignedIn account = co_await signedInAccount(job, credential, channelID);
+    const GoogleCredential credential = m_publishing.loadCredential();
+    const SignedIn account = co_await m_publishing.signedInAccount(job, credential, channelID);
     job.checkCancellation();
-    auto tokens = std::make_shared<AccessTokens>(youtube(job), credential, account.grant);
-    co_await uploadJob(job, record, publish, std::move(tokens), channelID, stage);
+    auto tokens = std::make_shared<AccessTokens>(m_publishing.youtube(job), credential, account.grant);
+    co_await m_publishing.uploadJob(job, record, publish, std::move(tokens), channelID, stage);
 }
 
-void StudioModel::adoptRunShare(const StudioProject &run, bool publish, const QString &root)
+void StudioModel::adoptRunShare(const StudioProject &run, std::optional<StudioProject> &began, bool publish,
+                                const QString &root)
 {
-    editProject([&run, publish](StudioProject &open) {
+    editProject([&run, &began, publish](StudioProject &open) {
         for (const MediaAsset &asset : run.assets) {
             if (open.assetIndex(asset.id) < 0)
                 open.assets.append(asset);
         }
-        open.settings.makeShort = run.settings.makeShort;
+        if (!began)
+            return;
+        // A setting changed since the run began was the user's change, made while it ran.
+        adoptUnlessChanged(open.settings.makeShort, began->settings.makeShort, run.settings.makeShort);
         if (publish)
-            open.publish = run.publish;
+            adoptPublish(open.publish, began->publish, run.publish);
     });
+    began.reset();
     m_projects.writeForJob(root);
 }
 
@@ -286,7 +312,7 @@ void StudioModel::checkAutomationChannel()
 
 QCoro::Task<> StudioModel::channelCheckJob(Job job)
 {
-    const SignedIn account = co_await signedInAccount(job, loadCredential(), QString());
+    const SignedIn account = co_await m_publishing.signedInAccount(job, m_publishing.loadCredential(), QString());
     setAutomationChannelID(account.channel.id);
     setAutomationChannelName(account.channel.title);
     setAccount(account.channel.title);

@@ -140,7 +140,7 @@ void StudioModel::finishJob(const JobShared &shared, std::exception_ptr failure)
                 setError(diskFull.value_or(processFailure.userMessage()));
                 appendLog(processFailure.diagnosticDescription());
             } catch (const AccountExpired &expired) {
-                forgetSignIn();
+                m_publishing.forgetSignIn();
                 setError(expired.description());
                 appendLog(expired.description());
             } catch (...) {

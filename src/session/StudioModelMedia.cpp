@@ -193,13 +193,11 @@ void StudioModel::relink()
     const QString root = *m_projects.root;
     if (busy())
         return;
-    const QUuid id = selected->id;
-    const ClipRole role = selected->role;
     start(QStringLiteral("Relinking media"), {}, {}, false, {},
-          [this, path, root, id, role](Job job) { return relinkJob(std::move(job), path, root, id, role); });
+          [this, path, root, before = *selected](Job job) { return relinkJob(std::move(job), path, root, before); });
 }
 
-QCoro::Task<> StudioModel::relinkJob(Job job, QString path, QString root, QUuid id, ClipRole role)
+QCoro::Task<> StudioModel::relinkJob(Job job, QString path, QString root, MediaAsset before)
 {
     watchProjectPlace(job);
     const std::shared_ptr<MediaEngine> media = job.media();
@@ -207,14 +205,19 @@ QCoro::Task<> StudioModel::relinkJob(Job job, QString path, QString root, QUuid 
     // Always referenced where it lies, whatever `copyImports` says.
     auto work = [media, path, root, middle] { return media->importAsset(path, root, false, middle); };
     MediaAsset replacement = co_await job.engine(std::move(work));
-    // The clip keeps who it is and what it does; its range, grade, crop and preparation belonged
-    // to the old file.
-    replacement.id = id;
-    replacement.role = role;
-    const qsizetype index = m_projects.project.assetIndex(id);
-    if (index >= 0)
+    const qsizetype index = m_projects.project.assetIndex(before.id);
+    if (index >= 0) {
+        // The clip keeps who it is and what it does as it stands now. Its range, grade, crop and
+        // preparation from before belonged to the old file; a grade chosen while the new file was
+        // read was chosen for the new one, and stays.
+        const MediaAsset &current = m_projects.project.assets.at(index);
+        replacement.id = current.id;
+        replacement.role = current.role;
+        if (current.grade != before.grade)
+            replacement.grade = current.grade;
         editProject([index, &replacement](StudioProject &project) { project.assets[index] = replacement; });
-    selectAsset(id);
+    }
+    selectAsset(before.id);
     save();
 }
 

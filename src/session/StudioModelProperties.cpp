@@ -99,22 +99,22 @@ void StudioModel::setDependencies(QStringList value)
 
 void StudioModel::setAccount(QString value)
 {
-    assign(m_publishing.account, std::move(value), &StudioModel::accountChanged);
+    assign(m_publishing.state().account, std::move(value), &StudioModel::accountChanged);
 }
 
 void StudioModel::setStoredAccounts(StoredAccounts value)
 {
-    assign(m_publishing.storedAccounts, value, &StudioModel::storedAccountsChanged);
+    assign(m_publishing.state().storedAccounts, value, &StudioModel::storedAccountsChanged);
 }
 
 void StudioModel::setShowUploadReview(bool value)
 {
-    assign(m_publishing.showUploadReview, value, &StudioModel::showUploadReviewChanged);
+    assign(m_publishing.state().showUploadReview, value, &StudioModel::showUploadReviewChanged);
 }
 
 void StudioModel::setShowMetadataDraft(bool value)
 {
-    assign(m_publishing.showMetadataDraft, value, &StudioModel::showMetadataDraftChanged);
+    assign(m_publishing.state().showMetadataDraft, value, &StudioModel::showMetadataDraftChanged);
 }
 
 void StudioModel::setShowAutomation(bool value)
@@ -179,22 +179,22 @@ void StudioModel::setAutomationChannelName(QString value)
 
 void StudioModel::setMetadataDraft(PublishSettings value)
 {
-    assign(m_publishing.metadataDraft, std::move(value), &StudioModel::metadataDraftChanged);
+    assign(m_publishing.state().metadataDraft, std::move(value), &StudioModel::metadataDraftChanged);
 }
 
 void StudioModel::setReviewedPublish(std::optional<PublishSettings> value)
 {
-    assign(m_publishing.reviewedPublish, std::move(value), &StudioModel::reviewedPublishChanged);
+    assign(m_publishing.state().reviewedPublish, std::move(value), &StudioModel::reviewedPublishChanged);
 }
 
 void StudioModel::setReviewedExport(std::optional<ExportRecord> value)
 {
-    assign(m_publishing.reviewedExport, std::move(value), &StudioModel::reviewedExportChanged);
+    assign(m_publishing.state().reviewedExport, std::move(value), &StudioModel::reviewedExportChanged);
 }
 
 void StudioModel::setReviewedChannelID(QString value)
 {
-    assign(m_publishing.reviewedChannelID, std::move(value), &StudioModel::reviewedChannelIDChanged);
+    assign(m_publishing.state().reviewedChannelID, std::move(value), &StudioModel::reviewedChannelIDChanged);
 }
 
 } // namespace kinoloom

@@ -42,8 +42,8 @@ StudioModel::~StudioModel()
         m_jobs.task->cancellation->cancel();
     if (m_preview.proxyTask)
         m_preview.proxyTask->cancel();
-    if (m_publishing.revocation)
-        m_publishing.revocation->cancel();
+    if (m_publishing.state().revocation)
+        m_publishing.state().revocation->cancel();
     // The lock goes only when no child of ours can still write into the project: the cancelled
     // engine calls return once their children are gone (a call that cannot be cancelled, such
     // as a keyring look-up, is waited for).

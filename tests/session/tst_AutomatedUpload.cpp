@@ -1,5 +1,6 @@
 #include "fixture/OpenProject.h"
 #include "fixture/PublishingFixture.h"
+#include "fixture/WatchedImports.h"
 #include "model/ProjectStore.h"
 #include "services/GoogleCredential.h"
 #include "session/StudioModel.h"
@@ -7,8 +8,16 @@
 #include "support/PlatformServer.h"
 #include "support/TestSupport.h"
 
+#include <QDir>
+#include <QFile>
+#include <QSemaphore>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <algorithm>
+#include <atomic>
+#include <functional>
+#include <memory>
 
 using namespace kinoloom;
 using namespace kinoloom::test;
@@ -48,6 +57,8 @@ private:
     MediaFixtures m_media{m_sources.path()};
     std::unique_ptr<PlatformServer> m_server;
     std::unique_ptr<OpenProject> m_open;
+    // Called by every import with its source, on the engine's thread, when set.
+    std::shared_ptr<std::function<void(const QString &source)>> m_beforeImport;
 
     StudioModel &model() { return *m_open->model; }
 
@@ -70,11 +81,18 @@ private Q_SLOTS:
         const QUrl base = m_server->base();
         const MediaAsset clip = MediaAsset::create(m_media.clip(), QStringLiteral("clip.mp4"), 2, 320, 180, 30, true,
                                                    false);
-        m_open = std::make_unique<OpenProject>(QList<MediaAsset>{clip}, [base](StudioEnvironment &environment) {
-            environment.endpoints.token = base;
-            environment.endpoints.authorization = base;
-            environment.endpoints.api = base;
-        });
+        m_beforeImport = std::make_shared<std::function<void(const QString &source)>>();
+        const auto beforeImport = m_beforeImport;
+        m_open = std::make_unique<OpenProject>(QList<MediaAsset>{clip},
+                                               [base, beforeImport](StudioEnvironment &environment) {
+                                                   environment.endpoints.token = base;
+                                                   environment.endpoints.authorization = base;
+                                                   environment.endpoints.api = base;
+                                                   watchImports(environment, [beforeImport](const QString &source) {
+                                                       if (*beforeImport)
+                                                           (*beforeImport)(source);
+                                                   });
+                                               });
         m_open->home.pipelines->exportFolder = m_open->home.path(QStringLiteral("Exports"));
     }
     void cleanup()
@@ -125,6 +143,64 @@ private Q_SLOTS:
         QCOMPARE(model().project().publish.title, publishing().title);
         // An upload is never repeated behind the user's back.
         QVERIFY(!model().canRetry());
+    }
+
+    // The run writes its Short choice and publish settings into the project once, and only over
+    // what the user has not changed since it began: a choice made while it imports stays, and the
+    // run still uploads what it was started with.
+    void aChoiceMadeWhileTheRunImportsStays_data()
+    {
+        QTest::addColumn<int>("import");
+        QTest::addColumn<bool>("changeShort");
+        QTest::newRow("description, while the run's first clip is imported") << 1 << false;
+        QTest::newRow("description, while its second is") << 2 << false;
+        QTest::newRow("Short turned off, while its second clip is imported") << 2 << true;
+    }
+    void aChoiceMadeWhileTheRunImportsStays()
+    {
+        QFETCH(int, import);
+        QFETCH(bool, changeShort);
+        QVERIFY(checkChannel());
+        const QString camera = m_open->home.path(QStringLiteral("camera"));
+        QVERIFY(QDir().mkpath(camera));
+        for (const QString &name : {QStringLiteral("a.mp4"), QStringLiteral("b.mp4")})
+            QVERIFY(QFile::copy(m_media.clip(), QDir(camera).filePath(name)));
+        const auto imports = std::make_shared<std::atomic<int>>(0);
+        const auto entered = std::make_shared<QSemaphore>();
+        const auto proceed = std::make_shared<QSemaphore>();
+        *m_beforeImport = [import, imports, entered, proceed](const QString &) {
+            if (++*imports != import)
+                return;
+            entered->release();
+            proceed->tryAcquire(1, kinoloom::test::patience(60000));
+        };
+        AutomationOptions options = uploadRun();
+        options.sourceFolder = camera;
+        options.todayOnly = false;
+        const QString typed = QStringLiteral("Typed while the run went on");
+
+        model().automate(options, publishing());
+        QTRY_COMPARE_WITH_TIMEOUT(entered->available(), 1, 60000);
+        if (changeShort)
+            model().editProject([](StudioProject &project) { project.settings.makeShort = false; });
+        else
+            model().editProject([&typed](StudioProject &project) { project.publish.description = typed; });
+        proceed->release();
+        QTRY_VERIFY_WITH_TIMEOUT(!model().busy(), 60000);
+        QVERIFY2(model().job().phase == JobPhase::completed, qPrintable(model().job().stage + model().job().log));
+        QCOMPARE(*imports, 2);
+        QCOMPARE(m_server->sessionsCreated(), 2);
+
+        // These are application-wide settings: the open project holds them, not its file.
+        const StudioProject &project = model().project();
+        QCOMPARE(project.settings.makeShort, !changeShort);
+        QCOMPARE(project.publish.description, changeShort ? publishing().description : typed);
+        // What the user did not touch is the run's.
+        QCOMPARE(project.publish.title, publishing().title);
+        QCOMPARE(project.publish.tags, publishing().tags);
+        const auto hooks = std::count_if(project.assets.cbegin(), project.assets.cend(),
+                                         [](const MediaAsset &asset) { return asset.role == ClipRole::hook; });
+        QCOMPARE(project.assets.size() - hooks, 3);
     }
 
     // An unattended run learns that Google signed the account out before it renders for an hour,

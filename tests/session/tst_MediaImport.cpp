@@ -1,4 +1,5 @@
 #include "fixture/OpenProject.h"
+#include "fixture/WatchedImports.h"
 #include "model/MessageValue.h"
 #include "model/ProjectStore.h"
 #include "model/json/Json.h"
@@ -15,6 +16,7 @@
 #include <QImageReader>
 #include <QRandomGenerator>
 #include <QScopeGuard>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -579,6 +581,46 @@ private Q_SLOTS:
         QCOMPARE(entries(open.media()), QStringList());
         QCOMPARE(model.selection(), std::optional(hook.id));
         QCOMPARE(open.saved(), assets);
+    }
+
+    // A relink writes back the new file's facts, not its copy of the clip from before: a grade
+    // chosen while the new file is read is chosen for it and stays, with the clip's role.
+    void aGradeChosenWhileARelinkReadsTheFileStays()
+    {
+        const auto entered = std::make_shared<QSemaphore>();
+        const auto proceed = std::make_shared<QSemaphore>();
+        OpenProject open({}, [entered, proceed](StudioEnvironment &environment) {
+            watchImports(environment, [entered, proceed](const QString &) {
+                entered->release();
+                proceed->tryAcquire(1, patience(60000));
+            });
+        });
+        StudioModel &model = *open.model;
+        MediaAsset hook = assetAt(source(QStringLiteral("moved-away.mp4")), QStringLiteral("moved-away.mp4"));
+        hook.role = ClipRole::hook;
+        hook.grade = ClipGrade();
+        hook.grade->brightness = 0.2;
+        open.setAssets({assetAt(m_media.clip(), QStringLiteral("before.mp4")), hook});
+        model.selectAsset(hook.id);
+        const QString found = copyOf(m_media.silentClip(), source(QStringLiteral("found-again.mov")));
+        open.home.panels->openAnswers = {{found}};
+
+        model.relink();
+        QTRY_COMPARE_WITH_TIMEOUT(entered->available(), 1, jobTimeout);
+        model.setSelectedGrade(1.3, GradeField::contrast);
+        proceed->release();
+        QTRY_VERIFY_WITH_TIMEOUT(!model.busy(), jobTimeout);
+        QCOMPARE(model.job().phase, JobPhase::completed);
+
+        for (const QList<MediaAsset> &assets : {model.project().assets, open.saved()}) {
+            QCOMPARE(names(assets), (QStringList{"before.mp4", "found-again.mov"}));
+            const MediaAsset &relinked = assets.at(1);
+            QCOMPARE(relinked.path, found);
+            QCOMPARE(relinked.role, ClipRole::hook);
+            QVERIFY(relinked.grade);
+            QCOMPARE(relinked.grade->contrast, 1.3);
+            QCOMPARE(relinked.grade->brightness, 0.2);
+        }
     }
 
     void failedRelinkKeepsTheOldRecord()

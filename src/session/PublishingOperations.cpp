@@ -1,4 +1,4 @@
-#include "session/StudioModel.h"
+#include "session/PublishingOperations.h"
 
 #include "model/ProjectStore.h"
 #include "model/StudioError.h"
@@ -8,6 +8,7 @@
 #include "services/ServiceRefusal.h"
 #include "services/YouTubeService.h"
 #include "session/OAuthClientFile.h"
+#include "session/StudioModel.h"
 #include "session/jobs/FailureDescription.h"
 #include "session/platform/PanelFilters.h"
 
@@ -54,57 +55,57 @@ const QString clientImported = QStringLiteral("Client imported · connect accoun
 
 } // namespace
 
-void StudioModel::importOAuthClient()
+void PublishingOperations::importOAuthClient()
 {
-    if (busy())
+    if (m_session.busy())
         return;
     OpenPanel panel;
     panel.prompt = QStringLiteral("Import");
     panel.message = QStringLiteral(
         "Select the Desktop OAuth client JSON downloaded from Google Cloud. It will be stored in the keyring.");
     panel.nameFilters = panelFilters::json();
-    const QStringList chosen = m_environment.panels->open(panel);
+    const QStringList chosen = environment().panels->open(panel);
     if (chosen.isEmpty())
         return;
     try {
         // Replaces whatever was stored: an account connected with another client is forgotten.
-        m_environment.vault->save(readOAuthClientFile(chosen.constFirst()).data(), googleKey);
+        environment().vault->save(readOAuthClientFile(chosen.constFirst()).data(), googleKey);
     } catch (...) {
-        setError(describeFailure(std::current_exception()));
+        m_session.setError(describeFailure(std::current_exception()));
         return;
     }
-    setAccount(clientImported);
+    m_session.setAccount(clientImported);
     noteGoogleStored(true, false);
 }
 
-GoogleCredential StudioModel::loadCredential()
+GoogleCredential PublishingOperations::loadCredential()
 {
-    const std::optional<QByteArray> stored = m_environment.vault->read(googleKey);
+    const std::optional<QByteArray> stored = environment().vault->read(googleKey);
     if (!stored)
         throw StudioError(QStringLiteral("Import a Google Desktop OAuth client and connect your account in Settings."));
     return GoogleCredential::fromData(*stored);
 }
 
-void StudioModel::connectAccount()
+void PublishingOperations::connectAccount()
 {
-    if (busy())
+    if (m_session.busy())
         return;
     // Without a client there is nothing to sign in with: one sentence, and no job that fails.
     GoogleCredential client;
     try {
         client = loadCredential();
     } catch (...) {
-        setError(describeFailure(std::current_exception()));
+        m_session.setError(describeFailure(std::current_exception()));
         return;
     }
-    start(QStringLiteral("Waiting for browser sign-in"), {}, {}, false, {},
-          [this, client](Job job) { return connectJob(std::move(job), client); });
+    m_session.start(QStringLiteral("Waiting for browser sign-in"), {}, {}, false, {},
+                    [this, client](Job job) { return connectJob(std::move(job), client); });
 }
 
-QCoro::Task<> StudioModel::connectJob(Job job, GoogleCredential client)
+QCoro::Task<> PublishingOperations::connectJob(Job job, GoogleCredential client)
 {
-    const std::unique_ptr<LoopbackLogin, DeleteLater> login(new LoopbackLogin(youtube(job), m_environment.openBrowser));
-    m_publishing.login = login.get();
+    const std::unique_ptr<LoopbackLogin, DeleteLater> login(new LoopbackLogin(youtube(job), environment().openBrowser));
+    m_state.login = login.get();
     // The job's cancel reaches the wait for the browser; the code exchange runs on the job's
     // transport, which the same cancel stops.
     job.cancellation().onCancel([running = QPointer<LoopbackLogin>(login.get())] {
@@ -119,58 +120,58 @@ QCoro::Task<> StudioModel::connectJob(Job job, GoogleCredential client)
     } catch (const AccountExpired &refused) {
         // A token granted a moment ago and refused: this sign-in failed, and the account stored
         // before it, if any, is not the one to forget.
-        m_publishing.login = nullptr;
+        m_state.login = nullptr;
         throw ServiceRefusal(QStringLiteral("Google did not take the new sign-in; try connecting again."),
                              refused.details());
     } catch (...) {
-        m_publishing.login = nullptr;
+        m_state.login = nullptr;
         throw;
     }
-    m_publishing.login = nullptr;
-    m_environment.vault->save(connected.data(), googleKey);
-    setAccount(connected.channel);
+    m_state.login = nullptr;
+    environment().vault->save(connected.data(), googleKey);
+    m_session.setAccount(connected.channel);
     noteGoogleStored(true, true);
 }
 
-void StudioModel::disconnect()
+void PublishingOperations::disconnect()
 {
-    if (busy())
+    if (m_session.busy())
         return;
     QString refreshToken;
     try {
-        if (const std::optional<QByteArray> stored = m_environment.vault->read(googleKey))
+        if (const std::optional<QByteArray> stored = environment().vault->read(googleKey))
             refreshToken = GoogleCredential::fromData(*stored).refreshToken;
     } catch (...) {
         // An item that cannot be read or decoded has no token to revoke; it is removed all the same.
     }
     // The client goes with the account; only a removal that happened may say so.
     try {
-        m_environment.vault->remove(googleKey);
+        environment().vault->remove(googleKey);
     } catch (...) {
-        setError(describeFailure(std::current_exception()));
+        m_session.setError(describeFailure(std::current_exception()));
         return;
     }
-    setAccount(QStringLiteral("Not connected"));
+    m_session.setAccount(QStringLiteral("Not connected"));
     noteGoogleStored(false, false);
     // An upload run needs a destination checked again.
-    setAutomationChannelID(QString());
-    setAutomationChannelName(QString());
+    m_session.setAutomationChannelID(QString());
+    m_session.setAutomationChannelName(QString());
     if (refreshToken.isEmpty())
         return;
     // Not a job: nothing waits for it, and its failure (offline, say) changes nothing here.
-    if (m_publishing.revocation)
-        m_publishing.revocation->cancel();
-    m_publishing.revocation = m_environment.makeTransport();
-    revokeQuietly(YouTubeService(m_publishing.revocation, m_environment.endpoints, m_environment.serviceTiming),
+    if (m_state.revocation)
+        m_state.revocation->cancel();
+    m_state.revocation = environment().makeTransport();
+    revokeQuietly(YouTubeService(m_state.revocation, environment().endpoints, environment().serviceTiming),
                   refreshToken);
 }
 
-void StudioModel::refreshStoredAccounts()
+void PublishingOperations::refreshStoredAccounts()
 {
     StoredAccounts accounts;
     QString channel;
     try {
-        if (const std::optional<QByteArray> stored = m_environment.vault->read(googleKey)) {
+        if (const std::optional<QByteArray> stored = environment().vault->read(googleKey)) {
             // An item that does not decode is still something Disconnect can remove.
             accounts.client = true;
             try {
@@ -180,71 +181,73 @@ void StudioModel::refreshStoredAccounts()
             } catch (const std::exception &) {
             }
         }
-        accounts.textKey = m_environment.vault->read(openAIKey).has_value();
+        accounts.textKey = environment().vault->read(openAIKey).has_value();
     } catch (...) {
-        setError(describeFailure(std::current_exception()));
+        m_session.setError(describeFailure(std::current_exception()));
         return;
     }
-    setStoredAccounts(accounts);
+    m_session.setStoredAccounts(accounts);
     if (accounts.connected)
-        setAccount(channel.isEmpty() ? QStringLiteral("Connected") : channel);
+        m_session.setAccount(channel.isEmpty() ? QStringLiteral("Connected") : channel);
     else
-        setAccount(accounts.client ? clientImported : QStringLiteral("Not connected"));
+        m_session.setAccount(accounts.client ? clientImported : QStringLiteral("Not connected"));
 }
 
-bool StudioModel::saveTextKey(const QString &key)
+bool PublishingOperations::saveTextKey(const QString &key)
 {
-    return changeTextKey([this, &key] { m_environment.vault->save(key.toUtf8(), openAIKey); }, true);
+    return changeTextKey([this, &key] { environment().vault->save(key.toUtf8(), openAIKey); }, true);
 }
 
-bool StudioModel::removeTextKey()
+bool PublishingOperations::removeTextKey()
 {
-    return changeTextKey([this] { m_environment.vault->remove(openAIKey); }, false);
+    return changeTextKey([this] { environment().vault->remove(openAIKey); }, false);
 }
 
-bool StudioModel::changeTextKey(const std::function<void()> &write, bool stored)
+bool PublishingOperations::changeTextKey(const std::function<void()> &write, bool stored)
 {
     try {
         write();
     } catch (...) {
-        setError(describeFailure(std::current_exception()));
+        m_session.setError(describeFailure(std::current_exception()));
         return false;
     }
-    editStoredAccounts([stored](StoredAccounts &accounts) { accounts.textKey = stored; });
+    StoredAccounts accounts = m_state.storedAccounts;
+    accounts.textKey = stored;
+    m_session.setStoredAccounts(accounts);
     return true;
 }
 
-void StudioModel::noteGoogleStored(bool client, bool connected)
+void PublishingOperations::noteGoogleStored(bool client, bool connected)
 {
-    editStoredAccounts([client, connected](StoredAccounts &accounts) {
-        accounts.client = client;
-        accounts.connected = connected;
-    });
+    StoredAccounts accounts = m_state.storedAccounts;
+    accounts.client = client;
+    accounts.connected = connected;
+    m_session.setStoredAccounts(accounts);
 }
 
-void StudioModel::forgetSignIn()
+void PublishingOperations::forgetSignIn()
 {
     try {
-        const std::optional<QByteArray> stored = m_environment.vault->read(googleKey);
+        const std::optional<QByteArray> stored = environment().vault->read(googleKey);
         if (!stored)
             return;
         GoogleCredential client = GoogleCredential::fromData(*stored);
         client.refreshToken.clear();
         client.channel.clear();
         client.channelID.clear();
-        m_environment.vault->save(client.data(), googleKey);
+        environment().vault->save(client.data(), googleKey);
     } catch (...) {
         // The failure that brought us here is what the user must read; the next sign-in
         // replaces the item anyway.
         return;
     }
-    setAccount(clientImported);
+    m_session.setAccount(clientImported);
     noteGoogleStored(true, false);
-    setAutomationChannelID(QString());
-    setAutomationChannelName(QString());
+    m_session.setAutomationChannelID(QString());
+    m_session.setAutomationChannelName(QString());
 }
 
-QCoro::Task<SignedIn> StudioModel::signedInAccount(Job job, GoogleCredential credential, QString channelID)
+QCoro::Task<SignedIn> PublishingOperations::signedInAccount(Job job, GoogleCredential credential, QString channelID)
 {
     const YouTubeService service = youtube(job);
     const SignedIn account = co_await job.await(service.signIn(std::move(credential)));
@@ -254,18 +257,19 @@ QCoro::Task<SignedIn> StudioModel::signedInAccount(Job job, GoogleCredential cre
     co_return account;
 }
 
-void StudioModel::reviewUpload()
+void PublishingOperations::reviewUpload()
 {
-    const std::optional<ExportRecord> record = selectedExport();
+    const std::optional<ExportRecord> record = m_session.selectedExport();
     // Previews are never uploaded.
-    if (!record || record->kind == QLatin1String("Preview") || busy())
+    if (!record || record->kind == QLatin1String("Preview") || m_session.busy())
         return;
-    const PublishSettings settings = m_projects.project.publish;
-    start(QStringLiteral("Checking upload details"), {}, {}, false, {},
-          [this, record = *record, settings](Job job) { return reviewJob(std::move(job), record, settings); });
+    const PublishSettings settings = m_session.project().publish;
+    m_session.start(
+        QStringLiteral("Checking upload details"), {}, {}, false, {},
+        [this, record = *record, settings](Job job) { return reviewJob(std::move(job), record, settings); });
 }
 
-QCoro::Task<> StudioModel::reviewJob(Job job, ExportRecord record, PublishSettings settings)
+QCoro::Task<> PublishingOperations::reviewJob(Job job, ExportRecord record, PublishSettings settings)
 {
     YouTubeService::metadata(settings);
     if (record.videoID)
@@ -274,50 +278,50 @@ QCoro::Task<> StudioModel::reviewJob(Job job, ExportRecord record, PublishSettin
     if (!settings.thumbnail.isEmpty())
         YouTubeService::thumbnailType(settings.thumbnail);
     const SignedIn account = co_await signedInAccount(job, loadCredential(), QString());
-    setAccount(account.channel.title);
+    m_session.setAccount(account.channel.title);
     presentUploadReview(record, settings, account.grant, account.channel.id);
 }
 
-void StudioModel::presentUploadReview(const ExportRecord &record, const PublishSettings &settings, AccessGrant grant,
-                                      const QString &channelID)
+void PublishingOperations::presentUploadReview(const ExportRecord &record, const PublishSettings &settings,
+                                               AccessGrant grant, const QString &channelID)
 {
-    m_publishing.holdGrant(std::move(grant));
-    setReviewedPublish(settings);
-    setReviewedExport(record);
-    setReviewedChannelID(channelID);
-    setShowUploadReview(true);
+    m_state.holdGrant(std::move(grant));
+    m_session.setReviewedPublish(settings);
+    m_session.setReviewedExport(record);
+    m_session.setReviewedChannelID(channelID);
+    m_session.setShowUploadReview(true);
 }
 
-void StudioModel::dismissUploadReview()
+void PublishingOperations::dismissUploadReview()
 {
-    setShowUploadReview(false);
-    m_publishing.forgetGrant();
-    setReviewedPublish(std::nullopt);
-    setReviewedExport(std::nullopt);
+    m_session.setShowUploadReview(false);
+    m_state.forgetGrant();
+    m_session.setReviewedPublish(std::nullopt);
+    m_session.setReviewedExport(std::nullopt);
 }
 
-void StudioModel::confirmUpload()
+void PublishingOperations::confirmUpload()
 {
-    if (!m_publishing.grant() || !m_publishing.reviewedPublish || !m_publishing.reviewedExport)
+    if (!m_state.grant() || !m_state.reviewedPublish || !m_state.reviewedExport)
         return;
-    const AccessGrant reviewed = *m_publishing.grant();
-    const PublishSettings settings = *m_publishing.reviewedPublish;
-    const ExportRecord record = *m_publishing.reviewedExport;
-    const QString channelID = m_publishing.reviewedChannelID;
+    const AccessGrant reviewed = *m_state.grant();
+    const PublishSettings settings = *m_state.reviewedPublish;
+    const ExportRecord record = *m_state.reviewedExport;
+    const QString channelID = m_state.reviewedChannelID;
     dismissUploadReview();
-    start(uploadTitle, {}, {}, false, {}, [this, record, settings, reviewed, channelID](Job job) {
+    m_session.start(uploadTitle, {}, {}, false, {}, [this, record, settings, reviewed, channelID](Job job) {
         // The review's token goes first; the stored account renews it when the upload outlasts it.
         auto tokens = std::make_shared<AccessTokens>(youtube(job), loadCredential(), reviewed);
         return uploadJob(std::move(job), record, settings, std::move(tokens), channelID, uploadTitle);
     });
 }
 
-QCoro::Task<> StudioModel::uploadJob(Job job, ExportRecord record, PublishSettings settings,
-                                     std::shared_ptr<AccessTokens> tokens, QString channelID, QString stage)
+QCoro::Task<> PublishingOperations::uploadJob(Job job, ExportRecord record, PublishSettings settings,
+                                              std::shared_ptr<AccessTokens> tokens, QString channelID, QString stage)
 {
     const YouTubeService service = youtube(job);
     YouTubeService::UploadCallbacks callbacks;
-    callbacks.changed = [link = m_link](ExportRecord changedRecord) {
+    callbacks.changed = [link = m_session.m_link](ExportRecord changedRecord) {
         return persistInSession(link, std::move(changedRecord));
     };
     // A post that arrives after the next upload began is not this upload's any more.
@@ -328,7 +332,7 @@ QCoro::Task<> StudioModel::uploadJob(Job job, ExportRecord record, PublishSettin
         });
     };
     // Called by the upload on the main thread, between its awaits.
-    callbacks.retrying = [link = m_link, job, stage](std::optional<UploadRetry> retry) {
+    callbacks.retrying = [link = m_session.m_link, job, stage](std::optional<UploadRetry> retry) {
         StudioModel *session = link->session;
         if (!session)
             return;
@@ -349,38 +353,39 @@ QCoro::Task<> StudioModel::uploadJob(Job job, ExportRecord record, PublishSettin
         service.upload(record, settings, std::move(tokens), channelID, true, std::move(callbacks)));
     // The video is up, but not as asked: that is for the user to hear, not only the record.
     if (result.notice) {
-        appendLog(*result.notice);
-        setError(*result.notice);
+        m_session.appendLog(*result.notice);
+        m_session.setError(*result.notice);
     }
 }
 
-void StudioModel::persistUpload(const ExportRecord &record)
+void PublishingOperations::persistUpload(const ExportRecord &record)
 {
-    const auto found = std::find_if(m_projects.project.exports.cbegin(), m_projects.project.exports.cend(),
+    const auto found = std::find_if(m_session.project().exports.cbegin(), m_session.project().exports.cend(),
                                     [&record](const ExportRecord &candidate) { return candidate.id == record.id; });
-    if (!m_projects.root || found == m_projects.project.exports.cend())
+    if (!m_session.root() || found == m_session.project().exports.cend())
         throw StudioError(QStringLiteral("Could not save upload history."));
-    const qsizetype index = found - m_projects.project.exports.cbegin();
-    editProject([&record, index](StudioProject &project) { project.exports[index] = record; });
-    ProjectStore::save(m_projects.project, *m_projects.root);
+    const qsizetype index = found - m_session.project().exports.cbegin();
+    m_session.editProject([&record, index](StudioProject &project) { project.exports[index] = record; });
+    ProjectStore::save(m_session.project(), *m_session.root());
 }
 
-void StudioModel::updatePublishedVideo(bool thumbnail)
+void PublishingOperations::updatePublishedVideo(bool thumbnail)
 {
-    const std::optional<ExportRecord> record = selectedExport();
+    const std::optional<ExportRecord> record = m_session.selectedExport();
     if (!record || !record->videoID)
         return;
-    const QString thumbnailPath = m_projects.project.publish.thumbnail;
+    const QString thumbnailPath = m_session.project().publish.thumbnail;
     const QString title = thumbnail ? QStringLiteral("Setting thumbnail")
                                     : QStringLiteral("Checking YouTube processing");
-    if (busy())
+    if (m_session.busy())
         return;
-    start(title, {}, {}, false, {}, [this, record = *record, thumbnailPath, thumbnail](Job job) {
+    m_session.start(title, {}, {}, false, {}, [this, record = *record, thumbnailPath, thumbnail](Job job) {
         return publishedVideoJob(std::move(job), record, thumbnailPath, thumbnail);
     });
 }
 
-QCoro::Task<> StudioModel::publishedVideoJob(Job job, ExportRecord record, QString thumbnailPath, bool thumbnail)
+QCoro::Task<> PublishingOperations::publishedVideoJob(Job job, ExportRecord record, QString thumbnailPath,
+                                                      bool thumbnail)
 {
     const GoogleCredential credential = loadCredential();
     const YouTubeService service = youtube(job);
@@ -397,18 +402,18 @@ QCoro::Task<> StudioModel::publishedVideoJob(Job job, ExportRecord record, QStri
     persistUpload(record);
 }
 
-void StudioModel::generateMetadata()
+void PublishingOperations::generateMetadata()
 {
-    const QString title = m_projects.project.publish.title;
-    if (busy())
+    const QString title = m_session.project().publish.title;
+    if (m_session.busy())
         return;
-    start(QStringLiteral("Generating metadata draft"), {}, {}, false, {},
-          [this, title](Job job) { return metadataDraftJob(std::move(job), title); });
+    m_session.start(QStringLiteral("Generating metadata draft"), {}, {}, false, {},
+                    [this, title](Job job) { return metadataDraftJob(std::move(job), title); });
 }
 
-QCoro::Task<> StudioModel::metadataDraftJob(Job job, QString title)
+QCoro::Task<> PublishingOperations::metadataDraftJob(Job job, QString title)
 {
-    const std::optional<QByteArray> stored = m_environment.vault->read(openAIKey);
+    const std::optional<QByteArray> stored = environment().vault->read(openAIKey);
     QStringDecoder decoder(QStringDecoder::Utf8);
     QString key;
     if (stored)
@@ -418,13 +423,23 @@ QCoro::Task<> StudioModel::metadataDraftJob(Job job, QString title)
     const YouTubeService service = youtube(job);
     const PublishSettings draft = co_await job.await(service.generateMetadata(title, key));
     // Only a draft: the review sheet decides what the project takes over.
-    setMetadataDraft(draft);
-    setShowMetadataDraft(true);
+    m_session.setMetadataDraft(draft);
+    m_session.setShowMetadataDraft(true);
 }
 
-YouTubeService StudioModel::youtube(const Job &job) const
+PublishingOperations::PublishingOperations(StudioModel &session)
+    : m_session(session)
 {
-    return YouTubeService(job.transport(), m_environment.endpoints, m_environment.serviceTiming);
+}
+
+StudioEnvironment &PublishingOperations::environment() const
+{
+    return m_session.m_environment;
+}
+
+YouTubeService PublishingOperations::youtube(const Job &job) const
+{
+    return YouTubeService(job.transport(), environment().endpoints, environment().serviceTiming);
 }
 
 } // namespace kinoloom
