@@ -219,14 +219,14 @@ void tst_PartsPlan::thePlanReadsAsText()
     QCOMPARE(
         plan.describe(),
         QStringLiteral("8 segments, 5 chunks; 8 processors, 8 runs at once, 3 tasks under way at once\n"
-                       "memory: up to 2748 MiB for the runs at once, of 16384 MiB the render may use\n"
+                       "memory: up to 2904 MiB for the runs at once, of 16384 MiB the render may use\n"
                        "reused: chunks 1, 3, 4, 5\n"
                        "reused: segment 2\n"
                        "not needed: segments 1, 4, 5, 6, 7, 8\n"
                        "made, in the order they start:\n"
                        "  1. segment 3 (clip 3 · clip-2.mp4), 4.00 s, in 4 pieces, 3 threads, up to 502 MiB a piece\n"
                        "  2. chunk 2 (clips 2\u20133), 8.00 s, from segments 2, 3, 2 threads or more, up to "
-                       "741 MiB\n"
+                       "897 MiB\n"
                        "beside them: the film's sound, mixed once, 1 thread\n"
                        "joined: chunks 1\u20135 in order, with the sound, without encoding again\n"));
 }
@@ -261,7 +261,11 @@ void tst_PartsPlan::theRunsAtOnceFitInTheMemory_data()
     };
     // Runs at once, a machine a line, the cameras in the order above.
     const int expected[][4] = {
-        {8, 2, 2, 2}, {3, 1, 1, 1}, {4, 1, 1, 1}, {8, 4, 4, 4}, {8, 8, 8, 8},
+        {8, 2, 2, 2}, // 16 GB laptop
+        {3, 1, 1, 1}, // 8 GB laptop
+        {3, 1, 1, 1}, // 6 GiB container
+        {8, 4, 4, 4}, // 20 GiB free
+        {8, 8, 8, 8}, // unknown
     };
     for (size_t m = 0; m < std::size(machines); ++m) {
         for (size_t c = 0; c < std::size(cameras); ++c) {
