@@ -5,7 +5,7 @@
 // the peak of the runs' memory together against the plan's sum for the runs it lets go at once.
 //
 //   bench_render_memory           every film
-//   bench_render_memory --4k      the 4K HEVC film only, on the whole machine
+//   bench_render_memory --4k      the 4K HEVC and ProRes films only, on the whole machine
 //
 // The machine's load average is printed before and after: a loaded machine changes the times,
 // not the memory, but it shows under which conditions the figures were taken.
@@ -25,6 +25,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <map>
 #include <optional>
 #include <sys/resource.h>
 
@@ -203,16 +204,32 @@ void measure(const Camera &camera, const Share &share, const QString &work)
                                      : "the machine's processors",
                 share.pieces > 0 ? qPrintable(QString::number(share.pieces)) : "the plan's",
                 qPrintable(planned->describe()));
-    std::printf("  %-22s %8s %10s %10s %7s\n", "run", "threads", "peak MiB", "plan MiB", "ratio");
-    qint64 largest = 0;
+    // Each kind of run: how many, their threads, the least and the largest peak, the plan's figure.
+    struct Kind
+    {
+        int runs = 0;
+        QStringList threads;
+        qint64 least = 0;
+        qint64 largest = 0;
+    };
+    std::map<QString, Kind> kinds;
     for (const auto &[id, run] : memory.runs()) {
         const QString kind = kindOf(run.arguments, camera);
         if (kind.isEmpty())
             continue;
+        Kind &seen = kinds[kind];
+        seen.least = seen.runs == 0 ? run.peak : std::min(seen.least, run.peak);
+        seen.largest = std::max(seen.largest, run.peak);
+        ++seen.runs;
+        if (!seen.threads.contains(threadsOf(run.arguments)))
+            seen.threads.append(threadsOf(run.arguments));
+    }
+    std::printf("  %-20s %5s %8s %19s %9s %12s\n", "run", "runs", "threads", "peak MiB", "plan MiB", "plan / peak");
+    for (const auto &[kind, seen] : kinds) {
         const qint64 plan = planFigure(*planned, kind);
-        largest = std::max(largest, run.peak);
-        std::printf("  %-22s %8s %10.0f %10.0f %7.2f\n", qPrintable(kind), qPrintable(threadsOf(run.arguments)),
-                    run.peak / mebibyte, plan / mebibyte, double(plan) / double(std::max<qint64>(run.peak, 1)));
+        std::printf("  %-20s %5d %8s %8.0f to %6.0f %9.0f %12.2f\n", qPrintable(kind), seen.runs,
+                    qPrintable(seen.threads.join(QLatin1Char(','))), seen.least / mebibyte, seen.largest / mebibyte,
+                    plan / mebibyte, double(plan) / double(std::max<qint64>(seen.largest, 1)));
     }
     const qint64 together = planned->memoryTogether;
     std::printf("  largest run so far (the kernel's count of every child): %.0f MiB\n",
@@ -234,6 +251,7 @@ int main(int argc, char **argv)
     std::printf("load average before: %s\n", qPrintable(loadAverage()));
     if (application.arguments().contains(QStringLiteral("--4k"))) {
         measure(cameras.at(1), {}, work.path());
+        measure(cameras.at(2), {}, work.path());
     } else {
         for (const Camera &camera : cameras) {
             for (const Share &share : {Share{2, 0}, Share{8, 1}, Share{}})
