@@ -266,7 +266,7 @@ StudioProject tst_ConcurrentSegments::stills(int count, double seconds) const
 void tst_ConcurrentSegments::planFillsTheMachine_data()
 {
     QTest::addColumn<int>("segments");
-    QTest::addColumn<QSize>("frame");
+    QTest::addColumn<qint64>("runMemory");
     QTest::addColumn<int>("processors");
     QTest::addColumn<qint64>("memory");
     QTest::addColumn<int>("atMost");
@@ -275,17 +275,17 @@ void tst_ConcurrentSegments::planFillsTheMachine_data()
     QTest::addColumn<int>("pieces");
     QTest::addColumn<int>("runs");
     QTest::addColumn<int>("piecesAsked");
-    const QSize hd(1920, 1080);
-    const QSize uhd(3840, 2160);
+    // What a run of an HD and of a 4K segment may hold.
+    const qint64 hd = gibibyte;
+    const qint64 uhd = 4 * gibibyte;
     QTest::newRow("a lone segment in pieces that share the machine")
         << 1 << hd << 8 << 16 * gibibyte << 0 << 1 << 2 << 4 << 8 << 0;
     QTest::newRow("eight segments, eight processors") << 8 << hd << 8 << 16 * gibibyte << 0 << 8 << 1 << 1 << 8 << 0;
     QTest::newRow("three segments share eight processors in pieces")
         << 3 << hd << 8 << 16 * gibibyte << 0 << 3 << 1 << 4 << 8 << 0;
     QTest::newRow("more segments than processors") << 12 << hd << 2 << 16 * gibibyte << 0 << 2 << 1 << 1 << 2 << 0;
-    QTest::newRow("4K segments within half the free memory")
-        << 8 << uhd << 8 << 16 * gibibyte << 0 << 4 << 2 << 1 << 4 << 0;
-    QTest::newRow("a lone 4K segment's pieces within half the free memory")
+    QTest::newRow("4K segments within the memory") << 8 << uhd << 8 << 16 * gibibyte << 0 << 4 << 2 << 1 << 4 << 0;
+    QTest::newRow("a lone 4K segment's pieces within the memory")
         << 1 << uhd << 8 << 16 * gibibyte << 0 << 1 << 2 << 4 << 4 << 0;
     QTest::newRow("four 4K segments in pieces fill the runs the memory allows")
         << 4 << uhd << 8 << 24 * gibibyte << 0 << 4 << 2 << 4 << 6 << 0;
@@ -304,7 +304,7 @@ void tst_ConcurrentSegments::planFillsTheMachine_data()
 void tst_ConcurrentSegments::planFillsTheMachine()
 {
     QFETCH(int, segments);
-    QFETCH(QSize, frame);
+    QFETCH(qint64, runMemory);
     QFETCH(int, processors);
     QFETCH(qint64, memory);
     QFETCH(int, atMost);
@@ -313,12 +313,13 @@ void tst_ConcurrentSegments::planFillsTheMachine()
     QFETCH(int, pieces);
     QFETCH(int, runs);
     QFETCH(int, piecesAsked);
-    const SegmentConcurrency plan = SegmentConcurrency::plan(segments, frame, processors, memory, atMost, piecesAsked);
+    const SegmentConcurrency plan = SegmentConcurrency::plan(segments, runMemory, processors, memory, atMost,
+                                                             piecesAsked);
     QCOMPARE(plan.segmentsAtOnce, atOnce);
     QCOMPARE(plan.threadsPerRun, threads);
     QCOMPARE(plan.pieces, pieces);
     QCOMPARE(plan.runsAtOnce, runs);
-    const SegmentConcurrency here = SegmentConcurrency::forMachine(segments, frame, atMost, piecesAsked);
+    const SegmentConcurrency here = SegmentConcurrency::forMachine(segments, runMemory, atMost, piecesAsked);
     QVERIFY(here.segmentsAtOnce >= 1 && here.segmentsAtOnce <= std::max(segments, 1));
     QVERIFY(here.segmentsAtOnce <= here.runsAtOnce);
     QVERIFY(here.pieces >= 1 && here.pieces <= 4);

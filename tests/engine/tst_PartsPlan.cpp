@@ -1,4 +1,5 @@
 #include "engine/pipeline/PartsPlan.h"
+#include "engine/pipeline/segments/MemoryBudget.h"
 
 #include <QtTest>
 
@@ -72,6 +73,22 @@ PartsPlan::Input preview()
     return input;
 }
 
+// Four clips of 4 s of `source`, each its own chunk, in a film of `frame` on `machine`: a
+// segment's run writes its chunk too, the largest run a film has.
+PartsPlan::Input cameraFilm(const RunMemory::Source &source, QSize frame, SegmentConcurrency::Machine machine)
+{
+    PartsPlan::Input input;
+    for (int n = 0; n < 4; ++n) {
+        input.segments.append({QStringLiteral("clip %1").arg(n + 1), 4.0, source});
+        input.chunks.append({QStringLiteral("clip %1").arg(n + 1), {n}, 4.0, false});
+    }
+    input.chunksFound = QList<bool>(4, false);
+    input.segmentsFound = QList<bool>(4, false);
+    input.frame = frame;
+    input.machine = machine;
+    return input;
+}
+
 // Each run as "s4+c4 1p 2t" (segment 4 writing chunk 4 in its run, in one piece, on two
 // threads) or "c1 4t" (chunk 1 made from its segments), numbered from 1, "o" marking the opening's.
 QStringList runsOf(const PartsPlan &plan)
@@ -111,6 +128,8 @@ private slots:
     void planOfARender();
     void theFilmEncodedInOneRunNeedsEverySegment();
     void thePlanReadsAsText();
+    void theRunsAtOnceFitInTheMemory_data();
+    void theRunsAtOnceFitInTheMemory();
 };
 
 void tst_PartsPlan::planOfARender_data()
@@ -197,16 +216,80 @@ void tst_PartsPlan::theFilmEncodedInOneRunNeedsEverySegment()
 void tst_PartsPlan::thePlanReadsAsText()
 {
     const PartsPlan plan = PartsPlan::make(changed(film(8), {2}));
-    QCOMPARE(plan.describe(),
-             QStringLiteral("8 segments, 5 chunks; 8 processors, 8 runs at once, 3 tasks under way at once\n"
-                            "reused: chunks 1, 3, 4, 5\n"
-                            "reused: segment 2\n"
-                            "not needed: segments 1, 4, 5, 6, 7, 8\n"
-                            "made, in the order they start:\n"
-                            "  1. segment 3 (clip 3 · clip-2.mp4), 4.00 s, in 4 pieces, 3 threads\n"
-                            "  2. chunk 2 (clips 2\u20133), 8.00 s, from segments 2, 3, 2 threads or more\n"
-                            "beside them: the film's sound, mixed once, 1 thread\n"
-                            "joined: chunks 1\u20135 in order, with the sound, without encoding again\n"));
+    QCOMPARE(
+        plan.describe(),
+        QStringLiteral("8 segments, 5 chunks; 8 processors, 8 runs at once, 3 tasks under way at once\n"
+                       "memory: up to 2904 MiB for the runs at once, of 16384 MiB the render may use\n"
+                       "reused: chunks 1, 3, 4, 5\n"
+                       "reused: segment 2\n"
+                       "not needed: segments 1, 4, 5, 6, 7, 8\n"
+                       "made, in the order they start:\n"
+                       "  1. segment 3 (clip 3 · clip-2.mp4), 4.00 s, in 4 pieces, 3 threads, up to 502 MiB a piece\n"
+                       "  2. chunk 2 (clips 2\u20133), 8.00 s, from segments 2, 3, 2 threads or more, up to "
+                       "897 MiB\n"
+                       "beside them: the film's sound, mixed once, 1 thread\n"
+                       "joined: chunks 1\u20135 in order, with the sound, without encoding again\n"));
+}
+
+void tst_PartsPlan::theRunsAtOnceFitInTheMemory_data()
+{
+    QTest::addColumn<PartsPlan::Input>("input");
+    QTest::addColumn<int>("runsAtOnce");
+    const struct
+    {
+        const char *name;
+        SegmentConcurrency::Machine machine;
+    } machines[] = {
+        {"a 16 GB laptop", {8, MemoryBudget::usable(12 * gibibyte, std::nullopt)}},
+        {"an 8 GB laptop", {4, MemoryBudget::usable(5 * gibibyte, std::nullopt)}},
+        {"a 6 GiB container on a 64 GB host", {16, MemoryBudget::usable(60 * gibibyte, 6 * gibibyte)}},
+        {"a 24 GB machine with 20 GiB free", {8, MemoryBudget::usable(20 * gibibyte, std::nullopt)}},
+        {"unknown memory", {8, 0}},
+    };
+    const QSize hd(1920, 1080);
+    const QSize uhd(3840, 2160);
+    const struct
+    {
+        const char *name;
+        RunMemory::Source source;
+        QSize frame;
+    } cameras[] = {
+        {"1080p H.264", {hd, false}, hd},
+        {"4K H.264", {uhd, false}, uhd},
+        {"4K HEVC 10-bit", {uhd, true}, uhd},
+        {"4K ProRes 422 HQ", {uhd, true}, uhd},
+    };
+    // Runs at once, a machine a line, the cameras in the order above.
+    const int expected[][4] = {
+        {8, 2, 2, 2}, // 16 GB laptop
+        {3, 1, 1, 1}, // 8 GB laptop
+        {3, 1, 1, 1}, // 6 GiB container
+        {8, 4, 4, 4}, // 20 GiB free
+        {8, 8, 8, 8}, // unknown
+    };
+    for (size_t m = 0; m < std::size(machines); ++m) {
+        for (size_t c = 0; c < std::size(cameras); ++c) {
+            QTest::addRow("%s, %s", machines[m].name, cameras[c].name)
+                << cameraFilm(cameras[c].source, cameras[c].frame, machines[m].machine) << expected[m][c];
+        }
+    }
+}
+
+void tst_PartsPlan::theRunsAtOnceFitInTheMemory()
+{
+    QFETCH(PartsPlan::Input, input);
+    QFETCH(int, runsAtOnce);
+    const PartsPlan plan = PartsPlan::make(input);
+    QCOMPARE(plan.shares.runsAtOnce, runsAtOnce);
+    QCOMPARE(plan.memoryBudget, input.machine.memory);
+    // Whatever runs go together hold no more than the render may use; one always goes.
+    if (input.machine.memory > 0 && plan.shares.runsAtOnce > 1)
+        QVERIFY2(plan.memoryTogether <= input.machine.memory,
+                 qPrintable(QStringLiteral("%1 of %2 bytes").arg(plan.memoryTogether).arg(input.machine.memory)));
+    for (const PartsPlan::Run &run : plan.runs) {
+        QVERIFY(run.memory > 0);
+        QVERIFY(run.memory <= plan.shares.runMemory || plan.shares.runMemory == 0);
+    }
 }
 
 QTEST_APPLESS_MAIN(tst_PartsPlan)

@@ -40,7 +40,7 @@ ClipProbes ClipProbes::of(const Pipeline &pipeline, const QList<MediaAsset> &cli
     int done = 0;
     QList<ProbeResult> results(count);
     // ffprobe reads little of each file and starts quickly: as many at once as there are processors.
-    const int atOnce = SegmentConcurrency::forMachine(count, QSize(1, 1), 0, 0, pipeline.processors).segmentsAtOnce;
+    const int atOnce = SegmentConcurrency::forMachine(count, 0, 0, 0, pipeline.processors).segmentsAtOnce;
     runSideBySide(*pipeline.runner, count, atOnce, [&](const std::shared_ptr<ProcessRunner> &group, int n) {
         const ProbeResult probe = MediaService{pipeline.tools, group}.probe(files.at(n));
         const std::lock_guard guard(lock);

@@ -3,6 +3,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <functional>
 
 namespace kinoloom {
 
@@ -34,6 +35,11 @@ QString threadsText(int threads)
     if (threads == 0)
         return QStringLiteral("FFmpeg's own threads");
     return threads == 1 ? QStringLiteral("1 thread") : QStringLiteral("%1 threads").arg(threads);
+}
+
+QString mebibytes(qint64 bytes)
+{
+    return QStringLiteral("%1 MiB").arg((bytes + 512 * 1024) / (1024 * 1024));
 }
 
 QString numbers(const QString &what, const QList<int> &list)
@@ -110,18 +116,53 @@ PartsPlan PartsPlan::make(const Input &input)
     QList<double> lengths;
     for (qsizetype t = 0; t < plan.segmentRuns; ++t)
         lengths.append(plan.runs.at(t).seconds);
+    const int processors = std::max(input.machine.processors, 1);
+    const auto segmentMemory = [&](const Run &run, int threads, bool withChunk) {
+        return RunMemory::segment(input.segments.at(run.segment).source, input.frame, threads, processors, withChunk);
+    };
+    // A chunk begun while fewer runs go takes more threads than its share (chunkThreads): half
+    // the processors at most, where another run goes beside it.
+    const auto chunkMemory = [&](int threads) {
+        return RunMemory::chunk(input.frame, std::max(threads, SegmentConcurrency::threadsFor(processors, 2)),
+                                processors);
+    };
+    const auto largestRun = [&](int threads) {
+        qint64 largest = 0;
+        for (const Run &run : std::as_const(plan.runs)) {
+            if (run.segment >= 0)
+                largest = std::max(largest, segmentMemory(run, threads, run.withChunk));
+            if (run.segment < 0 || run.withChunk)
+                largest = std::max(largest, chunkMemory(threads));
+        }
+        return largest;
+    };
     plan.shares = SegmentConcurrency::forRender(lengths, int(plan.runs.size()) - plan.segmentRuns, input.frame,
-                                                input.fps, input.machine, input.atMost, input.piecesAsked,
-                                                input.inChunks);
+                                                input.fps, input.machine, largestRun, input.atMost, input.piecesAsked);
+    plan.memoryBudget = input.machine.memory;
     for (qsizetype t = 0; t < plan.runs.size(); ++t) {
         Run &run = plan.runs[t];
         if (t < plan.segmentRuns) {
             run.pieces = plan.shares.pieces.at(t);
             run.threads = SegmentConcurrency::segmentThreads(plan.shares, run.pieces, run.opening);
+            run.memory = segmentMemory(run, run.threads, run.withChunk && run.pieces == 1);
+            if (run.withChunk && run.pieces > 1)
+                run.chunkMemory = chunkMemory(run.threads);
         } else {
             run.threads = SegmentConcurrency::chunkThreads(plan.shares, 1, run.opening);
+            run.memory = chunkMemory(run.threads);
         }
     }
+    // Any of them may go beside any other, a segment's pieces beside each other.
+    QList<qint64> figures;
+    for (const Run &run : std::as_const(plan.runs)) {
+        for (int piece = 0; piece < run.pieces; ++piece)
+            figures.append(run.memory);
+        if (run.chunkMemory > 0)
+            figures.append(run.chunkMemory);
+    }
+    std::sort(figures.begin(), figures.end(), std::greater<>());
+    for (qsizetype n = 0; n < figures.size() && n < plan.shares.runsAtOnce; ++n)
+        plan.memoryTogether += figures.at(n);
     return plan;
 }
 
@@ -135,6 +176,10 @@ QString PartsPlan::describe() const
             .arg(shares.processors)
             .arg(shares.runsAtOnce)
             .arg(tasksAtOnce()));
+    lines.append(QStringLiteral("memory: up to %1 for the runs at once, %2")
+                     .arg(mebibytes(memoryTogether),
+                          memoryBudget > 0 ? QStringLiteral("of %1 the render may use").arg(mebibytes(memoryBudget))
+                                           : QStringLiteral("of memory not known")));
     QList<int> reusedSegments;
     QList<int> unneededSegments;
     for (qsizetype n = 0; n < segments.size(); ++n) {
@@ -163,10 +208,13 @@ QString PartsPlan::describe() const
                         .arg(run.segment + 1)
                         .arg(segmentsMade.at(run.segment).label, seconds(run.seconds));
             line += run.pieces == 1 ? QStringLiteral(", in one run") : QStringLiteral(", in %1 pieces").arg(run.pieces);
-            line += QStringLiteral(", ") + threadsText(run.threads);
+            line += QStringLiteral(", ") + threadsText(run.threads) + QStringLiteral(", up to ") + mebibytes(run.memory)
+                + (run.pieces > 1 ? QStringLiteral(" a piece") : QString());
             // A chunk encoded in pieces would be other bytes than the chunk encoded whole.
             if (run.withChunk && run.pieces > 1)
-                line += QStringLiteral(", then chunk %1 from it").arg(run.chunk + 1);
+                line += QStringLiteral(", then chunk %1 from it, up to %2")
+                            .arg(run.chunk + 1)
+                            .arg(mebibytes(run.chunkMemory));
             else if (run.withChunk)
                 line += QStringLiteral(", writing chunk %1 in the same run").arg(run.chunk + 1);
         } else {
@@ -174,7 +222,7 @@ QString PartsPlan::describe() const
                         .arg(run.chunk + 1)
                         .arg(chunksMade.at(run.chunk).label, seconds(run.seconds))
                 + numbers(QStringLiteral("segment"), chunksMade.at(run.chunk).segments) + QStringLiteral(", ")
-                + threadsText(run.threads) + QStringLiteral(" or more");
+                + threadsText(run.threads) + QStringLiteral(" or more, up to ") + mebibytes(run.memory);
         }
         if (run.opening)
             line += QStringLiteral(", opening");

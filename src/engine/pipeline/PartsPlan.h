@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/pipeline/segments/RunMemory.h"
 #include "engine/pipeline/segments/SegmentConcurrency.h"
 
 #include <QList>
@@ -21,6 +22,7 @@ struct PartsPlan
     {
         QString label; // "clip 3 · beach.mov"
         double seconds = 0;
+        RunMemory::Source source = {}; // what its run reads, for what the run holds (RunMemory)
     };
     // A stretch of the film encoded on its own and joined to the others as it is.
     struct Chunk
@@ -66,6 +68,10 @@ struct PartsPlan
         // runs are going when it begins (SegmentConcurrency::chunkThreads).
         int threads = 0;
         bool opening = false; // of the hook opening's chunk or its segments
+        // The most memory each of its FFmpeg runs may hold at once (RunMemory), in bytes; for a
+        // segment made in pieces whose chunk is made from it afterwards, that run's in `chunkMemory`.
+        qint64 memory = 0;
+        qint64 chunkMemory = 0;
     };
 
     bool inChunks = true;
@@ -79,6 +85,10 @@ struct PartsPlan
     QList<Run> runs;
     int segmentRuns = 0; // the first of `runs` that render segments
     SegmentConcurrency::Shares shares;
+    // What the runs at once may hold together at most: the largest figures of `runs`, as many as
+    // go at once. And what the render may use of the memory (0: unknown).
+    qint64 memoryTogether = 0;
+    qint64 memoryBudget = 0;
 
     // Whether segment `n` is looked for in the caches at all: one-run encodes need every segment,
     // a film in chunks only those of the chunks that were not found.

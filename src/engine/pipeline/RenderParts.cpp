@@ -208,8 +208,11 @@ private:
     PartsPlan::Input planInput() const
     {
         PartsPlan::Input input;
-        for (const SegmentRecipe &recipe : m_recipes)
-            input.segments.append({segmentLabel(recipe.clip, recipe.index), recipe.duration});
+        for (const SegmentRecipe &recipe : m_recipes) {
+            const RunMemory::Source source{QSize(recipe.clip.width, recipe.clip.height),
+                                           recipe.picture.pixelFormat == SegmentArguments::deepPixelFormat};
+            input.segments.append({segmentLabel(recipe.clip, recipe.index), recipe.duration, source});
+        }
         input.inChunks = m_chunks != nullptr;
         for (const FilmChunk &chunk : m_films)
             input.chunks.append({chunkLabel(chunk, m_all), chunk.segments, chunk.length(fps()), chunk.opening});

@@ -1,23 +1,15 @@
 #include "engine/pipeline/segments/SegmentConcurrency.h"
 
-#include <QFile>
+#include "engine/pipeline/segments/MemoryBudget.h"
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 
 #include <sched.h>
 
 namespace kinoloom {
 
 namespace {
-
-constexpr qint64 baseBytes = 256LL * 1024 * 1024;
-// 16-bit 4:4:4: six bytes a pixel, the widest intermediate a segment may use.
-constexpr qint64 bytesPerPixel = 6;
-constexpr qint64 framesInFlight = 32;
-// A delivery encoder's look-ahead and references at 4:2:0, a byte and a half a pixel.
-constexpr qint64 encodedFramesInFlight = 50;
 
 int processors()
 {
@@ -28,42 +20,14 @@ int processors()
     return 1;
 }
 
-// "MemAvailable:" of /proc/meminfo in bytes; 0 when it cannot be read.
-qint64 memoryAvailable()
-{
-    QFile info(QStringLiteral("/proc/meminfo"));
-    if (!info.open(QIODevice::ReadOnly))
-        return 0;
-    // A file of /proc reports no size: read it line by line.
-    for (QByteArray line = info.readLine(); !line.isEmpty(); line = info.readLine()) {
-        if (!line.startsWith("MemAvailable:"))
-            continue;
-        const QList<QByteArray> fields = line.simplified().split(' ');
-        bool number = false;
-        const qint64 kibibytes = fields.size() >= 2 ? fields.at(1).toLongLong(&number) : 0;
-        return number && kibibytes > 0 ? kibibytes * 1024 : 0;
-    }
-    return 0;
-}
-
 } // namespace
 
-qint64 SegmentConcurrency::memoryPerRun(QSize frame, bool encoding)
-{
-    const qint64 pixels = qint64(std::max(frame.width(), 1)) * std::max(frame.height(), 1);
-    const qint64 encoder = encoding ? encodedFramesInFlight * pixels * 3 / 2 : 0;
-    return baseBytes + framesInFlight * bytesPerPixel * pixels + encoder;
-}
-
-SegmentConcurrency SegmentConcurrency::plan(int segments, QSize frame, int processors, qint64 availableMemory,
-                                            int atMost, int piecesAsked, bool encoding)
+SegmentConcurrency SegmentConcurrency::plan(int segments, qint64 runMemory, int processors, qint64 memory, int atMost,
+                                            int piecesAsked)
 {
     constexpr int mostPieces = 4;
     processors = std::max(processors, 1);
-    const qint64 runsInMemory = availableMemory > 0 ? availableMemory / 2 / memoryPerRun(frame, encoding)
-                                                    : std::numeric_limits<int>::max();
-    const int runs = atMost == 1 ? 1
-                                 : int(std::clamp<qint64>(std::min<qint64>(processors, runsInMemory), 1, processors));
+    const int runs = atMost == 1 ? 1 : MemoryBudget::runsWithin(runMemory, memory, processors);
     int atOnce = std::min(std::max(segments, 1), runs);
     if (atMost > 0)
         atOnce = std::min(atOnce, atMost);
@@ -123,27 +87,38 @@ QList<int> SegmentConcurrency::piecesFor(const QList<double> &lengths, int runs,
     return result;
 }
 
-SegmentConcurrency SegmentConcurrency::forMachine(int segments, QSize frame, int atMost, int piecesAsked,
-                                                  int processorsGiven, bool encoding)
+SegmentConcurrency SegmentConcurrency::forMachine(int segments, qint64 runMemory, int atMost, int piecesAsked,
+                                                  int processorsGiven)
 {
     const Machine machine = Machine::now(processorsGiven);
-    return plan(segments, frame, machine.processors, machine.availableMemory, atMost, piecesAsked, encoding);
+    return plan(segments, runMemory, machine.processors, machine.memory, atMost, piecesAsked);
 }
 
 SegmentConcurrency::Machine SegmentConcurrency::Machine::now(int processorsGiven)
 {
-    return {processorsOf(processorsGiven), memoryAvailable()};
+    return {processorsOf(processorsGiven), MemoryBudget::now()};
 }
 
 SegmentConcurrency::Shares SegmentConcurrency::forRender(const QList<double> &segmentSeconds, int chunkRuns,
-                                                         QSize frame, int fps, const Machine &machine, int atMost,
-                                                         int piecesAsked, bool encoding)
+                                                         QSize frame, int fps, const Machine &machine,
+                                                         const std::function<qint64(int threads)> &largestRun,
+                                                         int atMost, int piecesAsked)
 {
+    // A run's peak grows with its threads, and runs side by side get fewer each: the most runs
+    // that fit are counted at the threads they would have, pieces' share (the larger) included.
+    const int processors = std::max(machine.processors, 1);
+    qint64 runMemory = 0;
+    for (int running = processors; running >= 1 && machine.memory > 0 && largestRun; --running) {
+        runMemory = largestRun(running == 1 ? 0 : threadsForPieces(processors, running));
+        if (running * runMemory <= machine.memory)
+            break;
+    }
     // The machine is shared among the runs that really go: after a change to one clip, that one
     // segment gets every processor.
-    const SegmentConcurrency concurrency = plan(int(segmentSeconds.size()) + chunkRuns, frame, machine.processors,
-                                                machine.availableMemory, atMost, piecesAsked, encoding);
+    const SegmentConcurrency concurrency = plan(int(segmentSeconds.size()) + chunkRuns, runMemory, processors,
+                                                machine.memory, atMost, piecesAsked);
     Shares shares;
+    shares.runMemory = runMemory;
     shares.runsAtOnce = concurrency.runsAtOnce;
     shares.segmentsAtOnce = concurrency.segmentsAtOnce;
     shares.processors = std::max(machine.processors, 1);

@@ -4,6 +4,8 @@
 #include <QSize>
 #include <QtGlobal>
 
+#include <functional>
+
 namespace kinoloom {
 
 // How many segments of one render run at once, and how many threads each of their FFmpeg runs
@@ -12,14 +14,14 @@ namespace kinoloom {
 // many threads, is made here; RunSlots and runConcurrently only keep to it.
 struct SegmentConcurrency
 {
-    // What a render shares among its runs: the processors it may use and the memory free.
+    // What a render shares among its runs: the processors it may use and the memory.
     struct Machine
     {
         int processors = 1;
-        qint64 availableMemory = 0; // 0: unknown
+        qint64 memory = 0; // what its runs may take together (MemoryBudget::usable); 0: unknown
 
         // This machine as it is now: the processors this process may run on (or `processorsGiven`,
-        // when above 0) and the memory the system reports available.
+        // when above 0) and what the render may use of the memory (MemoryBudget::now).
         static Machine now(int processorsGiven = 0);
     };
 
@@ -33,6 +35,9 @@ struct SegmentConcurrency
         int threads = 0; // of a run in one piece, or of a chunk's, at least
         int pieceThreads = 0; // of a run that is a piece of a segment
         QList<int> pieces; // of each segment to render, in the order they start
+        // What each run was counted at when the runs at once were fitted in the memory: the
+        // largest run's peak at the threads it would get (RunMemory); 0 where the memory is unknown.
+        qint64 runMemory = 0;
     };
 
     int segmentsAtOnce = 1;
@@ -45,24 +50,20 @@ struct SegmentConcurrency
     // How many FFmpeg runs the segments and their pieces may have going at once (RunSlots).
     int runsAtOnce = 1;
 
-    // For `segments` segments of `frame` pixels on a machine with `processors` processors and
-    // `availableMemory` bytes free (0: unknown). Runs at once are at most one a processor and take
-    // no more than half the free memory; segments at once are no more than those, and no more
-    // than `atMost` when that is above 0. Where runs are left over, every segment is made in four
+    // For `segments` segments, each of whose runs may hold `runMemory` bytes at once (0: unknown),
+    // on a machine with `processors` processors whose runs may take `memory` bytes together (0:
+    // unknown). Runs at once are at most one a processor and together within the memory
+    // (MemoryBudget::runsWithin); segments at once are no more than those, and no more than
+    // `atMost` when that is above 0. Where runs are left over, every segment is made in four
     // pieces, which fill the runs as they come free; with `atMost` 1, one run at a time and no
     // pieces; with `piecesAsked` above 0, that many. A lone run keeps FFmpeg's choice of threads;
     // runs side by side share the processors.
-    // `encoding`: the runs also encode chunks of the film (memoryPerRun).
-    static SegmentConcurrency plan(int segments, QSize frame, int processors, qint64 availableMemory, int atMost = 0,
-                                   int piecesAsked = 0, bool encoding = false);
+    static SegmentConcurrency plan(int segments, qint64 runMemory, int processors, qint64 memory, int atMost = 0,
+                                   int piecesAsked = 0);
     // The same for this machine as it is now: the processors this process may run on (or
-    // `processorsGiven`, when above 0) and the memory the system reports available.
-    static SegmentConcurrency forMachine(int segments, QSize frame, int atMost = 0, int piecesAsked = 0,
-                                         int processorsGiven = 0, bool encoding = false);
-    // What one segment run may hold at its peak: FFmpeg itself, and the frames of the lossless
-    // intermediate queued in its decoder, filter graph and encoder; with `encoding`, also the
-    // frames a delivery encoder holds for its look-ahead and references.
-    static qint64 memoryPerRun(QSize frame, bool encoding = false);
+    // `processorsGiven`, when above 0) and the memory its runs may use.
+    static SegmentConcurrency forMachine(int segments, qint64 runMemory, int atMost = 0, int piecesAsked = 0,
+                                         int processorsGiven = 0);
 
     // How many pieces each of the segments of `lengths` seconds is made in, when `runs` runs go at
     // once and the plan gives each `pieces`. Among several, one longer than twice its share of
@@ -87,11 +88,14 @@ struct SegmentConcurrency
 
     // The shares of a render that makes segments of `segmentSeconds` (in the order they start) and
     // `chunkRuns` chunks in runs of their own, at `fps` pictures a second of `frame`, on `machine`;
-    // `atMost` and `piecesAsked` as for `plan`. Where the pieces are left to the render, a segment
-    // longer than its share of the runs is cut into more (piecesFor), none into pieces too small
-    // to be worth their runs (piecesWorth).
+    // `atMost` and `piecesAsked` as for `plan`. `largestRun` gives the peak of its largest run
+    // with a number of threads: as many runs go at once as fit in the memory with the threads
+    // each would get then. Where the pieces are left to the render, a segment longer than its
+    // share of the runs is cut into more (piecesFor), none into pieces too small to be worth
+    // their runs (piecesWorth).
     static Shares forRender(const QList<double> &segmentSeconds, int chunkRuns, QSize frame, int fps,
-                            const Machine &machine, int atMost = 0, int piecesAsked = 0, bool encoding = false);
+                            const Machine &machine, const std::function<qint64(int threads)> &largestRun,
+                            int atMost = 0, int piecesAsked = 0);
     // Threads of the run of a segment in `pieces` pieces. The opening's segments, which its chunk
     // waits for, begin the longest way through the render: they take half the processors at least.
     static int segmentThreads(const Shares &shares, int pieces, bool opening);

@@ -1,0 +1,85 @@
+#include "engine/pipeline/segments/RunMemory.h"
+
+#include <algorithm>
+
+namespace kinoloom {
+
+namespace {
+
+constexpr qint64 mebibyte = 1024LL * 1024;
+constexpr double uhdPixels = 3840.0 * 2160.0;
+
+// Measured with bench_render_memory (the kernel's high-water mark of each FFmpeg run's resident
+// memory, VmHWM) on FFmpeg 5.1: films of two 2 s clips of 30 fps, graded, under the title card,
+// as cameras record them (4K H.264 High 4:2:0 8-bit, 4K HEVC Main10, 4K ProRes 422 HQ 10-bit,
+// 1080p H.264), each rendered cold with 1 thread a run (2 processors), 4 threads (8 processors,
+// each segment in one run) and 1 to 3 threads (the whole machine, segments in pieces). Peaks in
+// MiB, the least and the largest of the runs of a kind:
+//
+//   run                      source          1 thread      3 threads     4 threads
+//   segment + its chunk      4K H.264        3602-3987                   3797-4188
+//                            4K HEVC 10-bit  3889-4108                   4014-4244
+//                            4K ProRes HQ    3764-4036                   3876-4156
+//                            1080p H.264     1099-1191                   1157-1249
+//   segment (a piece)        4K H.264                      1630-1762
+//                            4K HEVC 10-bit                1799-1871
+//                            4K ProRes HQ    1622-1681
+//                            1080p H.264      441-460
+//   chunk from segments      4K (1-4 threads) 2036-2688; 1080p (1-2 threads) 702-860
+//
+// The same run differs by up to 10 % from one render to the next: the run whose chunk carries
+// the title card holds its frames too, and frames queue between a run's filters and its two
+// encoders as one or the other is ahead. The figures below are fitted a few per cent above the
+// largest of each kind, 4K and 1080p alike: a run holds FFmpeg itself, the x264 of the film
+// (whose threads are fixed, so its own state does not grow with the picture, its look-ahead and
+// references do), and frames that grow with the pixels (the decoder's, those queued through the
+// filters, the lossless encoder's slices), a little more with each thread. HEVC and ProRes
+// differ from each other less than either from the same run on another render; both are decoded
+// and kept at 16 bits a sample, which costs about a tenth more than 8 bits.
+struct Figure
+{
+    double fixed = 0; // MiB whatever the picture
+    double atUHD = 0; // MiB at 3840 × 2160, in proportion to the pixels
+    double perThread = 0; // MiB at 3840 × 2160
+};
+
+constexpr qint64 ffmpegItself = 64 * mebibyte;
+constexpr Figure segmentEightBit{0, 1556, 65};
+constexpr Figure segmentDeep{0, 1668, 65};
+constexpr Figure filmEncoder{204, 2216, 0};
+// Reading the lossless segments back, and the title card laid over them.
+constexpr Figure segmentsRead{0, 300, 0};
+
+int threadsOf(int threads, int processors)
+{
+    // FFmpeg's own choice is a thread a processor, and one more for its decoders' frame threads.
+    return threads > 0 ? threads : std::max(processors, 1) + 1;
+}
+
+qint64 figure(const Figure &figure, QSize frame, int threads)
+{
+    const double pixels = double(std::max(frame.width(), 1)) * std::max(frame.height(), 1);
+    return qint64((figure.fixed + (figure.atUHD + figure.perThread * threads) * pixels / uhdPixels) * mebibyte);
+}
+
+} // namespace
+
+qint64 RunMemory::segment(const Source &source, QSize frame, int threads, int processors, bool withChunk)
+{
+    const int count = threadsOf(threads, processors);
+    // The chain works at the segment's size; the decoder's frames are the source's, which may be
+    // larger (a 4K clip in a 1080p film) or smaller.
+    const QSize larger(std::max(frame.width(), source.frame.width()), std::max(frame.height(), source.frame.height()));
+    qint64 bytes = ffmpegItself + figure(source.deep ? segmentDeep : segmentEightBit, larger, count);
+    if (withChunk)
+        bytes += figure(filmEncoder, frame, count);
+    return bytes;
+}
+
+qint64 RunMemory::chunk(QSize frame, int threads, int processors)
+{
+    const int count = threadsOf(threads, processors);
+    return ffmpegItself + figure(segmentsRead, frame, count) + figure(filmEncoder, frame, count);
+}
+
+} // namespace kinoloom
