@@ -93,7 +93,7 @@ function(kinoloom_test_prelude target headers)
     list(FILTER sources INCLUDE REGEX "\\.cpp$")
     foreach(source IN LISTS sources)
       set_property(SOURCE ${source} TARGET_DIRECTORY ${target} APPEND PROPERTY COMPILE_OPTIONS
-        "SHELL:-include ${KINOLOOM_TEST_PRELUDE}")
+        -include ${KINOLOOM_TEST_PRELUDE})
     endforeach()
   endif()
 endfunction()
