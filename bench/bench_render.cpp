@@ -18,6 +18,8 @@
 //                          changed and unchanged, each printed before it is carried out
 // With KINOLOOM_TRACE set, each render prints its stages as they begin and end.
 
+#include "GeneratedClip.h"
+
 #include "engine/media/FFmpegText.h"
 #include "engine/pipeline/PartsPlan.h"
 #include "engine/pipeline/Pipeline.h"
@@ -65,29 +67,11 @@ QString makeClip(const QString &folder, int index)
     const QString picture = QStringLiteral("testsrc2=s=1920x1080:r=30:d=5,hue=h=%1").arg(index * 40);
     const QString sound = QStringLiteral("sine=f=%1:d=5:sample_rate=48000").arg(220 + index * 55);
     run(QStringLiteral("ffmpeg"),
-        {QStringLiteral("-v"),
-         QStringLiteral("error"),
-         QStringLiteral("-y"),
-         QStringLiteral("-f"),
-         QStringLiteral("lavfi"),
-         QStringLiteral("-i"),
-         picture,
-         QStringLiteral("-f"),
-         QStringLiteral("lavfi"),
-         QStringLiteral("-i"),
-         sound,
-         QStringLiteral("-c:v"),
-         QStringLiteral("libx264"),
-         QStringLiteral("-preset"),
-         QStringLiteral("veryfast"),
-         QStringLiteral("-crf"),
-         QStringLiteral("18"),
-         QStringLiteral("-pix_fmt"),
-         QStringLiteral("yuv420p"),
-         QStringLiteral("-c:a"),
-         QStringLiteral("aac"),
-         QStringLiteral("-shortest"),
-         path});
+        bench::generatedClipInputs(picture, sound)
+            + QStringList{QStringLiteral("-c:v"), QStringLiteral("libx264"), QStringLiteral("-preset"),
+                          QStringLiteral("veryfast"), QStringLiteral("-crf"), QStringLiteral("18"),
+                          QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p"), QStringLiteral("-c:a"),
+                          QStringLiteral("aac"), QStringLiteral("-shortest"), path});
     return path;
 }
 

@@ -11,6 +11,7 @@
 // not the memory, but it shows under which conditions the figures were taken.
 
 #include "ChildMemory.h"
+#include "GeneratedClip.h"
 
 #include "engine/pipeline/PartsPlan.h"
 #include "engine/pipeline/Pipeline.h"
@@ -18,12 +19,14 @@
 #include "model/StudioProject.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QProcess>
 #include <QTemporaryDir>
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <map>
 #include <optional>
@@ -91,26 +94,20 @@ QString makeClip(const QString &folder, const Camera &camera, int index)
                                 .arg(index * 90);
     if (QFileInfo::exists(path))
         return path;
-    QStringList arguments = {QStringLiteral("-v"),
-                             QStringLiteral("error"),
-                             QStringLiteral("-y"),
-                             QStringLiteral("-f"),
-                             QStringLiteral("lavfi"),
-                             QStringLiteral("-i"),
-                             picture,
-                             QStringLiteral("-f"),
-                             QStringLiteral("lavfi"),
-                             QStringLiteral("-i"),
-                             QStringLiteral("sine=f=440:d=%1:sample_rate=48000").arg(clipSeconds),
-                             QStringLiteral("-ac"),
-                             QStringLiteral("2")};
+    QStringList arguments = bench::generatedClipInputs(
+        picture, QStringLiteral("sine=f=440:d=%1:sample_rate=48000").arg(clipSeconds));
+    arguments += {QStringLiteral("-ac"), QStringLiteral("2")};
     arguments += camera.video + camera.audio;
     arguments += {QStringLiteral("-shortest"), path};
     QProcess process;
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process.start(QStringLiteral("ffmpeg"), arguments);
-    if (!process.waitForFinished(-1) || process.exitCode() != 0)
+    // A film without its clip would measure nothing: the benchmark stops here instead.
+    if (!process.waitForFinished(-1) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
+        QFile::remove(path);
         std::fprintf(stderr, "could not make %s\n", qPrintable(path));
+        std::exit(1);
+    }
     return path;
 }
 
