@@ -133,7 +133,7 @@ Pipeline pipelineAsBefore()
     environment += QStringLiteral("GLIBC_TUNABLES=glibc.malloc.hugetlb=0");
     Pipeline pipeline{ToolPaths(), std::make_shared<ProcessRunner>(environment)};
     pipeline.segmentsAtOnce = 1;
-    pipeline.legacyRendering = true;
+    pipeline.piecesAtOnce = 1;
     return pipeline;
 }
 
@@ -157,8 +157,9 @@ double timedRender(const StudioProject &project, const QString &root, Counter *c
     const qsizetype chunksBefore = chunkCache.entryList(QDir::Files).size();
     const double processorBefore = childProcessorSeconds();
     timer.start();
-    const ExportRecord record = before ? test::renderInOneRun(pipeline, project, root, false, false)
-                                       : pipeline.render(project, root, false, false);
+    const ExportRecord record = before
+        ? test::renderInOneRun(pipeline, project, root, false, false, std::nullopt, test::OneRun::asBefore)
+        : pipeline.render(project, root, false, false);
     const double seconds = timer.nsecsElapsed() / 1e9;
     if (counter) {
         counter->chunks = int(chunkCache.entryList(QDir::Files).size() - chunksBefore);

@@ -106,17 +106,18 @@ tst_PipelineSegments::Rendered tst_PipelineSegments::render(const MediaAsset &cl
     std::mutex lock;
     Pipeline pipeline;
     pipeline.runner = std::make_shared<ProcessRunner>();
-    pipeline.segmentPixelFormat = pixelFormat;
     pipeline.update = [&](const QString &stage, std::optional<double>) {
         std::lock_guard guard(lock);
         if (rendered.stages.isEmpty() || rendered.stages.last() != stage)
             rendered.stages << stage;
     };
-    rendered.path = pipeline.renderSegment(clip, settings, m_job, Pipeline::cacheRoot(m_root), index, width, height,
-                                           duration, tail, stylish, [&](double p) {
-                                               std::lock_guard guard(lock);
-                                               rendered.progress << p;
-                                           });
+    rendered.path = pipeline.renderSegment(
+        clip, settings, m_job, Pipeline::cacheRoot(m_root), index, width, height, duration, tail, stylish,
+        [&](double p) {
+            std::lock_guard guard(lock);
+            rendered.progress << p;
+        },
+        SegmentForm{pixelFormat});
     return rendered;
 }
 

@@ -189,14 +189,14 @@ void tst_RenderEquality::theFilmIsTheSameAsBefore()
     QTemporaryDir before;
     QTemporaryDir after;
     Pipeline legacy{ToolPaths(), std::make_shared<ProcessRunner>()};
-    legacy.legacyRendering = true;
+    legacy.piecesAtOnce = 1;
     Pipeline current{ToolPaths(), std::make_shared<ProcessRunner>()};
     // Every segment in pieces whatever the machine, so that their joins are compared too.
     current.piecesAtOnce = 3;
     const bool prepared = film == Film::prepared;
     const ExportRecord old = test::explained([&] {
         const StudioProject made = prepared ? legacy.prepare(project, before.path()) : project;
-        return test::renderInOneRun(legacy, made, before.path(), false, false, frame);
+        return test::renderInOneRun(legacy, made, before.path(), false, false, frame, test::OneRun::asBefore);
     });
     const ExportRecord now = test::explained([&] {
         const StudioProject made = prepared ? current.prepare(project, after.path()) : project;

@@ -4,12 +4,16 @@
 #include "engine/pipeline/ClipProbes.h"
 #include "engine/pipeline/Pipeline.h"
 #include "engine/pipeline/RenderSteps.h"
+#include "engine/pipeline/delivery/ThumbnailCandidates.h"
 #include "engine/pipeline/jobs/RenderJob.h"
+#include "engine/pipeline/segments/SegmentArguments.h"
 #include "engine/process/ProcessRunner.h"
 #include "model/StudioProject.h"
 
 #include <QDir>
 #include <QFileInfo>
+
+#include <stdexcept>
 
 namespace kinoloom::test {
 
@@ -34,16 +38,53 @@ QString encodeInOneRun(const Pipeline &pipeline, const RenderPlan &plan, Assembl
     arguments.append(movie);
 
     const bool preview = plan.output == RenderOutput::preview;
-    return writeMovie(pipeline, plan, arguments, movie, job,
+    return writeMovie(pipeline, pipeline.own(), plan, arguments, movie, job,
                       preview ? QStringLiteral("Rendering preview") : QStringLiteral("Compositing and encoding film"),
                       preview ? renderProgress::previewEncode : renderProgress::filmEncode);
+}
+
+// The title card as the engine read it before: again for every frame, by its input instead of by
+// the graph; and the segments read with the matrix their frames are tagged with.
+void readAsBefore(Assembly &assembly, const RenderPlan &plan, const QString &job)
+{
+    const QString titles = QDir(job).filePath(QStringLiteral("titles.png"));
+    const QStringList once = pictureInput(titles, plan.settings.fps, QStringLiteral("png"));
+    const qsizetype others = assembly.inputs.size() - once.size();
+    if (others < 0 || assembly.inputs.mid(others) != once)
+        throw std::logic_error("the title card is no longer the last input of the one-run graph");
+    assembly.inputs = assembly.inputs.mid(0, others)
+        + loopedPictureInput(titles, plan.settings.fps, QStringLiteral("png"));
+    assembly.graph.titlesRepeatedInGraph = false;
+    assembly.graph.pictureInput.clear();
+}
+
+// The eight candidates taken one after another, each by a seek of its own run.
+QStringList thumbnailsOneAfterAnother(const Pipeline &pipeline, const RenderPlan &plan, const QString &movie,
+                                      const QString &job)
+{
+    if (plan.output == RenderOutput::preview)
+        return {};
+    const ThumbnailCandidates candidates(plan, job);
+    const QList<ThumbnailMoment> &moments = candidates.moments;
+    pipeline.update(thumbnailStage(), std::nullopt);
+    for (qsizetype n = 0; n < moments.size(); ++n) {
+        pipeline.runner->runFFmpeg(thumbnailCommand(movie, moments[n].destination, moments[n].seconds, candidates.size,
+                                                    candidates.film, candidates.quality),
+                                   [](const QString &) {});
+        pipeline.overallUpdate(renderProgress::thumbnails.at(double(n + 1) / double(moments.size())));
+    }
+    pipeline.update(thumbnailStage(), 1.0);
+    return candidates.files();
 }
 
 } // namespace
 
 ExportRecord renderInOneRun(const Pipeline &pipeline, const StudioProject &project, const QString &projectFolder,
-                            bool isShort, bool preview, std::optional<QSize> testSize)
+                            bool isShort, bool preview, std::optional<QSize> testSize, OneRun way)
 {
+    const bool asBefore = way == OneRun::asBefore;
+    if (asBefore && pipeline.piecesAtOnce != 1)
+        throw std::invalid_argument("the engine made every segment in one run before: set piecesAtOnce to 1");
     project.validate();
     pipeline.runner->checkCancellation();
     pipeline.overallUpdate(0);
@@ -60,22 +101,27 @@ ExportRecord renderInOneRun(const Pipeline &pipeline, const StudioProject &proje
     }
     const ClipProbes probes = ClipProbes::of(pipeline, plan.clips + plan.openingHooks);
     // Joined into one stream, the segments hold a single pixel format: the film's own 8-bit R'G'B'
-    // where every clip and hook fits in 8 bits. A scale up to a frame larger than theirs moves into
-    // the 8-bit segments.
-    Pipeline segmentRun = pipeline;
-    const bool legacy = pipeline.legacyRendering;
-    if (!legacy) {
-        segmentRun.segmentPixelFormat = Pipeline::segmentPixelFormatOf(
+    // where every clip and hook fits in 8 bits (16 bits for all, before). A scale up to a frame
+    // larger than theirs moves into the 8-bit segments.
+    SegmentForm form;
+    form.legacy = asBefore;
+    if (asBefore) {
+        form.pixelFormat = SegmentArguments::deepPixelFormat;
+    } else {
+        form.pixelFormat = Pipeline::segmentPixelFormatOf(
             plan.clips + plan.openingHooks, [&probes](const MediaAsset &clip) { return probes.own(clip); });
         if (plan.working != plan.frame)
-            segmentRun.segmentDeliveredSize = plan.frame;
+            form.deliveredSize = plan.frame;
     }
-    const RenderedParts segments = renderParts(segmentRun, plan, job, probes, nullptr);
-    Assembly assembly = openingAndTitles(plan, segments, job.folder(), legacy);
-    if (!legacy)
-        assembly.graph.dissolveInput = dissolveInput(segmentRun.segmentPixelFormat.value_or(QString()));
+    const RenderedParts segments = renderParts(pipeline, pipeline.own(), form, plan, job, probes, nullptr);
+    Assembly assembly = openingAndTitles(plan, segments, job.folder());
+    if (asBefore)
+        readAsBefore(assembly, plan, job.folder());
+    else
+        assembly.graph.dissolveInput = dissolveInput(*form.pixelFormat);
     const QString movie = encodeInOneRun(pipeline, plan, std::move(assembly), job.folder());
-    const QStringList thumbnails = takeThumbnails(pipeline, plan, movie, job.folder());
+    const QStringList thumbnails = asBefore ? thumbnailsOneAfterAnother(pipeline, plan, movie, job.folder())
+                                            : takeThumbnails(pipeline, plan, movie, job.folder());
     const ExportRecord record = deliver(plan, movie, thumbnails, deliveryFingerprint(project, output),
                                         renderProgress::delivery.reporting(pipeline.overallUpdate));
     pipeline.overallUpdate(1.0);

@@ -28,6 +28,11 @@ QString ClipProbes::ownFile(const MediaAsset &clip)
 
 ClipProbes ClipProbes::of(const Pipeline &pipeline, const QList<MediaAsset> &clips)
 {
+    return of(pipeline, clips, pipeline.own());
+}
+
+ClipProbes ClipProbes::of(const Pipeline &pipeline, const QList<MediaAsset> &clips, const RunContext &run)
+{
     QStringList files;
     for (const MediaAsset &clip : clips)
         files << sourceFile(clip) << ownFile(clip);
@@ -35,17 +40,17 @@ ClipProbes ClipProbes::of(const Pipeline &pipeline, const QList<MediaAsset> &cli
     const int count = int(files.size());
 
     const QString stage = QStringLiteral("Reading clips");
-    pipeline.update(stage, 0.0);
+    run.update(stage, 0.0);
     std::mutex lock;
     int done = 0;
     QList<ProbeResult> results(count);
     // ffprobe reads little of each file and starts quickly: as many at once as there are processors.
     const int atOnce = SegmentConcurrency::forMachine(count, 0, 0, 0, pipeline.processors).segmentsAtOnce;
-    runSideBySide(*pipeline.runner, count, atOnce, [&](const std::shared_ptr<ProcessRunner> &group, int n) {
+    runSideBySide(*run.runner, count, atOnce, [&](const std::shared_ptr<ProcessRunner> &group, int n) {
         const ProbeResult probe = MediaService{pipeline.tools, group}.probe(files.at(n));
         const std::lock_guard guard(lock);
         results[n] = probe;
-        pipeline.update(stage, double(++done) / count);
+        run.update(stage, double(++done) / count);
     });
 
     ClipProbes probes;

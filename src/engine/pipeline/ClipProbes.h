@@ -10,6 +10,7 @@
 namespace kinoloom {
 
 struct Pipeline;
+struct RunContext;
 
 // What ffprobe says of every file an output's clips are read from: the file each clip's segment
 // reads (its prepared file, or its own) and the clip's own file, which decides how deep the
@@ -22,7 +23,9 @@ public:
 
     // Throws what probing throws (a file that cannot be read fails the render, as its segment
     // would), CancellationError when the job is cancelled meanwhile.
+    // With `run`'s runner and callbacks, or the job's own.
     static ClipProbes of(const Pipeline &pipeline, const QList<MediaAsset> &clips);
+    static ClipProbes of(const Pipeline &pipeline, const QList<MediaAsset> &clips, const RunContext &run);
 
     // Of the file the clip's segment reads.
     ProbeResult source(const MediaAsset &clip) const;

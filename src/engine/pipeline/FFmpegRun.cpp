@@ -105,13 +105,19 @@ RunChoices Pipeline::ownChoices() const
 qint64 Pipeline::ffmpeg(const QStringList &args, const QString &directory, const QString &stage, double duration,
                         const std::function<void(double)> &progress, int threads) const
 {
-    update(stage, std::nullopt);
+    return ffmpeg(args, directory, stage, duration, progress, threads, own());
+}
+
+qint64 Pipeline::ffmpeg(const QStringList &args, const QString &directory, const QString &stage, double duration,
+                        const std::function<void(double)> &progress, int threads, const RunContext &run) const
+{
+    run.update(stage, std::nullopt);
     if (progress)
         progress(0);
     const auto pictures = std::make_shared<std::atomic<qint64>>(-1);
-    runner->runFFmpeg(withThreadCount(commonFFmpegArguments() + args, threads),
-                      ffmpegLineHandler(stage, duration, progress, pictures), directory);
-    update(stage, 1.0);
+    run.runner->runFFmpeg(withThreadCount(commonFFmpegArguments() + args, threads),
+                          ffmpegLineHandler(stage, duration, progress, pictures, run), directory);
+    run.update(stage, 1.0);
     if (progress)
         progress(1);
     return pictures->load();
@@ -121,8 +127,16 @@ std::function<void(const QString &)>
 Pipeline::ffmpegLineHandler(const QString &stage, double duration, const std::function<void(double)> &progress,
                             const std::shared_ptr<std::atomic<qint64>> &pictures) const
 {
+    return ffmpegLineHandler(stage, duration, progress, pictures, own());
+}
+
+std::function<void(const QString &)> Pipeline::ffmpegLineHandler(const QString &stage, double duration,
+                                                                 const std::function<void(double)> &progress,
+                                                                 const std::shared_ptr<std::atomic<qint64>> &pictures,
+                                                                 const RunContext &run)
+{
     // Copies, not references: the runner may call this from its own threads.
-    return [stage, duration, progress, pictures, update = update, log = log](const QString &line) {
+    return [stage, duration, progress, pictures, update = run.update, log = run.log](const QString &line) {
         static const QString frameKey = QStringLiteral("frame=");
         if (pictures && line.startsWith(frameKey)) {
             // Only the report's own token: the statistics line ("frame=  12 fps=…") is no count.
@@ -154,6 +168,12 @@ Pipeline::ffmpegLineHandler(const QString &stage, double duration, const std::fu
 void Pipeline::requireReadableLUT(const QString &lut, const QString &original, const QString &clipName,
                                   const QString &work) const
 {
+    requireReadableLUT(lut, original, clipName, work, own());
+}
+
+void Pipeline::requireReadableLUT(const QString &lut, const QString &original, const QString &clipName,
+                                  const QString &work, const RunContext &run)
+{
     // A LUT this FFmpeg has read is read again the same way: the next render of the same looks
     // starts without a run of FFmpeg for each.
     static std::mutex lock;
@@ -172,7 +192,7 @@ void Pipeline::requireReadableLUT(const QString &lut, const QString &original, c
             return;
     }
     try {
-        runner->runFFmpeg(LUTFile::readArguments(lut), log);
+        run.runner->runFFmpeg(LUTFile::readArguments(lut), run.log);
         if (!read.isEmpty()) {
             const std::lock_guard guard(lock);
             readable.insert(read);

@@ -2,15 +2,19 @@
 
 // The render engine of one job: the tool paths, the job's runner, the resume switch and three
 // progress callbacks, with every preparation and render step as a member. It keeps no state
-// between calls; everything it keeps lies in files under the project folder.
+// between calls; everything it keeps lies in files under the project folder. What differs from
+// one call to the next (the runner and callbacks of one of a render's runs, RunContext; how its
+// segments are kept, SegmentForm; its threads and pieces, RunChoices) is passed with the call.
 //
 // All members block until done and throw ProcessFailure, CancellationError, StudioError or
 // FileError. The callbacks may be called from any thread.
 
 #include "engine/disk/DiskSpaceCheck.h"
+#include "engine/pipeline/RunContext.h"
 #include "engine/pipeline/delivery/MainVideoCodec.h"
 #include "engine/pipeline/jobs/RenderCache.h"
 #include "engine/pipeline/segments/RunChoices.h"
+#include "engine/pipeline/segments/SegmentForm.h"
 #include "model/ExportRecord.h"
 #include "model/MediaAsset.h"
 #include "model/ToolPaths.h"
@@ -60,20 +64,6 @@ struct Pipeline
     // How many segments of a render may run at once; 0: as many as the machine's processors and
     // memory allow (SegmentConcurrency). One renders them one after another.
     int segmentsAtOnce = 0;
-    // Segments as the engine made them before its faster ways: 16-bit whatever the source, the look
-    // mixed by blend's expression, a still in one run; and the thumbnails one after another. Only
-    // the road that encodes the film in one run, which the equality tests and the render benchmark
-    // keep beside them to compare with, sets it; no user can.
-    bool legacyRendering = false;
-    // The pixel format of the lossless segments. Segments joined into one stream hold one format,
-    // set from all their sources; unset, a segment follows its own source.
-    std::optional<QString> segmentPixelFormat = std::nullopt;
-    // The film's frame, where it is larger than the segments' working size: 8-bit segments are
-    // scaled up to it at the end of their own chain (SegmentArguments::SourcePicture::delivered).
-    std::optional<QSize> segmentDeliveredSize = std::nullopt;
-    // The filters that take an 8-bit segment kept in the film's own pixels there
-    // (SegmentArguments::SourcePicture::filmPixels).
-    QString segmentFilmPixels = {};
     // How many pieces a segment may be made in, side by side (renderInPieces); 0: a render makes
     // it in as many as the machine allows (SegmentConcurrency), while a segment rendered on its
     // own is made in one run, as it is with 1.
@@ -90,6 +80,9 @@ struct Pipeline
     // What of the render cache a render took (usedCacheFile): as long as it is the latest of its
     // output, none of it is evicted. Copies of the pipeline share it.
     std::shared_ptr<renderCache::Uses> cacheUses = std::make_shared<renderCache::Uses>();
+
+    // The job's own runner and callbacks, for a run made on its own.
+    RunContext own() const { return {runner, update, log, overallUpdate}; }
 
     // --- FFmpeg runs (FFmpegRun.cpp) -------------------------------------------------------------------------
 
@@ -112,9 +105,12 @@ struct Pipeline
     // finished run wrote there (-1 without a report).
     qint64 ffmpeg(const QStringList &args, const QString &directory, const QString &stage, double duration,
                   const std::function<void(double)> &progress = {}) const;
-    // The same with `threads` in place of `threadsPerRun`.
+    // The same with `threads` in place of `threadsPerRun`, and with `run`'s runner and callbacks in
+    // place of the job's own.
     qint64 ffmpeg(const QStringList &args, const QString &directory, const QString &stage, double duration,
                   const std::function<void(double)> &progress, int threads) const;
+    qint64 ffmpeg(const QStringList &args, const QString &directory, const QString &stage, double duration,
+                  const std::function<void(double)> &progress, int threads, const RunContext &run) const;
     // What a run made on its own, outside a render's plan, is given: `threadsPerRun`,
     // `piecesAtOnce`, no slots to share, its look read by the run itself.
     RunChoices ownChoices() const;
@@ -132,19 +128,26 @@ struct Pipeline
                                const std::function<QString(qint64 firstFrame)> &filter, int fps, double duration,
                                const QString &pixelFormat, const QString &segment, const QString &key,
                                const QString &root, const std::optional<QString> &destination, const QString &stage,
-                               const std::function<void(double)> &progress, qint64 &pictures,
-                               const RunChoices &choices) const;
-    // The handler that `ffmpeg` gives the runner for each line of output; with `pictures`, it
-    // keeps there the count of each report ("frame=N").
+                               const std::function<void(double)> &progress, qint64 &pictures, const RunChoices &choices,
+                               const RunContext &run) const;
+    // The handler that `ffmpeg` gives the runner for each line of output, reporting to `run`'s
+    // callbacks (the job's own without it); with `pictures`, it keeps there the count of each
+    // report ("frame=N").
     std::function<void(const QString &line)>
     ffmpegLineHandler(const QString &stage, double duration, const std::function<void(double)> &progress,
                       const std::shared_ptr<std::atomic<qint64>> &pictures = {}) const;
+    static std::function<void(const QString &line)>
+    ffmpegLineHandler(const QString &stage, double duration, const std::function<void(double)> &progress,
+                      const std::shared_ptr<std::atomic<qint64>> &pictures, const RunContext &run);
 
     // Throws StudioError naming the LUT file, the clip and what is wrong with the file unless
     // FFmpeg reads `lut` (the job folder's copy of `original`) as a 3D LUT, so that a broken LUT
     // fails before the long run that needs it: "… so “<clip>” could not be <work>: …".
     void requireReadableLUT(const QString &lut, const QString &original, const QString &clipName,
                             const QString &work) const;
+    // The same, read by `run`.
+    static void requireReadableLUT(const QString &lut, const QString &original, const QString &clipName,
+                                   const QString &work, const RunContext &run);
 
     // --- Cache and job folders (CacheFolders.cpp) ------------------------------------------------------------
 
@@ -226,21 +229,23 @@ struct Pipeline
 
     // Renders one clip into a lossless segment of exactly `duration` seconds at `width` × `height`
     // with 48 kHz stereo sound, graded, cropped and zoomed, the creative look blended when
-    // `stylish`; `tail` takes the end of the clip's selection. Reuses a cached segment when one
-    // exists. Returns the segment to use.
+    // `stylish`; `tail` takes the end of the clip's selection; kept as `form` says. Reuses a
+    // cached segment when one exists. Returns the segment to use.
     QString renderSegment(const MediaAsset &clip, const ProcessingSettings &settings, const QString &directory,
                           const QString &cacheRoot, int index, int width, int height, double duration, bool tail,
-                          bool stylish, const std::function<void(double)> &progress = {}) const;
+                          bool stylish, const std::function<void(double)> &progress = {},
+                          const SegmentForm &form = {}) const;
     // What renderSegment renders, from the probe of the file the segment reads. Throws FileError
     // when the source's or the look's file cannot be read for the key.
     SegmentRecipe segmentRecipe(const MediaAsset &clip, const ProcessingSettings &settings, int index, int width,
-                                int height, double duration, bool tail, bool stylish, const ProbeResult &probe) const;
-    // Renders `recipe` into `directory` as `choices` say, commits it there and offers it to the
-    // cache; with `chunk`, the same run (or the same pieces) writes, commits and caches that chunk
-    // too. Returns the segment.
+                                int height, double duration, bool tail, bool stylish, const ProbeResult &probe,
+                                const SegmentForm &form = {}) const;
+    // Renders `recipe` into `directory` as `choices` say, with `run`'s runner and callbacks,
+    // commits it there and offers it to the cache; with `chunk`, the same run (or the same pieces)
+    // writes, commits and caches that chunk too. Returns the segment.
     QString makeSegment(const SegmentRecipe &recipe, const ProcessingSettings &settings, const QString &directory,
                         const QString &cacheRoot, const std::function<void(double)> &progress,
-                        const SegmentChunk *chunk, const RunChoices &choices) const;
+                        const SegmentChunk *chunk, const RunChoices &choices, const RunContext &run) const;
 
     // The pixel format of the segments made from `clips`: 8-bit R'G'B' when every clip's own file
     // (its prepared one when the own is gone) fits in 8 bits, 16-bit 4:4:4 otherwise. `ownProbe`
@@ -253,17 +258,23 @@ struct Pipeline
     // The cache file of a segment key: "<cacheRoot>/Segments/<key>.mkv".
     static QString segmentCacheFile(const QString &cacheRoot, const QString &key);
     // The lookup before a segment is rendered: the cache file of `key` when it is large enough to
-    // be real (half as large for segments in 8 bits, segmentPixelFormat) and complete (any other is deleted), else, when resuming, a segment that an
-    // interrupted render left under the same key (see interruptedJobSegment). Reports
-    // "Reusing … clip <n> · <name>" at 1.0 and `progress` 1 on a hit. Absent means: render it.
+    // be real (half as large for segments in 8 bits, `pixelFormat`) and complete (any other is
+    // deleted), else, when resuming, a segment that an interrupted render left under the same key
+    // (see interruptedJobSegment). Reports "Reusing … clip <n> · <name>" at 1.0 to `run` (the
+    // job's own callbacks without it) and `progress` 1 on a hit. Absent means: render it.
     std::optional<QString> findSegment(const QString &key, const QString &cacheRoot, int index, const QString &name,
                                        const std::optional<QString> &destination,
                                        const std::function<void(double)> &progress = {}) const;
+    std::optional<QString> findSegment(const QString &key, const QString &cacheRoot, int index, const QString &name,
+                                       const std::optional<QString> &destination,
+                                       const std::function<void(double)> &progress,
+                                       const std::optional<QString> &pixelFormat, const RunContext &run) const;
     // "segment-<index>.mkv" of the newest render job folder, under ".KinoloomRender" of the project
     // folder or of the folder of `destination`, whose "segment-<index>.key" holds `key` and which
-    // is large enough and complete. Never throws.
+    // is large enough (for `pixelFormat`) and complete. Never throws.
     std::optional<QString> interruptedJobSegment(int index, const QString &root,
-                                                 const std::optional<QString> &destination, const QString &key) const;
+                                                 const std::optional<QString> &destination, const QString &key,
+                                                 const std::optional<QString> &pixelFormat = std::nullopt) const;
     // The committed file `name` (committedFile) of the newest render job folder under
     // renderJobBases(root, destination) that holds `key` and is larger than `minimumBytes`; what a
     // render took up from there is safe only while it holds that folder (RenderJobLock). Never throws.
@@ -333,8 +344,10 @@ struct Pipeline
     // The main film's encoder for the selected codec.
     static MainVideoCodec mainVideoCodec(const ProcessingSettings &settings);
     // Throws "The rendered movie produced no usable output." unless `path` is a non-empty file
-    // in which ffprobe finds a video stream and a positive duration.
+    // in which ffprobe (of `runner`, the job's own without it) finds a video stream and a positive
+    // duration.
     void requireUsableMovie(const QString &path) const;
+    static void requireUsableMovie(const QString &path, ProcessRunner &prober);
     // --- Thumbnails (Thumbnails.cpp) -------------------------------------------------------------------------
 
     // Eight moments of a finished movie to take thumbnail candidates from; two of them show the

@@ -51,15 +51,13 @@ ExportRecord Pipeline::render(const StudioProject &project, const QString &proje
             ffmpegVersion(*group);
             return;
         }
-        Pipeline own = *this;
-        own.runner = group;
-        probes = ClipProbes::of(own, plan.clips + plan.openingHooks);
+        probes = ClipProbes::of(*this, plan.clips + plan.openingHooks, own().stoppedBy(group));
     });
     // Each chunk's segments are one stream (renderParts). A scale up to a frame larger than theirs
     // moves into the 8-bit segments, which make it from the deeper picture as the title step did.
-    Pipeline segmentRun = *this;
+    SegmentForm form;
     if (plan.working != plan.frame)
-        segmentRun.segmentDeliveredSize = plan.frame;
+        form.deliveredSize = plan.frame;
 
     QString movie;
     QStringList thumbnails;
@@ -69,24 +67,19 @@ ExportRecord Pipeline::render(const StudioProject &project, const QString &proje
     // being made and the join, which only copies: the machine is no longer full once the first
     // chunks are done, and the seeks would otherwise follow the last.
     runSideBySide(*runner, 2, 2, [&](const std::shared_ptr<ProcessRunner> &group, int task) {
-        Pipeline own = *this;
-        own.runner = group;
+        const RunContext run = own().stoppedBy(group);
         if (task == 0) {
             auto stopping = qScopeGuard([&arrivals] { arrivals.stop(); });
-            Pipeline segmentsAndChunks = segmentRun;
-            segmentsAndChunks.runner = group;
-            const RenderedParts made = renderParts(segmentsAndChunks, plan, job, probes, &chunks, &arrivals);
+            const RenderedParts made = renderParts(*this, run, form, plan, job, probes, &chunks, &arrivals);
             stopping.dismiss();
             arrivals.close();
-            movie = joinChunks(own, plan, chunks, made.chunks, made.sound, job.folder());
+            movie = joinChunks(*this, run, plan, chunks, made.chunks, made.sound, job.folder());
             if (plan.output != RenderOutput::preview)
-                own.update(thumbnailStage(), std::nullopt);
+                run.update(thumbnailStage(), std::nullopt);
             return;
         }
         // The render reports alone; what is left of the candidates is reported once the join ends.
-        own.update = [](const QString &, std::optional<double>) {};
-        own.overallUpdate = [](double) {};
-        thumbnails = takeChunkThumbnails(own, plan, job.folder(), chunks.chunks, arrivals);
+        thumbnails = takeChunkThumbnails(*this, run.unheard(), plan, job.folder(), chunks.chunks, arrivals);
     });
     if (plan.output != RenderOutput::preview) {
         update(thumbnailStage(), 1.0);

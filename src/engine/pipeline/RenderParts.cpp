@@ -3,10 +3,12 @@
 #include "engine/pipeline/ClipProbes.h"
 #include "engine/pipeline/PartsPlan.h"
 #include "engine/pipeline/Pipeline.h"
+#include "engine/pipeline/RunContext.h"
 #include "engine/pipeline/chunks/ChunkArrivals.h"
 #include "engine/pipeline/jobs/RenderJob.h"
 #include "engine/pipeline/segments/ConcurrentRuns.h"
 #include "engine/pipeline/segments/RunChoices.h"
+#include "engine/pipeline/segments/SegmentForm.h"
 #include "engine/pipeline/segments/SegmentRecipe.h"
 #include "engine/pipeline/segments/SegmentReports.h"
 #include "engine/process/ProcessRunner.h"
@@ -80,9 +82,9 @@ QString chunkLabel(const FilmChunk &chunk, const QList<MediaAsset> &clips)
 // chunk in a film encoded in chunks (ChunkSetup::formats), the hook opening's too: its graph takes
 // 8-bit R'G'B' ones to the deeper picture for the dissolve alone (AssemblyGraph::dissolveInput),
 // which costs less than keeping and reading its segments at 16 bits.
-std::vector<std::optional<QString>> segmentFormats(const Pipeline &pipeline, qsizetype count, const ChunkSetup *chunks)
+std::vector<std::optional<QString>> segmentFormats(const SegmentForm &form, qsizetype count, const ChunkSetup *chunks)
 {
-    std::vector<std::optional<QString>> formats(static_cast<size_t>(count), pipeline.segmentPixelFormat);
+    std::vector<std::optional<QString>> formats(static_cast<size_t>(count), form.pixelFormat);
     if (!chunks)
         return formats;
     for (qsizetype c = 0; c < chunks->chunks.size(); ++c) {
@@ -95,13 +97,16 @@ std::vector<std::optional<QString>> segmentFormats(const Pipeline &pipeline, qsi
 // Carries out a render's PartsPlan: reads the caches the plan is made from, makes the plan, then
 // runs it, the segments and chunks side by side as it says, and beside them the film's sound.
 // Lives for one call of renderParts; its runs read what it holds from their own threads, and each
-// writes only the files of its own segment and chunk.
+// writes only the files of its own segment and chunk. What each run is stopped by and reports to
+// goes with its call (reporting).
 class PartsExecution
 {
 public:
-    PartsExecution(const Pipeline &pipeline, const RenderPlan &plan, RenderJob &job, const ClipProbes &probes,
-                   const ChunkSetup *chunks, ChunkArrivals *arrivals)
+    PartsExecution(const Pipeline &pipeline, const RunContext &run, const SegmentForm &form, const RenderPlan &plan,
+                   RenderJob &job, const ClipProbes &probes, const ChunkSetup *chunks, ChunkArrivals *arrivals)
         : m_pipeline(pipeline)
+        , m_run(run)
+        , m_form(form)
         , m_plan(plan)
         , m_job(job)
         , m_chunks(chunks)
@@ -150,20 +155,20 @@ private:
     // of each hook's selection, and no creative look.
     void makeRecipes(const ClipProbes &probes)
     {
-        const std::vector<std::optional<QString>> formats = segmentFormats(m_pipeline, m_all.size(), m_chunks);
+        const std::vector<std::optional<QString>> formats = segmentFormats(m_form, m_all.size(), m_chunks);
         for (qsizetype n = 0; n < m_all.size(); ++n) {
             const bool hook = n >= m_plan.clips.size();
             const double length = m_plan.timeline.rate.secondsOf(hook ? m_plan.hookFrames.at(n - m_plan.clips.size())
                                                                       : m_plan.clipFrames.at(n));
             const bool tail = hook || m_plan.isShort();
             const bool stylish = hook || !m_plan.isShort();
-            Pipeline inFormat = m_pipeline;
-            inFormat.segmentPixelFormat = formats[size_t(n)];
+            SegmentForm form = m_form;
+            form.pixelFormat = formats[size_t(n)];
             if (m_chunks)
-                inFormat.segmentFilmPixels = m_chunks->filmPixels;
-            m_recipes.push_back(inFormat.segmentRecipe(m_all.at(n), m_plan.settings, int(n), m_plan.working.width(),
-                                                       m_plan.working.height(), length, tail, stylish,
-                                                       probes.source(m_all.at(n))));
+                form.filmPixels = m_chunks->filmPixels;
+            m_recipes.push_back(m_pipeline.segmentRecipe(m_all.at(n), m_plan.settings, int(n), m_plan.working.width(),
+                                                         m_plan.working.height(), length, tail, stylish,
+                                                         probes.source(m_all.at(n)), form));
         }
         m_segmentFiles.resize(m_recipes.size());
         m_ready = std::vector<Ready>(m_recipes.size());
@@ -201,8 +206,7 @@ private:
         for (double weight : std::as_const(weights))
             total += weight;
         const ProgressBand band = m_chunks ? renderProgress::segmentsAndChunks : renderProgress::segments;
-        m_reports.emplace(m_pipeline.update, m_pipeline.log, m_pipeline.overallUpdate, band, weights,
-                          std::max(total, 1.0));
+        m_reports.emplace(m_run.update, m_run.log, m_run.overallUpdate, band, weights, std::max(total, 1.0));
     }
 
     PartsPlan::Input planInput() const
@@ -219,7 +223,7 @@ private:
         input.chunksFound = QList<bool>(m_films.size(), false);
         input.segmentsFound = QList<bool>(segmentCount(), false);
         input.fps = fps();
-        input.frame = m_pipeline.segmentDeliveredSize.value_or(m_plan.working);
+        input.frame = m_form.deliveredSize.value_or(m_plan.working);
         input.machine = SegmentConcurrency::Machine::now(m_pipeline.processors);
         input.atMost = m_pipeline.segmentsAtOnce;
         input.piecesAsked = m_pipeline.piecesAtOnce;
@@ -268,10 +272,9 @@ private:
                 done(position);
                 continue;
             }
-            Pipeline lookup = reporting(position);
-            lookup.segmentPixelFormat = recipe.picture.pixelFormat;
-            std::optional<QString> found = lookup.findSegment(recipe.key, m_cache, n, recipe.clip.name,
-                                                              m_plan.finalPath, m_reports->progress(position));
+            std::optional<QString> found = m_pipeline.findSegment(recipe.key, m_cache, n, recipe.clip.name,
+                                                                  m_plan.finalPath, m_reports->progress(position),
+                                                                  recipe.picture.pixelFormat, reporting(position));
             // What an interrupted render left is taken only while its folder can be held; otherwise
             // the segment is rendered afresh.
             if (found)
@@ -301,9 +304,9 @@ private:
             }
             const QString lut = recipe.grade->stylishLUT;
             const QString name = QStringLiteral("checked-%1.").arg(looks.size()) + SegmentArguments::lookFileName(lut);
-            m_pipeline.requireReadableLUT(
+            Pipeline::requireReadableLUT(
                 QDir(m_job.folder()).filePath(Pipeline::copyResource(lut, name, m_job.folder())), lut, recipe.clip.name,
-                QStringLiteral("rendered"));
+                QStringLiteral("rendered"), m_run);
             looks.append(lut);
         }
     }
@@ -313,7 +316,7 @@ private:
         m_shares = parts.shares;
         m_slots = std::make_shared<RunSlots>(parts.shares.runsAtOnce);
         // A failing run stops the others without cancelling the job; cancelling the job stops them all.
-        m_group = m_pipeline.runner->linked();
+        m_group = m_run.runner->linked();
         for (int n = 0; n < segmentCount(); ++n) {
             if (parts.segments.at(n) != PartsPlan::Source::made)
                 m_ready[size_t(n)].set();
@@ -330,7 +333,7 @@ private:
             int(parts.runs.size()) + first, parts.tasksAtOnce(),
             [&](int task) { task < first ? makeSound() : perform(parts.runs.at(task - first)); },
             [&] { m_group->cancel(); });
-        m_pipeline.runner->checkCancellation();
+        m_run.runner->checkCancellation();
         if (failure) {
             m_reports->stoppedAt(positionOf(failure->position));
             std::rethrow_exception(failure->error);
@@ -365,9 +368,9 @@ private:
                 return chunkOutput(number, firstFrame, frames, titlesInput);
             };
         }
-        m_segmentFiles[size_t(run.segment)] = reporting(position).makeSegment(recipe, m_plan.settings, m_job.folder(),
-                                                                              m_cache, m_reports->progress(position),
-                                                                              made ? &*made : nullptr, choices);
+        m_segmentFiles[size_t(run.segment)] = m_pipeline.makeSegment(
+            recipe, m_plan.settings, m_job.folder(), m_cache, m_reports->progress(position), made ? &*made : nullptr,
+            choices, reporting(position));
         m_reports->finished(position);
         m_ready[size_t(run.segment)].set();
         if (!run.withChunk)
@@ -412,16 +415,16 @@ private:
         choices.threads = SegmentConcurrency::chunkThreads(m_shares, m_slots->taken() + 1, chunk.opening);
         choices.runSlots = m_slots;
         const QString label = chunkLabel(chunk, m_all);
-        const QString file = kinoloom::makeChunk(reporting(position), m_plan, *m_chunks, number, m_chunkKeys.at(number),
-                                                 inputs, m_job.folder(), QStringLiteral("Encoding ") + label,
-                                                 m_reports->progress(position), choices);
+        const QString file = kinoloom::makeChunk(m_pipeline, m_plan, *m_chunks, number, m_chunkKeys.at(number), inputs,
+                                                 m_job.folder(), QStringLiteral("Encoding ") + label,
+                                                 m_reports->progress(position), choices, reporting(position));
         arrived(number, file);
         m_reports->finished(position);
     }
 
     void makeSound()
     {
-        m_sound = filmSound(reporting(m_soundReport), m_plan, *m_chunks, m_recipes, m_job.folder(),
+        m_sound = filmSound(m_pipeline, reporting(m_soundReport), m_plan, *m_chunks, m_recipes, m_job.folder(),
                             m_reports->progress(m_soundReport));
         done(m_soundReport);
     }
@@ -433,15 +436,16 @@ private:
             m_arrivals->arrive(chunk, file);
     }
 
-    // The job's pipeline, reporting as the work at `position`, its runs stopped with the group's.
-    Pipeline reporting(int position)
+    // What the work at `position` runs with: its place in the report, and its runs stopped with the
+    // group's once the runs have begun.
+    RunContext reporting(int position)
     {
-        Pipeline own = m_pipeline;
-        own.update = m_reports->update(position);
-        own.log = m_reports->log(position);
+        RunContext run = m_run;
+        run.update = m_reports->update(position);
+        run.log = m_reports->log(position);
         if (m_group)
-            own.runner = m_group;
-        return own;
+            run.runner = m_group;
+        return run;
     }
 
     void done(int position)
@@ -451,6 +455,8 @@ private:
     }
 
     const Pipeline &m_pipeline;
+    const RunContext m_run;
+    const SegmentForm m_form;
     const RenderPlan &m_plan;
     RenderJob &m_job;
     const ChunkSetup *const m_chunks;
@@ -481,10 +487,11 @@ private:
 
 } // namespace
 
-RenderedParts renderParts(const Pipeline &pipeline, const RenderPlan &plan, RenderJob &job, const ClipProbes &probes,
-                          const ChunkSetup *chunks, ChunkArrivals *arrivals)
+RenderedParts renderParts(const Pipeline &pipeline, const RunContext &run, const SegmentForm &form,
+                          const RenderPlan &plan, RenderJob &job, const ClipProbes &probes, const ChunkSetup *chunks,
+                          ChunkArrivals *arrivals)
 {
-    return PartsExecution(pipeline, plan, job, probes, chunks, arrivals).run();
+    return PartsExecution(pipeline, run, form, plan, job, probes, chunks, arrivals).run();
 }
 
 } // namespace kinoloom

@@ -34,6 +34,8 @@ class ProcessRunner;
 class RenderJob;
 class ChunkArrivals;
 struct RunChoices;
+struct RunContext;
+struct SegmentForm;
 struct SegmentRecipe;
 
 using RenderOutput = AssemblyTimeline::Output;
@@ -107,10 +109,12 @@ struct OutputEncoder
 };
 OutputEncoder outputEncoder(const RenderPlan &plan);
 QString movieFile(const RenderPlan &plan, const QString &job);
-// Runs `arguments`, which write `movie` (the whole output), under `stage` in `band` of the overall
-// progress, and checks what it wrote. A movie that did not finish is removed.
-QString writeMovie(const Pipeline &pipeline, const RenderPlan &plan, const QStringList &arguments, const QString &movie,
-                   const QString &job, const QString &stage, ProgressBand band);
+// Runs `arguments`, which write `movie` (the whole output), with `run`'s runner and callbacks,
+// under `stage` in `band` of the overall progress, and checks what it wrote. A movie that did not
+// finish is removed.
+QString writeMovie(const Pipeline &pipeline, const RunContext &run, const RenderPlan &plan,
+                   const QStringList &arguments, const QString &movie, const QString &job, const QString &stage,
+                   ProgressBand band);
 
 // Opening and titles (OpeningAndTitles.cpp): the output's own graph, its music input and its title
 // card, drawn into the job folder.
@@ -154,11 +158,12 @@ struct ChunkSetup
     QString keyOf(int number, const QStringList &segmentKeys, int fps) const;
 };
 
-// The film's encode (FilmEncode.cpp). Makes chunk `number` from its segments (`segments`, in the order they play) in job folder
-// `job` as `choices` say, commits it there and offers it to the cache. Returns the chunk's file.
+// The film's encode (FilmEncode.cpp). Makes chunk `number` from its segments (`segments`, in the
+// order they play) in job folder `job` as `choices` say, with `run`'s runner and callbacks,
+// commits it there and offers it to the cache. Returns the chunk's file.
 QString makeChunk(const Pipeline &pipeline, const RenderPlan &plan, const ChunkSetup &setup, int number,
                   const QString &key, const QStringList &segments, const QString &job, const QString &stage,
-                  const std::function<void(double)> &progress, const RunChoices &choices);
+                  const std::function<void(double)> &progress, const RunChoices &choices, const RunContext &run);
 
 // Segments and chunks (RenderParts.cpp): every clip and opening hook as a lossless segment, taken
 // from the cache, from an interrupted render, or rendered and committed, and, with `chunks`, every
@@ -172,9 +177,12 @@ struct RenderedParts
     QStringList chunkKeys; // of `chunks`
     QString sound; // with `chunks`: the output's whole sound (filmSound)
 };
-// `arrivals` hears of the chunks' keys and of each chunk as it is there (it is not closed here).
-RenderedParts renderParts(const Pipeline &pipeline, const RenderPlan &plan, RenderJob &job, const ClipProbes &probes,
-                          const ChunkSetup *chunks, ChunkArrivals *arrivals = nullptr);
+// The segments are kept as `form` says (in chunks, each chunk's in the format `chunks` chose for
+// it); the runs are stopped with `run`'s runner and report to its callbacks. `arrivals` hears of
+// the chunks' keys and of each chunk as it is there (it is not closed here).
+RenderedParts renderParts(const Pipeline &pipeline, const RunContext &run, const SegmentForm &form,
+                          const RenderPlan &plan, RenderJob &job, const ClipProbes &probes, const ChunkSetup *chunks,
+                          ChunkArrivals *arrivals = nullptr);
 
 // Opening and titles (OpeningAndTitles.cpp): the inputs of the final run (the hook opening, the
 // body, the music, the title card drawn into the job folder) and the graph that joins them.
@@ -183,21 +191,20 @@ struct Assembly
     QStringList inputs;
     AssemblyGraph graph;
 };
-// `legacy`: as before (Pipeline::legacyRendering): the artwork read again for every frame, and the
-// segments read with the matrix their frames are tagged with.
-Assembly openingAndTitles(const RenderPlan &plan, const RenderedParts &segments, const QString &job,
-                          bool legacy = false);
+Assembly openingAndTitles(const RenderPlan &plan, const RenderedParts &segments, const QString &job);
 
 // Join (FilmEncode.cpp): the movie from its chunks and its `sound`, both as they are, in the job
-// folder, complete and checked. A movie that did not finish is removed.
-QString joinChunks(const Pipeline &pipeline, const RenderPlan &plan, const ChunkSetup &setup, const QStringList &chunks,
-                   const QString &sound, const QString &job);
+// folder, complete and checked, with `run`'s runner and callbacks. A movie that did not finish is
+// removed.
+QString joinChunks(const Pipeline &pipeline, const RunContext &run, const RenderPlan &plan, const ChunkSetup &setup,
+                   const QStringList &chunks, const QString &sound, const QString &job);
 
 // Sound (FilmSound.cpp): the whole output's sound, the clips' own mixed with the music once, in
 // the film's container: from the render cache, or made from the sources of the segments
 // (`recipes`, clips and then opening hooks) in job folder `job` and offered to the cache. It
-// needs none of the segments' runs, so it is made beside them, on one thread.
-QString filmSound(const Pipeline &pipeline, const RenderPlan &plan, const ChunkSetup &setup,
+// needs none of the segments' runs, so it is made beside them, on one thread, with `run`'s runner
+// and callbacks.
+QString filmSound(const Pipeline &pipeline, const RunContext &run, const RenderPlan &plan, const ChunkSetup &setup,
                   const std::vector<SegmentRecipe> &recipes, const QString &job,
                   const std::function<void(double)> &progress);
 // "Mixing the sound", the stage it is made under.
@@ -212,9 +219,9 @@ QStringList takeThumbnails(const Pipeline &pipeline, const RenderPlan &plan, con
 // The same of an output joined from `chunks`, each of which starts with a picture of its own: a
 // candidate is kept in the render cache under the keys of the chunks it may come from
 // (ThumbnailCache), and taken from its chunk as soon as `arrivals` has it, so that neither the
-// other chunks nor the movie need be there yet.
-QStringList takeChunkThumbnails(const Pipeline &pipeline, const RenderPlan &plan, const QString &job,
-                                const QList<FilmChunk> &chunks, ChunkArrivals &arrivals);
+// other chunks nor the movie need be there yet. The seeks run with `run`'s runner and callbacks.
+QStringList takeChunkThumbnails(const Pipeline &pipeline, const RunContext &run, const RenderPlan &plan,
+                                const QString &job, const QList<FilmChunk> &chunks, ChunkArrivals &arrivals);
 
 // Delivery (Delivery.cpp): the thumbnails into a new export folder, then the movie to its final
 // place, which completes the render; `progress` follows the files. With the render's

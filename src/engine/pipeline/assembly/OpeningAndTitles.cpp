@@ -84,7 +84,7 @@ QString drawTitleCard(const RenderPlan &plan, const QString &job)
     return titles;
 }
 
-Assembly openingAndTitles(const RenderPlan &plan, const RenderedParts &segments, const QString &job, bool legacy)
+Assembly openingAndTitles(const RenderPlan &plan, const RenderedParts &segments, const QString &job)
 {
     Assembly assembly;
     QStringList &inputs = assembly.inputs;
@@ -93,14 +93,8 @@ Assembly openingAndTitles(const RenderPlan &plan, const RenderedParts &segments,
     inputs += Pipeline::concatInput(Pipeline::concatList(segments.clips, job, QStringLiteral("base")));
     inputs += musicInput(plan.settings);
     const QString titles = drawTitleCard(plan, job);
-    const int fps = plan.settings.fps;
-    inputs += legacy ? loopedPictureInput(titles, fps, QStringLiteral("png"))
-                     : pictureInput(titles, fps, QStringLiteral("png"));
+    inputs += pictureInput(titles, plan.settings.fps, QStringLiteral("png"));
     assembly.graph = assemblyGraph(plan);
-    assembly.graph.titlesRepeatedInGraph = !legacy;
-    // The engine as it was before read the segments with the matrix their frames are tagged with.
-    if (legacy)
-        assembly.graph.pictureInput.clear();
     return assembly;
 }
 

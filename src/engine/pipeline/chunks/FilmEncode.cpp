@@ -1,6 +1,7 @@
 #include "engine/pipeline/RenderSteps.h"
 
 #include "engine/pipeline/Pipeline.h"
+#include "engine/pipeline/RunContext.h"
 #include "engine/pipeline/chunks/ChunkArguments.h"
 #include "engine/pipeline/segments/RunChoices.h"
 #include "engine/process/ProcessRunner.h"
@@ -16,7 +17,7 @@ namespace kinoloom {
 // (SegmentRender.cpp), side by side, then the chunks joined without encoding again.
 QString makeChunk(const Pipeline &pipeline, const RenderPlan &plan, const ChunkSetup &setup, int number,
                   const QString &key, const QStringList &segments, const QString &job, const QString &stage,
-                  const std::function<void(double)> &progress, const RunChoices &choices)
+                  const std::function<void(double)> &progress, const RunChoices &choices, const RunContext &run)
 {
     const int fps = plan.settings.fps;
     const FilmChunk &chunk = setup.chunks.at(number);
@@ -45,9 +46,9 @@ QString makeChunk(const Pipeline &pipeline, const RenderPlan &plan, const ChunkS
     // What a failed or cancelled run leaves can never be used.
     auto removePartial = qScopeGuard([&] { QFile::remove(partial); });
     {
-        const RunSlots::Held slot = choices.takeSlot(*pipeline.runner);
+        const RunSlots::Held slot = choices.takeSlot(*run.runner);
         pipeline.ffmpeg(ChunkArguments::fromSegments(inputs, text, sound, setup.encoder, chunk.length(fps), partial),
-                        job, stage, chunk.length(fps), progress, choices.threads);
+                        job, stage, chunk.length(fps), progress, choices.threads, run);
     }
     if (QFileInfo(partial).size() <= 0)
         throw StudioError(QStringLiteral("Encoding produced no output: ") + stage);
@@ -60,12 +61,12 @@ QString makeChunk(const Pipeline &pipeline, const RenderPlan &plan, const ChunkS
     if (Pipeline::persistSegmentCache(file, cached, cache, pipeline.cacheBudget))
         pipeline.usedCacheFile(cached);
     else
-        pipeline.update(stage + QStringLiteral(" \u00B7 cache skipped to preserve disk space"), 1.0);
+        run.update(stage + QStringLiteral(" \u00B7 cache skipped to preserve disk space"), 1.0);
     return file;
 }
 
-QString joinChunks(const Pipeline &pipeline, const RenderPlan &plan, const ChunkSetup &setup, const QStringList &chunks,
-                   const QString &sound, const QString &job)
+QString joinChunks(const Pipeline &pipeline, const RunContext &run, const RenderPlan &plan, const ChunkSetup &setup,
+                   const QStringList &chunks, const QString &sound, const QString &job)
 {
     const int fps = plan.settings.fps;
     QList<double> lengths;
@@ -76,7 +77,8 @@ QString joinChunks(const Pipeline &pipeline, const RenderPlan &plan, const Chunk
                                                                    : renderProgress::filmJoin;
     const QString movie = movieFile(plan, job);
     const QStringList arguments = ChunkArguments::join(list, sound, setup.container, fps, plan.timeline.total(), movie);
-    return writeMovie(pipeline, plan, arguments, movie, job, QStringLiteral("Joining the clips and their sound"), band);
+    return writeMovie(pipeline, run, plan, arguments, movie, job, QStringLiteral("Joining the clips and their sound"),
+                      band);
 }
 
 } // namespace kinoloom

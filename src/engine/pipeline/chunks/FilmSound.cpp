@@ -73,7 +73,7 @@ QString mixedSoundStage()
     return QStringLiteral("Mixing the sound");
 }
 
-QString filmSound(const Pipeline &pipeline, const RenderPlan &plan, const ChunkSetup &setup,
+QString filmSound(const Pipeline &pipeline, const RunContext &run, const RenderPlan &plan, const ChunkSetup &setup,
                   const std::vector<SegmentRecipe> &recipes, const QString &job,
                   const std::function<void(double)> &progress)
 {
@@ -102,7 +102,7 @@ QString filmSound(const Pipeline &pipeline, const RenderPlan &plan, const ChunkS
     }
     const QString stage = mixedSoundStage();
     // One thread each: the sound runs beside the pictures' runs, which the machine is shared out to.
-    pipeline.ffmpeg(SegmentArguments::soundOnlyArguments(sounds), job, stage, 0, {}, 1);
+    pipeline.ffmpeg(SegmentArguments::soundOnlyArguments(sounds), job, stage, 0, {}, 1, run);
 
     // Mixed as the film encoded in one run mixes it from its segments: the hooks' sound, the
     // clips', the music.
@@ -115,7 +115,7 @@ QString filmSound(const Pipeline &pipeline, const RenderPlan &plan, const ChunkS
     auto removeSound = qScopeGuard([&sound] { QFile::remove(sound); });
     pipeline.ffmpeg(
         ChunkArguments::mixSound(inputs, musicInput(plan.settings), graph, audio, plan.timeline.total(), sound), job,
-        stage, plan.timeline.total(), progress, 1);
+        stage, plan.timeline.total(), progress, 1, run);
     if (!completeSound(sound))
         throw StudioError(QStringLiteral("The rendered movie produced no usable output."));
     removeSound.dismiss();

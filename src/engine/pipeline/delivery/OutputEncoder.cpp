@@ -60,22 +60,29 @@ QString movieFile(const RenderPlan &plan, const QString &job)
     return QDir(job).filePath(plan.finalPath ? QStringLiteral("Final-") + name : name);
 }
 
-QString writeMovie(const Pipeline &pipeline, const RenderPlan &plan, const QStringList &arguments, const QString &movie,
-                   const QString &job, const QString &stage, ProgressBand band)
+QString writeMovie(const Pipeline &pipeline, const RunContext &run, const RenderPlan &plan,
+                   const QStringList &arguments, const QString &movie, const QString &job, const QString &stage,
+                   ProgressBand band)
 {
     // A movie that did not finish can never be reused, and holds the space a retry needs (after
     // a full disk, most of all). The committed segments and chunks stay for the resume.
     auto removeMovie = qScopeGuard([&] { QFile::remove(movie); });
-    pipeline.ffmpeg(arguments, job, stage, plan.timeline.total(), band.reporting(pipeline.overallUpdate));
-    pipeline.overallUpdate(band.end);
+    pipeline.ffmpeg(arguments, job, stage, plan.timeline.total(), band.reporting(run.overallUpdate),
+                    pipeline.threadsPerRun, run);
+    run.overallUpdate(band.end);
 
-    pipeline.requireUsableMovie(movie);
-    pipeline.runner->checkCancellation();
+    Pipeline::requireUsableMovie(movie, *run.runner);
+    run.runner->checkCancellation();
     removeMovie.dismiss();
     return movie;
 }
 
 void Pipeline::requireUsableMovie(const QString &path) const
+{
+    requireUsableMovie(path, *runner);
+}
+
+void Pipeline::requireUsableMovie(const QString &path, ProcessRunner &prober)
 {
     const QString failure = QStringLiteral("The rendered movie produced no usable output.");
     const QFileInfo info(path);
@@ -83,10 +90,10 @@ void Pipeline::requireUsableMovie(const QString &path) const
         throw StudioError(failure);
     QString report;
     try {
-        report = runner->runFFprobe({QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-select_streams"),
-                                     QStringLiteral("v:0"), QStringLiteral("-show_entries"),
-                                     QStringLiteral("stream=codec_type:format=duration"), QStringLiteral("-of"),
-                                     QStringLiteral("json"), path});
+        report = prober.runFFprobe({QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-select_streams"),
+                                    QStringLiteral("v:0"), QStringLiteral("-show_entries"),
+                                    QStringLiteral("stream=codec_type:format=duration"), QStringLiteral("-of"),
+                                    QStringLiteral("json"), path});
     } catch (const ProcessFailure &) {
         throw StudioError(failure);
     }

@@ -7,6 +7,7 @@
 #include "engine/pipeline/chunks/ChunkArguments.h"
 #include "engine/pipeline/chunks/ChunkArrivals.h"
 #include "engine/pipeline/delivery/ThumbnailCache.h"
+#include "engine/pipeline/delivery/ThumbnailCandidates.h"
 #include "engine/pipeline/segments/ConcurrentRuns.h"
 #include "engine/pipeline/segments/SegmentConcurrency.h"
 #include "engine/process/ProcessRunner.h"
@@ -33,48 +34,37 @@ constexpr int processorsPerSeekRun = 4;
 // its first picture as the pass does, once for every candidate.
 constexpr qint64 onePassChunkFrames = 250;
 
-// The eight candidates of an output and how each is taken: the moments, their files in the job
-// folder, and the picture's size, coding and quality.
-struct Candidates
+// How many runs of seeks go side by side on `pipeline`'s processors, at most `wanted`, and the
+// decoding threads each of their seeks takes.
+std::pair<int, QStringList> seekRuns(const Pipeline &pipeline, int wanted)
 {
-    QList<ThumbnailMoment> moments;
-    QString size = QStringLiteral("1280:-2");
-    ColourCoding film;
-    QStringList quality{QStringLiteral("-q:v"), QStringLiteral("3")};
-
-    Candidates(const RenderPlan &plan, const QString &job)
-        : film(OutputColour::videoCoding(plan.frame))
-    {
-        const QList<double> times = Pipeline::thumbnailTimes(plan.timeline.total(), plan.timeline.offset(),
-                                                             !plan.settings.title.isEmpty()
-                                                                 || !plan.settings.subtitle.isEmpty());
-        for (int n = 1; n <= times.size(); ++n)
-            moments.append({times[n - 1], QDir(job).filePath(QStringLiteral("Thumbnail-%1.jpg").arg(n))});
-    }
-
-    QStringList files() const
-    {
-        QStringList all;
-        for (const ThumbnailMoment &moment : moments)
-            all.append(moment.destination);
-        return all;
-    }
-
-    // How many runs of seeks go side by side on `pipeline`'s processors, at most `wanted`, and the
-    // decoding threads each of their seeks takes.
-    static std::pair<int, QStringList> seekRuns(const Pipeline &pipeline, int wanted)
-    {
-        const int processors = SegmentConcurrency::processorsOf(pipeline.processors);
-        const int runs = std::clamp((processors + processorsPerSeekRun - 1) / processorsPerSeekRun, 1,
-                                    std::max(wanted, 1));
-        QStringList decoding;
-        if (runs > 1)
-            decoding << QStringLiteral("-threads") << QString::number(SegmentConcurrency::threadsFor(processors, runs));
-        return {runs, decoding};
-    }
-};
+    const int processors = SegmentConcurrency::processorsOf(pipeline.processors);
+    const int runs = std::clamp((processors + processorsPerSeekRun - 1) / processorsPerSeekRun, 1, std::max(wanted, 1));
+    QStringList decoding;
+    if (runs > 1)
+        decoding << QStringLiteral("-threads") << QString::number(SegmentConcurrency::threadsFor(processors, runs));
+    return {runs, decoding};
+}
 
 } // namespace
+
+ThumbnailCandidates::ThumbnailCandidates(const RenderPlan &plan, const QString &job)
+    : film(OutputColour::videoCoding(plan.frame))
+{
+    const QList<double> times = Pipeline::thumbnailTimes(plan.timeline.total(), plan.timeline.offset(),
+                                                         !plan.settings.title.isEmpty()
+                                                             || !plan.settings.subtitle.isEmpty());
+    for (int n = 1; n <= times.size(); ++n)
+        moments.append({times[n - 1], QDir(job).filePath(QStringLiteral("Thumbnail-%1.jpg").arg(n))});
+}
+
+QStringList ThumbnailCandidates::files() const
+{
+    QStringList all;
+    for (const ThumbnailMoment &moment : moments)
+        all.append(moment.destination);
+    return all;
+}
 
 QList<double> Pipeline::thumbnailTimes(double total, double titleOffset, bool showingTitle)
 {
@@ -103,21 +93,11 @@ QStringList takeThumbnails(const Pipeline &pipeline, const RenderPlan &plan, con
 {
     if (plan.output == RenderOutput::preview)
         return {};
-    const Candidates candidates(plan, job);
+    const ThumbnailCandidates candidates(plan, job);
     const QList<ThumbnailMoment> &moments = candidates.moments;
     // The stage before them names the movie's own run, which has ended.
     const QString stage = thumbnailStage();
     pipeline.update(stage, std::nullopt);
-    if (pipeline.legacyRendering) {
-        for (qsizetype n = 0; n < moments.size(); ++n) {
-            pipeline.runner->runFFmpeg(thumbnailCommand(movie, moments[n].destination, moments[n].seconds,
-                                                        candidates.size, candidates.film, candidates.quality),
-                                       [](const QString &) {});
-            pipeline.overallUpdate(renderProgress::thumbnails.at(double(n + 1) / double(moments.size())));
-        }
-        pipeline.update(stage, 1.0);
-        return candidates.files();
-    }
     // A short film is decoded once, the candidates taken as the pictures go by: that reads less
     // of it than eight seeks, each from the key frame before its moment (libx264 puts one every
     // 250 pictures, over eight seconds of film), and keeps the processors busy with one decoder.
@@ -133,7 +113,7 @@ QStringList takeThumbnails(const Pipeline &pipeline, const RenderPlan &plan, con
     // The seeks go in a few runs side by side, several seeks a run: a start of FFmpeg costs about
     // as much processor time as a seek, and runs of four seeks each, sharing the processors, take
     // the eight in less time than eight runs each with FFmpeg's own threads.
-    const auto [runs, decoding] = Candidates::seekRuns(pipeline, int(moments.size()));
+    const auto [runs, decoding] = seekRuns(pipeline, int(moments.size()));
     runSideBySide(*pipeline.runner, runs, runs, [&](const std::shared_ptr<ProcessRunner> &group, int run) {
         QList<ThumbnailMoment> own;
         for (qsizetype n = run; n < moments.size(); n += runs)
@@ -147,15 +127,15 @@ QStringList takeThumbnails(const Pipeline &pipeline, const RenderPlan &plan, con
     return candidates.files();
 }
 
-QStringList takeChunkThumbnails(const Pipeline &pipeline, const RenderPlan &plan, const QString &job,
-                                const QList<FilmChunk> &chunks, ChunkArrivals &arrivals)
+QStringList takeChunkThumbnails(const Pipeline &pipeline, const RunContext &run, const RenderPlan &plan,
+                                const QString &job, const QList<FilmChunk> &chunks, ChunkArrivals &arrivals)
 {
     if (plan.output == RenderOutput::preview)
         return {};
-    const Candidates candidates(plan, job);
+    const ThumbnailCandidates candidates(plan, job);
     const QList<ThumbnailMoment> &moments = candidates.moments;
     const int fps = plan.settings.fps;
-    const std::optional<QStringList> keys = arrivals.keys(*pipeline.runner);
+    const std::optional<QStringList> keys = arrivals.keys(*run.runner);
     if (!keys)
         throw StudioError(QStringLiteral("The render ended before its chunks were known."));
     const JoinedChunks joined{chunks, *keys};
@@ -190,14 +170,14 @@ QStringList takeChunkThumbnails(const Pipeline &pipeline, const RenderPlan &plan
     // the last chunks' candidates, not all eight, then follow the last chunk. Two chunks' at once
     // on a machine of eight, as the seeks of a finished movie.
     std::mutex lock;
-    const auto [runs, decoding] = Candidates::seekRuns(pipeline, left);
+    const auto [runs, decoding] = seekRuns(pipeline, left);
     const QStringList onePassDecoding{
         QStringLiteral("-threads"),
         QString::number(std::max(2, SegmentConcurrency::processorsOf(pipeline.processors) / runs))};
     // Every picture of ProRes and FFV1 stands alone: a seek reads only its own.
     const QStringList video = outputEncoder(plan).video;
     const bool intraOnly = video.contains(QStringLiteral("prores_ks")) || video.contains(QStringLiteral("ffv1"));
-    runSideBySide(*pipeline.runner, left > 0 ? runs : 0, runs, [&](const std::shared_ptr<ProcessRunner> &group, int) {
+    runSideBySide(*run.runner, left > 0 ? runs : 0, runs, [&](const std::shared_ptr<ProcessRunner> &group, int) {
         for (;;) {
             {
                 const std::lock_guard guard(lock);

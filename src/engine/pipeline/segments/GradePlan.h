@@ -69,7 +69,7 @@ struct GradePlan
     // A look at full strength hands on the picture with it, as its mix would.
     QString colourSpace;
     // The look mixed by blend's expression even where lut2 would do, and at full strength too
-    // (Pipeline::legacyRendering).
+    // (SegmentForm::legacy, which only the tests set).
     bool legacy = false;
 
     bool operator==(const GradePlan &) const = default;

@@ -72,7 +72,8 @@ struct SourcePicture
     // The size the picture is shown at where its pixels are not square (anamorphic footage), whose
     // shape the framing keeps; empty for square pixels, whose stored size has the shape.
     QSize anamorphic;
-    // Rendered as before (Pipeline::legacyRendering): the look mixed by blend's expression.
+    // Rendered as before (SegmentForm::legacy, which only the tests set): the look mixed by blend's
+    // expression.
     bool legacy = false;
     // The source's picture is planar 8-bit Y'CbCr at limited range, as cameras and phones record
     // it: eq takes it as it comes, without a deeper copy of every frame first.

@@ -90,6 +90,14 @@ std::optional<QString> Pipeline::findSegment(const QString &key, const QString &
                                              const QString &name, const std::optional<QString> &destination,
                                              const std::function<void(double)> &progress) const
 {
+    return findSegment(key, cacheRoot, index, name, destination, progress, std::nullopt, own());
+}
+
+std::optional<QString> Pipeline::findSegment(const QString &key, const QString &cacheRoot, int index,
+                                             const QString &name, const std::optional<QString> &destination,
+                                             const std::function<void(double)> &progress,
+                                             const std::optional<QString> &pixelFormat, const RunContext &run) const
+{
     const QString folder = QDir(cacheRoot).filePath(QStringLiteral("Segments"));
     createFolderWithin(cacheRoot, folder);
 
@@ -97,9 +105,9 @@ std::optional<QString> Pipeline::findSegment(const QString &key, const QString &
     // A file cut short (a full disk, a crash of the machine) can still be large: only a complete
     // Matroska file is a hit. A damaged one is deleted and rendered again.
     const std::optional<qint64> size = fileSize(cacheFile);
-    if (size && *size > usableBytes(segmentPixelFormat) && completeMatroska(cacheFile)) {
+    if (size && *size > usableBytes(pixelFormat) && completeMatroska(cacheFile)) {
         usedCacheFile(cacheFile);
-        update(clipCaption("Reusing cached", index, name), 1.0);
+        run.update(clipCaption("Reusing cached", index, name), 1.0);
         notify(progress);
         return cacheFile;
     }
@@ -111,8 +119,8 @@ std::optional<QString> Pipeline::findSegment(const QString &key, const QString &
 
     if (reuseInterruptedJobCache) {
         const QString root = QDir::cleanPath(cacheRoot + QStringLiteral("/../..")); // <root>/Cache/Render
-        if (const std::optional<QString> segment = interruptedJobSegment(index, root, destination, key)) {
-            update(clipCaption("Reusing interrupted", index, name), 1.0);
+        if (const std::optional<QString> segment = interruptedJobSegment(index, root, destination, key, pixelFormat)) {
+            run.update(clipCaption("Reusing interrupted", index, name), 1.0);
             notify(progress);
             return segment;
         }
@@ -121,11 +129,11 @@ std::optional<QString> Pipeline::findSegment(const QString &key, const QString &
 }
 
 std::optional<QString> Pipeline::interruptedJobSegment(int index, const QString &root,
-                                                       const std::optional<QString> &destination,
-                                                       const QString &key) const
+                                                       const std::optional<QString> &destination, const QString &key,
+                                                       const std::optional<QString> &pixelFormat) const
 {
     return interruptedJobFile(QFileInfo(jobSegmentFile(root, index)).fileName(), root, destination, key,
-                              usableBytes(segmentPixelFormat));
+                              usableBytes(pixelFormat));
 }
 
 std::optional<QString> Pipeline::interruptedJobFile(const QString &name, const QString &root,

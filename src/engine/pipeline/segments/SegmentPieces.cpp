@@ -63,9 +63,9 @@ QStringList Pipeline::renderInPieces(const SegmentArguments::Input &input, const
                                      const QString &pixelFormat, const QString &segment, const QString &key,
                                      const QString &root, const std::optional<QString> &destination,
                                      const QString &stage, const std::function<void(double)> &progress,
-                                     qint64 &pictures, const RunChoices &choices) const
+                                     qint64 &pictures, const RunChoices &choices, const RunContext &run) const
 {
-    update(stage, std::nullopt);
+    run.update(stage, std::nullopt);
     if (progress)
         progress(0);
 
@@ -96,7 +96,7 @@ QStringList Pipeline::renderInPieces(const SegmentArguments::Input &input, const
             missing.push_back(int(k));
     }
     if (taken > 0)
-        log(QStringLiteral("Reusing %1 of %2 pieces that an interrupted render made").arg(taken).arg(count));
+        run.log(QStringLiteral("Reusing %1 of %2 pieces that an interrupted render made").arg(taken).arg(count));
 
     // The user sees one stage whose progress is that of all the pieces together.
     std::mutex lock;
@@ -108,37 +108,37 @@ QStringList Pipeline::renderInPieces(const SegmentArguments::Input &input, const
             framesDone[size_t(k)] = double(pieces.at(k).frames);
     }
     const double frames = double(std::max<qint64>(total, 1));
-    Pipeline quiet = *this;
-    quiet.update = [](const QString &, std::optional<double>) {};
+    // The pieces' own runs report through the stage's progress alone.
+    const RunContext quiet = run.unheard();
     const auto pieceProgress = [&](qsizetype k) {
         return [&, k](double fraction) {
             const std::lock_guard guard(lock);
             framesDone[size_t(k)] = fraction * double(pieces.at(k).frames);
             const double overall = std::min(std::accumulate(framesDone.cbegin(), framesDone.cend(), 0.0) / frames,
                                             0.99);
-            update(stage, overall);
+            run.update(stage, overall);
             if (progress)
                 progress(overall);
         };
     };
 
     const int runs = int(missing.size());
-    runSideBySide(*runner, runs, runs, [&](const std::shared_ptr<ProcessRunner> &group, int n) {
+    runSideBySide(*run.runner, runs, runs, [&](const std::shared_ptr<ProcessRunner> &group, int n) {
         const int k = missing[size_t(n)];
         const SegmentArguments::Piece &piece = pieces.at(k);
         const RunSlots::Held slot = choices.takeSlot(*group);
         const QStringList arguments = SegmentArguments::pieceArguments(
             input, fps, filter(piece.firstFrame), piece.frames, committedFile::partialOf(files.at(k)), pixelFormat);
         group->runFFmpeg(withThreadCount(commonFFmpegArguments() + arguments, choices.threads),
-                         quiet.ffmpegLineHandler(stage, FrameRate(fps).secondsOf(piece.frames), pieceProgress(k)),
+                         ffmpegLineHandler(stage, FrameRate(fps).secondsOf(piece.frames), pieceProgress(k), {}, quiet),
                          directory);
         committedFile::commit(files.at(k), keys.at(k));
     });
 
-    pictures = quiet.ffmpeg(
+    pictures = ffmpeg(
         SegmentArguments::joinArguments(list, input, fps, total, duration, committedFile::partialOf(segment)),
-        directory, stage, duration, {}, choices.threads);
-    update(stage, 1.0);
+        directory, stage, duration, {}, choices.threads, quiet);
+    run.update(stage, 1.0);
     if (progress)
         progress(1);
     return files;

@@ -56,8 +56,8 @@ QString Pipeline::segmentPixelFormatOf(const QList<MediaAsset> &clips,
 }
 
 SegmentRecipe Pipeline::segmentRecipe(const MediaAsset &clip, const ProcessingSettings &settings, int index, int width,
-                                      int height, double duration, bool tail, bool stylish,
-                                      const ProbeResult &probe) const
+                                      int height, double duration, bool tail, bool stylish, const ProbeResult &probe,
+                                      const SegmentForm &form) const
 {
     SegmentRecipe recipe;
     recipe.clip = clip;
@@ -79,17 +79,15 @@ SegmentRecipe Pipeline::segmentRecipe(const MediaAsset &clip, const ProcessingSe
     }
     SegmentArguments::SourcePicture &picture = recipe.picture;
     picture = SegmentArguments::sourcePicture(probe, input.start + duration, settings.fps);
-    picture.legacy = legacyRendering;
-    picture.pixelFormat = legacyRendering
-        ? SegmentArguments::deepPixelFormat
-        : segmentPixelFormat.value_or(SegmentArguments::pixelFormatFor(probe.fitsIn8Bits()));
+    picture.legacy = form.legacy;
+    picture.pixelFormat = form.pixelFormat.value_or(SegmentArguments::pixelFormatFor(probe.fitsIn8Bits()));
     const bool filmPixels = picture.pixelFormat == SegmentArguments::filmPixelFormat;
-    if ((picture.pixelFormat == SegmentArguments::eightBitPixelFormat || filmPixels) && segmentDeliveredSize
-        && *segmentDeliveredSize != QSize(width, height)) {
-        picture.delivered = *segmentDeliveredSize;
+    if ((picture.pixelFormat == SegmentArguments::eightBitPixelFormat || filmPixels) && form.deliveredSize
+        && *form.deliveredSize != QSize(width, height)) {
+        picture.delivered = *form.deliveredSize;
     }
     if (filmPixels)
-        picture.filmPixels = segmentFilmPixels;
+        picture.filmPixels = form.filmPixels;
 
     RenderSegmentIdentity identity = RenderSegmentIdentity::make(clip, settings, width, height, duration, tail,
                                                                  stylish);
@@ -119,23 +117,24 @@ SegmentRecipe Pipeline::segmentRecipe(const MediaAsset &clip, const ProcessingSe
 
 QString Pipeline::renderSegment(const MediaAsset &clip, const ProcessingSettings &settings, const QString &directory,
                                 const QString &cacheRoot, int index, int width, int height, double duration, bool tail,
-                                bool stylish, const std::function<void(double)> &progress) const
+                                bool stylish, const std::function<void(double)> &progress,
+                                const SegmentForm &form) const
 {
     const QString source = QFileInfo(clip.preparedPath.value_or(clip.path)).absoluteFilePath();
     const ProbeResult probe = MediaService(tools, runner).probe(source);
-    const SegmentRecipe recipe = segmentRecipe(clip, settings, index, width, height, duration, tail, stylish, probe);
-    Pipeline lookup = *this;
-    lookup.segmentPixelFormat = recipe.picture.pixelFormat;
-    if (const std::optional<QString> found = lookup.findSegment(recipe.key, cacheRoot, index, clip.name,
-                                                                settings.finalOutputPath, progress)) {
+    const SegmentRecipe recipe = segmentRecipe(clip, settings, index, width, height, duration, tail, stylish, probe,
+                                               form);
+    if (const std::optional<QString> found = findSegment(recipe.key, cacheRoot, index, clip.name,
+                                                         settings.finalOutputPath, progress, recipe.picture.pixelFormat,
+                                                         own())) {
         return *found;
     }
-    return makeSegment(recipe, settings, directory, cacheRoot, progress, nullptr, ownChoices());
+    return makeSegment(recipe, settings, directory, cacheRoot, progress, nullptr, ownChoices(), own());
 }
 
 QString Pipeline::makeSegment(const SegmentRecipe &recipe, const ProcessingSettings &settings, const QString &directory,
                               const QString &cacheRoot, const std::function<void(double)> &progress,
-                              const SegmentChunk *chunk, const RunChoices &choices) const
+                              const SegmentChunk *chunk, const RunChoices &choices, const RunContext &run) const
 {
     const MediaAsset &clip = recipe.clip;
     const int index = recipe.index;
@@ -151,7 +150,7 @@ QString Pipeline::makeSegment(const SegmentRecipe &recipe, const ProcessingSetti
             + SegmentArguments::lookFileName(grade->stylishLUT);
         look = directory + QLatin1Char('/') + copyResource(grade->stylishLUT, name, directory);
         if (!choices.looksChecked)
-            requireReadableLUT(look, grade->stylishLUT, clip.name, QStringLiteral("rendered"));
+            requireReadableLUT(look, grade->stylishLUT, clip.name, QStringLiteral("rendered"), run);
     }
     const QString filter = SegmentArguments::videoFilter(clip, settings, width, height, duration, grade, look, picture);
 
@@ -174,9 +173,7 @@ QString Pipeline::makeSegment(const SegmentRecipe &recipe, const ProcessingSetti
         + messageValue(clip.name);
     // The caller's length is whole frames: counted again, it is those frames.
     const qint64 frames = std::max<qint64>(FrameRate(settings.fps).framesIn(duration), 1);
-    QList<SegmentArguments::Piece> pieces = legacyRendering
-        ? QList<SegmentArguments::Piece>()
-        : SegmentArguments::pieces(frames, settings.fps, choices.pieces);
+    const QList<SegmentArguments::Piece> pieces = SegmentArguments::pieces(frames, settings.fps, choices.pieces);
     QStringList committedPieces;
     bool withChunk = chunk != nullptr;
     qint64 written = -1;
@@ -188,7 +185,7 @@ QString Pipeline::makeSegment(const SegmentRecipe &recipe, const ProcessingSetti
         const QString root = QDir::cleanPath(cacheRoot + QStringLiteral("/../..")); // <root>/Cache/Render
         committedPieces = renderInPieces(recipe.input, pieces, pieceFilter, settings.fps, duration, picture.pixelFormat,
                                          segment, recipe.key, root, settings.finalOutputPath, stage, progress, written,
-                                         choices);
+                                         choices, run);
         // A chunk encoded in pieces would be other bytes than the chunk encoded whole, which its
         // key names: it is made from the joined segment (by the caller, which finds no chunk).
         withChunk = false;
@@ -198,16 +195,16 @@ QString Pipeline::makeSegment(const SegmentRecipe &recipe, const ProcessingSetti
             output = chunk->output(0, frames, 2);
             output->path = chunkPartial;
         }
-        const RunSlots::Held slot = choices.takeSlot(*runner);
+        const RunSlots::Held slot = choices.takeSlot(*run.runner);
         written = ffmpeg(SegmentArguments::arguments(recipe.input, settings.fps, filter, duration, partial,
                                                      picture.pixelFormat, output),
-                         directory, stage, duration, progress, choices.threads);
+                         directory, stage, duration, progress, choices.threads, run);
     }
     if (QFileInfo(partial).size() <= 0 || (withChunk && QFileInfo(chunkPartial).size() <= 0))
         throw StudioError(QStringLiteral("Rendered clip produced no output: ") + messageValue(clip.name));
     if (!clip.isImage)
-        requireWholePicture(MediaService(tools, runner), partial, written, clip.name, settings.fps, recipe.input.start,
-                            duration);
+        requireWholePicture(MediaService(tools, run.runner), partial, written, clip.name, settings.fps,
+                            recipe.input.start, duration);
     committedFile::commit(segment, recipe.key);
     if (withChunk)
         commitJobChunk(directory, chunk->index, chunk->key);
@@ -228,9 +225,9 @@ QString Pipeline::makeSegment(const SegmentRecipe &recipe, const ProcessingSetti
             usedCacheFile(cached);
     }
     if (!kept)
-        update(QStringLiteral("Rendered clip ") + number
-                   + QStringLiteral(" \u00B7 cache skipped to preserve disk space"),
-               1.0);
+        run.update(QStringLiteral("Rendered clip ") + number
+                       + QStringLiteral(" \u00B7 cache skipped to preserve disk space"),
+                   1.0);
     return segment;
 }
 
