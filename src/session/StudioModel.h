@@ -11,10 +11,10 @@
 //
 // How the class grows. The declaration stays here; the operations live in one source file per
 // family, named StudioModel<Family>.cpp (Projects, Workflows, Jobs, Preview, FilmRoad, Media,
-// Automation, ...), and each family's state, published or not, in one member of its own
-// <Family>State type, with the rules that read only that state. A family that has grown its own
-// operations object (PublishingOperations) owns its state and its jobs there; the session keeps
-// the published properties and forwards the views' intent to it.
+// ...), and each family's state, published or not, in one member of its own <Family>State type,
+// with the rules that read only that state. A family that has grown its own operations object
+// (AutomationOperations, PublishingOperations) owns its state and its jobs there; the session
+// keeps the published properties and forwards the views' intent to it.
 // - State: a published property's getter forwards to its family's state; its setter announces
 //   the change. A secret (the review's access token) is never published: it stays private in its
 //   family's state and goes straight to the service.
@@ -33,7 +33,7 @@
 #include "model/AutomationOptions.h"
 #include "model/GradeField.h"
 #include "services/GoogleCredential.h"
-#include "session/AutomationState.h"
+#include "session/AutomationOperations.h"
 #include "session/FilmRoadState.h"
 #include "session/JobsState.h"
 #include "session/MediaState.h"
@@ -127,7 +127,7 @@ public:
     // External tool paths handed to every job.
     const ToolPaths &tools() const { return m_settings.tools; }
     // Lines of the dependency check.
-    const QStringList &dependencies() const { return m_automation.dependencies; }
+    const QStringList &dependencies() const { return m_automation.state().dependencies; }
     // Label of the connected account.
     const QString &account() const { return m_publishing.state().account; }
     // What the keyring holds for the accounts, as last read (refreshStoredAccounts).
@@ -137,7 +137,7 @@ public:
     // The metadata-draft sheet is shown.
     bool showMetadataDraft() const { return m_publishing.state().showMetadataDraft; }
     // The automated-run sheet is shown.
-    bool showAutomation() const { return m_automation.showAutomation; }
+    bool showAutomation() const { return m_automation.state().showAutomation; }
     // The saved workflows and the last selected one.
     const WorkflowLibrary &workflowLibrary() const { return m_settings.workflowLibrary; }
     // The workflow-rename sheet is shown.
@@ -157,9 +157,9 @@ public:
     // The question whether the selected clip goes, with the edits made to it.
     bool showRemoveClipPrompt() const { return m_media.showRemoveClipPrompt; }
     // Identifier of the channel confirmed for automated uploads.
-    const QString &automationChannelID() const { return m_automation.channelID; }
+    const QString &automationChannelID() const { return m_automation.state().channelID; }
     // Display name of that channel.
-    const QString &automationChannelName() const { return m_automation.channelName; }
+    const QString &automationChannelName() const { return m_automation.state().channelName; }
     // The generated metadata draft under review.
     const PublishSettings &metadataDraft() const { return m_publishing.state().metadataDraft; }
     // The upload metadata under review.
@@ -402,21 +402,14 @@ public:
     // busy.
     void clearCache();
 
-    // --- Automated run (StudioModelAutomation.cpp) -------------------------------------------
+    // --- Automated run (AutomationOperations.h says what each does) ---------------------------
 
-    // One job from the source folder to the saved (and, with `upload`, uploaded) exports: scan,
-    // import of new files as copies, automatic hooks, validation, an optional decoding check of
-    // every clip, the disk-space question, preparation, the film and the optional Short. The
-    // project keeps the options for the next sheet, whether the run starts or not. Refused with
-    // a sentence in `error`, before anything is imported: an upload run without a checked
-    // destination channel (`automationChannelID`), settings out of range, a Short without a
-    // video hook unless hooks are chosen automatically.
-    void automate(const AutomationOptions &options, const PublishSettings &publish);
-    // Job: finds the channel of the stored account for upload runs; clears the last one first,
-    // even while busy.
-    void checkAutomationChannel();
-    // Refreshes `dependencies` in the background; not a job. A later check always wins.
-    void checkDependencies();
+    void automate(const AutomationOptions &options, const PublishSettings &publish)
+    {
+        m_automation.automate(options, publish);
+    }
+    void checkAutomationChannel() { m_automation.checkChannel(); }
+    void checkDependencies() { m_automation.checkDependencies(); }
 
     // --- Publishing (PublishingOperations.h says what each does) -------------------------------
 
@@ -497,6 +490,7 @@ protected:
 
 private:
     friend class Job;
+    friend class AutomationOperations;
     friend class PublishingOperations;
 
     template <typename T, typename Value>
@@ -565,8 +559,6 @@ private:
     // free space and the render's estimate, when a project is open and the estimate can be made;
     // otherwise the plain sentence of a full disk.
     QString diskFullMessage();
-    // Resumes the automated run waiting for the low-disk-space answer; false when none waits.
-    bool answerWaitingAutomation(bool proceed);
     void restoreResumeActions();
     // Posts of a job's progress, dropped unless `serial` is the running job's.
     void postedStage(quint64 serial, const QString &stage, std::optional<double> fraction);
@@ -660,24 +652,6 @@ private:
     // Appends a render's record, or replaces the record of the same id.
     void storeExport(const ExportRecord &record);
 
-    // Automated run
-    // `began`: the open project as the run began, before its own Short choice and publish settings.
-    QCoro::Task<> automationJob(Job job, AutomationOptions options, PublishSettings publish, StudioProject project,
-                                StudioProject began, QString root, QString channelID);
-    // Writes the run's share of its working copy into the open project, and the project file: the
-    // clips it brought in (imported files, automatic hooks) and, the first time (while `began`
-    // holds the project as the run began, emptied then), its Short choice and, with `publish`, its
-    // publish settings, each unless the user changed it since the run began. Everything else may
-    // have changed while the run went on, and stays; so does a setting changed after the first
-    // time. A failed write fails the run.
-    void adoptRunShare(const StudioProject &run, std::optional<StudioProject> &began, bool publish,
-                       const QString &root);
-    // True to go on: enough space, or the user's answer to the low-disk-space question.
-    QCoro::Task<bool> confirmSpaceForAutomation(Job job, StudioProject project, QString root);
-    QCoro::Task<> automationUpload(Job job, ExportRecord record, PublishSettings publish, QString channelID);
-    QCoro::Task<> channelCheckJob(Job job);
-    QCoro::Task<> dependencyCheck(std::shared_ptr<MediaEngine> media, quint64 serial);
-
     // --- State, by family --------------------------------------------------------------------
 
     WindowState m_window;
@@ -687,7 +661,7 @@ private:
     PreviewState m_preview;
     JobsState m_jobs;
     FilmRoadState m_filmRoad;
-    AutomationState m_automation;
+    AutomationOperations m_automation{*this};
     PublishingOperations m_publishing{*this};
 
     // --- The session's own machinery ---------------------------------------------------------

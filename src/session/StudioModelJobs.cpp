@@ -186,7 +186,7 @@ void StudioModel::appendLog(const QString &text)
 
 void StudioModel::cancel()
 {
-    if (m_automation.spaceContinuation)
+    if (m_automation.state().spaceContinuation)
         cancelLowSpaceWarning();
     if (!busy())
         return;
@@ -214,7 +214,7 @@ void StudioModel::restart()
 
 void StudioModel::continueAfterLowSpaceWarning()
 {
-    if (answerWaitingAutomation(true))
+    if (m_automation.answerSpaceQuestion(true))
         return;
     const std::function<void()> action = std::exchange(m_filmRoad.lowSpaceContinuation, {});
     setShowLowSpaceWarning(false);
@@ -224,20 +224,10 @@ void StudioModel::continueAfterLowSpaceWarning()
 
 void StudioModel::cancelLowSpaceWarning()
 {
-    if (answerWaitingAutomation(false))
+    if (m_automation.answerSpaceQuestion(false))
         return;
     m_filmRoad.lowSpaceContinuation = {};
     setShowLowSpaceWarning(false);
-}
-
-bool StudioModel::answerWaitingAutomation(bool proceed)
-{
-    if (!m_automation.spaceContinuation)
-        return false;
-    const std::function<void(bool)> resume = std::exchange(m_automation.spaceContinuation, {});
-    setShowLowSpaceWarning(false);
-    resume(proceed);
-    return true;
 }
 
 QString StudioModel::diskFullMessage()

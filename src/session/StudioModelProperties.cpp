@@ -94,7 +94,7 @@ void StudioModel::setTools(ToolPaths value)
 
 void StudioModel::setDependencies(QStringList value)
 {
-    assign(m_automation.dependencies, std::move(value), &StudioModel::dependenciesChanged);
+    assign(m_automation.state().dependencies, std::move(value), &StudioModel::dependenciesChanged);
 }
 
 void StudioModel::setAccount(QString value)
@@ -119,7 +119,7 @@ void StudioModel::setShowMetadataDraft(bool value)
 
 void StudioModel::setShowAutomation(bool value)
 {
-    assign(m_automation.showAutomation, value, &StudioModel::showAutomationChanged);
+    assign(m_automation.state().showAutomation, value, &StudioModel::showAutomationChanged);
 }
 
 void StudioModel::setWorkflowLibrary(WorkflowLibrary value)
@@ -169,12 +169,12 @@ void StudioModel::setShowRemoveClipPrompt(bool value)
 
 void StudioModel::setAutomationChannelID(QString value)
 {
-    assign(m_automation.channelID, std::move(value), &StudioModel::automationChannelIDChanged);
+    assign(m_automation.state().channelID, std::move(value), &StudioModel::automationChannelIDChanged);
 }
 
 void StudioModel::setAutomationChannelName(QString value)
 {
-    assign(m_automation.channelName, std::move(value), &StudioModel::automationChannelNameChanged);
+    assign(m_automation.state().channelName, std::move(value), &StudioModel::automationChannelNameChanged);
 }
 
 void StudioModel::setMetadataDraft(PublishSettings value)

@@ -1,4 +1,4 @@
-#include "session/StudioModel.h"
+#include "session/AutomationOperations.h"
 
 #include "engine/automation/Automation.h"
 #include "engine/process/ProcessRunner.h"
@@ -8,15 +8,19 @@
 #include "model/StudioError.h"
 #include "services/AccessTokens.h"
 #include "services/YouTubeService.h"
+#include "session/StudioModel.h"
 #include "session/jobs/FailureDescription.h"
 
 #include <QFuture>
+#include <QPointer>
 #include <QPromise>
 #include <QSet>
 
 #include <qcoro/qcorofuture.h>
 
 #include <algorithm>
+#include <functional>
+#include <utility>
 
 namespace kinoloom {
 
@@ -77,77 +81,83 @@ QCoro::Task<> answered(QFuture<void> answer)
 
 } // namespace
 
-void StudioModel::automate(const AutomationOptions &options, const PublishSettings &publish)
+AutomationOperations::AutomationOperations(StudioModel &session)
+    : m_session(session)
 {
-    if (!m_projects.root || busy())
+}
+
+void AutomationOperations::automate(const AutomationOptions &options, const PublishSettings &publish)
+{
+    if (!m_session.root() || m_session.busy())
         return;
     // The project's next sheet opens with these choices, whether this run starts or not.
     AutomationOptions kept = options;
     kept.makeShort = false; // the project's own setting, which the run writes
-    if (m_projects.project.automation != kept) {
-        editProject([&kept](StudioProject &open) { open.automation = kept; });
-        save();
+    if (m_session.project().automation != kept) {
+        m_session.editProject([&kept](StudioProject &open) { open.automation = kept; });
+        m_session.save();
     }
-    if (options.upload && m_automation.channelID.isEmpty()) {
-        setError(QStringLiteral("Check the destination channel before starting an upload run."));
+    if (options.upload && m_state.channelID.isEmpty()) {
+        m_session.setError(QStringLiteral("Check the destination channel before starting an upload run."));
         return;
     }
     // What the run would find wrong only after importing: refused here, with the sheet still open.
     try {
-        m_projects.project.settings.validate();
+        m_session.project().settings.validate();
     } catch (...) {
-        setError(describeFailure(std::current_exception()));
+        m_session.setError(describeFailure(std::current_exception()));
         return;
     }
     if (options.makeShort && !options.automaticHooks) {
-        if (const std::optional<QString> refusal = Automation::shortWithoutHooks(m_projects.project)) {
-            setError(*refusal);
+        if (const std::optional<QString> refusal = Automation::shortWithoutHooks(m_session.project())) {
+            m_session.setError(*refusal);
             return;
         }
     }
-    StudioProject project = m_projects.project;
+    StudioProject project = m_session.project();
     project.settings.makeShort = options.makeShort;
     std::function<void()> retry;
     if (options.upload) {
         // An upload is never repeated behind the user's back: it is reviewed in Publish.
         project.publish = publish;
     } else {
-        const QPointer<StudioModel> self(this);
+        const QPointer<StudioModel> self(&m_session);
         retry = [self, options, publish] {
             if (self)
                 self->automate(options, publish);
         };
     }
-    setShowAutomation(false);
-    start(QStringLiteral("Starting automated run"), std::move(retry), {}, false, {},
-          [this, options, publish, project, began = m_projects.project, root = *m_projects.root,
-           channelID = m_automation.channelID](Job job) {
-              return automationJob(std::move(job), options, publish, project, began, root, channelID);
-          });
+    m_session.setShowAutomation(false);
+    m_session.start(QStringLiteral("Starting automated run"), std::move(retry), {}, false, {},
+                    [this, options, publish, project, began = m_session.project(), root = *m_session.root(),
+                     channelID = m_state.channelID](Job job) {
+                        return automationJob(std::move(job), options, publish, project, began, root, channelID);
+                    });
 }
 
-QCoro::Task<> StudioModel::automationJob(Job job, AutomationOptions options, PublishSettings publish,
-                                         StudioProject project, StudioProject began, QString root, QString channelID)
+QCoro::Task<> AutomationOperations::automationJob(Job job, AutomationOptions options, PublishSettings publish,
+                                                  StudioProject project, StudioProject began, QString root,
+                                                  QString channelID)
 {
     std::optional<StudioProject> settingsToAdopt = std::move(began);
-    watchProjectPlace(job);
+    m_session.watchProjectPlace(job);
     project.settings.validate();
     if (options.upload) {
         YouTubeService::metadata(publish);
         if (!publish.thumbnail.isEmpty())
             YouTubeService::thumbnailType(publish.thumbnail);
         // An account Google signed out, or another channel, is found before anything is rendered.
-        showStage(job, QStringLiteral("Signing in to YouTube"));
-        co_await m_publishing.signedInAccount(job, m_publishing.loadCredential(), channelID);
+        m_session.showStage(job, QStringLiteral("Signing in to YouTube"));
+        co_await m_session.m_publishing.signedInAccount(job, m_session.m_publishing.loadCredential(), channelID);
     }
     const std::shared_ptr<MediaEngine> media = job.media();
     const std::shared_ptr<ProcessRunner> runner = job.runner();
-    co_await job.await(cachesTidied());
+    co_await job.await(m_session.cachesTidied());
 
     if (!options.sourceFolder.isEmpty()) {
-        showStage(job, QStringLiteral("Scanning source folder"));
+        m_session.showStage(job, QStringLiteral("Scanning source folder"));
         auto scan = [runner, folder = options.sourceFolder, todayOnly = options.todayOnly, root,
-                     now = m_environment.now()] {
+                     now = m_session.m_environment.now()] {
             return Automation::sources(folder, todayOnly, root, now, [runner] { runner->checkCancellation(); });
         };
         const QStringList sources = co_await job.engine(std::move(scan));
@@ -164,11 +174,11 @@ QCoro::Task<> StudioModel::automationJob(Job job, AutomationOptions options, Pub
             // Known by what the file is, not where it lies; a clip whose file has gone does not count.
             if (knownClip(project, identity))
                 continue;
-            showStage(job,
-                      QStringLiteral("Importing %1 of %2 · %3")
-                          .arg(i + 1)
-                          .arg(count)
-                          .arg(messageValue(path::lastComponent(source))));
+            m_session.showStage(job,
+                                QStringLiteral("Importing %1 of %2 · %3")
+                                    .arg(i + 1)
+                                    .arg(count)
+                                    .arg(messageValue(path::lastComponent(source))));
             auto import = [media, source, root] { return media->importAsset(source, root, true, false); };
             const MediaAsset asset = co_await job.engine(std::move(import));
             project.assets.append(asset);
@@ -178,10 +188,10 @@ QCoro::Task<> StudioModel::automationJob(Job job, AutomationOptions options, Pub
 
     // Each step names itself, so that a failure names the step that failed, not the last import.
     if (options.automaticHooks) {
-        showStage(job, QStringLiteral("Choosing hooks"));
+        m_session.showStage(job, QStringLiteral("Choosing hooks"));
         project = Automation::addingHooks(project);
     }
-    showStage(job, QStringLiteral("Checking the project"));
+    m_session.showStage(job, QStringLiteral("Checking the project"));
     Automation::validate(project);
     adoptRunShare(project, settingsToAdopt, options.upload, root);
 
@@ -192,7 +202,7 @@ QCoro::Task<> StudioModel::automationJob(Job job, AutomationOptions options, Pub
                 continue;
             checked.insert(asset.path);
             job.checkCancellation();
-            showStage(job, QStringLiteral("Checking media · ") + messageValue(asset.name));
+            m_session.showStage(job, QStringLiteral("Checking media · ") + messageValue(asset.name));
             auto decode = [runner, arguments = decodingCheckArguments(asset.path)] {
                 runner->runFFmpeg(arguments, [](const QString &) {});
             };
@@ -203,18 +213,18 @@ QCoro::Task<> StudioModel::automationJob(Job job, AutomationOptions options, Pub
     // Stage texts and log lines only: the run tracks no overall progress.
     const std::shared_ptr<RenderPipeline> pipeline = job.pipeline({0, 1});
     StudioProject planned = intoExports(project);
-    showStage(job, QStringLiteral("Checking free disk space"));
-    if (!co_await confirmSpaceForAutomation(job, std::move(planned), root))
+    m_session.showStage(job, QStringLiteral("Checking free disk space"));
+    if (!co_await confirmSpace(job, std::move(planned), root))
         throw CancellationError();
 
-    showStage(job, QStringLiteral("Preparing clips"));
+    m_session.showStage(job, QStringLiteral("Preparing clips"));
     auto prepare = [pipeline, project, root] { return pipeline->prepare(project, root, {}); };
     project = co_await job.engine(std::move(prepare));
-    editProject([&project](StudioProject &open) {
+    m_session.editProject([&project](StudioProject &open) {
         for (const MediaAsset &clip : std::as_const(project.assets))
             open.adoptPreparation(clip);
     });
-    m_projects.writeForJob(root);
+    m_session.m_projects.writeForJob(root);
     const StudioProject film = intoExports(project);
 
     QList<ExportRecord> exports;
@@ -227,40 +237,41 @@ QCoro::Task<> StudioModel::automationJob(Job job, AutomationOptions options, Pub
         auto render = [renderer, film, root, isShort] { return renderer->render(film, root, isShort, false); };
         const ExportRecord record = co_await job.engine(std::move(render));
         exports.append(record);
-        editProject([&record](StudioProject &open) { open.exports.append(record); });
-        setExportSelection(record.id);
-        m_projects.writeForJob(root);
+        m_session.editProject([&record](StudioProject &open) { open.exports.append(record); });
+        m_session.setExportSelection(record.id);
+        m_session.m_projects.writeForJob(root);
     }
 
-    setWorkspace(options.upload ? Workspace::publish : Workspace::export_);
-    setExportSelection(exports.constFirst().id);
+    m_session.setWorkspace(options.upload ? Workspace::publish : Workspace::export_);
+    m_session.setExportSelection(exports.constFirst().id);
     if (!options.upload) {
-        appendLog(QStringLiteral("Automated run completed: %1 export(s) saved.").arg(exports.size()));
+        m_session.appendLog(QStringLiteral("Automated run completed: %1 export(s) saved.").arg(exports.size()));
         co_return;
     }
     for (const ExportRecord &record : std::as_const(exports))
         co_await automationUpload(job, record, publish, channelID);
-    appendLog(QStringLiteral("Automated run completed: %1 export(s) uploaded.").arg(exports.size()));
+    m_session.appendLog(QStringLiteral("Automated run completed: %1 export(s) uploaded.").arg(exports.size()));
 }
 
-QCoro::Task<> StudioModel::automationUpload(Job job, ExportRecord record, PublishSettings publish, QString channelID)
+QCoro::Task<> AutomationOperations::automationUpload(Job job, ExportRecord record, PublishSettings publish,
+                                                     QString channelID)
 {
     job.checkCancellation();
-    setExportSelection(record.id);
+    m_session.setExportSelection(record.id);
     const QString stage = QStringLiteral("Uploading ") + record.kind;
-    showStage(job, stage);
+    m_session.showStage(job, stage);
     // Read again for every export: the account may have been changed in the meantime.
-    const GoogleCredential credential = m_publishing.loadCredential();
-    const SignedIn account = co_await m_publishing.signedInAccount(job, credential, channelID);
+    const GoogleCredential credential = m_session.m_publishing.loadCredential();
+    const SignedIn account = co_await m_session.m_publishing.signedInAccount(job, credential, channelID);
     job.checkCancellation();
-    auto tokens = std::make_shared<AccessTokens>(m_publishing.youtube(job), credential, account.grant);
-    co_await m_publishing.uploadJob(job, record, publish, std::move(tokens), channelID, stage);
+    auto tokens = std::make_shared<AccessTokens>(m_session.m_publishing.youtube(job), credential, account.grant);
+    co_await m_session.m_publishing.uploadJob(job, record, publish, std::move(tokens), channelID, stage);
 }
 
-void StudioModel::adoptRunShare(const StudioProject &run, std::optional<StudioProject> &began, bool publish,
-                                const QString &root)
+void AutomationOperations::adoptRunShare(const StudioProject &run, std::optional<StudioProject> &began, bool publish,
+                                         const QString &root)
 {
-    editProject([&run, &began, publish](StudioProject &open) {
+    m_session.editProject([&run, &began, publish](StudioProject &open) {
         for (const MediaAsset &asset : run.assets) {
             if (open.assetIndex(asset.id) < 0)
                 open.assets.append(asset);
@@ -273,70 +284,81 @@ void StudioModel::adoptRunShare(const StudioProject &run, std::optional<StudioPr
             adoptPublish(open.publish, began->publish, run.publish);
     });
     began.reset();
-    m_projects.writeForJob(root);
+    m_session.m_projects.writeForJob(root);
 }
 
-QCoro::Task<bool> StudioModel::confirmSpaceForAutomation(Job job, StudioProject project, QString root)
+QCoro::Task<bool> AutomationOperations::confirmSpace(Job job, StudioProject project, QString root)
 {
-    const std::optional<DiskSpaceCheck> check = renderSpaceCheck(project, root, false);
+    const std::optional<DiskSpaceCheck> check = m_session.renderSpaceCheck(project, root, false);
     if (!check || !check->isInsufficient())
         co_return true;
-    setLowSpaceWarningMessage(check->message());
-    appendLog(QStringLiteral("Low disk space: ") + check->message());
+    m_session.setLowSpaceWarningMessage(check->message());
+    m_session.appendLog(QStringLiteral("Low disk space: ") + check->message());
     // The answer comes from a button, the job's cancel or nowhere (the session ends); the run
     // resumes on a later turn of the event loop, never inside the call that answered.
     auto answer = std::make_shared<std::optional<bool>>();
     auto promise = std::make_shared<QPromise<void>>();
     QFuture<void> future = promise->future();
     promise->start();
-    m_automation.spaceContinuation = [answer, promise](bool proceed) {
+    m_state.spaceContinuation = [answer, promise](bool proceed) {
         if (*answer)
             return;
         *answer = proceed;
         promise->finish();
     };
-    setShowLowSpaceWarning(true);
+    m_session.setShowLowSpaceWarning(true);
     co_await job.await(answered(std::move(future)));
     co_return answer->value_or(false);
 }
 
-void StudioModel::checkAutomationChannel()
+bool AutomationOperations::answerSpaceQuestion(bool proceed)
 {
-    setAutomationChannelID(QString());
-    setAutomationChannelName(QString());
-    if (busy())
+    if (!m_state.spaceContinuation)
+        return false;
+    const std::function<void(bool)> resume = std::exchange(m_state.spaceContinuation, {});
+    m_session.setShowLowSpaceWarning(false);
+    resume(proceed);
+    return true;
+}
+
+void AutomationOperations::checkChannel()
+{
+    m_session.setAutomationChannelID(QString());
+    m_session.setAutomationChannelName(QString());
+    if (m_session.busy())
         return;
-    start(QStringLiteral("Checking automation destination"), {}, {}, false, {},
-          [this](Job job) { return channelCheckJob(std::move(job)); });
+    m_session.start(QStringLiteral("Checking automation destination"), {}, {}, false, {},
+                    [this](Job job) { return channelCheckJob(std::move(job)); });
 }
 
-QCoro::Task<> StudioModel::channelCheckJob(Job job)
+QCoro::Task<> AutomationOperations::channelCheckJob(Job job)
 {
-    const SignedIn account = co_await m_publishing.signedInAccount(job, m_publishing.loadCredential(), QString());
-    setAutomationChannelID(account.channel.id);
-    setAutomationChannelName(account.channel.title);
-    setAccount(account.channel.title);
+    const SignedIn account = co_await m_session.m_publishing.signedInAccount(
+        job, m_session.m_publishing.loadCredential(), QString());
+    m_session.setAutomationChannelID(account.channel.id);
+    m_session.setAutomationChannelName(account.channel.title);
+    m_session.setAccount(account.channel.title);
 }
 
-void StudioModel::checkDependencies()
+void AutomationOperations::checkDependencies()
 {
-    dependencyCheck(m_environment.makeMediaEngine(m_settings.tools, m_environment.makeRunner()),
-                    ++m_automation.dependencyCheck);
+    dependencyCheck(m_session.m_environment.makeMediaEngine(m_session.tools(), m_session.m_environment.makeRunner()),
+                    ++m_state.dependencyCheck);
 }
 
-QCoro::Task<> StudioModel::dependencyCheck(std::shared_ptr<MediaEngine> media, quint64 serial)
+QCoro::Task<> AutomationOperations::dependencyCheck(std::shared_ptr<MediaEngine> media, quint64 serial)
 {
-    const std::shared_ptr<SessionLink> link = m_link;
+    const std::shared_ptr<SessionLink> link = m_session.m_link;
     auto work = [media] { return media->dependencies(); };
     QStringList lines;
     try {
-        lines = co_await engineCall(&m_pool, std::move(work));
+        lines = co_await engineCall(&m_session.m_pool, std::move(work));
     } catch (const std::exception &) {
         co_return;
     }
     // A check that took longer than a later one has nothing to say any more.
-    if (link->session && serial == m_automation.dependencyCheck)
-        setDependencies(lines);
+    if (link->session && serial == m_state.dependencyCheck)
+        m_session.setDependencies(lines);
 }
 
 } // namespace kinoloom
