@@ -1,3 +1,4 @@
+#include "engine/media/ThumbnailCommand.h"
 #include "engine/pipeline/Pipeline.h"
 #include "engine/pipeline/delivery/HardwareEncoder.h"
 
@@ -29,6 +30,8 @@ private slots:
     void hardwareFallsBackWhenTestEncodeFails();
     void thumbnailTimes_data();
     void thumbnailTimes();
+    void candidatesAreReadTheShorterWay_data();
+    void candidatesAreReadTheShorterWay();
 };
 
 void tst_EncoderArguments::videoCodec_data()
@@ -160,6 +163,34 @@ void tst_EncoderArguments::thumbnailTimes()
             QFAIL(qPrintable(
                 QStringLiteral("candidate %1 is %2, expected %3").arg(i + 1).arg(times[i]).arg(expected[i])));
     }
+}
+
+void tst_EncoderArguments::candidatesAreReadTheShorterWay_data()
+{
+    QTest::addColumn<QList<double>>("seconds");
+    QTest::addColumn<qint64>("keyInterval");
+    QTest::addColumn<bool>("onePass");
+
+    // 30 pictures a second, key frames 250 apart as libx264 puts them.
+    QTest::newRow("one candidate is a seek") << QList<double>{2.0} << qint64(250) << false;
+    QTest::newRow("two in a short chunk") << QList<double>{1.0, 3.0} << qint64(250) << true;
+    // The hook opening's chunk of 270 pictures with four candidates: the seeks would read its
+    // first 200 pictures again and again.
+    QTest::newRow("four in a chunk longer than a key interval")
+        << QList<double>{3.0, 5.3, 6.0, 7.46} << qint64(250) << true;
+    QTest::newRow("two past a key frame of a long chunk") << QList<double>{0.5, 8.5} << qint64(250) << false;
+    // A minute of film: the pass would read 1441 pictures, the seeks 988.
+    QTest::newRow("the tenths of a minute's film")
+        << QList<double>{6, 12, 18, 24, 30, 36, 42, 48} << qint64(250) << false;
+    QTest::newRow("every picture stands alone") << QList<double>{1.0, 3.0} << qint64(1) << false;
+}
+
+void tst_EncoderArguments::candidatesAreReadTheShorterWay()
+{
+    QFETCH(QList<double>, seconds);
+    QFETCH(qint64, keyInterval);
+    QFETCH(bool, onePass);
+    QCOMPARE(onePassReadsLess(seconds, 30, keyInterval), onePass);
 }
 
 QTEST_GUILESS_MAIN(tst_EncoderArguments)

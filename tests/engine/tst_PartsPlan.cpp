@@ -128,6 +128,8 @@ private slots:
     void planOfARender();
     void theFilmEncodedInOneRunNeedsEverySegment();
     void thePlanReadsAsText();
+    void aRunTakesTheProcessorsLeftWhenItStarts_data();
+    void aRunTakesTheProcessorsLeftWhenItStarts();
     void theRunsAtOnceFitInTheMemory_data();
     void theRunsAtOnceFitInTheMemory();
 };
@@ -142,18 +144,32 @@ void tst_PartsPlan::planOfARender_data()
     QTest::addColumn<int>("tasksAtOnce");
 
     // Cold: everything is made. The opening's segments start first and take half the machine,
-    // as its chunk does; a chunk of one segment is written by that segment's run; the chunks of
-    // several segments follow them.
+    // as its chunk does; a chunk of one segment is written by that segment's run; a chunk of
+    // several starts right after the last of them, the opening's before the other clips, not
+    // once every segment has started.
     QTest::newRow("cold film, eight cores")
         << film(8) << "mmmmmmmm"
-        << "mmmmm" << QStringList{"s1o 1p 4t",   "s7o 1p 4t",   "s8o 1p 4t",   "s2 1p 1t", "s3 1p 1t",
-                                  "s4+c3 1p 1t", "s5+c4 1p 1t", "s6+c5 1p 1t", "c1o 4t",   "c2 1t"}
+        << "mmmmm" << QStringList{"s1o 1p 4t", "s7o 1p 4t", "s8o 1p 4t",   "c1o 4t",      "s2 1p 1t",
+                                  "s3 1p 1t",  "c2 1t",     "s4+c3 1p 1t", "s5+c4 1p 1t", "s6+c5 1p 1t"}
         << 8 << 9;
     QTest::newRow("cold film, two cores")
         << film(2) << "mmmmmmmm"
-        << "mmmmm" << QStringList{"s1o 1p 1t",   "s7o 1p 1t",   "s8o 1p 1t",   "s2 1p 1t", "s3 1p 1t",
-                                  "s4+c3 1p 1t", "s5+c4 1p 1t", "s6+c5 1p 1t", "c1o 1t",   "c2 1t"}
+        << "mmmmm" << QStringList{"s1o 1p 1t", "s7o 1p 1t", "s8o 1p 1t",   "c1o 1t",      "s2 1p 1t",
+                                  "s3 1p 1t",  "c2 1t",     "s4+c3 1p 1t", "s5+c4 1p 1t", "s6+c5 1p 1t"}
         << 2 << 3;
+    // A hook changed: the opening's chunk follows its one segment to make, before the longer clip
+    // whose grade changed too.
+    PartsPlan::Input hookAndClip = changed(film(2), {7, 3});
+    hookAndClip.segments[3].seconds = 6.0;
+    QTest::newRow("a hook and a longer clip changed, two cores")
+        << hookAndClip << "r--m--rm"
+        << "mrmrr" << QStringList{"s8o 1p 1t", "c1o 1t", "s4+c3 1p 1t"} << 2 << 3;
+    // A chunk whose segments are all there already starts first.
+    PartsPlan::Input chunkLost = changed(film(2), {5});
+    chunkLost.chunksFound[1] = false;
+    QTest::newRow("a shared chunk lost beside a changed clip")
+        << chunkLost << "-rr--m--"
+        << "rmrrm" << QStringList{"c2 1t", "s6+c5 1p 1t"} << 2 << 3;
     // One clip's grade changed: only its segment and its chunk are made, the segment alone in
     // pieces that fill the machine; nothing else is even looked for.
     QTest::newRow("one clip changed, eight cores") << changed(film(8), {4}) << "----m---"
@@ -225,10 +241,45 @@ void tst_PartsPlan::thePlanReadsAsText()
                        "not needed: segments 1, 4, 5, 6, 7, 8\n"
                        "made, in the order they start:\n"
                        "  1. segment 3 (clip 3 · clip-2.mp4), 4.00 s, in 4 pieces, 3 threads, up to 502 MiB a piece\n"
-                       "  2. chunk 2 (clips 2\u20133), 8.00 s, from segments 2, 3, 2 threads or more, up to "
-                       "897 MiB\n"
+                       "  2. chunk 2 (clips 2\u20133), 8.00 s, from segments 2, 3 once they are there, 2 threads or "
+                       "more, up to 897 MiB\n"
                        "beside them: the film's sound, mixed once, 1 thread\n"
                        "joined: chunks 1\u20135 in order, with the sound, without encoding again\n"));
+}
+
+void tst_PartsPlan::aRunTakesTheProcessorsLeftWhenItStarts_data()
+{
+    QTest::addColumn<PartsPlan::Input>("input");
+    QTest::addColumn<QString>("run"); // as runsOf writes it
+    QTest::addColumn<int>("going"); // runs going as it starts
+    QTest::addColumn<int>("toStart"); // runs still to start after it
+    QTest::addColumn<int>("threads");
+
+    // While the runs fill the machine, each keeps its share.
+    QTest::newRow("a clip among many") << film(8) << "s2 1p 1t" << 0 << 8 << 1;
+    QTest::newRow("the opening's chunk beside a clip, two cores") << film(2) << "c1o 1t" << 1 << 5 << 1;
+    // Fewer go than the plan counted on: a run takes the share the finished ones left, and alone
+    // the whole machine, not one thread beside an idle processor.
+    QTest::newRow("the opening's chunk alone, two cores") << film(2) << "c1o 1t" << 0 << 0 << 0;
+    QTest::newRow("the last clip alone, two cores") << film(2) << "s6+c5 1p 1t" << 0 << 0 << 0;
+    QTest::newRow("the last clip beside another, eight cores") << film(8) << "s6+c5 1p 1t" << 1 << 0 << 4;
+    QTest::newRow("the last chunk beside three, eight cores") << film(8) << "c2 1t" << 3 << 0 << 2;
+    QTest::newRow("the opening's chunk keeps half the machine among many") << film(8) << "c1o 4t" << 5 << 2 << 4;
+    // A segment's pieces keep their threads: they share the slots as they come free.
+    QTest::newRow("a segment in pieces") << changed(film(8), {4}) << "s5+c4 4p 3t" << 0 << 0 << 3;
+}
+
+void tst_PartsPlan::aRunTakesTheProcessorsLeftWhenItStarts()
+{
+    QFETCH(PartsPlan::Input, input);
+    QFETCH(QString, run);
+    QFETCH(int, going);
+    QFETCH(int, toStart);
+    QFETCH(int, threads);
+    const PartsPlan plan = PartsPlan::make(input);
+    const qsizetype at = runsOf(plan).indexOf(run);
+    QVERIFY2(at >= 0, qPrintable(runsOf(plan).join(QStringLiteral(", "))));
+    QCOMPARE(plan.threadsAtStart(plan.runs.at(at), going, toStart), threads);
 }
 
 void tst_PartsPlan::theRunsAtOnceFitInTheMemory_data()

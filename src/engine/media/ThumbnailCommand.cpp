@@ -3,6 +3,9 @@
 #include "engine/media/FFmpegText.h"
 #include "engine/media/OutputColour.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace kinoloom {
 
 namespace {
@@ -71,6 +74,20 @@ QStringList thumbnailsCommand(const QString &source, const QList<ThumbnailMoment
         outputs += onePicture(moments[n].destination, encoding);
     }
     return arguments + QStringList{QStringLiteral("-filter_complex"), graph} + outputs;
+}
+
+bool onePassReadsLess(const QList<double> &seconds, int fps, qint64 keyInterval)
+{
+    const qint64 interval = std::max<qint64>(keyInterval, 1);
+    qint64 pass = 0;
+    qint64 seeks = 0;
+    for (const double at : seconds) {
+        // The first picture at or after the moment, which both take.
+        const qint64 picture = std::max<qint64>(qint64(std::ceil(at * std::max(fps, 1) - 1e-6)), 0);
+        pass = std::max(pass, picture + 1);
+        seeks += picture % interval + 1;
+    }
+    return pass < seeks;
 }
 
 QStringList thumbnailSeeksCommand(const QString &source, const QList<ThumbnailMoment> &moments, const QString &size,

@@ -35,6 +35,13 @@ QStringList thumbnailsCommand(const QString &source, const QList<ThumbnailMoment
                               const ColourCoding &picture, const QStringList &encoding = {},
                               const QStringList &decoding = {});
 
+// Whether one pass (thumbnailsCommand) reads fewer pictures than a seek each
+// (thumbnailSeeksCommand) to take the pictures at `seconds` into a movie of `fps` pictures a second
+// whose key frames lie `keyInterval` pictures apart at most (1: every picture stands alone). The
+// pass reads from the movie's first picture to the last one it keeps, a seek from the key frame
+// before its picture to that picture: both take the same pictures.
+bool onePassReadsLess(const QList<double> &seconds, int fps, qint64 keyInterval);
+
 // Several pictures of one movie in one run, each from a seek of its own: the files that
 // thumbnailCommand would write for each moment, for one start of FFmpeg instead of one each.
 // A moment with a source of its own seeks in that file instead of `source`.

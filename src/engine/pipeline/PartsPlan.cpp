@@ -30,11 +30,14 @@ QString seconds(double value)
     return QString::number(value, 'f', 2) + QStringLiteral(" s");
 }
 
-QString threadsText(int threads)
+// A run in one piece takes more where fewer runs go when it starts (threadsAtStart).
+QString threadsText(const PartsPlan::Run &run)
 {
-    if (threads == 0)
+    if (run.threads == 0)
         return QStringLiteral("FFmpeg's own threads");
-    return threads == 1 ? QStringLiteral("1 thread") : QStringLiteral("%1 threads").arg(threads);
+    const QString threads = run.threads == 1 ? QStringLiteral("1 thread")
+                                             : QStringLiteral("%1 threads").arg(run.threads);
+    return run.pieces > 1 ? threads : threads + QStringLiteral(" or more");
 }
 
 QString mebibytes(qint64 bytes)
@@ -100,7 +103,8 @@ PartsPlan PartsPlan::make(const Input &input)
             return a.opening;
         return a.seconds > b.seconds;
     });
-    plan.segmentRuns = int(plan.runs.size());
+    const qsizetype segmentRuns = plan.runs.size();
+    QList<Run> chunkRuns;
     for (qsizetype c = 0; c < plan.chunksMade.size(); ++c) {
         const bool inItsSegmentsRun = std::any_of(plan.runs.cbegin(), plan.runs.cend(),
                                                   [c](const Run &run) { return run.chunk == c; });
@@ -110,12 +114,11 @@ PartsPlan PartsPlan::make(const Input &input)
         run.chunk = int(c);
         run.seconds = plan.chunksMade.at(c).seconds;
         run.opening = plan.chunksMade.at(c).opening;
-        plan.runs.append(run);
+        chunkRuns.append(run);
     }
-
     QList<double> lengths;
-    for (qsizetype t = 0; t < plan.segmentRuns; ++t)
-        lengths.append(plan.runs.at(t).seconds);
+    for (const Run &run : std::as_const(plan.runs))
+        lengths.append(run.seconds);
     const int processors = std::max(input.machine.processors, 1);
     const auto segmentMemory = [&](const Run &run, int threads, bool withChunk) {
         return RunMemory::segment(input.segments.at(run.segment).source, input.frame, threads, processors, withChunk);
@@ -129,29 +132,52 @@ PartsPlan PartsPlan::make(const Input &input)
     const auto largestRun = [&](int threads) {
         qint64 largest = 0;
         for (const Run &run : std::as_const(plan.runs)) {
-            if (run.segment >= 0)
-                largest = std::max(largest, segmentMemory(run, threads, run.withChunk));
-            if (run.segment < 0 || run.withChunk)
+            largest = std::max(largest, segmentMemory(run, threads, run.withChunk));
+            if (run.withChunk)
                 largest = std::max(largest, chunkMemory(threads));
         }
+        if (!chunkRuns.isEmpty())
+            largest = std::max(largest, chunkMemory(threads));
         return largest;
     };
-    plan.shares = SegmentConcurrency::forRender(lengths, int(plan.runs.size()) - plan.segmentRuns, input.frame,
-                                                input.fps, input.machine, largestRun, input.atMost, input.piecesAsked);
+    plan.shares = SegmentConcurrency::forRender(lengths, int(chunkRuns.size()), input.frame, input.fps, input.machine,
+                                                largestRun, input.atMost, input.piecesAsked);
     plan.memoryBudget = input.machine.memory;
-    for (qsizetype t = 0; t < plan.runs.size(); ++t) {
+    for (qsizetype t = 0; t < segmentRuns; ++t) {
         Run &run = plan.runs[t];
-        if (t < plan.segmentRuns) {
-            run.pieces = plan.shares.pieces.at(t);
-            run.threads = SegmentConcurrency::segmentThreads(plan.shares, run.pieces, run.opening);
-            run.memory = segmentMemory(run, run.threads, run.withChunk && run.pieces == 1);
-            if (run.withChunk && run.pieces > 1)
-                run.chunkMemory = chunkMemory(run.threads);
-        } else {
-            run.threads = SegmentConcurrency::chunkThreads(plan.shares, 1, run.opening);
-            run.memory = chunkMemory(run.threads);
-        }
+        run.pieces = plan.shares.pieces.at(t);
+        run.threads = SegmentConcurrency::segmentThreads(plan.shares, run.pieces, run.opening);
+        run.memory = segmentMemory(run, run.threads, run.withChunk && run.pieces == 1);
+        if (run.withChunk && run.pieces > 1)
+            run.chunkMemory = chunkMemory(run.threads);
     }
+    for (Run &run : chunkRuns) {
+        run.threads = SegmentConcurrency::chunkThreads(plan.shares, plan.shares.runsAtOnce, run.opening);
+        run.memory = chunkMemory(run.threads);
+    }
+    // A chunk made from its segments starts as soon as the last of them to be made is there, not
+    // after every segment has started: the opening's, last of all to start, would otherwise begin
+    // once the others were nearly done and end the render alone. One whose segments are all
+    // there already starts first.
+    QList<Run> ordered;
+    const auto chunksAfter = [&](int segment) {
+        for (const Run &chunkRun : std::as_const(chunkRuns)) {
+            const QList<int> &members = plan.chunksMade.at(chunkRun.chunk).segments;
+            int last = -1;
+            for (qsizetype t = 0; t < segmentRuns; ++t) {
+                if (members.contains(plan.runs.at(t).segment))
+                    last = plan.runs.at(t).segment;
+            }
+            if (last == segment)
+                ordered.append(chunkRun);
+        }
+    };
+    chunksAfter(-1);
+    for (qsizetype t = 0; t < segmentRuns; ++t) {
+        ordered.append(plan.runs.at(t));
+        chunksAfter(plan.runs.at(t).segment);
+    }
+    plan.runs = ordered;
     // Any of them may go beside any other, a segment's pieces beside each other.
     QList<qint64> figures;
     for (const Run &run : std::as_const(plan.runs)) {
@@ -164,6 +190,15 @@ PartsPlan PartsPlan::make(const Input &input)
     for (qsizetype n = 0; n < figures.size() && n < plan.shares.runsAtOnce; ++n)
         plan.memoryTogether += figures.at(n);
     return plan;
+}
+
+int PartsPlan::threadsAtStart(const Run &run, int going, int toStart) const
+{
+    // A segment's pieces share the slots as they come free: their threads stay as planned.
+    if (run.pieces > 1)
+        return run.threads;
+    const int running = std::clamp(going + 1 + std::max(toStart, 0), 1, std::max(shares.runsAtOnce, 1));
+    return SegmentConcurrency::threadsAtStart(shares, run.threads, running);
 }
 
 QString PartsPlan::describe() const
@@ -208,7 +243,7 @@ QString PartsPlan::describe() const
                         .arg(run.segment + 1)
                         .arg(segmentsMade.at(run.segment).label, seconds(run.seconds));
             line += run.pieces == 1 ? QStringLiteral(", in one run") : QStringLiteral(", in %1 pieces").arg(run.pieces);
-            line += QStringLiteral(", ") + threadsText(run.threads) + QStringLiteral(", up to ") + mebibytes(run.memory)
+            line += QStringLiteral(", ") + threadsText(run) + QStringLiteral(", up to ") + mebibytes(run.memory)
                 + (run.pieces > 1 ? QStringLiteral(" a piece") : QString());
             // A chunk encoded in pieces would be other bytes than the chunk encoded whole.
             if (run.withChunk && run.pieces > 1)
@@ -221,8 +256,9 @@ QString PartsPlan::describe() const
             line += QStringLiteral("chunk %1 (%2), %3, from ")
                         .arg(run.chunk + 1)
                         .arg(chunksMade.at(run.chunk).label, seconds(run.seconds))
-                + numbers(QStringLiteral("segment"), chunksMade.at(run.chunk).segments) + QStringLiteral(", ")
-                + threadsText(run.threads) + QStringLiteral(" or more, up to ") + mebibytes(run.memory);
+                + numbers(QStringLiteral("segment"), chunksMade.at(run.chunk).segments)
+                + QStringLiteral(" once they are there, ") + threadsText(run) + QStringLiteral(", up to ")
+                + mebibytes(run.memory);
         }
         if (run.opening)
             line += QStringLiteral(", opening");

@@ -64,8 +64,7 @@ struct PartsPlan
         bool withChunk = false;
         double seconds = 0;
         int pieces = 1;
-        // Of a segment's run; a chunk made from segments takes at least these, more where fewer
-        // runs are going when it begins (SegmentConcurrency::chunkThreads).
+        // At least; a run in one piece takes more where fewer runs go when it begins (threadsAtStart).
         int threads = 0;
         bool opening = false; // of the hook opening's chunk or its segments
         // The most memory each of its FFmpeg runs may hold at once (RunMemory), in bytes; for a
@@ -80,10 +79,10 @@ struct PartsPlan
     QList<Source> segments;
     QList<Source> chunks;
     // In the order they start: the opening's segments first, so that its chunk can be made while
-    // the others render, then the longest first, so that none is left running alone at the end;
-    // then the chunks that are made from their segments.
+    // the others render, then the longest first, so that none is left running alone at the end.
+    // A chunk made from its segments comes right after the last of them: it starts once they are
+    // all there (and first, where they all were).
     QList<Run> runs;
-    int segmentRuns = 0; // the first of `runs` that render segments
     SegmentConcurrency::Shares shares;
     // What the runs at once may hold together at most: the largest figures of `runs`, as many as
     // go at once. And what the render may use of the memory (0: unknown).
@@ -97,6 +96,9 @@ struct PartsPlan
 
     // The tasks under way at once: the segments and chunks, and beside them the film's sound.
     int tasksAtOnce() const { return shares.segmentsAtOnce + (inChunks ? 1 : 0); }
+    // The threads `run` takes when it starts while `going` of the render's runs go and `toStart`
+    // are still to start after it, a segment's pieces each counted.
+    int threadsAtStart(const Run &run, int going, int toStart) const;
     // The plan as a few lines of text for a person to read.
     QString describe() const;
 };

@@ -12,15 +12,18 @@
 #include "engine/pipeline/segments/SegmentRecipe.h"
 #include "engine/pipeline/segments/SegmentReports.h"
 #include "engine/process/ProcessRunner.h"
+#include "model/CancellationError.h"
 #include "model/FileOperations.h"
 #include "model/MessageValue.h"
 
 #include <QDir>
 #include <QFileInfo>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <exception>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <vector>
@@ -58,6 +61,15 @@ private:
     std::mutex m_lock;
     std::condition_variable m_changed;
     bool m_ready = false;
+};
+
+// When a chunk made in a run of its own may start.
+struct ChunkStart
+{
+    const PartsPlan::Run *run = nullptr;
+    int missing = 0; // of its segments to make
+    bool due = false; // its place in the order reached
+    bool taken = false;
 };
 
 // "clip 3 · beach.mov": segment `n`, the clips' numbers going on through the opening hooks.
@@ -313,8 +325,18 @@ private:
 
     void execute(const PartsPlan &parts)
     {
-        m_shares = parts.shares;
+        m_parts = &parts;
         m_slots = std::make_shared<RunSlots>(parts.shares.runsAtOnce);
+        m_chunkStarts.assign(size_t(m_films.size()), {});
+        for (const PartsPlan::Run &run : parts.runs) {
+            m_toStart += run.pieces;
+            if (run.segment >= 0)
+                continue;
+            ChunkStart &start = m_chunkStarts[size_t(run.chunk)];
+            start.run = &run;
+            for (int n : m_films.at(run.chunk).segments)
+                start.missing += parts.segments.at(n) == PartsPlan::Source::made ? 1 : 0;
+        }
         // A failing run stops the others without cancelling the job; cancelling the job stops them all.
         m_group = m_run.runner->linked();
         for (int n = 0; n < segmentCount(); ++n) {
@@ -327,6 +349,8 @@ private:
             if (task < first)
                 return m_soundReport;
             const PartsPlan::Run &run = parts.runs.at(task - first);
+            if (m_failedChunk >= 0)
+                return m_chunkReport[size_t(m_failedChunk)];
             return run.segment >= 0 ? m_segmentReport[size_t(run.segment)] : m_chunkReport[size_t(run.chunk)];
         };
         const std::optional<ConcurrentFailure> failure = runConcurrently(
@@ -343,9 +367,49 @@ private:
 
     void perform(const PartsPlan::Run &run)
     {
-        if (run.segment >= 0 && !makeSegment(run))
+        if (run.segment < 0) {
+            chunkDue(run.chunk);
             return;
-        makeChunk(run.chunk);
+        }
+        if (makeSegment(run))
+            makeChunk(run.chunk);
+        segmentThere(run.segment);
+    }
+
+    // The threads `run` takes as it starts now, taking its own runs off those still to start.
+    int threadsNow(const PartsPlan::Run &run)
+    {
+        return m_parts->threadsAtStart(run, m_slots->taken(), m_toStart -= run.pieces);
+    }
+
+    // A chunk made from its segments is made by whichever comes last: its place in the order, or
+    // the last of its segments, whose thread goes on to make it at once.
+    void chunkDue(int chunk)
+    {
+        if (takeChunkStart(chunk, [](ChunkStart &start) { start.due = true; }))
+            makeChunk(chunk);
+    }
+
+    void segmentThere(int segment)
+    {
+        for (qsizetype c = 0; c < m_films.size(); ++c) {
+            if (!m_films.at(c).segments.contains(segment))
+                continue;
+            if (takeChunkStart(int(c), [](ChunkStart &start) { --start.missing; }))
+                makeChunk(int(c));
+        }
+    }
+
+    // Whether chunk `chunk`, after `change`, is to be made now by the caller.
+    bool takeChunkStart(int chunk, const std::function<void(ChunkStart &)> &change)
+    {
+        const std::lock_guard guard(m_chunkLock);
+        ChunkStart &start = m_chunkStarts[size_t(chunk)];
+        if (!start.run || start.taken)
+            return false;
+        change(start);
+        start.taken = start.due && start.missing == 0;
+        return start.taken;
     }
 
     // Renders the segment of `run`, with its chunk where the run writes it. Whether its chunk is
@@ -355,7 +419,7 @@ private:
         const int position = m_segmentReport[size_t(run.segment)];
         const SegmentRecipe &recipe = m_recipes[size_t(run.segment)];
         RunChoices choices;
-        choices.threads = run.threads;
+        choices.threads = threadsNow(run);
         choices.pieces = run.pieces;
         choices.runSlots = m_slots;
         choices.looksChecked = true;
@@ -412,12 +476,26 @@ private:
             inputs.append(m_segmentFiles[size_t(n)]);
         }
         RunChoices choices;
-        choices.threads = SegmentConcurrency::chunkThreads(m_shares, m_slots->taken() + 1, chunk.opening);
+        const PartsPlan::Run *own = m_chunkStarts[size_t(number)].run;
+        // One that its segment's run was to write, and could not in pieces, follows that run.
+        const int running = std::min(m_slots->taken() + 1 + m_toStart, m_parts->shares.runsAtOnce);
+        choices.threads = own ? threadsNow(*own)
+                              : SegmentConcurrency::chunkThreads(m_parts->shares, running, chunk.opening);
         choices.runSlots = m_slots;
         const QString label = chunkLabel(chunk, m_all);
-        const QString file = kinoloom::makeChunk(m_pipeline, m_plan, *m_chunks, number, m_chunkKeys.at(number), inputs,
-                                                 m_job.folder(), QStringLiteral("Encoding ") + label,
-                                                 m_reports->progress(position), choices, reporting(position));
+        QString file;
+        try {
+            file = kinoloom::makeChunk(m_pipeline, m_plan, *m_chunks, number, m_chunkKeys.at(number), inputs,
+                                       m_job.folder(), QStringLiteral("Encoding ") + label,
+                                       m_reports->progress(position), choices, reporting(position));
+        } catch (const CancellationError &) {
+            throw;
+        } catch (...) {
+            // Made in a segment's task, it is still the chunk that failed.
+            int none = -1;
+            m_failedChunk.compare_exchange_strong(none, number);
+            throw;
+        }
         arrived(number, file);
         m_reports->finished(position);
     }
@@ -480,7 +558,11 @@ private:
     QString m_sound;
     std::vector<Ready> m_ready;
 
-    SegmentConcurrency::Shares m_shares;
+    const PartsPlan *m_parts = nullptr;
+    std::mutex m_chunkLock;
+    std::vector<ChunkStart> m_chunkStarts;
+    std::atomic<int> m_toStart = 0; // runs, a segment's pieces each counted
+    std::atomic<int> m_failedChunk = -1;
     std::shared_ptr<RunSlots> m_slots;
     std::shared_ptr<ProcessRunner> m_group;
 };

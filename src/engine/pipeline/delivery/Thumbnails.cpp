@@ -25,14 +25,25 @@ namespace kinoloom {
 
 namespace {
 
-// Seconds of film up to which one pass over it is cheaper than eight seeks.
-constexpr double onePassLongest = 60;
 // Processors for each run of seeks: two runs on a machine of eight.
 constexpr int processorsPerSeekRun = 4;
-// Pictures of a chunk up to which one pass over it reads no more than seeks do: libx264 and
-// libx265 put their key frames 250 pictures apart, so a seek into a chunk that short reads it from
-// its first picture as the pass does, once for every candidate.
-constexpr qint64 onePassChunkFrames = 250;
+
+// How far apart the key frames of `plan`'s movie lie at most, in pictures: libx264 and libx265 put
+// them 250 apart (a cut may bring one sooner), and every picture of ProRes and FFV1 stands alone.
+qint64 keyInterval(const RenderPlan &plan)
+{
+    const QStringList video = outputEncoder(plan).video;
+    const bool intraOnly = video.contains(QStringLiteral("prores_ks")) || video.contains(QStringLiteral("ffv1"));
+    return intraOnly ? 1 : 250;
+}
+
+QList<double> secondsOf(const QList<ThumbnailMoment> &moments)
+{
+    QList<double> seconds;
+    for (const ThumbnailMoment &moment : moments)
+        seconds.append(moment.seconds);
+    return seconds;
+}
 
 // How many runs of seeks go side by side on `pipeline`'s processors, at most `wanted`, and the
 // decoding threads each of their seeks takes.
@@ -98,10 +109,10 @@ QStringList takeThumbnails(const Pipeline &pipeline, const RenderPlan &plan, con
     // The stage before them names the movie's own run, which has ended.
     const QString stage = thumbnailStage();
     pipeline.update(stage, std::nullopt);
-    // A short film is decoded once, the candidates taken as the pictures go by: that reads less
-    // of it than eight seeks, each from the key frame before its moment (libx264 puts one every
-    // 250 pictures, over eight seconds of film), and keeps the processors busy with one decoder.
-    if (plan.timeline.total() <= onePassLongest) {
+    // A short film is decoded once, the candidates taken as the pictures go by, where that reads
+    // less of it than eight seeks, each from the key frame before its moment, and keeps the
+    // processors busy with one decoder.
+    if (onePassReadsLess(secondsOf(moments), plan.settings.fps, keyInterval(plan))) {
         pipeline.runner->runFFmpeg(
             thumbnailsCommand(movie, moments, candidates.size, candidates.film, candidates.quality),
             [](const QString &) {});
@@ -174,9 +185,7 @@ QStringList takeChunkThumbnails(const Pipeline &pipeline, const RunContext &run,
     const QStringList onePassDecoding{
         QStringLiteral("-threads"),
         QString::number(std::max(2, SegmentConcurrency::processorsOf(pipeline.processors) / runs))};
-    // Every picture of ProRes and FFV1 stands alone: a seek reads only its own.
-    const QStringList video = outputEncoder(plan).video;
-    const bool intraOnly = video.contains(QStringLiteral("prores_ks")) || video.contains(QStringLiteral("ffv1"));
+    const qint64 keyFrames = keyInterval(plan);
     runSideBySide(*run.runner, left > 0 ? runs : 0, runs, [&](const std::shared_ptr<ProcessRunner> &group, int) {
         for (;;) {
             {
@@ -198,9 +207,10 @@ QStringList takeChunkThumbnails(const Pipeline &pipeline, const RunContext &run,
             QList<ThumbnailMoment> own;
             for (const auto &[n, seconds] : std::as_const(numbers))
                 own.append({seconds, moments.at(n).destination, chunk->second});
-            // Several candidates of a short chunk whose pictures depend on each other come from
-            // one pass over it, which its decoder's threads share.
-            const bool onePass = own.size() > 1 && !intraOnly && chunks.at(chunk->first).frames <= onePassChunkFrames;
+            // A chunk's candidates come from one pass over it, which its decoder's threads share,
+            // where that reads fewer of its pictures than their seeks: several in a short chunk,
+            // or close together in a longer one.
+            const bool onePass = onePassReadsLess(secondsOf(own), fps, keyFrames);
             group->runFFmpeg(onePass ? thumbnailsCommand(chunk->second, own, candidates.size, candidates.film,
                                                          candidates.quality, onePassDecoding)
                                      : thumbnailSeeksCommand(QString(), own, candidates.size, candidates.film,

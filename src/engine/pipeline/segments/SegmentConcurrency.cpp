@@ -149,10 +149,17 @@ int SegmentConcurrency::segmentThreads(const Shares &shares, int pieces, bool op
 
 int SegmentConcurrency::chunkThreads(const Shares &shares, int running, bool opening)
 {
-    const int threads = std::max(shares.threads, threadsFor(shares.processors, running));
-    if (opening && shares.processors > 1)
+    const int threads = threadsAtStart(shares, std::max(shares.threads, 1), running);
+    if (opening && shares.processors > 1 && threads > 0)
         return std::max(threads, shares.processors / 2);
     return threads;
+}
+
+int SegmentConcurrency::threadsAtStart(const Shares &shares, int planned, int running)
+{
+    if (planned <= 0 || running <= 1)
+        return 0;
+    return std::max(planned, threadsFor(shares.processors, running));
 }
 
 } // namespace kinoloom

@@ -104,6 +104,11 @@ struct SegmentConcurrency
     // share of the runs going then. The opening's is the second half of the longest way through
     // the render, and takes half the processors at least.
     static int chunkThreads(const Shares &shares, int running, bool opening);
+    // Threads of a run of `planned` threads that begins while `running` runs go or are still to
+    // start, itself included: its share of those where that is more. Near the end of a render the
+    // runs still going are fewer than the plan counted on, and a run alone has the machine to
+    // itself (FFmpeg's own choice, 0) instead of its one thread beside idle processors.
+    static int threadsAtStart(const Shares &shares, int planned, int running);
 };
 
 } // namespace kinoloom
