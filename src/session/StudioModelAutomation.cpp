@@ -320,8 +320,7 @@ QCoro::Task<> StudioModel::channelCheckJob(Job job)
 
 void StudioModel::checkDependencies()
 {
-    dependencyCheck(m_environment.makeMediaEngine(m_settings.tools, m_environment.makeRunner()),
-                    ++m_automation.dependencyCheck);
+    dependencyCheck(m_environment.makeMediaEngine(m_settings.tools, makeRunner()), ++m_automation.dependencyCheck);
 }
 
 QCoro::Task<> StudioModel::dependencyCheck(std::shared_ptr<MediaEngine> media, quint64 serial)
