@@ -342,7 +342,7 @@ QCoro::Task<> AutomationOperations::channelCheckJob(Job job)
 
 void AutomationOperations::checkDependencies()
 {
-    dependencyCheck(m_session.m_environment.makeMediaEngine(m_session.tools(), m_session.m_environment.makeRunner()),
+    dependencyCheck(m_session.m_environment.makeMediaEngine(m_session.tools(), m_session.makeRunner()),
                     ++m_state.dependencyCheck);
 }
 

@@ -25,6 +25,9 @@ struct ProjectsState
     StudioProject project;
     // Folder of the open project; none while no project is open.
     std::optional<QString> root;
+    // Where the children of its jobs write their temporary files (their TMPDIR): "Cache/Temp" of
+    // the open project; none before one is open or when it could not be made.
+    std::optional<QString> temporaryFolder;
     QList<RecentProject> recentProjects;
     std::optional<QUuid> selection;
     std::optional<QUuid> exportSelection;

@@ -240,10 +240,10 @@ public:
     // Asks for a folder, creates or opens the project there and activates it.
     void chooseProject(bool create);
     // Makes `project` the open project of `folder`: takes the folder's lock (before releasing
-    // the one held), points TMPDIR into the project, remembers the folder, applies the selected
-    // workflow, exchanges settings with the software settings (the film's own values stay with
-    // the project; a file from before it kept them adopts the application-wide ones once) and
-    // restores a resume offer.
+    // the one held), points its jobs' children's TMPDIR into the project, remembers the folder,
+    // applies the selected workflow, exchanges settings with the software settings (the film's
+    // own values stay with the project; a file from before it kept them adopts the
+    // application-wide ones once) and restores a resume offer.
     // Throws StudioError when the folder cannot be locked; nothing has changed then.
     void activate(const StudioProject &project, const QString &folder);
     void openRecent(const RecentProject &entry);
@@ -487,6 +487,9 @@ protected:
     // the job engine's tests can start jobs of their own.)
     void start(const QString &title, std::function<void()> retry, std::function<void()> restart,
                bool tracksOverallProgress, const QStringList &steps, JobBody operation);
+    // A runner for a job's children, which write their temporary files into the open project
+    // (StudioModelProjects.cpp).
+    std::shared_ptr<ProcessRunner> makeRunner() const;
 
 private:
     friend class Job;

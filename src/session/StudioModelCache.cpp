@@ -16,7 +16,7 @@ void StudioModel::tidyCaches(const QString &root)
 
     PipelineSetup setup;
     setup.tools = m_settings.tools;
-    setup.runner = m_environment.makeRunner();
+    setup.runner = makeRunner();
     setup.cacheBudget = m_settings.softwareSettings.renderCacheBudget();
     std::shared_ptr<RenderPipeline> pipeline = m_environment.makePipeline(std::move(setup));
     // The clips' prepared files are the project's as much as its latest renders are.

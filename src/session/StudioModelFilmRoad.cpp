@@ -381,7 +381,7 @@ bool StudioModel::clearRenderCache()
     try {
         PipelineSetup setup;
         setup.tools = m_settings.tools;
-        setup.runner = m_environment.makeRunner();
+        setup.runner = makeRunner();
         m_environment.makePipeline(std::move(setup))->clearCache(root, m_projects.project.settings.finalOutputPath);
     } catch (...) {
         setError(describeFailure(std::current_exception()));
@@ -422,7 +422,7 @@ std::optional<DiskSpaceCheck> StudioModel::renderSpaceCheck(const StudioProject 
 {
     PipelineSetup setup;
     setup.tools = m_settings.tools;
-    setup.runner = m_environment.makeRunner();
+    setup.runner = makeRunner();
     try {
         return m_environment.makePipeline(std::move(setup))->diskSpaceCheck(project, root, preview);
     } catch (const std::exception &) {

@@ -25,7 +25,7 @@ void StudioModel::start(const QString &title, std::function<void()> retry, std::
     shared->link = m_link;
     shared->tools = m_settings.tools;
     shared->cacheBudget = m_settings.softwareSettings.renderCacheBudget();
-    shared->runner = m_environment.makeRunner();
+    shared->runner = makeRunner();
     shared->transport = m_environment.makeTransport();
     shared->cancellation = std::make_shared<CancellationToken>();
     shared->makePipeline = m_environment.makePipeline;

@@ -107,8 +107,8 @@ void StudioModel::applyWorkflowWithUsableLUTs(const WorkflowPreset &workflow)
 
 void StudioModel::checkLUTs(const QString &slot, const QStringList &paths, LUTVerdict take)
 {
-    lutCheck(m_environment.makeMediaEngine(m_settings.tools, m_environment.makeRunner()), slot,
-             ++m_settings.lutChecks[slot], paths, std::move(take));
+    lutCheck(m_environment.makeMediaEngine(m_settings.tools, makeRunner()), slot, ++m_settings.lutChecks[slot], paths,
+             std::move(take));
 }
 
 QCoro::Task<> StudioModel::lutCheck(std::shared_ptr<MediaEngine> media, QString slot, quint64 serial, QStringList paths,

@@ -142,7 +142,7 @@ void StudioModel::replacePlayer(PreviewPlayer *player)
 QCoro::Task<> StudioModel::preparePlayback(std::shared_ptr<CancellationToken> token, QString source, bool matroska)
 {
     const std::shared_ptr<SessionLink> link = m_link;
-    const std::shared_ptr<ProcessRunner> runner = m_environment.makeRunner();
+    const std::shared_ptr<ProcessRunner> runner = makeRunner();
     token->onCancel([runner] { runner->cancel(); });
 
     // An HDR picture would play grey and washed out, an interlaced one combed, an anamorphic one

@@ -290,6 +290,7 @@ void StudioModel::rememberRecentProject(const QString &folder)
 void StudioModel::configureTemporaryDirectory(const QString &folder)
 {
     const QString temporary = QDir(folder).filePath(QStringLiteral("Cache/Temp"));
+    m_projects.temporaryFolder.reset();
     try {
         createFolder(temporary);
     } catch (...) {
@@ -297,8 +298,14 @@ void StudioModel::configureTemporaryDirectory(const QString &folder)
                  + describeFailure(std::current_exception()));
         return;
     }
-    // Set on the main thread only; each job's runner hands its children a copy taken here too.
-    qputenv("TMPDIR", QFile::encodeName(temporary));
+    // Only the children are told, in their own environment: changing this process's environment
+    // while the player's threads read it (a plug-in loading looks up LANGUAGE) is a data race.
+    m_projects.temporaryFolder = temporary;
+}
+
+std::shared_ptr<ProcessRunner> StudioModel::makeRunner() const
+{
+    return m_environment.makeRunner(m_projects.temporaryFolder);
 }
 
 void StudioModel::storeUserDefault(const QString &key, const QVariant &value)

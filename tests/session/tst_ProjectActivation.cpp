@@ -36,6 +36,23 @@ QString activation(StudioModel &model, const QString &folder)
     return failureOf([&] { model.activate(ProjectStore::open(folder), folder); });
 }
 
+struct RunnerModel : StudioModel
+{
+    using StudioModel::makeRunner;
+    using StudioModel::StudioModel;
+};
+
+// TMPDIR as a child of the model's next job sees it; empty when it has none.
+QString childrensTemporaryFolder(RunnerModel &model)
+{
+    const QStringList environment =
+        model.makeRunner()->run(QStringLiteral("/usr/bin/env"), {}).split(QLatin1Char('\n'));
+    for (const QString &entry : environment)
+        if (entry.startsWith(QStringLiteral("TMPDIR=")))
+            return entry.mid(7);
+    return {};
+}
+
 // Whether this process could take the folder's lock now (and gives it back at once).
 bool lockIsFree(const QString &folder)
 {
@@ -104,7 +121,6 @@ private Q_SLOTS:
         QCOMPARE(model.selection(), std::optional(stored.assets.constFirst().id));
         QCOMPARE(model.previewURL(), std::optional(QUrl::fromLocalFile(stored.assets.constFirst().path)));
         QCOMPARE(model.exportSelection(), std::optional(stored.exports.constLast().id));
-        QCOMPARE(qgetenv("TMPDIR"), QFile::encodeName(folder + QStringLiteral("/Cache/Temp")));
         QVERIFY(QFileInfo(folder + QStringLiteral("/Cache/Temp")).isDir());
         QCOMPARE(home.defaults()->value(QStringLiteral("LastProjectPath")).toString(), folder);
         QCOMPARE(RecentProjects::storedPaths(*home.defaults()), QStringList{folder});
@@ -204,30 +220,41 @@ private Q_SLOTS:
         QCOMPARE(model.root(), std::nullopt);
     }
 
-    void childrenRunInTheProjectsTemporaryFolder()
+    // The folder reaches the children in their own environment only: this process's stays as it
+    // was, since other threads (the player's) read it while activation runs.
+    void childrenRunInTheOpenProjectsTemporaryFolder()
     {
         StudioHome home;
         const QString harbour = home.createProject(QStringLiteral("Harbour"));
-        StudioModel model(home.environment());
+        const QString delta = home.createProject(QStringLiteral("Delta"));
+        const QByteArray before = qgetenv("TMPDIR");
+        const bool wasSet = qEnvironmentVariableIsSet("TMPDIR");
+        RunnerModel model(home.environment());
+        QCOMPARE(childrensTemporaryFolder(model), qEnvironmentVariable("TMPDIR"));
+
         QCOMPARE(activation(model, harbour), QString());
-        const QString temporary = harbour + QStringLiteral("/Cache/Temp");
-        const std::shared_ptr<ProcessRunner> runner = home.environment().makeRunner();
-        const QStringList environment = runner->run(QStringLiteral("/usr/bin/env"), {}).split(QLatin1Char('\n'));
-        QVERIFY(environment.contains(QStringLiteral("TMPDIR=") + temporary));
+        QCOMPARE(childrensTemporaryFolder(model), harbour + QStringLiteral("/Cache/Temp"));
+        QCOMPARE(activation(model, delta), QString());
+        QCOMPARE(childrensTemporaryFolder(model), delta + QStringLiteral("/Cache/Temp"));
+
+        QCOMPARE(qgetenv("TMPDIR"), before);
+        QCOMPARE(qEnvironmentVariableIsSet("TMPDIR"), wasSet);
     }
 
     void aTemporaryFolderThatCannotBeMadeIsReported()
     {
         StudioHome home;
+        const QString delta = home.createProject(QStringLiteral("Delta"));
         const QString harbour = home.createProject(QStringLiteral("Harbour"));
         QVERIFY(QDir(harbour).rmdir(QStringLiteral("Cache")));
         QVERIFY(writeFile(harbour + QStringLiteral("/Cache"), "not a folder"));
-        const QByteArray before = qgetenv("TMPDIR");
-        StudioModel model(home.environment());
+        RunnerModel model(home.environment());
+        QCOMPARE(activation(model, delta), QString());
         QCOMPARE(activation(model, harbour), QString());
         QVERIFY(model.error()->startsWith(QStringLiteral("Could not prepare the project temporary folder: ")));
-        QCOMPARE(qgetenv("TMPDIR"), before);
         QCOMPARE(model.root(), std::optional(harbour));
+        // Not the project opened before: its files are no business of this one's jobs.
+        QCOMPARE(childrensTemporaryFolder(model), qEnvironmentVariable("TMPDIR"));
     }
 
     void preferredClip_data()

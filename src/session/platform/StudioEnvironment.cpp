@@ -18,8 +18,11 @@ StudioEnvironment StudioEnvironment::live()
     environment.userDefaults = std::make_shared<QSettings>(QStringLiteral("Kinoloom"), QStringLiteral("Kinoloom"));
     environment.applicationDataDirectory = [] { return WorkflowStore::applicationSupportDirectory(); };
     environment.now = [] { return QDateTime::currentDateTimeUtc(); };
-    environment.makeRunner = [] {
-        return std::make_shared<ProcessRunner>(QProcessEnvironment::systemEnvironment().toStringList());
+    environment.makeRunner = [](const std::optional<QString> &temporaryFolder) {
+        QProcessEnvironment children = QProcessEnvironment::systemEnvironment();
+        if (temporaryFolder)
+            children.insert(QStringLiteral("TMPDIR"), *temporaryFolder);
+        return std::make_shared<ProcessRunner>(children.toStringList());
     };
     environment.makeTransport = [] { return std::make_shared<LiveHTTP>(); };
     environment.makeMediaEngine = LiveMediaEngine::factory();

@@ -37,7 +37,9 @@ struct StudioEnvironment
     std::function<QDateTime()> now;
 
     // Each job gets a fresh runner and a fresh transport: a cancelled one stays cancelled.
-    std::function<std::shared_ptr<ProcessRunner>()> makeRunner;
+    // A runner whose children write their temporary files into `temporaryFolder` (their TMPDIR)
+    // when one is given.
+    std::function<std::shared_ptr<ProcessRunner>(const std::optional<QString> &temporaryFolder)> makeRunner;
     std::function<std::shared_ptr<HTTPTransport>()> makeTransport;
     MediaEngineFactory makeMediaEngine;
     PipelineFactory makePipeline;
@@ -55,7 +57,8 @@ struct StudioEnvironment
 
     // The user's own defaults (organisation and application "Kinoloom"), the data folder under
     // ~/.local/share, the keyring, the network and the real engine. A runner's
-    // children get the process environment as it is when the runner is made (TMPDIR included).
+    // children get the process environment as it is when the runner is made, with TMPDIR set to
+    // the temporary folder given.
     static StudioEnvironment live();
 };
 
