@@ -141,6 +141,10 @@ QCoro::Task<> AutomationOperations::automationJob(Job job, AutomationOptions opt
 {
     std::optional<StudioProject> settingsToAdopt = std::move(began);
     m_session.watchProjectPlace(job);
+    // The sheet has closed: what was typed into it is the project's from here, so that a run that
+    // stops before it imports anything (an account signed out, a thumbnail refused, nothing new
+    // in the folder) leaves it in Publish and not nowhere.
+    adoptRunShare(project, settingsToAdopt, options.upload, root);
     project.settings.validate();
     if (options.upload) {
         YouTubeService::metadata(publish);

@@ -62,6 +62,16 @@ private:
 
     StudioModel &model() { return *m_open->model; }
 
+    // The details typed into the run's sheet are in Publish: a run that stops before its first
+    // import must not take them with it.
+    void requireTypedDetailsKept(const PublishSettings &typed)
+    {
+        const PublishSettings &kept = model().project().publish;
+        QCOMPARE(kept.title, typed.title);
+        QCOMPARE(kept.tags, typed.tags);
+        QCOMPARE(kept.thumbnail, typed.thumbnail);
+    }
+
     bool checkChannel()
     {
         model().checkAutomationChannel();
@@ -223,6 +233,7 @@ private Q_SLOTS:
         QCOMPARE(GoogleCredential::fromData(storedGoogle().value()), importedClient());
         QCOMPARE(model().account(), QStringLiteral("Client imported · connect account"));
         QCOMPARE(model().automationChannelID(), QString());
+        requireTypedDetailsKept(publishing());
     }
 
     // A thumbnail the platform would refuse stops the run before it renders, not after the upload.
@@ -240,6 +251,7 @@ private Q_SLOTS:
         QCOMPARE(model().error(), std::optional<QString>("Choose a JPEG or PNG thumbnail under 2 MiB."));
         QCOMPARE(m_open->home.pipelines->callNames(), QStringList());
         QCOMPARE(m_server->requests().size(), asked);
+        requireTypedDetailsKept(publish);
     }
 
     // The channel the run was checked for is compared before anything is rendered, and again
