@@ -334,7 +334,7 @@ void tst_Assembly::finalOutputPathIsWrittenOnlyWhenComplete()
     QVERIFY(!QFileInfo::exists(final));
 
     // Stopped while the film is joined: no movie at the final path, the job folder and its
-    // segment are kept.
+    // chunk are kept.
     project.settings.music = m_music;
     Reports stopped;
     Pipeline stopping = stopped.pipeline();
@@ -349,7 +349,7 @@ void tst_Assembly::finalOutputPathIsWrittenOnlyWhenComplete()
     QVERIFY(!QFileInfo::exists(final));
     bool kept = false;
     for (const QString &job : jobFolders(out))
-        kept = kept || QDir(out).exists(QStringLiteral(".KinoloomRender/") + job + QStringLiteral("/segment-0.mkv"));
+        kept = kept || QDir(out).exists(QStringLiteral(".KinoloomRender/") + job + QStringLiteral("/chunk-0.mkv"));
     QVERIFY(kept);
 
     // The retry is not blocked and puts the film at its path, the thumbnails beside it.

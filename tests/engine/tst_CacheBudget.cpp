@@ -209,7 +209,7 @@ void tst_CacheBudget::reExportsStayWithinTheBudgetAndKeepTheFilm()
         Stages stages;
         render(budget, stages);
         const QStringList inUse = renderCache::recordedUses(root.path());
-        QVERIFY(inUse.size() >= 3 * 2 + 1); // each clip's segment and chunk, the sound, the thumbnails
+        QVERIFY(inUse.size() >= 3 + 1); // each clip's chunk, the sound, the thumbnails
         for (const QString &file : inUse)
             QVERIFY2(QFileInfo::exists(file), qPrintable(file));
         const qint64 used = renderCache::usedBytes(root.path());

@@ -1,3 +1,4 @@
+#include "engine/media/MediaService.h"
 #include "engine/media/OutputColour.h"
 #include "engine/media/ThumbnailCommand.h"
 #include "engine/pipeline/Pipeline.h"
@@ -5,6 +6,7 @@
 #include "engine/pipeline/chunks/FilmChunks.h"
 #include "engine/pipeline/segments/SegmentArguments.h"
 #include "engine/process/ProcessRunner.h"
+#include "model/StudioError.h"
 #include "model/StudioProject.h"
 #include "support/Explained.h"
 #include "support/MediaFacts.h"
@@ -100,6 +102,7 @@ private slots:
     void theMixedSoundComesFromTheCacheWhileItIsTheSame();
     void aChunkMadeFromItsSegmentIsTheOneItsRunMade();
     void segmentsInTheFilmsPixelsKeepItsColours();
+    void aClipCutShortFailsTheFilmWhereOnlyItsChunkIsWritten();
 
 private:
     ExportRecord render(const StudioProject &project, ExportCodec codec, bool inChunks);
@@ -378,7 +381,8 @@ void tst_ChunkedFilm::theMixedSoundComesFromTheCacheWhileItIsTheSame()
 // A chunk is made in its segment's run where the segment is rendered, and from the segment where
 // that comes from the cache: both ways give it the same pictures, bit for bit, which the cache and
 // a resume rely on, whatever else runs beside it. The segments of the chunks the card does not
-// reach are kept in the film's own pixels, the others in R'G'B'.
+// reach are kept in the film's own pixels, the others in R'G'B'. A run that keeps only its chunk
+// writes the same pictures, and a cache of segments without their chunks is still read.
 void tst_ChunkedFilm::aChunkMadeFromItsSegmentIsTheOneItsRunMade()
 {
     QTemporaryDir root;
@@ -389,6 +393,8 @@ void tst_ChunkedFilm::aChunkMadeFromItsSegmentIsTheOneItsRunMade()
         pipeline.processors = processors;
         return test::explained([&] { return pipeline.render(film, root.path(), false, false, QSize(320, 180)); });
     };
+    // Pieces asked for keep every segment beside its chunk.
+    pipeline.piecesAtOnce = 1;
     const ExportRecord inTheirRuns = render(4);
     const QDir segments(Pipeline::cacheRoot(root.path()) + QStringLiteral("/Segments"));
     QStringList formats;
@@ -397,11 +403,24 @@ void tst_ChunkedFilm::aChunkMadeFromItsSegmentIsTheOneItsRunMade()
     QVERIFY(formats.contains(SegmentArguments::filmPixelFormat));
     QVERIFY(formats.contains(SegmentArguments::eightBitPixelFormat));
 
-    QVERIFY(QDir(Pipeline::cacheRoot(root.path()) + QStringLiteral("/Chunks")).removeRecursively());
+    const QDir chunks(Pipeline::cacheRoot(root.path()) + QStringLiteral("/Chunks"));
+    QVERIFY(QDir(chunks).removeRecursively());
+    pipeline.piecesAtOnce = 0;
     const ExportRecord fromSegments = render(1);
     const QByteArray pictures = test::decodedHashes(inTheirRuns.path, QStringLiteral("0:v"));
     QVERIFY(pictures.count('\n') > 150);
     QCOMPARE(test::decodedHashes(fromSegments.path, QStringLiteral("0:v")), pictures);
+
+    QVERIFY(QDir(chunks).removeRecursively());
+    QVERIFY(QDir(segments).removeRecursively());
+    const ExportRecord chunksAlone = render(4);
+    QCOMPARE(test::decodedHashes(chunksAlone.path, QStringLiteral("0:v")), pictures);
+    // Only the segments that a chunk of several is made from are kept.
+    qsizetype shared = 0;
+    for (const FilmChunk &chunk : std::as_const(m_chunks))
+        shared += chunk.segments.size() > 1 ? chunk.segments.size() : 0;
+    QVERIFY(shared > 0);
+    QCOMPARE(segments.entryList({QStringLiteral("*.mkv")}).size(), shared);
 }
 
 // An HD film is coded in BT.709, and so are its segments kept in its own pixels, converted there in
@@ -432,6 +451,28 @@ void tst_ChunkedFilm::segmentsInTheFilmsPixelsKeepItsColours()
     for (const double value : psnr)
         worst = std::min(worst, value);
     QVERIFY2(worst > 40, qPrintable(QStringLiteral("%1 dB").arg(worst)));
+}
+
+// The pictures of an interrupted copy stop before its header's length. A clip whose run writes
+// only its chunk is counted there: the film fails with the sentence, rather than end the clip early.
+void tst_ChunkedFilm::aClipCutShortFailsTheFilmWhereOnlyItsChunkIsWritten()
+{
+    QTemporaryDir root;
+    QVERIFY(QDir(root.path()).mkpath(QStringLiteral("Cache")));
+    const MediaService media{ToolPaths(), std::make_shared<ProcessRunner>()};
+    const QString truncated = test::MediaFixtures(m_media.path()).truncatedClip();
+    StudioProject project;
+    project.assets = {test::explained([&] { return media.importAsset(truncated, root.path(), false); })};
+    QCOMPARE(project.assets.first().duration, 2.0);
+    project.settings.softwareEncoding = true;
+    const Pipeline pipeline{ToolPaths(), std::make_shared<ProcessRunner>()};
+    try {
+        pipeline.render(project, root.path(), false, false, QSize(320, 180));
+        QFAIL("rendered");
+    } catch (const StudioError &error) {
+        QVERIFY2(error.message().contains(QStringLiteral("seems to be incomplete")), qPrintable(error.message()));
+    }
+    QCOMPARE(QDir(Pipeline::cacheRoot(root.path()) + QStringLiteral("/Chunks")).entryList(QDir::Files), QStringList());
 }
 
 QTEST_MAIN(tst_ChunkedFilm)

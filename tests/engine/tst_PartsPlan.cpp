@@ -62,10 +62,11 @@ PartsPlan::Input verticalShort()
     return input;
 }
 
-// The five-second preview of the first clip.
+// The five-second preview of the first clip, whose segment the film takes up.
 PartsPlan::Input preview()
 {
     PartsPlan::Input input = film(8);
+    input.keepsSegments = true;
     input.segments = {{QStringLiteral("clip 1 · clip-0.mp4"), 5.0}};
     input.chunks = {{QStringLiteral("clip 1 · clip-0.mp4"), {0}, 5.0, false}};
     input.chunksFound = {false};
@@ -90,14 +91,18 @@ PartsPlan::Input cameraFilm(const RunMemory::Source &source, QSize frame, Segmen
 }
 
 // Each run as "s4+c4 1p 2t" (segment 4 writing chunk 4 in its run, in one piece, on two
-// threads) or "c1 4t" (chunk 1 made from its segments), numbered from 1, "o" marking the opening's.
+// threads), "s4>c4 1p 2t" (the same run keeping only the chunk) or "c1 4t" (chunk 1 made from its
+// segments), numbered from 1, "o" marking the opening's.
 QStringList runsOf(const PartsPlan &plan)
 {
     QStringList runs;
     for (const PartsPlan::Run &run : plan.runs) {
         QString text = run.segment >= 0 ? QStringLiteral("s%1").arg(run.segment + 1) : QString();
         if (run.chunk >= 0)
-            text += (text.isEmpty() ? QStringLiteral("c%1") : QStringLiteral("+c%1")).arg(run.chunk + 1);
+            text += (text.isEmpty()        ? QStringLiteral("c%1")
+                         : run.segmentKept ? QStringLiteral("+c%1")
+                                           : QStringLiteral(">c%1"))
+                        .arg(run.chunk + 1);
         if (run.opening)
             text += QLatin1Char('o');
         if (run.segment >= 0)
@@ -150,12 +155,12 @@ void tst_PartsPlan::planOfARender_data()
     QTest::newRow("cold film, eight cores")
         << film(8) << "mmmmmmmm"
         << "mmmmm" << QStringList{"s1o 1p 4t", "s7o 1p 4t", "s8o 1p 4t",   "c1o 4t",      "s2 1p 1t",
-                                  "s3 1p 1t",  "c2 1t",     "s4+c3 1p 1t", "s5+c4 1p 1t", "s6+c5 1p 1t"}
+                                  "s3 1p 1t",  "c2 1t",     "s4>c3 1p 1t", "s5>c4 1p 1t", "s6>c5 1p 1t"}
         << 8 << 9;
     QTest::newRow("cold film, two cores")
         << film(2) << "mmmmmmmm"
         << "mmmmm" << QStringList{"s1o 1p 1t", "s7o 1p 1t", "s8o 1p 1t",   "c1o 1t",      "s2 1p 1t",
-                                  "s3 1p 1t",  "c2 1t",     "s4+c3 1p 1t", "s5+c4 1p 1t", "s6+c5 1p 1t"}
+                                  "s3 1p 1t",  "c2 1t",     "s4>c3 1p 1t", "s5>c4 1p 1t", "s6>c5 1p 1t"}
         << 2 << 3;
     // A hook changed: the opening's chunk follows its one segment to make, before the longer clip
     // whose grade changed too.
@@ -163,19 +168,24 @@ void tst_PartsPlan::planOfARender_data()
     hookAndClip.segments[3].seconds = 6.0;
     QTest::newRow("a hook and a longer clip changed, two cores")
         << hookAndClip << "r--m--rm"
-        << "mrmrr" << QStringList{"s8o 1p 1t", "c1o 1t", "s4+c3 1p 1t"} << 2 << 3;
+        << "mrmrr" << QStringList{"s8o 1p 1t", "c1o 1t", "s4>c3 1p 1t"} << 2 << 3;
     // A chunk whose segments are all there already starts first.
     PartsPlan::Input chunkLost = changed(film(2), {5});
     chunkLost.chunksFound[1] = false;
     QTest::newRow("a shared chunk lost beside a changed clip")
         << chunkLost << "-rr--m--"
-        << "rmrrm" << QStringList{"c2 1t", "s6+c5 1p 1t"} << 2 << 3;
-    // One clip's grade changed: only its segment and its chunk are made, the segment alone in
-    // pieces that fill the machine; nothing else is even looked for.
+        << "rmrrm" << QStringList{"c2 1t", "s6>c5 1p 1t"} << 2 << 3;
+    // One clip's grade changed: only its chunk is made, in one run with the whole machine, and
+    // nothing else is even looked for. Pieces would keep the segment only to encode the chunk from
+    // it afterwards, alone; asked for, they still do.
     QTest::newRow("one clip changed, eight cores") << changed(film(8), {4}) << "----m---"
-                                                   << "rrrmr" << QStringList{"s5+c4 4p 3t"} << 8 << 2;
+                                                   << "rrrmr" << QStringList{"s5>c4 1p 0t"} << 8 << 2;
     QTest::newRow("one clip changed, two cores") << changed(film(2), {4}) << "----m---"
-                                                 << "rrrmr" << QStringList{"s5+c4 4p 1t"} << 2 << 2;
+                                                 << "rrrmr" << QStringList{"s5>c4 1p 0t"} << 2 << 2;
+    PartsPlan::Input piecesAsked = changed(film(8), {4});
+    piecesAsked.piecesAsked = 4;
+    QTest::newRow("one clip changed, pieces asked") << piecesAsked << "----m---"
+                                                    << "rrrmr" << QStringList{"s5+c4 4p 3t"} << 8 << 2;
     // A clip in a chunk of two: its neighbour's segment is taken from the cache for the chunk,
     // which takes the threads of the runs it shares the machine with.
     QTest::newRow("one clip of a shared chunk changed") << changed(film(8), {2}) << "-rm-----"
@@ -183,7 +193,7 @@ void tst_PartsPlan::planOfARender_data()
     QTest::newRow("unchanged") << changed(film(8), {}) << "--------"
                                << "rrrrr" << QStringList{} << 8 << 2;
     QTest::newRow("Short") << verticalShort() << "mm"
-                           << "mm" << QStringList{"s1+c1 4p 1t", "s2+c2 4p 1t"} << 8 << 3;
+                           << "mm" << QStringList{"s1>c1 1p 4t", "s2>c2 1p 4t"} << 8 << 3;
     QTest::newRow("preview") << preview() << "m"
                              << "m" << QStringList{"s1+c1 4p 3t"} << 8 << 2;
     // No piece too small to be worth the start of its run: a small film's clip stays whole, and
@@ -261,12 +271,12 @@ void tst_PartsPlan::aRunTakesTheProcessorsLeftWhenItStarts_data()
     // Fewer go than the plan counted on: a run takes the share the finished ones left, and alone
     // the whole machine, not one thread beside an idle processor.
     QTest::newRow("the opening's chunk alone, two cores") << film(2) << "c1o 1t" << 0 << 0 << 0;
-    QTest::newRow("the last clip alone, two cores") << film(2) << "s6+c5 1p 1t" << 0 << 0 << 0;
-    QTest::newRow("the last clip beside another, eight cores") << film(8) << "s6+c5 1p 1t" << 1 << 0 << 4;
+    QTest::newRow("the last clip alone, two cores") << film(2) << "s6>c5 1p 1t" << 0 << 0 << 0;
+    QTest::newRow("the last clip beside another, eight cores") << film(8) << "s6>c5 1p 1t" << 1 << 0 << 4;
     QTest::newRow("the last chunk beside three, eight cores") << film(8) << "c2 1t" << 3 << 0 << 2;
     QTest::newRow("the opening's chunk keeps half the machine among many") << film(8) << "c1o 4t" << 5 << 2 << 4;
     // A segment's pieces keep their threads: they share the slots as they come free.
-    QTest::newRow("a segment in pieces") << changed(film(8), {4}) << "s5+c4 4p 3t" << 0 << 0 << 3;
+    QTest::newRow("a segment in pieces") << changed(film(8), {2}) << "s3 4p 3t" << 0 << 0 << 3;
 }
 
 void tst_PartsPlan::aRunTakesTheProcessorsLeftWhenItStarts()

@@ -142,9 +142,11 @@ void tst_RenderJobFolders::aResumedRenderRemovesTheFolderItReused()
     const QStringList interrupted = jobFolders(root.path());
     QCOMPARE(interrupted.size(), 1);
     const QString folder = QDir(renderFolder(root.path())).filePath(interrupted.first());
-    QVERIFY(QFileInfo::exists(Pipeline::jobSegmentFile(folder, 0)));
+    // A preview keeps its segment, which the film at the same size takes; a film, only its chunk.
+    QCOMPARE(QFileInfo::exists(Pipeline::jobSegmentFile(folder, 0)), interruptedPreview);
+    QVERIFY(QFileInfo::exists(Pipeline::jobChunkFile(folder, 0)));
 
-    // Only the interrupted render still has the segment, and the film's chunk where it was a film.
+    // Only the interrupted render still has what it made.
     QVERIFY(QDir(Pipeline::cacheRoot(root.path()) + QStringLiteral("/Segments")).removeRecursively());
     QVERIFY(QDir(Pipeline::cacheRoot(root.path()) + QStringLiteral("/Chunks")).removeRecursively());
     std::optional<RenderJobLock> other;
@@ -223,7 +225,7 @@ void tst_RenderJobFolders::clearCacheRemovesTheProjectsLeftoverRenderFolders()
 }
 
 // A final join that stops (a full disk, a cancel) leaves nothing that could be reused, and its
-// partial movie would hold the space a retry needs; the segments and chunks stay for the resume.
+// partial movie would hold the space a retry needs; the chunks stay for the resume.
 void tst_RenderJobFolders::aStoppedEncodeLeavesNoPartialMovie()
 {
     QTemporaryDir root;
@@ -245,7 +247,6 @@ void tst_RenderJobFolders::aStoppedEncodeLeavesNoPartialMovie()
     const QStringList jobs = jobFolders(outside.path());
     QCOMPARE(jobs.size(), 1);
     const QDir job(QDir(renderFolder(outside.path())).filePath(jobs.first()));
-    QVERIFY(job.exists(QStringLiteral("segment-0.mkv")));
     QVERIFY(job.exists(QStringLiteral("chunk-0.mkv")));
     QCOMPARE(job.entryList({QStringLiteral("*.mp4")}, QDir::Files), QStringList());
     QVERIFY(!QFileInfo::exists(*project.settings.finalOutputPath));

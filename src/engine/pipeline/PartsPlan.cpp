@@ -116,9 +116,16 @@ PartsPlan PartsPlan::make(const Input &input)
         run.opening = plan.chunksMade.at(c).opening;
         chunkRuns.append(run);
     }
+    // A segment whose own run writes its chunk goes in one run and keeps only the chunk, where
+    // the pieces are left to the render: the chunk is what a later render of the output reuses,
+    // and pieces would keep the lossless segment only to encode the chunk from it afterwards, alone.
     QList<double> lengths;
-    for (const Run &run : std::as_const(plan.runs))
+    QList<bool> inOneRun;
+    for (Run &run : plan.runs) {
         lengths.append(run.seconds);
+        run.segmentKept = !(run.withChunk && input.piecesAsked == 0 && !input.keepsSegments);
+        inOneRun.append(!run.segmentKept);
+    }
     const int processors = std::max(input.machine.processors, 1);
     const auto segmentMemory = [&](const Run &run, int threads, bool withChunk) {
         return RunMemory::segment(input.segments.at(run.segment).source, input.frame, threads, processors, withChunk);
@@ -141,7 +148,7 @@ PartsPlan PartsPlan::make(const Input &input)
         return largest;
     };
     plan.shares = SegmentConcurrency::forRender(lengths, int(chunkRuns.size()), input.frame, input.fps, input.machine,
-                                                largestRun, input.atMost, input.piecesAsked);
+                                                largestRun, input.atMost, input.piecesAsked, inOneRun);
     plan.memoryBudget = input.machine.memory;
     for (qsizetype t = 0; t < segmentRuns; ++t) {
         Run &run = plan.runs[t];
@@ -250,6 +257,8 @@ QString PartsPlan::describe() const
                 line += QStringLiteral(", then chunk %1 from it, up to %2")
                             .arg(run.chunk + 1)
                             .arg(mebibytes(run.chunkMemory));
+            else if (run.withChunk && !run.segmentKept)
+                line += QStringLiteral(", writing only chunk %1 (the segment is not kept)").arg(run.chunk + 1);
             else if (run.withChunk)
                 line += QStringLiteral(", writing chunk %1 in the same run").arg(run.chunk + 1);
         } else {

@@ -39,6 +39,9 @@ struct PartsPlan
     {
         QList<Segment> segments;
         bool inChunks = true; // false: the segments are joined and encoded in one run
+        // Every segment kept, even where its run could write its chunk alone: a preview's, which
+        // the film made next at the same size takes up.
+        bool keepsSegments = false;
         QList<Chunk> chunks;
         QList<bool> chunksFound; // one a chunk: taken from the cache or an interrupted render
         QList<bool> segmentsFound; // one a segment
@@ -62,6 +65,8 @@ struct PartsPlan
         int segment = -1;
         int chunk = -1;
         bool withChunk = false;
+        // False: the run writes only its chunk (SegmentChunk::segmentKept).
+        bool segmentKept = true;
         double seconds = 0;
         int pieces = 1;
         // At least; a run in one piece takes more where fewer runs go when it begins (threadsAtStart).

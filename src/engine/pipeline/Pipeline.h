@@ -241,8 +241,9 @@ struct Pipeline
                                 int height, double duration, bool tail, bool stylish, const ProbeResult &probe,
                                 const SegmentForm &form = {}) const;
     // Renders `recipe` into `directory` as `choices` say, with `run`'s runner and callbacks,
-    // commits it there and offers it to the cache; with `chunk`, the same run (or the same pieces)
-    // writes, commits and caches that chunk too. Returns the segment.
+    // commits it there and offers it to the cache; with `chunk`, the same run writes, commits and
+    // caches that chunk too. Returns the segment; none where the chunk was all the run kept
+    // (SegmentChunk::segmentKept).
     QString makeSegment(const SegmentRecipe &recipe, const ProcessingSettings &settings, const QString &directory,
                         const QString &cacheRoot, const std::function<void(double)> &progress,
                         const SegmentChunk *chunk, const RunChoices &choices, const RunContext &run) const;

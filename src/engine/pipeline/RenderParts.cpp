@@ -230,6 +230,7 @@ private:
             input.segments.append({segmentLabel(recipe.clip, recipe.index), recipe.duration, source});
         }
         input.inChunks = m_chunks != nullptr;
+        input.keepsSegments = m_plan.output == RenderOutput::preview;
         for (const FilmChunk &chunk : m_films)
             input.chunks.append({chunkLabel(chunk, m_all), chunk.segments, chunk.length(fps()), chunk.opening});
         input.chunksFound = QList<bool>(m_films.size(), false);
@@ -428,6 +429,7 @@ private:
             made.emplace();
             made->index = run.chunk;
             made->key = m_chunkKeys.at(run.chunk);
+            made->segmentKept = run.segmentKept;
             made->output = [this, number = run.chunk](qint64 firstFrame, qint64 frames, int titlesInput) {
                 return chunkOutput(number, firstFrame, frames, titlesInput);
             };

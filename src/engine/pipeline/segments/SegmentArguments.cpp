@@ -286,9 +286,10 @@ QStringList pictureInput(const Input &input, int fps)
 
 // The filter graph of a run that writes a chunk beside the segment: the segment's chain,
 // split into the segment's picture [segment] and the chunk's, which the chunk's graph takes.
-QString withChunkGraph(const QString &videoFilter, const ChunkOutput &chunk)
+QString withChunkGraph(const QString &videoFilter, const ChunkOutput &chunk, bool segmentToo)
 {
-    return QStringLiteral("[0:V:0]") + videoFilter + QStringLiteral(",split=2[segment][picture];") + chunk.picture;
+    return QStringLiteral("[0:V:0]") + videoFilter
+        + (segmentToo ? QStringLiteral(",split=2[segment][picture];") : QStringLiteral("[picture];")) + chunk.picture;
 }
 
 } // namespace
@@ -307,11 +308,14 @@ QStringList arguments(const Input &input, int fps, const QString &videoFilter, d
         args << Pipeline::losslessVideoArguments(pixelFormat) << Pipeline::losslessAudioArguments() << output;
         return args;
     }
+    const bool segmentToo = !output.isEmpty();
     args << chunk->titles << QStringLiteral("-filter_complex")
-         << withChunkGraph(pictureChain(input, videoFilter), *chunk);
-    args << QStringLiteral("-map") << QStringLiteral("[segment]") << QStringLiteral("-map") << sound
-         << soundArguments(input, duration, ownClock) << Pipeline::losslessVideoArguments(pixelFormat)
-         << Pipeline::losslessAudioArguments() << output;
+         << withChunkGraph(pictureChain(input, videoFilter), *chunk, segmentToo);
+    if (segmentToo) {
+        args << QStringLiteral("-map") << QStringLiteral("[segment]") << QStringLiteral("-map") << sound
+             << soundArguments(input, duration, ownClock) << Pipeline::losslessVideoArguments(pixelFormat)
+             << Pipeline::losslessAudioArguments() << output;
+    }
     // The chunk carries the same sound as the segment, so that it plays as that stretch of the film.
     args << QStringLiteral("-map") << QStringLiteral("[v]") << QStringLiteral("-map") << sound
          << soundArguments(input, duration, ownClock) << chunk->encoder << Pipeline::losslessAudioArguments()

@@ -150,7 +150,8 @@ struct ChunkOutput
 // The FFmpeg arguments (without the common prefix) that render one segment into `output`.
 // The picture is kept in `pixelFormat`. With `chunk`, the same run writes the chunk too, with
 // the same sound; the card is then input 2. The segment is the first output, whose pictures
-// FFmpeg's progress report counts (Pipeline::ffmpeg); so it is in a join.
+// FFmpeg's progress report counts (Pipeline::ffmpeg); so it is in a join. With `chunk` and no
+// `output`, the run writes the chunk alone, from the same pictures: its bytes are the same.
 QStringList arguments(const Input &input, int fps, const QString &videoFilter, double duration, const QString &output,
                       const QString &pixelFormat = deepPixelFormat, const std::optional<ChunkOutput> &chunk = {});
 

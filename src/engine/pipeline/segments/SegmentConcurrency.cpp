@@ -102,14 +102,19 @@ SegmentConcurrency::Machine SegmentConcurrency::Machine::now(int processorsGiven
 SegmentConcurrency::Shares SegmentConcurrency::forRender(const QList<double> &segmentSeconds, int chunkRuns,
                                                          QSize frame, int fps, const Machine &machine,
                                                          const std::function<qint64(int threads)> &largestRun,
-                                                         int atMost, int piecesAsked)
+                                                         int atMost, int piecesAsked, const QList<bool> &inOneRun)
 {
     // A run's peak grows with its threads, and runs side by side get fewer each: the most runs
     // that fit are counted at the threads they would have, pieces' share (the larger) included.
     const int processors = std::max(machine.processors, 1);
+    // Fewer runs than the machine could take get more threads each, and need more memory for them.
+    int runsThereAre = chunkRuns;
+    for (qsizetype n = 0; n < segmentSeconds.size(); ++n)
+        runsThereAre += inOneRun.value(n) ? 1 : processors;
     qint64 runMemory = 0;
     for (int running = processors; running >= 1 && machine.memory > 0 && largestRun; --running) {
-        runMemory = largestRun(running == 1 ? 0 : threadsForPieces(processors, running));
+        const int sharing = std::min(running, std::max(runsThereAre, 1));
+        runMemory = largestRun(sharing == 1 ? 0 : threadsForPieces(processors, sharing));
         if (running * runMemory <= machine.memory)
             break;
     }
@@ -127,8 +132,11 @@ SegmentConcurrency::Shares SegmentConcurrency::forRender(const QList<double> &se
     // No piece is too small to be worth its run. The opening's segments, which its chunk waits
     // for, are cut no finer than the others: they start first, and where the clips' runs fill the
     // machine, pieces of them would wait for slots and be joined again, the opening later for it.
-    for (qsizetype n = 0; n < segmentSeconds.size() && piecesAsked == 0; ++n)
+    for (qsizetype n = 0; n < segmentSeconds.size() && piecesAsked == 0; ++n) {
         shares.pieces[n] = std::min(shares.pieces.at(n), piecesWorth(segmentSeconds.at(n), fps, frame));
+        if (inOneRun.value(n))
+            shares.pieces[n] = 1;
+    }
     int runs = chunkRuns;
     for (int count : std::as_const(shares.pieces))
         runs += count;

@@ -92,10 +92,10 @@ struct SegmentConcurrency
     // with a number of threads: as many runs go at once as fit in the memory with the threads
     // each would get then. Where the pieces are left to the render, a segment longer than its
     // share of the runs is cut into more (piecesFor), none into pieces too small to be worth
-    // their runs (piecesWorth).
+    // their runs (piecesWorth), and none where `inOneRun` says so.
     static Shares forRender(const QList<double> &segmentSeconds, int chunkRuns, QSize frame, int fps,
                             const Machine &machine, const std::function<qint64(int threads)> &largestRun,
-                            int atMost = 0, int piecesAsked = 0);
+                            int atMost = 0, int piecesAsked = 0, const QList<bool> &inOneRun = {});
     // Threads of the run of a segment in `pieces` pieces. The opening's segments, which its chunk
     // waits for, begin the longest way through the render: they take half the processors at least.
     static int segmentThreads(const Shares &shares, int pieces, bool opening);

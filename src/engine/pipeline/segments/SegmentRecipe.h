@@ -38,6 +38,10 @@ struct SegmentChunk
     // The chunk's output for the segment's `frames` frames from `firstFrame` on, the card's input
     // (where it shows) numbered `titlesInput` in that run; its path is the caller's.
     std::function<SegmentArguments::ChunkOutput(qint64 firstFrame, qint64 frames, int titlesInput)> output;
+    // False: the run writes the chunk alone. The chunk is what the film reuses after a change to
+    // another clip; the lossless segment would pay only when the same clip is encoded again with
+    // other settings, and writing it costs a fifth of the run.
+    bool segmentKept = true;
 };
 
 } // namespace kinoloom

@@ -176,6 +176,7 @@ QString Pipeline::makeSegment(const SegmentRecipe &recipe, const ProcessingSetti
     const QList<SegmentArguments::Piece> pieces = SegmentArguments::pieces(frames, settings.fps, choices.pieces);
     QStringList committedPieces;
     bool withChunk = chunk != nullptr;
+    bool segmentKept = true;
     qint64 written = -1;
     if (pieces.size() > 1) {
         const auto pieceFilter = [&](qint64 firstFrame) {
@@ -194,18 +195,22 @@ QString Pipeline::makeSegment(const SegmentRecipe &recipe, const ProcessingSetti
         if (chunk) {
             output = chunk->output(0, frames, 2);
             output->path = chunkPartial;
+            segmentKept = chunk->segmentKept;
         }
         const RunSlots::Held slot = choices.takeSlot(*run.runner);
-        written = ffmpeg(SegmentArguments::arguments(recipe.input, settings.fps, filter, duration, partial,
-                                                     picture.pixelFormat, output),
+        written = ffmpeg(SegmentArguments::arguments(recipe.input, settings.fps, filter, duration,
+                                                     segmentKept ? partial : QString(), picture.pixelFormat, output),
                          directory, stage, duration, progress, choices.threads, run);
     }
-    if (QFileInfo(partial).size() <= 0 || (withChunk && QFileInfo(chunkPartial).size() <= 0))
+    // The run's first output is the one whose pictures it counted.
+    const QString counted = segmentKept ? partial : chunkPartial;
+    if (QFileInfo(counted).size() <= 0 || (withChunk && QFileInfo(chunkPartial).size() <= 0))
         throw StudioError(QStringLiteral("Rendered clip produced no output: ") + messageValue(clip.name));
     if (!clip.isImage)
-        requireWholePicture(MediaService(tools, run.runner), partial, written, clip.name, settings.fps,
+        requireWholePicture(MediaService(tools, run.runner), counted, written, clip.name, settings.fps,
                             recipe.input.start, duration);
-    committedFile::commit(segment, recipe.key);
+    if (segmentKept)
+        committedFile::commit(segment, recipe.key);
     if (withChunk)
         commitJobChunk(directory, chunk->index, chunk->key);
     removePartial.dismiss();
@@ -215,9 +220,9 @@ QString Pipeline::makeSegment(const SegmentRecipe &recipe, const ProcessingSetti
         QFile::remove(committedFile::keyOf(piece));
     }
 
-    const QString segmentCache = segmentCacheFile(cacheRoot, recipe.key);
+    const QString segmentCache = segmentKept ? segmentCacheFile(cacheRoot, recipe.key) : QString();
     const QString chunkCache = withChunk ? chunkCacheFile(cacheRoot, chunk->key) : QString();
-    const bool kept = persistSegmentCache(segment, segmentCache, cacheRoot, cacheBudget)
+    const bool kept = (!segmentKept || persistSegmentCache(segment, segmentCache, cacheRoot, cacheBudget))
         && (!withChunk
             || persistSegmentCache(jobChunkFile(directory, chunk->index), chunkCache, cacheRoot, cacheBudget));
     for (const QString &cached : {segmentCache, chunkCache}) {
@@ -228,7 +233,7 @@ QString Pipeline::makeSegment(const SegmentRecipe &recipe, const ProcessingSetti
         run.update(QStringLiteral("Rendered clip ") + number
                        + QStringLiteral(" \u00B7 cache skipped to preserve disk space"),
                    1.0);
-    return segment;
+    return segmentKept ? segment : QString();
 }
 
 } // namespace kinoloom
