@@ -84,13 +84,46 @@ void tst_MemoryBudget::cgroupRoomIsTheLeastLeftUnderEveryLimit_data()
     QTest::newRow("an unreadable limit counts as none")
         << app << QList<CgroupFile>{{scope, QStringLiteral("memory.max"), "lots\n"}} << std::optional<qint64>();
     QTest::newRow("the root group") << QByteArray("0::/\n") << QList<CgroupFile>{} << std::optional<qint64>();
-    QTest::newRow("version 1 groups only")
-        << QByteArray("4:memory:/process_api/5647\n1:cpu:/\n")
+    // Version 1: its memory hierarchy has a folder of its own; "no limit" is a huge number.
+    const QString v1 = QStringLiteral("/memory/process_api/5647");
+    const QByteArray v1Membership = "9:name=systemd:/\n4:memory:/process_api/5647\n1:cpu:/\n0::/\n";
+    QTest::newRow("version 1, a limit of 6 GiB, 1 GiB used")
+        << v1Membership
+        << QList<CgroupFile>{{v1, QStringLiteral("memory.limit_in_bytes"), six},
+                             {v1, QStringLiteral("memory.usage_in_bytes"), QByteArray::number(gibibyte)},
+                             {QStringLiteral("/memory"), QStringLiteral("memory.limit_in_bytes"),
+                              "9223372036854771712\n"}}
+        << std::optional<qint64>(5 * gibibyte);
+    QTest::newRow("version 1 without a limit")
+        << v1Membership
+        << QList<CgroupFile>{{v1, QStringLiteral("memory.limit_in_bytes"), "9223372036854771712\n"},
+                             {v1, QStringLiteral("memory.usage_in_bytes"), QByteArray::number(gibibyte)}}
+        << std::optional<qint64>();
+    // In a container the hierarchy is mounted at its own group, which /proc/self/cgroup names by
+    // the host's path: the limit is at the top.
+    QTest::newRow("version 1, a container's limit at the top")
+        << QByteArray("11:memory:/docker/4f1c\n")
+        << QList<CgroupFile>{{QStringLiteral("/memory"), QStringLiteral("memory.limit_in_bytes"), six},
+                             {QStringLiteral("/memory"), QStringLiteral("memory.usage_in_bytes"),
+                              QByteArray::number(2 * gibibyte)}}
+        << std::optional<qint64>(4 * gibibyte);
+    QTest::newRow("version 1 files in version 2's place are not read")
+        << QByteArray("4:memory:/process_api/5647\n")
         << QList<CgroupFile>{{QStringLiteral("/process_api/5647"), QStringLiteral("memory.max"), six}}
         << std::optional<qint64>();
+    QTest::newRow("both versions: the tighter")
+        << QByteArray("4:cpu,memory:/job\n0::/job\n")
+        << QList<CgroupFile>{{QStringLiteral("/job"), QStringLiteral("memory.max"), six},
+                             {QStringLiteral("/memory/job"), QStringLiteral("memory.limit_in_bytes"),
+                              QByteArray::number(3 * gibibyte)}}
+        << std::optional<qint64>(3 * gibibyte);
     QTest::newRow("a path out of the cgroup file system")
         << QByteArray("0::/../../etc\n")
         << QList<CgroupFile>{{QStringLiteral("/etc"), QStringLiteral("memory.max"), six}} << std::optional<qint64>();
+    QTest::newRow("a version 1 path out of the cgroup file system")
+        << QByteArray("4:memory:/../etc\n")
+        << QList<CgroupFile>{{QStringLiteral("/etc"), QStringLiteral("memory.limit_in_bytes"), six}}
+        << std::optional<qint64>();
 }
 
 void tst_MemoryBudget::cgroupRoomIsTheLeastLeftUnderEveryLimit()

@@ -44,29 +44,68 @@ qint64 MemoryBudget::usable(qint64 available, std::optional<qint64> cgroupRoom)
     return std::max<qint64>(free - marginOf(free), 1);
 }
 
-std::optional<qint64> MemoryBudget::cgroupRoom(const QString &root, const QByteArray &membership)
+namespace {
+
+// How a cgroup version names a group's limit and use, where its groups lie below the cgroup file
+// system, and whether the top of that hierarchy can hold a limit.
+struct CgroupVersion
 {
-    QString group;
-    bool member = false;
-    for (const QByteArray &line : membership.split('\n')) {
-        if (line.startsWith("0::")) {
-            group = QString::fromUtf8(line.mid(3)).trimmed();
-            member = true;
-        }
-    }
-    if (!member || !group.startsWith(QLatin1Char('/')) || group.split(QLatin1Char('/')).contains(QStringLiteral("..")))
+    QString hierarchy; // below the cgroup file system
+    QString limit;
+    QString used;
+    // Version 1's memory hierarchy is often mounted at a container's own group, whose limit then
+    // sits at the top; version 2's root group has no memory.max of its own.
+    bool topCounts = false;
+};
+
+// Version 1 writes "no limit" as the largest page count it can hold, in bytes: far above any memory.
+constexpr qint64 noVersion1Limit = qint64(1) << 62;
+
+// The least room under the limits of `group` and the groups above it, in `version`'s files.
+std::optional<qint64> roomUnder(const QString &root, const QString &group, const CgroupVersion &version)
+{
+    if (!group.startsWith(QLatin1Char('/')) || group.split(QLatin1Char('/')).contains(QStringLiteral("..")))
         return std::nullopt;
     std::optional<qint64> room;
-    // The root group has no memory.max of its own; every group below it may.
-    for (QString path = QDir::cleanPath(group); path != QStringLiteral("/") && !path.isEmpty();
-         path = QDir::cleanPath(path + QStringLiteral("/.."))) {
-        const QString folder = root + path;
-        const std::optional<qint64> limit = number(folder + QStringLiteral("/memory.max"));
-        if (!limit)
+    for (QString path = QDir::cleanPath(group); !path.isEmpty(); path = QDir::cleanPath(path + QStringLiteral("/.."))) {
+        const bool top = path == QStringLiteral("/");
+        if (!top || version.topCounts) {
+            const QString folder = root + version.hierarchy + (top ? QString() : path);
+            const std::optional<qint64> limit = number(folder + QLatin1Char('/') + version.limit);
+            if (limit && *limit < noVersion1Limit) {
+                const qint64 used = number(folder + QLatin1Char('/') + version.used).value_or(0);
+                const qint64 left = std::max<qint64>(*limit - used, 0);
+                room = room ? std::min(*room, left) : left;
+            }
+        }
+        if (top)
+            break;
+    }
+    return room;
+}
+
+} // namespace
+
+std::optional<qint64> MemoryBudget::cgroupRoom(const QString &root, const QByteArray &membership)
+{
+    static const CgroupVersion two{QString(), QStringLiteral("memory.max"), QStringLiteral("memory.current"), false};
+    static const CgroupVersion one{QStringLiteral("/memory"), QStringLiteral("memory.limit_in_bytes"),
+                                   QStringLiteral("memory.usage_in_bytes"), true};
+    std::optional<qint64> room;
+    const auto take = [&room](std::optional<qint64> left) {
+        if (left)
+            room = room ? std::min(*room, *left) : left;
+    };
+    // A machine may run both versions side by side: a limit in either holds.
+    for (const QByteArray &line : membership.split('\n')) {
+        const QList<QByteArray> fields = line.split(':');
+        if (fields.size() < 3)
             continue;
-        const qint64 used = number(folder + QStringLiteral("/memory.current")).value_or(0);
-        const qint64 left = std::max<qint64>(*limit - used, 0);
-        room = room ? std::min(*room, left) : left;
+        const QString group = QString::fromUtf8(line.mid(fields.at(0).size() + fields.at(1).size() + 2)).trimmed();
+        if (fields.at(0) == "0" && fields.at(1).isEmpty())
+            take(roomUnder(root, group, two));
+        else if (fields.at(1).split(',').contains("memory"))
+            take(roomUnder(root, group, one));
     }
     return room;
 }

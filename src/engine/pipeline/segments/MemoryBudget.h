@@ -22,11 +22,13 @@ qint64 marginOf(qint64 available);
 // margin. 0 when neither is known.
 qint64 usable(qint64 available, std::optional<qint64> cgroupRoom);
 
-// The room left under the memory limits of this process's cgroup (version 2): for its own group
-// and every group above it up to `root` (the cgroup file system, /sys/fs/cgroup), memory.max less
-// memory.current, the least of them. `membership` is the text of /proc/self/cgroup, whose line
-// "0::<path>" names the group. nullopt where no group sets a limit ("max"), where the process is
-// in no version 2 group, or where the files cannot be read.
+// The room left under the memory limits of this process's cgroups: for its own group and every
+// group above it up to `root` (the cgroup file system, /sys/fs/cgroup), the limit less what is
+// used, the least of them. `membership` is the text of /proc/self/cgroup: its line "0::<path>"
+// names the version 2 group (memory.max, memory.current), a line "<n>:memory:<path>" the version 1
+// group below "memory" (memory.limit_in_bytes, memory.usage_in_bytes, its top included). nullopt
+// where no group sets a limit, where the process is in no such group, or where the files cannot
+// be read.
 std::optional<qint64> cgroupRoom(const QString &root, const QByteArray &membership);
 
 // "MemAvailable:" of the text of /proc/meminfo, in bytes; 0 when it is not there.
