@@ -255,6 +255,12 @@ void tst_PartsPlan::thePlanReadsAsText()
                        "more, up to 897 MiB\n"
                        "beside them: the film's sound, mixed once, 1 thread\n"
                        "joined: chunks 1\u20135 in order, with the sound, without encoding again\n"));
+    // A clip of a chunk of its own: the run says that it keeps only the chunk.
+    const QString alone = PartsPlan::make(changed(film(8), {4})).describe();
+    QVERIFY2(alone.contains(QStringLiteral("  1. segment 5 (clip 5 · clip-4.mp4), 4.00 s, in one run, FFmpeg's own "
+                                           "threads, up to ")),
+             qPrintable(alone));
+    QVERIFY2(alone.contains(QStringLiteral(", writing only chunk 4 (the segment is not kept)\n")), qPrintable(alone));
 }
 
 void tst_PartsPlan::aRunTakesTheProcessorsLeftWhenItStarts_data()
