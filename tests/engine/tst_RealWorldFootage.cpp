@@ -446,7 +446,8 @@ void tst_RealWorldFootage::surroundSoundIsMixedDownNotCut()
     project.settings.finalOutputPath = root.filePath(QStringLiteral("Film.mp4"));
     const QString film = render(project, root.path(), false, false, QSize(320, 180)).path;
 
-    const auto level = [&](int channel, int tone) { return test::toneAmplitude(film, channel, tone); };
+    const QList<QByteArray> channels{test::channelSamples(film, 0), test::channelSamples(film, 1)};
+    const auto level = [&](int channel, int tone) { return test::toneAmplitude(channels.at(channel), tone); };
     const double centreLeft = level(0, Fixtures::centreTone);
     const double centreRight = level(1, Fixtures::centreTone);
     QVERIFY2(centreLeft > 0.02 && centreRight > 0.02,
