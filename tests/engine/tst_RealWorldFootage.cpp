@@ -13,6 +13,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QTemporaryDir>
+#include <QUuid>
 #include <QtTest>
 
 #include <algorithm>
@@ -198,7 +199,6 @@ void tst_RealWorldFootage::phoneCameraAndScreenFootageInAnAwkwardFolder()
     MediaAsset portrait = media.importAsset(m_media->portraitClip(), root, true);
     MediaAsset silent = media.importAsset(m_media->silentClip(), root, true);
     MediaAsset still = media.importAsset(m_media->still(), root, true);
-    MediaAsset hook = media.importAsset(m_media->portraitClip(), root, true);
 
     // A phone's portrait clip is stored on its side: it counts at the size it is shown.
     QCOMPARE(QSize(portrait.width, portrait.height), QSize(180, 320));
@@ -210,6 +210,9 @@ void tst_RealWorldFootage::phoneCameraAndScreenFootageInAnAwkwardFolder()
     portrait.clipEnd = 1.5;
     silent.clipEnd = 1.0;
     silent.setCropScale(1.1);
+    // The portrait clip placed again, as the hook.
+    MediaAsset hook = portrait;
+    hook.id = QUuid::createUuid();
     hook.role = ClipRole::hook;
     hook.clipEnd = 1.0;
     StudioProject project;
