@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
 #include <QImage>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -137,11 +138,24 @@ private slots:
     void hdrFootageShowsTheSceneItRecorded();
 
 private:
+    // A frame of `footage` as a player shows it, decoded once for all the films made of it.
+    QByteArray shownFootage(const QString &footage, double seconds = 0.5);
+
     QTemporaryDir m_temp;
     std::unique_ptr<test::MediaFixtures> m_media;
     // The project of SD BT.709 bars, whose films of every codec share its segments.
     QString m_codecsRoot;
+    QHash<QString, QByteArray> m_shownFootage;
 };
+
+QByteArray tst_FilmColours::shownFootage(const QString &footage, double seconds)
+{
+    const QString key = footage + QLatin1Char('@') + QString::number(seconds);
+    auto found = m_shownFootage.constFind(key);
+    if (found == m_shownFootage.cend())
+        found = m_shownFootage.insert(key, test::frameRgbAsShown(footage, seconds));
+    return *found;
+}
 
 void tst_FilmColours::initTestCase()
 {
@@ -194,7 +208,7 @@ void tst_FilmColours::theFilmShowsTheColoursOfItsFootage()
 
     verifyTags(record.path, matrix);
     const QByteArray shown = test::frameRgbAsShown(record.path, 0.5);
-    const QByteArray original = test::frameRgbAsShown(footage, 0.5);
+    const QByteArray original = shownFootage(footage);
     const QString off = compareBars([&](int n) { return barAt(shown, film, n, film.width()); },
                                     [&](int n) { return barAt(original, source, n, source.width()); }, 2);
     QVERIFY2(off.isEmpty(), qPrintable(off));
@@ -234,7 +248,7 @@ void tst_FilmColours::everyCodecIsCodedAndTaggedAlike()
 
     verifyTags(record.path, QStringLiteral("smpte170m"));
     const QByteArray shown = test::frameRgbAsShown(record.path, 0.5);
-    const QByteArray original = test::frameRgbAsShown(footage, 0.5);
+    const QByteArray original = shownFootage(footage);
     const QString off = compareBars([&](int n) { return barAt(shown, sd, n, sd.width()); },
                                     [&](int n) { return barAt(original, sd, n, sd.width()); }, 2);
     QVERIFY2(off.isEmpty(), qPrintable(off));
@@ -249,7 +263,7 @@ void tst_FilmColours::thePreviewAndTheShortToo()
     QTemporaryDir root;
     QVERIFY(QDir(root.path()).mkpath(QStringLiteral("Cache")));
     const StudioProject project = clipAndHook(footage, root.path());
-    const QByteArray original = test::frameRgbAsShown(footage, 0.5);
+    const QByteArray original = shownFootage(footage);
 
     const ExportRecord preview = test::explained([&] { return pipeline().render(project, root.path(), false, true); });
     verifyTags(preview.path, QStringLiteral("bt709"));
@@ -285,7 +299,7 @@ void tst_FilmColours::mixedFootageBehindAHookOpening()
     // The photo: one picture of the BT.601 bars, as R'G'B'.
     const QString photo = root.filePath(QStringLiteral("bars.png"));
     {
-        const QByteArray rgb = test::frameRgbAsShown(bt601, 0.5);
+        const QByteArray rgb = shownFootage(bt601);
         QImage image(reinterpret_cast<const uchar *>(rgb.constData()), sd.width(), sd.height(), sd.width() * 3,
                      QImage::Format_RGB888);
         QVERIFY(image.copy().save(photo));
@@ -310,7 +324,7 @@ void tst_FilmColours::mixedFootageBehindAHookOpening()
         {0.25, untagged}, {0.5 + 0.7, bt709}, {0.5 + 1.5, bt601}, {0.5 + 2.5, photo}};
     for (const auto &[seconds, footage] : moments) {
         const QByteArray shown = test::frameRgbAsShown(record.path, seconds);
-        const QByteArray original = test::frameRgbAsShown(footage, footage == photo ? 0 : 0.5);
+        const QByteArray original = shownFootage(footage, footage == photo ? 0 : 0.5);
         const QString off = compareBars([&](int n) { return barAt(shown, sd, n, sd.width()); },
                                         [&](int n) { return barAt(original, sd, n, sd.width()); }, 2);
         QVERIFY2(off.isEmpty(), qPrintable(QFileInfo(footage).fileName() + QStringLiteral(": ") + off));
@@ -370,7 +384,7 @@ void tst_FilmColours::hdrFootageShowsTheSceneItRecorded()
     QTemporaryDir root;
     QVERIFY(QDir(root.path()).mkpath(QStringLiteral("Cache")));
     const StudioProject project = clipAndHook(footage, root.path());
-    const QByteArray sdr = test::frameRgbAsShown(reference, 0.5);
+    const QByteArray sdr = shownFootage(reference);
     const auto expected = [&](int n) { return barAt(sdr, sd, n, sd.width()); };
     // Within `tolerance` of the SDR bars, and at 0 or 255 only where they are. A channel the SDR
     // bars hold at black (0 to 2) may read up to 10: 10-bit HDR codes it to within about 0.0002 of

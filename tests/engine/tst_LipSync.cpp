@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QTemporaryDir>
+#include <QUuid>
 #include <QtTest>
 
 #include <algorithm>
@@ -81,8 +82,13 @@ private slots:
         QTemporaryDir root;
         QVERIFY(QDir(root.path()).mkpath(QStringLiteral("Cache")));
         StudioProject project;
-        for (const QString &path : {together, apart, together})
+        for (const QString &path : {together, apart})
             project.assets.append(test::explained([&] { return media().importAsset(path, root.path(), false); }));
+        // The first footage once more, after the other: the same file twice in a film, as a user
+        // places a clip again.
+        MediaAsset again = project.assets.constFirst();
+        again.id = QUuid::createUuid();
+        project.assets.append(again);
         project.settings.fps = test::MediaFixtures::fps;
         project.settings.exportResolution = ExportResolution::source;
         project.settings.softwareEncoding = true;

@@ -78,6 +78,9 @@ class tst_MediaService : public QObject
 private:
     QTemporaryDir m_dir;
     test::MediaFixtures m_media{m_dir.path()};
+    // Three seconds with a key frame every ten pictures and B-pictures between them, so that
+    // seeks start from different key frames and pictures leave the decoder out of order.
+    QString m_keyFramed;
 
 private Q_SLOTS:
     void initTestCase()
@@ -85,6 +88,10 @@ private Q_SLOTS:
         QVERIFY(m_dir.isValid());
         for (const QString &path : {m_media.clip(), m_media.silentClip(), m_media.still(), m_media.audioOnly()})
             QVERIFY(!path.isEmpty());
+        m_keyFramed = m_dir.filePath(QStringLiteral("key-framed.mp4"));
+        service().runner->runFFmpeg(words("-v error -f lavfi -i testsrc2=size=320x180:rate=30:duration=3 -c:v libx264 "
+                                          "-g 10 -bf 2 -pix_fmt yuv420p")
+                                    << m_keyFramed);
     }
 
     void probesGeneratedMedia_data()
@@ -517,15 +524,9 @@ private Q_SLOTS:
     void onePassTakesTheSamePicturesAsSeeks()
     {
         QFETCH(QList<double>, moments);
-        // Three seconds with a key frame every ten pictures and B-pictures between them, so that
-        // seeks start from different key frames and pictures leave the decoder out of order.
         QTemporaryDir dir;
-        const QString movie = dir.filePath(QStringLiteral("film.mp4"));
+        const QString &movie = m_keyFramed;
         const MediaService media = service();
-        media.runner->runFFmpeg(
-            words("-v error -f lavfi -i testsrc2=size=320x180:rate=30:duration=3 -c:v libx264 -g 10 "
-                  "-bf 2 -pix_fmt yuv420p")
-            << movie);
         const QStringList quality{QStringLiteral("-q:v"), QStringLiteral("3")};
         const ColourCoding sd{QStringLiteral("smpte170m"), false};
         QList<ThumbnailMoment> all;

@@ -13,6 +13,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QTemporaryDir>
+#include <QUuid>
 #include <QtTest>
 
 #include <algorithm>
@@ -198,7 +199,6 @@ void tst_RealWorldFootage::phoneCameraAndScreenFootageInAnAwkwardFolder()
     MediaAsset portrait = media.importAsset(m_media->portraitClip(), root, true);
     MediaAsset silent = media.importAsset(m_media->silentClip(), root, true);
     MediaAsset still = media.importAsset(m_media->still(), root, true);
-    MediaAsset hook = media.importAsset(m_media->portraitClip(), root, true);
 
     // A phone's portrait clip is stored on its side: it counts at the size it is shown.
     QCOMPARE(QSize(portrait.width, portrait.height), QSize(180, 320));
@@ -210,6 +210,9 @@ void tst_RealWorldFootage::phoneCameraAndScreenFootageInAnAwkwardFolder()
     portrait.clipEnd = 1.5;
     silent.clipEnd = 1.0;
     silent.setCropScale(1.1);
+    // The portrait clip placed again, as the hook.
+    MediaAsset hook = portrait;
+    hook.id = QUuid::createUuid();
     hook.role = ClipRole::hook;
     hook.clipEnd = 1.0;
     StudioProject project;
@@ -446,7 +449,8 @@ void tst_RealWorldFootage::surroundSoundIsMixedDownNotCut()
     project.settings.finalOutputPath = root.filePath(QStringLiteral("Film.mp4"));
     const QString film = render(project, root.path(), false, false, QSize(320, 180)).path;
 
-    const auto level = [&](int channel, int tone) { return test::toneAmplitude(film, channel, tone); };
+    const QList<QByteArray> channels{test::channelSamples(film, 0), test::channelSamples(film, 1)};
+    const auto level = [&](int channel, int tone) { return test::toneAmplitude(channels.at(channel), tone); };
     const double centreLeft = level(0, Fixtures::centreTone);
     const double centreRight = level(1, Fixtures::centreTone);
     QVERIFY2(centreLeft > 0.02 && centreRight > 0.02,

@@ -127,15 +127,19 @@ private Q_SLOTS:
     {
         QTest::addColumn<bool>("vidstab");
         QTest::addColumn<bool>("resumeFromRender");
-        QTest::newRow("killed in the render") << false << true;
-        QTest::newRow("killed in the vid.stab preparation") << true << false;
+        // The render is killed after its first segment, with three still to come; vid.stab is
+        // killed while it reads the first clip, so clips past a second would only add its passes.
+        QTest::addColumn<int>("clips");
+        QTest::newRow("killed in the render") << false << true << 4;
+        QTest::newRow("killed in the vid.stab preparation") << true << false << 2;
     }
     void aKilledExportResumes()
     {
         QFETCH(bool, vidstab);
         QFETCH(bool, resumeFromRender);
+        QFETCH(int, clips);
         StudioHome home;
-        const QString folder = filmProject(home, m_media.clip(), 4, false, vidstab);
+        const QString folder = filmProject(home, m_media.clip(), clips, false, vidstab);
         const QString output = home.path(QStringLiteral("Out/Film.mp4"));
 
         QProcess helper;
@@ -175,8 +179,8 @@ private Q_SLOTS:
         const ExportRecord film = model.project().exports.constLast();
         QCOMPARE(film.path, output);
         QCOMPARE(decodingErrors(output), QString());
-        // Four clips of 2 s and the title card over them.
-        QVERIFY(film.duration > 7.5);
+        // The clips of 2 s each and the title card over them.
+        QVERIFY(film.duration > 2 * clips - 0.5);
         QVERIFY2(qAbs(inspectMedia(output).formatDuration - film.duration) < 0.2,
                  qPrintable(QString::number(inspectMedia(output).formatDuration)));
         QCOMPARE(ProjectStore::open(folder).resumeState, std::nullopt);

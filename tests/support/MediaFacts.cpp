@@ -181,14 +181,17 @@ double combing(const QByteArray &luma, int width)
     return twoApart > 0 ? meanDifference(1) / twoApart : 0;
 }
 
-double toneAmplitude(const QString &path, int channel, double frequency)
+QByteArray channelSamples(const QString &path, int channel)
 {
-    const QByteArray bytes = toolOutput(QStringLiteral("ffmpeg"),
-                                        {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-nostdin"),
-                                         QStringLiteral("-i"), path, QStringLiteral("-map"), QStringLiteral("0:a:0"),
-                                         QStringLiteral("-af"), QStringLiteral("pan=mono|c0=c%1").arg(channel),
-                                         QStringLiteral("-ar"), QStringLiteral("48000"), QStringLiteral("-f"),
-                                         QStringLiteral("s16le"), QStringLiteral("-")});
+    return toolOutput(QStringLiteral("ffmpeg"),
+                      {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-nostdin"), QStringLiteral("-i"),
+                       path, QStringLiteral("-map"), QStringLiteral("0:a:0"), QStringLiteral("-af"),
+                       QStringLiteral("pan=mono|c0=c%1").arg(channel), QStringLiteral("-ar"), QStringLiteral("48000"),
+                       QStringLiteral("-f"), QStringLiteral("s16le"), QStringLiteral("-")});
+}
+
+double toneAmplitude(const QByteArray &bytes, double frequency)
+{
     // A single-frequency Fourier sum over a whole number of its periods' worth of samples.
     const qsizetype begin = 24000;
     const qsizetype end = std::min<qsizetype>(48000, bytes.size() / 2);

@@ -68,9 +68,13 @@ QByteArray frameRgbAsShown(const QString &path, double seconds);
 // progressive picture; above 1 where the lines alternate between two moments; -1 without a picture.
 double combing(const QByteArray &luma, int width);
 
-// The amplitude (0 to 1) of a `frequency` Hz tone in `channel` of the first audio stream of
-// `path`, measured over the second half-second.
-double toneAmplitude(const QString &path, int channel, double frequency);
+// `channel` of the first audio stream of `path`, as 16-bit samples at 48 kHz: decoded once, it
+// answers toneAmplitude() for every tone a test looks for in it.
+QByteArray channelSamples(const QString &path, int channel);
+
+// The amplitude (0 to 1) of a `frequency` Hz tone in `samples` (of channelSamples()), measured
+// over the second half-second.
+double toneAmplitude(const QByteArray &samples, double frequency);
 
 // Where the flashes of `path` begin, in seconds: the pictures of its first video stream, counted
 // from its first at `fps` a second, that turn bright (mean grey above half) after a dark one.
