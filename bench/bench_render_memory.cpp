@@ -6,6 +6,7 @@
 //
 //   bench_render_memory           every film
 //   bench_render_memory --4k      the 4K HEVC and ProRes films only, on the whole machine
+//   bench_render_memory --1080p   the 1080p film only, on the shares of every film
 //
 // The machine's load average is printed before and after: a loaded machine changes the times,
 // not the memory, but it shows under which conditions the figures were taken.
@@ -128,6 +129,8 @@ QString kindOf(const QStringList &arguments, const Camera &camera)
     const bool encodes = arguments.contains(QStringLiteral("libx264"));
     if (fromSource && lossless)
         return encodes ? QStringLiteral("segment + chunk") : QStringLiteral("segment");
+    if (fromSource && encodes)
+        return QStringLiteral("chunk alone");
     if (encodes)
         return QStringLiteral("chunk from segments");
     return {};
@@ -146,7 +149,10 @@ qint64 planFigure(const PartsPlan &plan, const QString &kind)
     for (const PartsPlan::Run &run : plan.runs) {
         if (kind == QStringLiteral("chunk from segments"))
             figure = std::max(figure, run.segment < 0 ? run.memory : run.chunkMemory);
-        else if (run.segment >= 0 && run.withChunk == (kind == QStringLiteral("segment + chunk")) && run.pieces == 1)
+        else if (kind == QStringLiteral("chunk alone") && run.withChunk && !run.segmentKept)
+            figure = std::max(figure, run.memory);
+        else if (run.segment >= 0 && run.segmentKept && run.withChunk == (kind == QStringLiteral("segment + chunk"))
+                 && run.pieces == 1)
             figure = std::max(figure, run.memory);
         else if (run.segment >= 0 && kind == QStringLiteral("segment") && run.pieces > 1)
             figure = std::max(figure, run.memory);
@@ -210,11 +216,12 @@ void measure(const Camera &camera, const Share &share, const QString &work)
         qint64 largest = 0;
     };
     std::map<QString, Kind> kinds;
+    // A kind a line for each count of threads: a run that starts alone takes more than planned.
     for (const auto &[id, run] : memory.runs()) {
         const QString kind = kindOf(run.arguments, camera);
         if (kind.isEmpty())
             continue;
-        Kind &seen = kinds[kind];
+        Kind &seen = kinds[kind + QLatin1Char('\t') + threadsOf(run.arguments)];
         seen.least = seen.runs == 0 ? run.peak : std::min(seen.least, run.peak);
         seen.largest = std::max(seen.largest, run.peak);
         ++seen.runs;
@@ -222,7 +229,8 @@ void measure(const Camera &camera, const Share &share, const QString &work)
             seen.threads.append(threadsOf(run.arguments));
     }
     std::printf("  %-20s %5s %8s %19s %9s %12s\n", "run", "runs", "threads", "peak MiB", "plan MiB", "plan / peak");
-    for (const auto &[kind, seen] : kinds) {
+    for (const auto &[key, seen] : kinds) {
+        const QString kind = key.section(QLatin1Char('\t'), 0, 0);
         const qint64 plan = planFigure(*planned, kind);
         std::printf("  %-20s %5d %8s %8.0f to %6.0f %9.0f %12.2f\n", qPrintable(kind), seen.runs,
                     qPrintable(seen.threads.join(QLatin1Char(','))), seen.least / mebibyte, seen.largest / mebibyte,
@@ -249,6 +257,9 @@ int main(int argc, char **argv)
     if (application.arguments().contains(QStringLiteral("--4k"))) {
         measure(cameras.at(1), {}, work.path());
         measure(cameras.at(2), {}, work.path());
+    } else if (application.arguments().contains(QStringLiteral("--1080p"))) {
+        for (const Share &share : {Share{2, 0}, Share{8, 1}, Share{}})
+            measure(cameras.at(3), share, work.path());
     } else {
         for (const Camera &camera : cameras) {
             for (const Share &share : {Share{2, 0}, Share{8, 1}, Share{}})

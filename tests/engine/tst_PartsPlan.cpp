@@ -326,8 +326,16 @@ void tst_PartsPlan::theRunsAtOnceFitInTheMemory_data()
         {"4K HEVC 10-bit", {uhd, true}, uhd},
         {"4K ProRes 422 HQ", {uhd, true}, uhd},
     };
-    // Runs at once, a machine a line, the cameras in the order above.
-    const int expected[][4] = {
+    // Runs at once, a machine a line, the cameras in the order above: each clip's run writing only
+    // its chunk, and writing its segment beside it (pieces asked for), which holds more.
+    const int alone[][4] = {
+        {8, 3, 3, 3}, // 16 GB laptop
+        {4, 1, 1, 1}, // 8 GB laptop
+        {5, 1, 1, 1}, // 6 GiB container
+        {8, 6, 6, 6}, // 20 GiB free
+        {8, 8, 8, 8}, // unknown
+    };
+    const int withSegment[][4] = {
         {8, 2, 2, 2}, // 16 GB laptop
         {3, 1, 1, 1}, // 8 GB laptop
         {3, 1, 1, 1}, // 6 GiB container
@@ -336,8 +344,12 @@ void tst_PartsPlan::theRunsAtOnceFitInTheMemory_data()
     };
     for (size_t m = 0; m < std::size(machines); ++m) {
         for (size_t c = 0; c < std::size(cameras); ++c) {
-            QTest::addRow("%s, %s", machines[m].name, cameras[c].name)
-                << cameraFilm(cameras[c].source, cameras[c].frame, machines[m].machine) << expected[m][c];
+            const PartsPlan::Input film = cameraFilm(cameras[c].source, cameras[c].frame, machines[m].machine);
+            QTest::addRow("%s, %s", machines[m].name, cameras[c].name) << film << alone[m][c];
+            PartsPlan::Input keeping = film;
+            keeping.piecesAsked = 1;
+            QTest::addRow("%s, %s, the segment kept", machines[m].name, cameras[c].name)
+                << keeping << withSegment[m][c];
         }
     }
 }

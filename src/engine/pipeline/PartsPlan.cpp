@@ -128,7 +128,10 @@ PartsPlan PartsPlan::make(const Input &input)
     }
     const int processors = std::max(input.machine.processors, 1);
     const auto segmentMemory = [&](const Run &run, int threads, bool withChunk) {
-        return RunMemory::segment(input.segments.at(run.segment).source, input.frame, threads, processors, withChunk);
+        const RunMemory::Source &source = input.segments.at(run.segment).source;
+        if (withChunk && !run.segmentKept)
+            return RunMemory::chunkAlone(source, input.frame, threads, processors);
+        return RunMemory::segment(source, input.frame, threads, processors, withChunk);
     };
     // A chunk begun while fewer runs go takes more threads than its share (chunkThreads): half
     // the processors at most, where another run goes beside it.

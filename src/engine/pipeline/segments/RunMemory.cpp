@@ -27,6 +27,16 @@ constexpr double uhdPixels = 3840.0 * 2160.0;
 //                            1080p H.264      441-460
 //   chunk from segments      4K (1-4 threads) 2036-2688; 1080p (1-2 threads) 702-860
 //
+// A clip's chunk made straight from its source, keeping no segment (MiB):
+//
+//   run                      source          1 thread      3 threads     FFmpeg's own (7)
+//   chunk alone              4K HEVC 10-bit                2554          2961
+//                            4K ProRes HQ                  2420-2693
+//                            1080p H.264      779           817           949-951
+//
+// Without the lossless encoder and its frames, the run is smaller than a segment's with its chunk
+// by more than half the segment's figure, and grows more with its threads: its own figure below.
+//
 // The same run differs by up to 10 % from one render to the next: the run whose chunk carries
 // the title card holds its frames too, and frames queue between a run's filters and its two
 // encoders as one or the other is ahead. The figures below are fitted a few per cent above the
@@ -41,12 +51,15 @@ struct Figure
     double fixed = 0; // MiB whatever the picture
     double atUHD = 0; // MiB at 3840 × 2160, in proportion to the pixels
     double perThread = 0; // MiB at 3840 × 2160
+    double perThreadFixed = 0; // MiB whatever the picture
 };
 
 constexpr qint64 ffmpegItself = 64 * mebibyte;
 constexpr Figure segmentEightBit{0, 1556, 65};
 constexpr Figure segmentDeep{0, 1668, 65};
 constexpr Figure filmEncoder{204, 2216, 0};
+// The source decoded, filtered and encoded into the film's chunk, all of it.
+constexpr Figure chunkFromSource{130, 2330, 85, 12};
 // Reading the lossless segments back, and the title card laid over them.
 constexpr Figure segmentsRead{0, 300, 0};
 
@@ -59,7 +72,9 @@ int threadsOf(int threads, int processors)
 qint64 figure(const Figure &figure, QSize frame, int threads)
 {
     const double pixels = double(std::max(frame.width(), 1)) * std::max(frame.height(), 1);
-    return qint64((figure.fixed + (figure.atUHD + figure.perThread * threads) * pixels / uhdPixels) * mebibyte);
+    return qint64((figure.fixed + figure.perThreadFixed * threads
+                   + (figure.atUHD + figure.perThread * threads) * pixels / uhdPixels)
+                  * mebibyte);
 }
 
 } // namespace
@@ -74,6 +89,16 @@ qint64 RunMemory::segment(const Source &source, QSize frame, int threads, int pr
     if (withChunk)
         bytes += figure(filmEncoder, frame, count);
     return bytes;
+}
+
+qint64 RunMemory::chunkAlone(const Source &source, QSize frame, int threads, int processors)
+{
+    const int count = threadsOf(threads, processors);
+    const QSize larger(std::max(frame.width(), source.frame.width()), std::max(frame.height(), source.frame.height()));
+    // Measured where source and film are one size. A larger source's frames are counted as if the
+    // whole run worked at its size, but never above the run that writes the segment as well.
+    return std::min(ffmpegItself + figure(chunkFromSource, larger, count),
+                    segment(source, frame, threads, processors, true));
 }
 
 qint64 RunMemory::chunk(QSize frame, int threads, int processors)

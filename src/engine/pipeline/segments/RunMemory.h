@@ -21,6 +21,9 @@ struct Source
 // own choice, as many as `processors`); with `withChunk`, it also encodes the segment's chunk of
 // the film.
 qint64 segment(const Source &source, QSize frame, int threads, int processors, bool withChunk);
+// A run that makes a clip's chunk of the film of `frame` pixels straight from `source`, keeping
+// no segment, with `threads` threads.
+qint64 chunkAlone(const Source &source, QSize frame, int threads, int processors);
 // A run that makes a chunk of the film of `frame` pixels from its segments with `threads` threads.
 qint64 chunk(QSize frame, int threads, int processors);
 

@@ -110,7 +110,7 @@ SegmentConcurrency::Shares SegmentConcurrency::forRender(const QList<double> &se
     // Fewer runs than the machine could take get more threads each, and need more memory for them.
     int runsThereAre = chunkRuns;
     for (qsizetype n = 0; n < segmentSeconds.size(); ++n)
-        runsThereAre += inOneRun.value(n) ? 1 : processors;
+        runsThereAre += inOneRun.value(n) ? 1 : piecesAsked > 0 ? piecesAsked : processors;
     qint64 runMemory = 0;
     for (int running = processors; running >= 1 && machine.memory > 0 && largestRun; --running) {
         const int sharing = std::min(running, std::max(runsThereAre, 1));
