@@ -264,7 +264,7 @@ private slots:
     {
         KinoloomHome home;
         std::unique_ptr<QProcess> kinoloom = home.start({}, QStringLiteral("xcb"));
-        const QString window = mainWindowOf(*kinoloom);
+        QString window = mainWindowOf(*kinoloom);
         QVERIFY(!window.isEmpty());
 
         // A desktop ties the window to its entry, and so to the entry's name and icon, by the
@@ -272,9 +272,18 @@ private slots:
         const QString entryClass =
             test::desktopEntry(QStringLiteral(KINOLOOM_DESKTOP_ENTRY)).value(QStringLiteral("StartupWMClass"));
         QVERIFY(!entryClass.isEmpty());
-        const QString windowClass = run(
-            QStringLiteral("xprop"),
-            {QStringLiteral("-id"), window, QStringLiteral("-notype"), QStringLiteral("WM_CLASS")});
+        // The window found first may be gone by the time it is read, replaced by the one shown (xprop
+        // then prints no value): the main window is looked up again until its class can be read.
+        QString windowClass;
+        const auto classRead = [&] {
+            windowClass = run(QStringLiteral("xprop"),
+                              {QStringLiteral("-id"), window, QStringLiteral("-notype"), QStringLiteral("WM_CLASS")});
+            if (windowClass.contains(QLatin1Char('"')))
+                return true;
+            window = mainWindowOf(*kinoloom);
+            return false;
+        };
+        QTRY_VERIFY2_WITH_TIMEOUT(classRead(), qPrintable(windowClass), kinoloom::test::patience(patience));
         QVERIFY2(windowClass.endsWith(QStringLiteral(", \"%1\"").arg(entryClass)), qPrintable(windowClass));
 
         // The icon's first picture, as numbers: width, height, then its pixels as ARGB. The tile
