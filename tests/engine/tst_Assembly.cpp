@@ -1,4 +1,5 @@
 #include "engine/pipeline/Pipeline.h"
+#include "engine/pipeline/jobs/CompleteFile.h"
 #include "engine/process/ProcessFailure.h"
 #include "engine/process/ProcessRunner.h"
 #include "model/CancellationError.h"
@@ -123,6 +124,7 @@ private slots:
     void finalOutputPathIsWrittenOnlyWhenComplete();
     void finalOutputNamedLikeAWorkingFile();
     void refusals();
+    void usableMovieCheck_data();
     void usableMovieCheck();
     void eachFileIsProbedOnceUnderAStageOfItsOwn();
     void aFailureBesideTheChunksEndsTheRender_data();
@@ -430,34 +432,98 @@ void tst_Assembly::refusals()
                              pipeline.render(shortFilm(), root.path(), false, false, QSize(320, 180)));
 }
 
+// The films the render writes are judged from their own index, without starting ffprobe; any
+// other file goes to ffprobe as before, and only a whole file with a picture and a length passes.
+// ffprobe reads only a file's head: a Matroska file, or an MP4 with its index ahead of the media,
+// cut short would pass it.
+void tst_Assembly::usableMovieCheck_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<bool>("usable");
+    QTest::addColumn<MovieIndex>("index");
+
+    QTest::newRow("H.264 and AAC in MP4") << "clip.mp4" << true << MovieIndex::withPicture;
+    QTest::newRow("H.264 without sound") << "silent.mp4" << true << MovieIndex::withPicture;
+    QTest::newRow("index ahead of the media") << "faststart.mp4" << true << MovieIndex::withPicture;
+    QTest::newRow("ProRes in QuickTime") << "prores.mov" << true << MovieIndex::withPicture;
+    QTest::newRow("FFV1 and PCM in Matroska") << "lossless.mkv" << true << MovieIndex::withPicture;
+    QTest::newRow("H.264 in an MPEG transport stream, for ffprobe") << "clip.ts" << true << MovieIndex::unread;
+    QTest::newRow("sound only, in MP4") << "tone.m4a" << false << MovieIndex::withoutPicture;
+    QTest::newRow("sound only, in Matroska") << "tone.mka" << false << MovieIndex::withoutPicture;
+    QTest::newRow("Matroska cut short") << "cut.mkv" << false << MovieIndex::withoutPicture;
+    QTest::newRow("MP4 cut short, its index ahead of the media") << "cut.mp4" << false << MovieIndex::withoutPicture;
+    QTest::newRow("missing") << "missing.mp4" << false << MovieIndex::unread;
+    QTest::newRow("empty") << "empty.mp4" << false << MovieIndex::unread;
+    QTest::newRow("text") << "text.mp4" << false << MovieIndex::unread;
+}
+
 void tst_Assembly::usableMovieCheck()
 {
+    QFETCH(QString, file);
+    QFETCH(bool, usable);
+    QFETCH(MovieIndex, index);
+    const test::MediaFixtures fixtures(m_media.path());
     QTemporaryDir dir;
-    const Pipeline pipeline{ToolPaths(), std::make_shared<ProcessRunner>()};
-    const QString emptyFile = dir.filePath(QStringLiteral("empty.mp4"));
-    QFile file(emptyFile);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.close();
-    const QString textFile = dir.filePath(QStringLiteral("text.mp4"));
-    QFile text(textFile);
-    QVERIFY(text.open(QIODevice::WriteOnly));
-    text.write(QByteArray(2000000, 'x'));
-    text.close();
+    const QString path = dir.filePath(file);
+    const auto ffmpeg = [&path](const QString &source, const QStringList &options, const QString &output = {}) {
+        QProcess run;
+        run.start(QStringLiteral("ffmpeg"),
+                  QStringList{QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"), source} + options
+                      + QStringList{output.isEmpty() ? path : output});
+        return run.waitForFinished(-1) && run.exitStatus() == QProcess::NormalExit && run.exitCode() == 0;
+    };
+    const auto write = [&path](const QByteArray &bytes) {
+        QFile out(path);
+        return out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size();
+    };
+    // The first two thirds of a whole file, as a copy interrupted on its way.
+    const auto cut = [&write](const QString &whole) {
+        QFile in(whole);
+        return in.open(QIODevice::ReadOnly) && write(in.read(in.size() * 2 / 3));
+    };
+    const QStringList copy{QStringLiteral("-c"), QStringLiteral("copy")};
+    const QStringList indexFirst = copy + QStringList{QStringLiteral("-movflags"), QStringLiteral("+faststart")};
+    bool made = true;
+    if (file == QLatin1String("clip.mp4"))
+        made = QFile::copy(m_clip, path);
+    else if (file == QLatin1String("silent.mp4"))
+        made = QFile::copy(m_silent, path);
+    else if (file == QLatin1String("faststart.mp4"))
+        made = ffmpeg(m_clip, indexFirst);
+    else if (file == QLatin1String("prores.mov"))
+        made = QFile::copy(fixtures.proresMovie(), path);
+    else if (file == QLatin1String("lossless.mkv"))
+        made = QFile::copy(fixtures.losslessMovie(), path);
+    else if (file == QLatin1String("clip.ts"))
+        made = ffmpeg(m_clip, copy);
+    else if (file == QLatin1String("tone.m4a"))
+        made = QFile::copy(m_music, path);
+    else if (file == QLatin1String("tone.mka"))
+        made = ffmpeg(m_music, copy);
+    else if (file == QLatin1String("cut.mkv"))
+        made = cut(fixtures.losslessMovie());
+    else if (file == QLatin1String("cut.mp4"))
+        made = ffmpeg(m_clip, indexFirst, dir.filePath(QStringLiteral("whole.mp4")))
+            && cut(dir.filePath(QStringLiteral("whole.mp4")));
+    else if (file == QLatin1String("empty.mp4"))
+        made = write({});
+    else if (file == QLatin1String("text.mp4"))
+        made = write(QByteArray(2000000, 'x'));
+    QVERIFY2(made, qPrintable(file));
 
-    for (const QString &path : {dir.filePath(QStringLiteral("missing.mp4")), emptyFile, textFile, m_music}) {
-        try {
-            pipeline.requireUsableMovie(path);
-            QFAIL(qPrintable(QStringLiteral("accepted ") + path));
-        } catch (const StudioError &error) {
-            QCOMPARE(error.message(), QStringLiteral("The rendered movie produced no usable output."));
-        }
+    QCOMPARE(readMovieIndex(path), index);
+    const Pipeline pipeline{ToolPaths(), std::make_shared<ProcessRunner>()};
+    try {
+        pipeline.requireUsableMovie(path);
+        QVERIFY2(usable, "accepted");
+    } catch (const StudioError &error) {
+        QVERIFY2(!usable, "refused");
+        QCOMPARE(error.message(), QStringLiteral("The rendered movie produced no usable output."));
     }
-    pipeline.requireUsableMovie(m_clip);
-    pipeline.requireUsableMovie(m_silent);
 }
 
 // Before the first segment, the render reads what it needs of every file its clips come from:
-// each file once, however many clips it gives, under a stage that says so.
+// each file once, however many clips it gives, under a stage that says so; and nothing else.
 void tst_Assembly::eachFileIsProbedOnceUnderAStageOfItsOwn()
 {
     QTemporaryDir root;
@@ -481,6 +547,8 @@ void tst_Assembly::eachFileIsProbedOnceUnderAStageOfItsOwn()
     const QStringList probed = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     for (const QString &source : {m_clip, m_silent, m_still})
         QVERIFY2(probed.count(source) == 1, qPrintable(source + QStringLiteral(": ") + probed.join(QLatin1Char(' '))));
+    // Nothing else: the film made is judged from its own index.
+    QVERIFY2(probed.size() == 3, qPrintable(probed.join(QLatin1Char(' '))));
     QCOMPARE(reports.stages.first(), QStringLiteral("Reading clips"));
     QCOMPARE(reports.count(QStringLiteral("Reading clips")), 1);
 }

@@ -345,8 +345,8 @@ struct Pipeline
     // The main film's encoder for the selected codec.
     static MainVideoCodec mainVideoCodec(const ProcessingSettings &settings);
     // Throws "The rendered movie produced no usable output." unless `path` is a non-empty file
-    // in which ffprobe (of `runner`, the job's own without it) finds a video stream and a positive
-    // duration.
+    // with a video stream and a positive duration: as its index says (readMovieIndex), or else
+    // as ffprobe (of `runner`, the job's own without it) finds.
     void requireUsableMovie(const QString &path) const;
     static void requireUsableMovie(const QString &path, ProcessRunner &prober);
     // --- Thumbnails (Thumbnails.cpp) -------------------------------------------------------------------------

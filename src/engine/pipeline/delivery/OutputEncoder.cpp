@@ -3,6 +3,7 @@
 #include "engine/media/FFmpegText.h"
 #include "engine/media/OutputColour.h"
 #include "engine/pipeline/Pipeline.h"
+#include "engine/pipeline/jobs/CompleteFile.h"
 #include "engine/process/ProcessFailure.h"
 #include "engine/process/ProcessRunner.h"
 #include "model/StudioError.h"
@@ -87,6 +88,14 @@ void Pipeline::requireUsableMovie(const QString &path, ProcessRunner &prober)
     const QString failure = QStringLiteral("The rendered movie produced no usable output.");
     const QFileInfo info(path);
     if (!info.isFile() || info.size() <= 0)
+        throw StudioError(failure);
+    // The films the render writes are read here from their own index; ffprobe, a process that
+    // costs about as much to start as an unchanged film's whole join, judges only the others. It
+    // reads only a file's head, so it would take one cut short.
+    const MovieIndex index = readMovieIndex(path);
+    if (index == MovieIndex::withPicture)
+        return;
+    if (index == MovieIndex::withoutPicture)
         throw StudioError(failure);
     QString report;
     try {

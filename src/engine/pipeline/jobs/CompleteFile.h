@@ -21,4 +21,15 @@ bool completeQuickTime(const QString &path);
 // The file starts with a JPEG's start-of-image marker and ends with its end-of-image marker.
 bool completeJpeg(const QString &path);
 
+// What a movie's own index says of it, read without starting a tool. A whole QuickTime (MP4, MOV)
+// or Matroska file whose index names a video track and a length above zero has a picture; one cut
+// short, or whose tracks are all read and none is video, has none. Any other file, or one whose
+// index this does not read to the end, is for ffprobe to judge.
+enum class MovieIndex {
+    withPicture,
+    withoutPicture,
+    unread,
+};
+MovieIndex readMovieIndex(const QString &path);
+
 } // namespace kinoloom
