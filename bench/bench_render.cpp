@@ -6,7 +6,7 @@
 // they are the same film (else why not); beside it, named, the commands this benchmark compared
 // with before (the 8-bit one with FFmpeg's own matrix and the card over every frame, and the
 // engine's former 16-bit chain); a re-export after one clip's grade changed, and an unchanged
-// re-render of the engine, against the cold one.
+// re-render of the engine (the median of three), against the cold one.
 // Then a 4K film from a 12-megapixel still and three 1080p clips, rendered cold as the engine did
 // before (one segment at a time, encoded in one run) and as it does now.
 //
@@ -36,6 +36,8 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <functional>
@@ -426,9 +428,16 @@ bool compareWithHandWritten(StudioProject project, const QString &root, const QS
     Counter changed;
     const double changedSeconds = timedRender(project, root, &changed);
 
-    std::fprintf(stderr, "Unchanged re-render…\n");
-    Counter warm;
-    const double warmSeconds = timedRender(project, root, &warm);
+    // Under a second, where one process's start more or less shows: the median of three.
+    std::fprintf(stderr, "Unchanged re-render, three times…\n");
+    std::array<Counter, 3> counters;
+    std::array<double, 3> seconds{};
+    std::array<int, 3> order{0, 1, 2};
+    for (int n = 0; n < 3; ++n)
+        seconds[n] = timedRender(project, root, &counters[n]);
+    std::sort(order.begin(), order.end(), [&seconds](int a, int b) { return seconds[a] < seconds[b]; });
+    const double warmSeconds = seconds[order[1]];
+    const Counter &warm = counters[order[1]];
 
     std::printf("cold film export:                       %8.2f s (%d segments, %d chunks made; %.0f processor-s)\n",
                 coldSeconds, cold.rendered, cold.chunks, cold.processorSeconds);
@@ -450,9 +459,9 @@ bool compareWithHandWritten(StudioProject project, const QString &root, const QS
                 "processor-s)\n",
                 changedSeconds, changed.rendered, clipCount, changed.chunks, changed.processorSeconds);
     std::printf("one changed clip / cold:                %8.2f\n", changedSeconds / coldSeconds);
-    std::printf("unchanged re-render:                    %8.2f s (%d segments, %d chunks made; %.0f processor-s)\n",
+    std::printf("unchanged re-render, median of three:   %8.2f s (%d segments, %d chunks made; %.1f processor-s)\n",
                 warmSeconds, warm.rendered, warm.chunks, warm.processorSeconds);
-    std::printf("unchanged re-render / cold:             %8.2f\n", warmSeconds / coldSeconds);
+    std::printf("unchanged re-render / cold:             %8.3f\n", warmSeconds / coldSeconds);
     std::fflush(stdout);
     return true;
 }
