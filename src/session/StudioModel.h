@@ -10,11 +10,11 @@
 // (busy, asset, ...) are computed on every read and never cached.
 //
 // How the class grows. The declaration stays here; the operations live in one source file per
-// family, named StudioModel<Family>.cpp (Projects, Workflows, Jobs, Preview, FilmRoad, Media,
-// ...), and each family's state, published or not, in one member of its own <Family>State type,
-// with the rules that read only that state. A family that has grown its own operations object
-// (AutomationOperations, PublishingOperations) owns its state and its jobs there; the session
-// keeps the published properties and forwards the views' intent to it.
+// family, named StudioModel<Family>.cpp (Projects, Workflows, Jobs, Preview, FilmRoad, ...), and
+// each family's state, published or not, in one member of its own <Family>State type, with the
+// rules that read only that state. A family that has grown its own operations object
+// (AutomationOperations, MediaOperations, PublishingOperations) owns its state and its jobs there;
+// the session keeps the published properties and forwards the views' intent to it.
 // - State: a published property's getter forwards to its family's state; its setter announces
 //   the change. A secret (the review's access token) is never published: it stays private in its
 //   family's state and goes straight to the service.
@@ -36,7 +36,7 @@
 #include "session/AutomationOperations.h"
 #include "session/FilmRoadState.h"
 #include "session/JobsState.h"
-#include "session/MediaState.h"
+#include "session/MediaOperations.h"
 #include "session/PreviewState.h"
 #include "session/ProjectsState.h"
 #include "session/PublishingOperations.h"
@@ -123,7 +123,7 @@ public:
     // The job drawer shows the log.
     bool showLog() const { return m_window.showLog; }
     // Imported files are copied into the project.
-    bool copyImports() const { return m_media.copyImports; }
+    bool copyImports() const { return m_media.state().copyImports; }
     // External tool paths handed to every job.
     const ToolPaths &tools() const { return m_settings.tools; }
     // Lines of the dependency check.
@@ -155,7 +155,7 @@ public:
     // The question whether an existing file at the film's output path goes to the trash.
     bool showReplaceOutputPrompt() const { return m_filmRoad.showReplaceOutputPrompt; }
     // The question whether the selected clip goes, with the edits made to it.
-    bool showRemoveClipPrompt() const { return m_media.showRemoveClipPrompt; }
+    bool showRemoveClipPrompt() const { return m_media.state().showRemoveClipPrompt; }
     // Identifier of the channel confirmed for automated uploads.
     const QString &automationChannelID() const { return m_automation.state().channelID; }
     // Display name of that channel.
@@ -327,38 +327,20 @@ public:
     // Takes the LUT once it passes the LUT check (setProcessingLUT), for the clip selected now.
     void setSelectedGradeLUT(const QString &path);
 
-    // --- Media import, thumbnails and relink (StudioModelMedia.cpp) ---------------------------
-    // None of these moves, changes or deletes a source file. Except chooseResource, each does
-    // nothing while a job is busy.
+    // --- Media import, thumbnails and relink (MediaOperations.h says what each does) ----------
 
-    // Asks for movies and images, then imports them.
-    void pickFiles();
-    // Imports the files in this order, as one job: each is referenced where it lies, or copied
-    // into "Media" when `copyImports` is on, and saved with the project before the next one
-    // starts; a file whose path is already an asset's is skipped. The job fails with one line
-    // per failing file; Resume imports just the files that failed or were not reached.
-    void importURLs(const QStringList &paths);
-    // Stores the choice, saves, and rewrites every thumbnail.
-    void setMiddleFrameThumbnails(bool middle);
-    // Rewrites the thumbnail file of every asset that has one, as one job; the first failure
-    // fails the job.
-    void regenerateThumbnails();
-    // Asks for a file and points the selected clip at it, referenced where it lies: the clip
-    // keeps its identifier, role and place (as they stand when the new file is in), and a grade
-    // chosen while the new file was read; everything else comes from the new file.
-    void relink();
-    // Removes the selected clip's record and selects the first remaining one. A clip the user
-    // made something of (MediaAsset::edits) is not removed yet: `showRemoveClipPrompt` asks first,
-    // and its answer calls removeSelectedClip().
-    void removeSelection();
-    void removeSelectedClip();
-    // The question's text: the clip and what goes with it.
-    QString removeClipMessage() const;
-    // Asks for one file of those types, under `message` (what is chosen), and stores its path in
-    // that processing setting; a LUT through setProcessingLUT.
-    void chooseResource(QString ProcessingSettings::*setting, const QString &message, const QStringList &nameFilters);
-    // Asks where the film is to be written.
-    void chooseFinalOutputPath();
+    void pickFiles() { m_media.pickFiles(); }
+    void importURLs(const QStringList &paths) { m_media.importURLs(paths); }
+    void setMiddleFrameThumbnails(bool middle) { m_media.setMiddleFrameThumbnails(middle); }
+    void regenerateThumbnails() { m_media.regenerateThumbnails(); }
+    void relink() { m_media.relink(); }
+    void removeSelection() { m_media.removeSelection(); }
+    void removeSelectedClip() { m_media.removeSelectedClip(); }
+    QString removeClipMessage() const { return m_media.removeClipMessage(); }
+    void chooseResource(QString ProcessingSettings::*setting, const QString &message, const QStringList &nameFilters)
+    {
+        m_media.chooseResource(setting, message, nameFilters);
+    }
 
     // --- Clip roles and arrangement (StudioModelRoles.cpp) -----------------------------------
     // At most one intro, one end clip and five hooks; the hooks' order is their order in the
@@ -401,6 +383,8 @@ public:
     // (but the one on show), and returns the clips prepared there to their originals. Not while
     // busy.
     void clearCache();
+    // Asks where the film is to be written. Not while busy.
+    void chooseFinalOutputPath();
 
     // --- Automated run (AutomationOperations.h says what each does) ---------------------------
 
@@ -494,6 +478,7 @@ protected:
 private:
     friend class Job;
     friend class AutomationOperations;
+    friend class MediaOperations;
     friend class PublishingOperations;
 
     template <typename T, typename Value>
@@ -571,6 +556,9 @@ private:
     // stage and the overall fraction at most every `progressInterval` (flushProgress).
     void postedProgress(quint64 serial, const QString &stage, std::optional<double> fraction);
     void flushProgress();
+    // Sets the stage of a job whose body is running here, on the main thread, at once, with the
+    // fraction of it that is done (none: not known).
+    void showStage(const Job &job, const QString &text, std::optional<double> fraction = std::nullopt);
 
     // Preview
     // Shows what the window names, so that the preview and the inspector never disagree: on the
@@ -600,31 +588,16 @@ private:
     void setClipLUT(const QUuid &id, const QString &path);
 
     // LUT choices (StudioModelLUTs.cpp). A LUT the user chooses, or a workflow brings in, is taken
-    // only once FFmpeg's lut3d can read it as a 3D LUT (MediaEngine::requireUsableLUT, off the
+    // only once FFmpeg's lut3d can read it as a 3D LUT (MediaOperations::checkLUTs, off the
     // main thread). A refused one leaves `error` with a sentence that names the file and what is
     // wrong with it, and what was chosen before stays. Clearing a LUT needs no check.
     //
     // The conversion LUT or the creative LUT of every clip.
     static bool isLUTSetting(QString ProcessingSettings::*setting);
     void setProcessingLUT(QString ProcessingSettings::*setting, const QString &path);
-    // `take` receives one sentence per path checked, empty for a usable LUT; it is not called
-    // once the session is gone or a later check of the same `slot` has begun.
-    using LUTVerdict = std::function<void(const QStringList &refusals)>;
-    void checkLUTs(const QString &slot, const QStringList &paths, LUTVerdict take);
-    QCoro::Task<> lutCheck(std::shared_ptr<MediaEngine> media, QString slot, quint64 serial, QStringList paths,
-                           LUTVerdict take);
     // Applies the workflow once the LUTs it brings in are checked; a refused one keeps the
     // project's own.
     void applyWorkflowWithUsableLUTs(const WorkflowPreset &workflow);
-
-    // Media import, thumbnails and relink. `pending` is what a Resume of the import imports.
-    QCoro::Task<> importJob(Job job, QStringList paths, QString root, bool copy, std::shared_ptr<QStringList> pending);
-    QCoro::Task<> thumbnailJob(Job job, QList<MediaAsset> assets, bool middle);
-    // `before`: the clip as the relink began.
-    QCoro::Task<> relinkJob(Job job, QString path, QString root, MediaAsset before);
-    // Sets the stage of a job whose body is running here, on the main thread, at once, with the
-    // fraction of it that is done (none: not known).
-    void showStage(const Job &job, const QString &text, std::optional<double> fraction = std::nullopt);
 
     // The project's caches (StudioModelCache.cpp). At opening, the preview copies that earlier
     // sessions left go, and the caches are brought within their budget on the pool (`m_filmRoad.cacheTrim`);
@@ -660,7 +633,7 @@ private:
     WindowState m_window;
     ProjectsState m_projects;
     SettingsState m_settings;
-    MediaState m_media;
+    MediaOperations m_media{*this};
     PreviewState m_preview;
     JobsState m_jobs;
     FilmRoadState m_filmRoad;

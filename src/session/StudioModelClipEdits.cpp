@@ -138,7 +138,7 @@ void StudioModel::setSelectedGradeLUT(const QString &path)
         else
             setError(refusals.constFirst());
     };
-    checkLUTs(QStringLiteral("clip ") + id.toString(), {path}, std::move(take));
+    m_media.checkLUTs(QStringLiteral("clip ") + id.toString(), {path}, std::move(take));
 }
 
 void StudioModel::setClipLUT(const QUuid &id, const QString &path)

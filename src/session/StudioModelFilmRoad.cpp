@@ -9,7 +9,10 @@
 #include "model/PathText.h"
 #include "model/RenderResumeState.h"
 #include "model/Trash.h"
+#include "model/settings/ExportCodec.h"
+#include "model/settings/ExportResolution.h"
 #include "session/jobs/FailureDescription.h"
+#include "session/platform/PanelFilters.h"
 #include "session/preview/PlaybackProxy.h"
 
 #include <QDir>
@@ -429,6 +432,36 @@ std::optional<DiskSpaceCheck> StudioModel::renderSpaceCheck(const StudioProject 
         // No estimate: the render finds out for itself.
         return std::nullopt;
     }
+}
+
+void StudioModel::chooseFinalOutputPath()
+{
+    if (busy())
+        return;
+    pickFinalOutputPath();
+}
+
+bool StudioModel::pickFinalOutputPath()
+{
+    const ProcessingSettings &settings = m_projects.project.settings;
+    const QString extension = fileExtension(settings.selectedExportCodec());
+    SavePanel panel;
+    panel.message = QStringLiteral("Choose where the final main film should be saved.");
+    panel.defaultSuffix = extension;
+    panel.nameFilters = panelFilters::movie(extension);
+    if (settings.finalOutputPath && !settings.finalOutputPath->isEmpty()) {
+        panel.suggestedName = path::lastComponent(*settings.finalOutputPath);
+    } else {
+        // The source size is not known here; the name takes 4K's.
+        panel.suggestedName = path::replacingExtension(fileName(settings.selectedExportResolution(), 3840, 2160),
+                                                       extension);
+    }
+    const std::optional<QString> chosen = m_environment.panels->save(panel);
+    if (!chosen)
+        return false;
+    editProject([&chosen](StudioProject &project) { project.settings.finalOutputPath = *chosen; });
+    save();
+    return true;
 }
 
 } // namespace kinoloom

@@ -338,4 +338,11 @@ void StudioModel::flushProgress()
     });
 }
 
+void StudioModel::showStage(const Job &job, const QString &text, std::optional<double> fraction)
+{
+    // The body runs on the main thread: the stage shows at once, so a failure right after it
+    // names the file it was at.
+    postedStage(job.serial(), text, fraction);
+}
+
 } // namespace kinoloom

@@ -84,7 +84,7 @@ void StudioModel::setShowLog(bool value)
 
 void StudioModel::setCopyImports(bool value)
 {
-    assign(m_media.copyImports, value, &StudioModel::copyImportsChanged);
+    assign(m_media.state().copyImports, value, &StudioModel::copyImportsChanged);
 }
 
 void StudioModel::setTools(ToolPaths value)
@@ -164,7 +164,7 @@ void StudioModel::setShowReplaceOutputPrompt(bool value)
 
 void StudioModel::setShowRemoveClipPrompt(bool value)
 {
-    assign(m_media.showRemoveClipPrompt, value, &StudioModel::showRemoveClipPromptChanged);
+    assign(m_media.state().showRemoveClipPrompt, value, &StudioModel::showRemoveClipPromptChanged);
 }
 
 void StudioModel::setAutomationChannelID(QString value)
