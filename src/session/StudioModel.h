@@ -10,11 +10,12 @@
 // (busy, asset, ...) are computed on every read and never cached.
 //
 // How the class grows. The declaration stays here; the operations live in one source file per
-// family, named StudioModel<Family>.cpp (Projects, Workflows, Jobs, Preview, FilmRoad, ...), and
-// each family's state, published or not, in one member of its own <Family>State type, with the
-// rules that read only that state. A family that has grown its own operations object
-// (AutomationOperations, MediaOperations, PublishingOperations) owns its state and its jobs there;
-// the session keeps the published properties and forwards the views' intent to it.
+// family, named StudioModel<Family>.cpp (Projects, Workflows, Jobs, FilmRoad, ...), and each
+// family's state, published or not, in one member of its own <Family>State type, with the rules
+// that read only that state. A family that has grown its own operations object
+// (AutomationOperations, MediaOperations, PreviewOperations, PublishingOperations) owns its state
+// and its jobs there; the session keeps the published properties and forwards the views' intent
+// to it.
 // - State: a published property's getter forwards to its family's state; its setter announces
 //   the change. A secret (the review's access token) is never published: it stays private in its
 //   family's state and goes straight to the service.
@@ -37,7 +38,7 @@
 #include "session/FilmRoadState.h"
 #include "session/JobsState.h"
 #include "session/MediaOperations.h"
-#include "session/PreviewState.h"
+#include "session/PreviewOperations.h"
 #include "session/ProjectsState.h"
 #include "session/PublishingOperations.h"
 #include "session/SettingsState.h"
@@ -102,11 +103,11 @@ public:
     // Identifier of the selected export record.
     const std::optional<QUuid> &exportSelection() const { return m_projects.exportSelection; }
     // The preview player.
-    PreviewPlayer *player() const { return m_preview.player; }
+    PreviewPlayer *player() const { return m_preview.state().player; }
     // The file the preview shows.
-    const std::optional<QUrl> &previewURL() const { return m_preview.url; }
+    const std::optional<QUrl> &previewURL() const { return m_preview.state().url; }
     // A playback proxy is being made.
-    bool previewLoading() const { return m_preview.loading; }
+    bool previewLoading() const { return m_preview.state().loading; }
     // Progress of the one job.
     const JobProgress &job() const { return m_jobs.job; }
     // The shortest time between two changes of the running job's fractions, in milliseconds.
@@ -293,18 +294,10 @@ public:
     void continueAfterLowSpaceWarning();
     void cancelLowSpaceWarning();
 
-    // --- Preview (StudioModelPreview.cpp) ----------------------------------------------------
+    // --- Preview (PreviewOperations.h says what each does) -----------------------------------
 
-    // Shows `url` in the preview; `image` for a still. The session calls it itself for what the
-    // window names (the selected clip, or on the Export and Publish stages the selected export).
-    // Ends what the preview showed before (a proxy being made is cancelled, the proxy in use
-    // deleted, the player paused), then: a still
-    // without a player; a Matroska movie through a playback proxy made in the background
-    // (`previewLoading` meanwhile); any other movie in a new player, graded live when it is the
-    // selected clip's own file. Starts no playback.
-    void setPreview(const QUrl &url, bool image);
-    // Applies the grade again after an edit, when the player plays the selected clip's own file.
-    void refreshPreviewGrade();
+    void setPreview(const QUrl &url, bool image) { m_preview.setPreview(url, image); }
+    void refreshPreviewGrade() { m_preview.refreshPreviewGrade(); }
 
     // --- Clip edits (StudioModelClipEdits.cpp) -----------------------------------------------
     // Each changes the selected clip in `project`; none while nothing is selected.
@@ -479,6 +472,7 @@ private:
     friend class Job;
     friend class AutomationOperations;
     friend class MediaOperations;
+    friend class PreviewOperations;
     friend class PublishingOperations;
 
     template <typename T, typename Value>
@@ -560,26 +554,8 @@ private:
     // fraction of it that is done (none: not known).
     void showStage(const Job &job, const QString &text, std::optional<double> fraction = std::nullopt);
 
-    // Preview
-    // Shows what the window names, so that the preview and the inspector never disagree: on the
-    // Export and Publish stages the selected export, elsewhere (and there without one) the
-    // selected clip; nothing when neither has a file. A preview that shows it already is left
-    // playing as it is.
-    void showPreviewSubject();
-    // No preview at all (the selection has no file to show).
-    void clearPreview();
-    // Cancels a proxy being made, deletes the proxy in use and pauses the player.
-    void endPreview();
-    void installPreviewPlayer(const QUrl &url);
-    // Whether a player of `played` takes the selected clip's live grade: the clip's own file, or
-    // the converted copy the preview plays in its place.
-    bool gradesLive(const QUrl &played) const;
-    void applyLiveGrade(PreviewPlayer &player);
-    // Makes `player` the published one; the one before goes away.
-    void replacePlayer(PreviewPlayer *player);
-    // Probes the movie and, for a Matroska file or a picture that needs converting, makes the
-    // playback proxy and plays it.
-    QCoro::Task<> preparePlayback(std::shared_ptr<CancellationToken> token, QString source, bool matroska);
+    // Preview: the stage and the export chosen, whoever changed them, show in the preview.
+    void showPreviewSubject() { m_preview.showPreviewSubject(); }
 
     // Clip edits
     // Edits the selected clip in place; false when there is none.
@@ -634,7 +610,7 @@ private:
     ProjectsState m_projects;
     SettingsState m_settings;
     MediaOperations m_media{*this};
-    PreviewState m_preview;
+    PreviewOperations m_preview{*this};
     JobsState m_jobs;
     FilmRoadState m_filmRoad;
     AutomationOperations m_automation{*this};

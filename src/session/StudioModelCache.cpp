@@ -12,7 +12,7 @@ namespace kinoloom {
 void StudioModel::tidyCaches(const QString &root)
 {
     // A copy outlives its preview only when a session ended without its end (a crash, a kill).
-    PlaybackProxy::removeCopies(root, m_preview.proxy);
+    PlaybackProxy::removeCopies(root, m_preview.state().proxy);
 
     PipelineSetup setup;
     setup.tools = m_settings.tools;

@@ -380,7 +380,7 @@ bool StudioModel::clearRenderCache()
     // The trim since opening is over first: two removals of the same files do not help either.
     m_filmRoad.cacheTrim.waitForFinished();
     // Every cache folder: the preview's copies too, but the one on show.
-    PlaybackProxy::removeCopies(root, m_preview.proxy);
+    PlaybackProxy::removeCopies(root, m_preview.state().proxy);
     try {
         PipelineSetup setup;
         setup.tools = m_settings.tools;

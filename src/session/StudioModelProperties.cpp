@@ -41,17 +41,17 @@ void StudioModel::setExportSelection(std::optional<QUuid> value)
 
 void StudioModel::setPlayer(PreviewPlayer *value)
 {
-    assign(m_preview.player, value, &StudioModel::playerChanged);
+    assign(m_preview.state().player, value, &StudioModel::playerChanged);
 }
 
 void StudioModel::setPreviewURL(std::optional<QUrl> value)
 {
-    assign(m_preview.url, std::move(value), &StudioModel::previewURLChanged);
+    assign(m_preview.state().url, std::move(value), &StudioModel::previewURLChanged);
 }
 
 void StudioModel::setPreviewLoading(bool value)
 {
-    assign(m_preview.loading, value, &StudioModel::previewLoadingChanged);
+    assign(m_preview.state().loading, value, &StudioModel::previewLoadingChanged);
 }
 
 void StudioModel::setJob(JobProgress value)
