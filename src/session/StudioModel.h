@@ -10,12 +10,12 @@
 // (busy, asset, ...) are computed on every read and never cached.
 //
 // How the class grows. The declaration stays here; the operations live in one source file per
-// family, named StudioModel<Family>.cpp (Projects, Workflows, Jobs, FilmRoad, ...), and each
+// family, named StudioModel<Family>.cpp (Projects, Workflows, Jobs, Roles, ...), and each
 // family's state, published or not, in one member of its own <Family>State type, with the rules
 // that read only that state. A family that has grown its own operations object
-// (AutomationOperations, MediaOperations, PreviewOperations, PublishingOperations) owns its state
-// and its jobs there; the session keeps the published properties and forwards the views' intent
-// to it.
+// (AutomationOperations, FilmRoadOperations, MediaOperations, PreviewOperations,
+// PublishingOperations) owns its state and its jobs there; the session keeps the published
+// properties and forwards the views' intent to it.
 // - State: a published property's getter forwards to its family's state; its setter announces
 //   the change. A secret (the review's access token) is never published: it stays private in its
 //   family's state and goes straight to the service.
@@ -35,7 +35,7 @@
 #include "model/GradeField.h"
 #include "services/GoogleCredential.h"
 #include "session/AutomationOperations.h"
-#include "session/FilmRoadState.h"
+#include "session/FilmRoadOperations.h"
 #include "session/JobsState.h"
 #include "session/MediaOperations.h"
 #include "session/PreviewOperations.h"
@@ -146,15 +146,15 @@ public:
     // The text field of the rename sheet.
     const QString &workflowRenameDraft() const { return m_settings.workflowRenameDraft; }
     // The confirmation before clearing the cache is shown.
-    bool showCacheClearConfirmation() const { return m_filmRoad.showCacheClearConfirmation; }
+    bool showCacheClearConfirmation() const { return m_filmRoad.state().showCacheClearConfirmation; }
     // The low-disk-space dialog is shown.
-    bool showLowSpaceWarning() const { return m_filmRoad.showLowSpaceWarning; }
+    bool showLowSpaceWarning() const { return m_filmRoad.state().showLowSpaceWarning; }
     // The text of the low-disk-space dialog.
-    const QString &lowSpaceWarningMessage() const { return m_filmRoad.lowSpaceWarningMessage; }
+    const QString &lowSpaceWarningMessage() const { return m_filmRoad.state().lowSpaceWarningMessage; }
     // The interrupted-render prompt is shown.
     bool showResumePrompt() const { return m_jobs.showResumePrompt; }
     // The question whether an existing file at the film's output path goes to the trash.
-    bool showReplaceOutputPrompt() const { return m_filmRoad.showReplaceOutputPrompt; }
+    bool showReplaceOutputPrompt() const { return m_filmRoad.state().showReplaceOutputPrompt; }
     // The question whether the selected clip goes, with the edits made to it.
     bool showRemoveClipPrompt() const { return m_media.state().showRemoveClipPrompt; }
     // Identifier of the channel confirmed for automated uploads.
@@ -353,31 +353,17 @@ public:
     // Moves a clip to the place of the one it was dropped on.
     void move(const QUuid &moved, const QUuid &target);
 
-    // --- Film road (StudioModelFilmRoad.cpp) -------------------------------------------------
+    // --- Film road (FilmRoadOperations.h says what each does) ---------------------------------
 
-    // "Prepare Clips" (prepareOnly), "Render Preview" (preview) and "Export Film" (neither), as
-    // one job: the clips are prepared and written back, then the preview or the film and, when
-    // enabled, the Short are rendered and appended to the exports. A film needs a title, a
-    // subtitle and an output path; an unchanged completed render is selected again instead; a
-    // file at the output path is never written over: a new export asks first
-    // (`showReplaceOutputPrompt`); a disk short of space asks first (`skipSpaceCheck` once the
-    // user said go on). The project keeps a resume state until the run ends, so Resume
-    // (`resumeFromRender`: the clips are prepared) and Start Again pick up a failed, cancelled
-    // or killed run. A finished job of before, with nothing left to offer, no longer shows.
-    void process(bool preview, bool prepareOnly, bool skipSpaceCheck, bool resumeFromRender);
-    // The answers to an export's question about the file at its output path: the file goes to
-    // the desktop's trash and the export runs; or another path is chosen, and the export runs to
-    // it. Not while busy.
-    void replaceFinalOutput();
-    void chooseOtherFinalOutput();
-    // The question's text: the file, its folder and what Replace does with it.
-    QString replaceOutputMessage() const;
-    // Removes what the program keeps in the project's "Cache/Render" and the preview's copies
-    // (but the one on show), and returns the clips prepared there to their originals. Not while
-    // busy.
-    void clearCache();
-    // Asks where the film is to be written. Not while busy.
-    void chooseFinalOutputPath();
+    void process(bool preview, bool prepareOnly, bool skipSpaceCheck, bool resumeFromRender)
+    {
+        m_filmRoad.process(preview, prepareOnly, skipSpaceCheck, resumeFromRender);
+    }
+    void replaceFinalOutput() { m_filmRoad.replaceFinalOutput(); }
+    void chooseOtherFinalOutput() { m_filmRoad.chooseOtherFinalOutput(); }
+    QString replaceOutputMessage() const { return m_filmRoad.replaceOutputMessage(); }
+    void clearCache() { m_filmRoad.clearCache(); }
+    void chooseFinalOutputPath() { m_filmRoad.chooseFinalOutputPath(); }
 
     // --- Automated run (AutomationOperations.h says what each does) ---------------------------
 
@@ -469,6 +455,7 @@ protected:
     std::shared_ptr<ProcessRunner> makeRunner() const;
 
 private:
+    friend class FilmRoadOperations;
     friend class Job;
     friend class AutomationOperations;
     friend class MediaOperations;
@@ -576,33 +563,20 @@ private:
     void applyWorkflowWithUsableLUTs(const WorkflowPreset &workflow);
 
     // The project's caches (StudioModelCache.cpp). At opening, the preview copies that earlier
-    // sessions left go, and the caches are brought within their budget on the pool (`m_filmRoad.cacheTrim`);
-    // a job that renders awaits `cachesTidied` first, so that nothing it takes goes under it.
+    // sessions left go, and the caches are brought within their budget on the pool
+    // (`FilmRoadState::cacheTrim`); a job that renders awaits `cachesTidied` first, so that
+    // nothing it takes goes under it.
     void tidyCaches(const QString &root);
     QCoro::Task<> cachesTidied();
-    // Asks where the film is to be written and stores the answer; false when none was given.
-    bool pickFinalOutputPath();
 
-    // Film road. `clearRenderCache` is clearCache's work: false, with `error` set, when the
-    // cache could not be removed.
-    bool reuseCompletedRender(bool preview);
-    bool clearRenderCache();
-    // Resume and Start Again of a film-road run; Start Again runs nothing when the cache stayed.
-    void resumeFilmRoad(bool preview, bool prepareOnly);
-    void restartFilmRoad(bool preview, bool prepareOnly);
-    // The estimate of the space a render needs on its disk; none when none can be made.
-    std::optional<DiskSpaceCheck> renderSpaceCheck(const StudioProject &project, const QString &root, bool preview);
-    QCoro::Task<> filmRoadJob(Job job, StudioProject project, QString root, bool preview, bool prepareOnly,
-                              bool resumeFromRender);
+    // Projects, for the jobs (StudioModelProjects.cpp).
+    //
     // save() from a job body, the file written on the session's pool while the body waits: the
     // whole file of a large project, and the disk's flush, take tens of milliseconds.
     QCoro::Task<> saveFromJob(Job job);
-    void storePreparedClip(const MediaAsset &clip);
     // save(), once for all the changes made before the event loop turns again: the clips of a
     // preparation come back in a burst, and a save of a large project for each held the window.
     void saveSoon();
-    // Appends a render's record, or replaces the record of the same id.
-    void storeExport(const ExportRecord &record);
 
     // --- State, by family --------------------------------------------------------------------
 
@@ -612,7 +586,7 @@ private:
     MediaOperations m_media{*this};
     PreviewOperations m_preview{*this};
     JobsState m_jobs;
-    FilmRoadState m_filmRoad;
+    FilmRoadOperations m_filmRoad{*this};
     AutomationOperations m_automation{*this};
     PublishingOperations m_publishing{*this};
 

@@ -139,17 +139,17 @@ void StudioModel::setWorkflowRenameDraft(QString value)
 
 void StudioModel::setShowCacheClearConfirmation(bool value)
 {
-    assign(m_filmRoad.showCacheClearConfirmation, value, &StudioModel::showCacheClearConfirmationChanged);
+    assign(m_filmRoad.state().showCacheClearConfirmation, value, &StudioModel::showCacheClearConfirmationChanged);
 }
 
 void StudioModel::setShowLowSpaceWarning(bool value)
 {
-    assign(m_filmRoad.showLowSpaceWarning, value, &StudioModel::showLowSpaceWarningChanged);
+    assign(m_filmRoad.state().showLowSpaceWarning, value, &StudioModel::showLowSpaceWarningChanged);
 }
 
 void StudioModel::setLowSpaceWarningMessage(QString value)
 {
-    assign(m_filmRoad.lowSpaceWarningMessage, std::move(value), &StudioModel::lowSpaceWarningMessageChanged);
+    assign(m_filmRoad.state().lowSpaceWarningMessage, std::move(value), &StudioModel::lowSpaceWarningMessageChanged);
 }
 
 void StudioModel::setShowResumePrompt(bool value)
@@ -159,7 +159,7 @@ void StudioModel::setShowResumePrompt(bool value)
 
 void StudioModel::setShowReplaceOutputPrompt(bool value)
 {
-    assign(m_filmRoad.showReplaceOutputPrompt, value, &StudioModel::showReplaceOutputPromptChanged);
+    assign(m_filmRoad.state().showReplaceOutputPrompt, value, &StudioModel::showReplaceOutputPromptChanged);
 }
 
 void StudioModel::setShowRemoveClipPrompt(bool value)
