@@ -293,7 +293,7 @@ void AutomationOperations::adoptRunShare(const StudioProject &run, std::optional
 
 QCoro::Task<bool> AutomationOperations::confirmSpace(Job job, StudioProject project, QString root)
 {
-    const std::optional<DiskSpaceCheck> check = m_session.renderSpaceCheck(project, root, false);
+    const std::optional<DiskSpaceCheck> check = m_session.m_filmRoad.renderSpaceCheck(project, root, false);
     if (!check || !check->isInsufficient())
         co_return true;
     m_session.setLowSpaceWarningMessage(check->message());

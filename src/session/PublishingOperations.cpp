@@ -365,7 +365,15 @@ void PublishingOperations::persistUpload(const ExportRecord &record)
     if (!m_session.root() || found == m_session.project().exports.cend())
         throw StudioError(QStringLiteral("Could not save upload history."));
     const qsizetype index = found - m_session.project().exports.cbegin();
-    m_session.editProject([&record, index](StudioProject &project) { project.exports[index] = record; });
+    // The upload's copy of the record is as old as the review: the rest of the record is the
+    // project's as it stands now.
+    m_session.editProject([&record, index](StudioProject &project) {
+        ExportRecord &stored = project.exports[index];
+        stored.videoID = record.videoID;
+        stored.uploadState = record.uploadState;
+        stored.uploadSession = record.uploadSession;
+        stored.uploadFingerprint = record.uploadFingerprint;
+    });
     ProjectStore::save(m_session.project(), *m_session.root());
 }
 

@@ -77,9 +77,10 @@ public:
     void updatePublishedVideo(bool thumbnail);
     // Job: drafts a description and tags from the title for review; the project is not changed.
     void generateMetadata();
-    // Writes `record` over the project's export of the same id and saves the project file (not
-    // `saveStatus`); throws "Could not save upload history." when no project is open or the
-    // export is gone.
+    // Writes the upload's share of `record` (its video id, upload state, resumable session and
+    // that session's fingerprint) into the project's export of the same id, as the project holds
+    // it now, and saves the project file (not `saveStatus`); throws "Could not save upload
+    // history." when no project is open or the export is gone.
     void persistUpload(const ExportRecord &record);
 
     // For the session's other families: the automated run's uploads and the job engine's end of

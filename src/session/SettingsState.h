@@ -4,7 +4,6 @@
 #include "model/settings/SoftwareSettings.h"
 #include "model/settings/WorkflowLibrary.h"
 
-#include <QHash>
 #include <QString>
 
 #include <optional>
@@ -14,8 +13,7 @@ namespace kinoloom {
 struct StudioEnvironment;
 
 // What the workflows and settings family holds: the application-wide software settings and
-// where they live, the workflow library and its rename sheet, the tool paths, and the LUT checks
-// under way.
+// where they live, the workflow library and its rename sheet, and the tool paths.
 struct SettingsState
 {
     SoftwareSettings softwareSettings;
@@ -32,8 +30,6 @@ struct SettingsState
     // over them, so that the user's data is never lost to a default.
     std::optional<QString> unreadableSoftwareSettings;
     std::optional<QString> unreadableWorkflows;
-    // The latest LUT check of each slot (a setting, a clip, the workflow).
-    QHash<QString, quint64> lutChecks;
 
     // Start-up: picks the software-settings folder, reads the tool paths, loads the software
     // settings and the workflow library. Never fails: what cannot be loaded leaves its sentence

@@ -10,11 +10,12 @@
 // (busy, asset, ...) are computed on every read and never cached.
 //
 // How the class grows. The declaration stays here; the operations live in one source file per
-// family, named StudioModel<Family>.cpp (Projects, Workflows, Jobs, Preview, FilmRoad, Media,
-// ...), and each family's state, published or not, in one member of its own <Family>State type,
-// with the rules that read only that state. A family that has grown its own operations object
-// (AutomationOperations, PublishingOperations) owns its state and its jobs there; the session
-// keeps the published properties and forwards the views' intent to it.
+// family, named StudioModel<Family>.cpp (Projects, Workflows, Jobs, Roles, ...), and each
+// family's state, published or not, in one member of its own <Family>State type, with the rules
+// that read only that state. A family that has grown its own operations object
+// (AutomationOperations, FilmRoadOperations, MediaOperations, PreviewOperations,
+// PublishingOperations) owns its state and its jobs there; the session keeps the published
+// properties and forwards the views' intent to it.
 // - State: a published property's getter forwards to its family's state; its setter announces
 //   the change. A secret (the review's access token) is never published: it stays private in its
 //   family's state and goes straight to the service.
@@ -34,10 +35,10 @@
 #include "model/GradeField.h"
 #include "services/GoogleCredential.h"
 #include "session/AutomationOperations.h"
-#include "session/FilmRoadState.h"
+#include "session/FilmRoadOperations.h"
 #include "session/JobsState.h"
-#include "session/MediaState.h"
-#include "session/PreviewState.h"
+#include "session/MediaOperations.h"
+#include "session/PreviewOperations.h"
 #include "session/ProjectsState.h"
 #include "session/PublishingOperations.h"
 #include "session/SettingsState.h"
@@ -102,11 +103,11 @@ public:
     // Identifier of the selected export record.
     const std::optional<QUuid> &exportSelection() const { return m_projects.exportSelection; }
     // The preview player.
-    PreviewPlayer *player() const { return m_preview.player; }
+    PreviewPlayer *player() const { return m_preview.state().player; }
     // The file the preview shows.
-    const std::optional<QUrl> &previewURL() const { return m_preview.url; }
+    const std::optional<QUrl> &previewURL() const { return m_preview.state().url; }
     // A playback proxy is being made.
-    bool previewLoading() const { return m_preview.loading; }
+    bool previewLoading() const { return m_preview.state().loading; }
     // Progress of the one job.
     const JobProgress &job() const { return m_jobs.job; }
     // The shortest time between two changes of the running job's fractions, in milliseconds.
@@ -123,7 +124,7 @@ public:
     // The job drawer shows the log.
     bool showLog() const { return m_window.showLog; }
     // Imported files are copied into the project.
-    bool copyImports() const { return m_media.copyImports; }
+    bool copyImports() const { return m_media.state().copyImports; }
     // External tool paths handed to every job.
     const ToolPaths &tools() const { return m_settings.tools; }
     // Lines of the dependency check.
@@ -145,17 +146,17 @@ public:
     // The text field of the rename sheet.
     const QString &workflowRenameDraft() const { return m_settings.workflowRenameDraft; }
     // The confirmation before clearing the cache is shown.
-    bool showCacheClearConfirmation() const { return m_filmRoad.showCacheClearConfirmation; }
+    bool showCacheClearConfirmation() const { return m_filmRoad.state().showCacheClearConfirmation; }
     // The low-disk-space dialog is shown.
-    bool showLowSpaceWarning() const { return m_filmRoad.showLowSpaceWarning; }
+    bool showLowSpaceWarning() const { return m_filmRoad.state().showLowSpaceWarning; }
     // The text of the low-disk-space dialog.
-    const QString &lowSpaceWarningMessage() const { return m_filmRoad.lowSpaceWarningMessage; }
+    const QString &lowSpaceWarningMessage() const { return m_filmRoad.state().lowSpaceWarningMessage; }
     // The interrupted-render prompt is shown.
     bool showResumePrompt() const { return m_jobs.showResumePrompt; }
     // The question whether an existing file at the film's output path goes to the trash.
-    bool showReplaceOutputPrompt() const { return m_filmRoad.showReplaceOutputPrompt; }
+    bool showReplaceOutputPrompt() const { return m_filmRoad.state().showReplaceOutputPrompt; }
     // The question whether the selected clip goes, with the edits made to it.
-    bool showRemoveClipPrompt() const { return m_media.showRemoveClipPrompt; }
+    bool showRemoveClipPrompt() const { return m_media.state().showRemoveClipPrompt; }
     // Identifier of the channel confirmed for automated uploads.
     const QString &automationChannelID() const { return m_automation.state().channelID; }
     // Display name of that channel.
@@ -293,18 +294,10 @@ public:
     void continueAfterLowSpaceWarning();
     void cancelLowSpaceWarning();
 
-    // --- Preview (StudioModelPreview.cpp) ----------------------------------------------------
+    // --- Preview (PreviewOperations.h says what each does) -----------------------------------
 
-    // Shows `url` in the preview; `image` for a still. The session calls it itself for what the
-    // window names (the selected clip, or on the Export and Publish stages the selected export).
-    // Ends what the preview showed before (a proxy being made is cancelled, the proxy in use
-    // deleted, the player paused), then: a still
-    // without a player; a Matroska movie through a playback proxy made in the background
-    // (`previewLoading` meanwhile); any other movie in a new player, graded live when it is the
-    // selected clip's own file. Starts no playback.
-    void setPreview(const QUrl &url, bool image);
-    // Applies the grade again after an edit, when the player plays the selected clip's own file.
-    void refreshPreviewGrade();
+    void setPreview(const QUrl &url, bool image) { m_preview.setPreview(url, image); }
+    void refreshPreviewGrade() { m_preview.refreshPreviewGrade(); }
 
     // --- Clip edits (StudioModelClipEdits.cpp) -----------------------------------------------
     // Each changes the selected clip in `project`; none while nothing is selected.
@@ -327,38 +320,20 @@ public:
     // Takes the LUT once it passes the LUT check (setProcessingLUT), for the clip selected now.
     void setSelectedGradeLUT(const QString &path);
 
-    // --- Media import, thumbnails and relink (StudioModelMedia.cpp) ---------------------------
-    // None of these moves, changes or deletes a source file. Except chooseResource, each does
-    // nothing while a job is busy.
+    // --- Media import, thumbnails and relink (MediaOperations.h says what each does) ----------
 
-    // Asks for movies and images, then imports them.
-    void pickFiles();
-    // Imports the files in this order, as one job: each is referenced where it lies, or copied
-    // into "Media" when `copyImports` is on, and saved with the project before the next one
-    // starts; a file whose path is already an asset's is skipped. The job fails with one line
-    // per failing file; Resume imports just the files that failed or were not reached.
-    void importURLs(const QStringList &paths);
-    // Stores the choice, saves, and rewrites every thumbnail.
-    void setMiddleFrameThumbnails(bool middle);
-    // Rewrites the thumbnail file of every asset that has one, as one job; the first failure
-    // fails the job.
-    void regenerateThumbnails();
-    // Asks for a file and points the selected clip at it, referenced where it lies: the clip
-    // keeps its identifier, role and place (as they stand when the new file is in), and a grade
-    // chosen while the new file was read; everything else comes from the new file.
-    void relink();
-    // Removes the selected clip's record and selects the first remaining one. A clip the user
-    // made something of (MediaAsset::edits) is not removed yet: `showRemoveClipPrompt` asks first,
-    // and its answer calls removeSelectedClip().
-    void removeSelection();
-    void removeSelectedClip();
-    // The question's text: the clip and what goes with it.
-    QString removeClipMessage() const;
-    // Asks for one file of those types, under `message` (what is chosen), and stores its path in
-    // that processing setting; a LUT through setProcessingLUT.
-    void chooseResource(QString ProcessingSettings::*setting, const QString &message, const QStringList &nameFilters);
-    // Asks where the film is to be written.
-    void chooseFinalOutputPath();
+    void pickFiles() { m_media.pickFiles(); }
+    void importURLs(const QStringList &paths) { m_media.importURLs(paths); }
+    void setMiddleFrameThumbnails(bool middle) { m_media.setMiddleFrameThumbnails(middle); }
+    void regenerateThumbnails() { m_media.regenerateThumbnails(); }
+    void relink() { m_media.relink(); }
+    void removeSelection() { m_media.removeSelection(); }
+    void removeSelectedClip() { m_media.removeSelectedClip(); }
+    QString removeClipMessage() const { return m_media.removeClipMessage(); }
+    void chooseResource(QString ProcessingSettings::*setting, const QString &message, const QStringList &nameFilters)
+    {
+        m_media.chooseResource(setting, message, nameFilters);
+    }
 
     // --- Clip roles and arrangement (StudioModelRoles.cpp) -----------------------------------
     // At most one intro, one end clip and five hooks; the hooks' order is their order in the
@@ -378,29 +353,17 @@ public:
     // Moves a clip to the place of the one it was dropped on.
     void move(const QUuid &moved, const QUuid &target);
 
-    // --- Film road (StudioModelFilmRoad.cpp) -------------------------------------------------
+    // --- Film road (FilmRoadOperations.h says what each does) ---------------------------------
 
-    // "Prepare Clips" (prepareOnly), "Render Preview" (preview) and "Export Film" (neither), as
-    // one job: the clips are prepared and written back, then the preview or the film and, when
-    // enabled, the Short are rendered and appended to the exports. A film needs a title, a
-    // subtitle and an output path; an unchanged completed render is selected again instead; a
-    // file at the output path is never written over: a new export asks first
-    // (`showReplaceOutputPrompt`); a disk short of space asks first (`skipSpaceCheck` once the
-    // user said go on). The project keeps a resume state until the run ends, so Resume
-    // (`resumeFromRender`: the clips are prepared) and Start Again pick up a failed, cancelled
-    // or killed run. A finished job of before, with nothing left to offer, no longer shows.
-    void process(bool preview, bool prepareOnly, bool skipSpaceCheck, bool resumeFromRender);
-    // The answers to an export's question about the file at its output path: the file goes to
-    // the desktop's trash and the export runs; or another path is chosen, and the export runs to
-    // it. Not while busy.
-    void replaceFinalOutput();
-    void chooseOtherFinalOutput();
-    // The question's text: the file, its folder and what Replace does with it.
-    QString replaceOutputMessage() const;
-    // Removes what the program keeps in the project's "Cache/Render" and the preview's copies
-    // (but the one on show), and returns the clips prepared there to their originals. Not while
-    // busy.
-    void clearCache();
+    void process(bool preview, bool prepareOnly, bool skipSpaceCheck, bool resumeFromRender)
+    {
+        m_filmRoad.process(preview, prepareOnly, skipSpaceCheck, resumeFromRender);
+    }
+    void replaceFinalOutput() { m_filmRoad.replaceFinalOutput(); }
+    void chooseOtherFinalOutput() { m_filmRoad.chooseOtherFinalOutput(); }
+    QString replaceOutputMessage() const { return m_filmRoad.replaceOutputMessage(); }
+    void clearCache() { m_filmRoad.clearCache(); }
+    void chooseFinalOutputPath() { m_filmRoad.chooseFinalOutputPath(); }
 
     // --- Automated run (AutomationOperations.h says what each does) ---------------------------
 
@@ -492,8 +455,11 @@ protected:
     std::shared_ptr<ProcessRunner> makeRunner() const;
 
 private:
+    friend class FilmRoadOperations;
     friend class Job;
     friend class AutomationOperations;
+    friend class MediaOperations;
+    friend class PreviewOperations;
     friend class PublishingOperations;
 
     template <typename T, typename Value>
@@ -571,27 +537,12 @@ private:
     // stage and the overall fraction at most every `progressInterval` (flushProgress).
     void postedProgress(quint64 serial, const QString &stage, std::optional<double> fraction);
     void flushProgress();
+    // Sets the stage of a job whose body is running here, on the main thread, at once, with the
+    // fraction of it that is done (none: not known).
+    void showStage(const Job &job, const QString &text, std::optional<double> fraction = std::nullopt);
 
-    // Preview
-    // Shows what the window names, so that the preview and the inspector never disagree: on the
-    // Export and Publish stages the selected export, elsewhere (and there without one) the
-    // selected clip; nothing when neither has a file. A preview that shows it already is left
-    // playing as it is.
-    void showPreviewSubject();
-    // No preview at all (the selection has no file to show).
-    void clearPreview();
-    // Cancels a proxy being made, deletes the proxy in use and pauses the player.
-    void endPreview();
-    void installPreviewPlayer(const QUrl &url);
-    // Whether a player of `played` takes the selected clip's live grade: the clip's own file, or
-    // the converted copy the preview plays in its place.
-    bool gradesLive(const QUrl &played) const;
-    void applyLiveGrade(PreviewPlayer &player);
-    // Makes `player` the published one; the one before goes away.
-    void replacePlayer(PreviewPlayer *player);
-    // Probes the movie and, for a Matroska file or a picture that needs converting, makes the
-    // playback proxy and plays it.
-    QCoro::Task<> preparePlayback(std::shared_ptr<CancellationToken> token, QString source, bool matroska);
+    // Preview: the stage and the export chosen, whoever changed them, show in the preview.
+    void showPreviewSubject() { m_preview.showPreviewSubject(); }
 
     // Clip edits
     // Edits the selected clip in place; false when there is none.
@@ -600,70 +551,42 @@ private:
     void setClipLUT(const QUuid &id, const QString &path);
 
     // LUT choices (StudioModelLUTs.cpp). A LUT the user chooses, or a workflow brings in, is taken
-    // only once FFmpeg's lut3d can read it as a 3D LUT (MediaEngine::requireUsableLUT, off the
+    // only once FFmpeg's lut3d can read it as a 3D LUT (MediaOperations::checkLUTs, off the
     // main thread). A refused one leaves `error` with a sentence that names the file and what is
     // wrong with it, and what was chosen before stays. Clearing a LUT needs no check.
     //
     // The conversion LUT or the creative LUT of every clip.
     static bool isLUTSetting(QString ProcessingSettings::*setting);
     void setProcessingLUT(QString ProcessingSettings::*setting, const QString &path);
-    // `take` receives one sentence per path checked, empty for a usable LUT; it is not called
-    // once the session is gone or a later check of the same `slot` has begun.
-    using LUTVerdict = std::function<void(const QStringList &refusals)>;
-    void checkLUTs(const QString &slot, const QStringList &paths, LUTVerdict take);
-    QCoro::Task<> lutCheck(std::shared_ptr<MediaEngine> media, QString slot, quint64 serial, QStringList paths,
-                           LUTVerdict take);
     // Applies the workflow once the LUTs it brings in are checked; a refused one keeps the
     // project's own.
     void applyWorkflowWithUsableLUTs(const WorkflowPreset &workflow);
 
-    // Media import, thumbnails and relink. `pending` is what a Resume of the import imports.
-    QCoro::Task<> importJob(Job job, QStringList paths, QString root, bool copy, std::shared_ptr<QStringList> pending);
-    QCoro::Task<> thumbnailJob(Job job, QList<MediaAsset> assets, bool middle);
-    // `before`: the clip as the relink began.
-    QCoro::Task<> relinkJob(Job job, QString path, QString root, MediaAsset before);
-    // Sets the stage of a job whose body is running here, on the main thread, at once, with the
-    // fraction of it that is done (none: not known).
-    void showStage(const Job &job, const QString &text, std::optional<double> fraction = std::nullopt);
-
     // The project's caches (StudioModelCache.cpp). At opening, the preview copies that earlier
-    // sessions left go, and the caches are brought within their budget on the pool (`m_filmRoad.cacheTrim`);
-    // a job that renders awaits `cachesTidied` first, so that nothing it takes goes under it.
+    // sessions left go, and the caches are brought within their budget on the pool
+    // (`FilmRoadState::cacheTrim`); a job that renders awaits `cachesTidied` first, so that
+    // nothing it takes goes under it.
     void tidyCaches(const QString &root);
     QCoro::Task<> cachesTidied();
-    // Asks where the film is to be written and stores the answer; false when none was given.
-    bool pickFinalOutputPath();
 
-    // Film road. `clearRenderCache` is clearCache's work: false, with `error` set, when the
-    // cache could not be removed.
-    bool reuseCompletedRender(bool preview);
-    bool clearRenderCache();
-    // Resume and Start Again of a film-road run; Start Again runs nothing when the cache stayed.
-    void resumeFilmRoad(bool preview, bool prepareOnly);
-    void restartFilmRoad(bool preview, bool prepareOnly);
-    // The estimate of the space a render needs on its disk; none when none can be made.
-    std::optional<DiskSpaceCheck> renderSpaceCheck(const StudioProject &project, const QString &root, bool preview);
-    QCoro::Task<> filmRoadJob(Job job, StudioProject project, QString root, bool preview, bool prepareOnly,
-                              bool resumeFromRender);
+    // Projects, for the jobs (StudioModelProjects.cpp).
+    //
     // save() from a job body, the file written on the session's pool while the body waits: the
     // whole file of a large project, and the disk's flush, take tens of milliseconds.
     QCoro::Task<> saveFromJob(Job job);
-    void storePreparedClip(const MediaAsset &clip);
     // save(), once for all the changes made before the event loop turns again: the clips of a
     // preparation come back in a burst, and a save of a large project for each held the window.
     void saveSoon();
-    // Appends a render's record, or replaces the record of the same id.
-    void storeExport(const ExportRecord &record);
 
     // --- State, by family --------------------------------------------------------------------
 
     WindowState m_window;
     ProjectsState m_projects;
     SettingsState m_settings;
-    MediaState m_media;
-    PreviewState m_preview;
+    MediaOperations m_media{*this};
+    PreviewOperations m_preview{*this};
     JobsState m_jobs;
-    FilmRoadState m_filmRoad;
+    FilmRoadOperations m_filmRoad{*this};
     AutomationOperations m_automation{*this};
     PublishingOperations m_publishing{*this};
 

@@ -12,7 +12,7 @@ namespace kinoloom {
 void StudioModel::tidyCaches(const QString &root)
 {
     // A copy outlives its preview only when a session ended without its end (a crash, a kill).
-    PlaybackProxy::removeCopies(root, m_preview.proxy);
+    PlaybackProxy::removeCopies(root, m_preview.state().proxy);
 
     PipelineSetup setup;
     setup.tools = m_settings.tools;
@@ -27,7 +27,7 @@ void StudioModel::tidyCaches(const QString &root)
     }
     // Off the main thread: the cache may have to give up many files. A job that renders waits for
     // it (cachesTidied), so that nothing it takes is evicted under it.
-    m_filmRoad.cacheTrim = QtConcurrent::run(&m_pool, [pipeline, root, kept] {
+    m_filmRoad.state().cacheTrim = QtConcurrent::run(&m_pool, [pipeline, root, kept] {
         try {
             pipeline->trimCache(root, kept);
         } catch (const std::exception &) {
@@ -38,7 +38,7 @@ void StudioModel::tidyCaches(const QString &root)
 
 QCoro::Task<> StudioModel::cachesTidied()
 {
-    QFuture<void> trim = m_filmRoad.cacheTrim;
+    QFuture<void> trim = m_filmRoad.state().cacheTrim;
     if (!trim.isFinished())
         co_await trim;
 }

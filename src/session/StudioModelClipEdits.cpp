@@ -59,13 +59,13 @@ void StudioModel::setClipBoundary(bool start, double seconds)
         clip.clipEnd = newEnd;
     });
 
-    if (!m_preview.player)
+    if (!m_preview.state().player)
         return;
-    m_preview.player->pause();
+    m_preview.state().player->pause();
     if (start)
-        m_preview.player->seek(newStart);
+        m_preview.state().player->seek(newStart);
     else
-        m_preview.player->seek(newEnd - frame >= newStart ? newEnd - frame : newStart);
+        m_preview.state().player->seek(newEnd - frame >= newStart ? newEnd - frame : newStart);
 }
 
 void StudioModel::resetClipRange()
@@ -138,7 +138,7 @@ void StudioModel::setSelectedGradeLUT(const QString &path)
         else
             setError(refusals.constFirst());
     };
-    checkLUTs(QStringLiteral("clip ") + id.toString(), {path}, std::move(take));
+    m_media.checkLUTs(QStringLiteral("clip ") + id.toString(), {path}, std::move(take));
 }
 
 void StudioModel::setClipLUT(const QUuid &id, const QString &path)

@@ -214,20 +214,14 @@ void StudioModel::restart()
 
 void StudioModel::continueAfterLowSpaceWarning()
 {
-    if (m_automation.answerSpaceQuestion(true))
-        return;
-    const std::function<void()> action = std::exchange(m_filmRoad.lowSpaceContinuation, {});
-    setShowLowSpaceWarning(false);
-    if (action)
-        action();
+    if (!m_automation.answerSpaceQuestion(true))
+        m_filmRoad.answerSpaceQuestion(true);
 }
 
 void StudioModel::cancelLowSpaceWarning()
 {
-    if (m_automation.answerSpaceQuestion(false))
-        return;
-    m_filmRoad.lowSpaceContinuation = {};
-    setShowLowSpaceWarning(false);
+    if (!m_automation.answerSpaceQuestion(false))
+        m_filmRoad.answerSpaceQuestion(false);
 }
 
 QString StudioModel::diskFullMessage()
@@ -237,7 +231,8 @@ QString StudioModel::diskFullMessage()
     if (!m_projects.root)
         return fullDiskSentence();
     // The film's estimate, also when the failed render was a preview.
-    const std::optional<DiskSpaceCheck> check = renderSpaceCheck(m_projects.project, *m_projects.root, false);
+    const std::optional<DiskSpaceCheck> check = m_filmRoad.renderSpaceCheck(m_projects.project, *m_projects.root,
+                                                                            false);
     if (!check)
         return fullDiskSentence();
     QString message = QStringLiteral("No space left while rendering on disk \"%1\"").arg(check->diskName);
@@ -267,11 +262,11 @@ void StudioModel::restoreResumeActions()
     const QPointer<StudioModel> self(this);
     m_jobs.retryAction = [self, state] {
         if (self)
-            self->resumeFilmRoad(state.preview, state.prepareOnly);
+            self->m_filmRoad.resumeFilmRoad(state.preview, state.prepareOnly);
     };
     m_jobs.restartAction = [self, state] {
         if (self)
-            self->restartFilmRoad(state.preview, state.prepareOnly);
+            self->m_filmRoad.restartFilmRoad(state.preview, state.prepareOnly);
     };
 }
 
@@ -336,6 +331,13 @@ void StudioModel::flushProgress()
         if (overall)
             job.overallFraction = pending.overall;
     });
+}
+
+void StudioModel::showStage(const Job &job, const QString &text, std::optional<double> fraction)
+{
+    // The body runs on the main thread: the stage shows at once, so a failure right after it
+    // names the file it was at.
+    postedStage(job.serial(), text, fraction);
 }
 
 } // namespace kinoloom

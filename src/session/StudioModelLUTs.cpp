@@ -2,8 +2,6 @@
 
 #include "model/MessageValue.h"
 #include "model/settings/WorkflowPreset.h"
-#include "session/jobs/EngineCall.h"
-#include "session/jobs/FailureDescription.h"
 
 #include <algorithm>
 
@@ -58,7 +56,7 @@ void StudioModel::setProcessingLUT(QString ProcessingSettings::*setting, const Q
     if (path.isEmpty())
         take({QString()});
     else
-        checkLUTs(settingSlot(setting), {path}, std::move(take));
+        m_media.checkLUTs(settingSlot(setting), {path}, std::move(take));
 }
 
 void StudioModel::applyWorkflowWithUsableLUTs(const WorkflowPreset &workflow)
@@ -102,35 +100,7 @@ void StudioModel::applyWorkflowWithUsableLUTs(const WorkflowPreset &workflow)
         if (!sentences.isEmpty())
             setError(sentences.join(QLatin1Char(' ')));
     };
-    checkLUTs(QStringLiteral("workflow"), brought, std::move(take));
-}
-
-void StudioModel::checkLUTs(const QString &slot, const QStringList &paths, LUTVerdict take)
-{
-    lutCheck(m_environment.makeMediaEngine(m_settings.tools, makeRunner()), slot, ++m_settings.lutChecks[slot], paths,
-             std::move(take));
-}
-
-QCoro::Task<> StudioModel::lutCheck(std::shared_ptr<MediaEngine> media, QString slot, quint64 serial, QStringList paths,
-                                    LUTVerdict take)
-{
-    const std::shared_ptr<SessionLink> link = m_link;
-    auto work = [media, paths] {
-        QStringList refusals;
-        for (const QString &path : paths) {
-            try {
-                media->requireUsableLUT(path);
-                refusals.append(QString());
-            } catch (...) {
-                refusals.append(describeFailure(std::current_exception()));
-            }
-        }
-        return refusals;
-    };
-    const QStringList refusals = co_await engineCall(&m_pool, std::move(work));
-    // A later choice of the same LUT wins, whichever check ends first.
-    if (link->session && m_settings.lutChecks.value(slot) == serial)
-        take(refusals);
+    m_media.checkLUTs(QStringLiteral("workflow"), brought, std::move(take));
 }
 
 } // namespace kinoloom

@@ -315,4 +315,19 @@ void StudioModel::storeUserDefault(const QString &key, const QVariant &value)
     m_environment.userDefaults->sync();
 }
 
+void StudioModel::saveSoon()
+{
+    if (m_projects.saveQueued)
+        return;
+    m_projects.saveQueued = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_projects.saveQueued = false;
+            if (m_projects.root)
+                save();
+        },
+        Qt::QueuedConnection);
+}
+
 } // namespace kinoloom

@@ -41,17 +41,17 @@ void StudioModel::setExportSelection(std::optional<QUuid> value)
 
 void StudioModel::setPlayer(PreviewPlayer *value)
 {
-    assign(m_preview.player, value, &StudioModel::playerChanged);
+    assign(m_preview.state().player, value, &StudioModel::playerChanged);
 }
 
 void StudioModel::setPreviewURL(std::optional<QUrl> value)
 {
-    assign(m_preview.url, std::move(value), &StudioModel::previewURLChanged);
+    assign(m_preview.state().url, std::move(value), &StudioModel::previewURLChanged);
 }
 
 void StudioModel::setPreviewLoading(bool value)
 {
-    assign(m_preview.loading, value, &StudioModel::previewLoadingChanged);
+    assign(m_preview.state().loading, value, &StudioModel::previewLoadingChanged);
 }
 
 void StudioModel::setJob(JobProgress value)
@@ -84,7 +84,7 @@ void StudioModel::setShowLog(bool value)
 
 void StudioModel::setCopyImports(bool value)
 {
-    assign(m_media.copyImports, value, &StudioModel::copyImportsChanged);
+    assign(m_media.state().copyImports, value, &StudioModel::copyImportsChanged);
 }
 
 void StudioModel::setTools(ToolPaths value)
@@ -139,17 +139,17 @@ void StudioModel::setWorkflowRenameDraft(QString value)
 
 void StudioModel::setShowCacheClearConfirmation(bool value)
 {
-    assign(m_filmRoad.showCacheClearConfirmation, value, &StudioModel::showCacheClearConfirmationChanged);
+    assign(m_filmRoad.state().showCacheClearConfirmation, value, &StudioModel::showCacheClearConfirmationChanged);
 }
 
 void StudioModel::setShowLowSpaceWarning(bool value)
 {
-    assign(m_filmRoad.showLowSpaceWarning, value, &StudioModel::showLowSpaceWarningChanged);
+    assign(m_filmRoad.state().showLowSpaceWarning, value, &StudioModel::showLowSpaceWarningChanged);
 }
 
 void StudioModel::setLowSpaceWarningMessage(QString value)
 {
-    assign(m_filmRoad.lowSpaceWarningMessage, std::move(value), &StudioModel::lowSpaceWarningMessageChanged);
+    assign(m_filmRoad.state().lowSpaceWarningMessage, std::move(value), &StudioModel::lowSpaceWarningMessageChanged);
 }
 
 void StudioModel::setShowResumePrompt(bool value)
@@ -159,12 +159,12 @@ void StudioModel::setShowResumePrompt(bool value)
 
 void StudioModel::setShowReplaceOutputPrompt(bool value)
 {
-    assign(m_filmRoad.showReplaceOutputPrompt, value, &StudioModel::showReplaceOutputPromptChanged);
+    assign(m_filmRoad.state().showReplaceOutputPrompt, value, &StudioModel::showReplaceOutputPromptChanged);
 }
 
 void StudioModel::setShowRemoveClipPrompt(bool value)
 {
-    assign(m_media.showRemoveClipPrompt, value, &StudioModel::showRemoveClipPromptChanged);
+    assign(m_media.state().showRemoveClipPrompt, value, &StudioModel::showRemoveClipPromptChanged);
 }
 
 void StudioModel::setAutomationChannelID(QString value)

@@ -40,8 +40,8 @@ StudioModel::~StudioModel()
     m_link->session = nullptr;
     if (m_jobs.task)
         m_jobs.task->cancellation->cancel();
-    if (m_preview.proxyTask)
-        m_preview.proxyTask->cancel();
+    if (m_preview.state().proxyTask)
+        m_preview.state().proxyTask->cancel();
     if (m_publishing.state().revocation)
         m_publishing.state().revocation->cancel();
     // The lock goes only when no child of ours can still write into the project: the cancelled
@@ -49,8 +49,8 @@ StudioModel::~StudioModel()
     // as a keyring look-up, is waited for).
     m_pool.waitForDone();
     // The preview's copy ends with the session that made it.
-    if (m_preview.proxy)
-        QFile::remove(*m_preview.proxy);
+    if (m_preview.state().proxy)
+        QFile::remove(*m_preview.state().proxy);
     ProjectLock::release(m_projects.lock);
 }
 

@@ -514,6 +514,60 @@ private Q_SLOTS:
         QVERIFY(created.first().body.contains(R"("privacyStatus":"unlisted")"));
     }
 
+    // The upload writes its own bookkeeping into the record as the project holds it when it writes,
+    // not the copy of the record it took at the review: whatever else of the record changed
+    // meanwhile stays.
+    void aRecordChangedWhileItUploadsKeepsTheChange_data()
+    {
+        QTest::addColumn<bool>("whileUploading");
+        QTest::newRow("between the review and its confirmation") << false;
+        QTest::newRow("once the upload saved its session") << true;
+    }
+    void aRecordChangedWhileItUploadsKeepsTheChange()
+    {
+        QFETCH(bool, whileUploading);
+        const auto model = openSession();
+        select(*model, m_short);
+        StudioModel *const session = model.get();
+        const QStringList thumbnails{m_home->path(QStringLiteral("Walk/Exports/Walk-Short-1.jpg"))};
+        const QString fingerprint = QStringLiteral("render key written meanwhile");
+        const auto changed = std::make_shared<bool>(false);
+        auto change = [session, thumbnails, fingerprint, changed] {
+            *changed = true;
+            session->editProject([&thumbnails, &fingerprint](StudioProject &project) {
+                project.exports[1].thumbnails = thumbnails;
+                project.exports[1].renderFingerprint = fingerprint;
+            });
+        };
+        if (whileUploading) {
+            // Right after the upload's first write-back, before any byte of the movie goes up.
+            connect(session, &StudioModel::projectChanged, session, [session, changed, change] {
+                if (!*changed && session->project().exports.at(1).uploadSession)
+                    change();
+            });
+        }
+        model->reviewUpload();
+        QTRY_VERIFY(!model->busy());
+        QVERIFY(model->showUploadReview());
+        if (!whileUploading)
+            change();
+        model->confirmUpload();
+        QTRY_VERIFY_WITH_TIMEOUT(!model->busy(), uploadWait);
+        QVERIFY2(model->job().phase == JobPhase::completed, qPrintable(model->job().stage));
+        QVERIFY(*changed);
+
+        for (const ExportRecord &record :
+             {model->project().exports.at(1), storedExport(m_folder, m_short.id).value()}) {
+            QCOMPARE(record.thumbnails, thumbnails);
+            QCOMPARE(record.renderFingerprint, std::optional(fingerprint));
+            // The upload's own fields are the upload's.
+            QCOMPARE(record.videoID, std::optional(m_server->videoID()));
+            QCOMPARE(record.uploadState, QStringLiteral("Video created · processing not checked"));
+            QVERIFY(record.uploadSession);
+            QCOMPARE(record.path, m_short.path);
+        }
+    }
+
     void persistUploadNeedsTheRecordInTheProject()
     {
         const QString failure = QStringLiteral("Could not save upload history.");

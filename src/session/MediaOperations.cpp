@@ -1,16 +1,17 @@
-#include "session/StudioModel.h"
+#include "session/MediaOperations.h"
 
 #include "model/CancellationError.h"
 #include "model/EnglishList.h"
 #include "model/MessageValue.h"
 #include "model/PathText.h"
 #include "model/StudioError.h"
-#include "model/settings/ExportCodec.h"
-#include "model/settings/ExportResolution.h"
+#include "session/StudioModel.h"
+#include "session/jobs/EngineCall.h"
 #include "session/jobs/FailureDescription.h"
 #include "session/platform/PanelFilters.h"
 
 #include <QFileInfo>
+#include <QPointer>
 
 #include <algorithm>
 
@@ -41,45 +42,50 @@ QString failedImportStage(const QList<qsizetype> &indexes, qsizetype count, cons
 
 } // namespace
 
-void StudioModel::pickFiles()
+MediaOperations::MediaOperations(StudioModel &session)
+    : m_session(session)
 {
-    if (!m_projects.root || busy())
+}
+
+void MediaOperations::pickFiles()
+{
+    if (!m_session.root() || m_session.busy())
         return;
     OpenPanel panel;
     panel.allowsMultipleSelection = true;
     panel.prompt = QStringLiteral("Import");
-    panel.message = m_media.copyImports ? QStringLiteral("Files will be copied into the project.")
+    panel.message = m_state.copyImports ? QStringLiteral("Files will be copied into the project.")
                                         : QStringLiteral("Files will be referenced at their current locations.");
     panel.nameFilters = panelFilters::media();
-    const QStringList chosen = m_environment.panels->open(panel);
+    const QStringList chosen = m_session.m_environment.panels->open(panel);
     if (!chosen.isEmpty())
         importURLs(chosen);
 }
 
-void StudioModel::importURLs(const QStringList &paths)
+void MediaOperations::importURLs(const QStringList &paths)
 {
-    if (!m_projects.root || busy() || paths.isEmpty())
+    if (!m_session.root() || m_session.busy() || paths.isEmpty())
         return;
-    const QString root = *m_projects.root;
-    const bool copy = m_media.copyImports;
+    const QString root = *m_session.root();
+    const bool copy = m_state.copyImports;
     // What Resume imports: the files of this run that failed or were not reached. Repeating the
     // whole list would, with copying on, copy and add every file that already came in a second
     // time. The job keeps the list current as it goes.
     const auto pending = std::make_shared<QStringList>(paths);
-    const QPointer<StudioModel> self(this);
+    const QPointer<StudioModel> self(&m_session);
     auto retry = [self, pending] {
         if (self)
             self->importURLs(*pending);
     };
-    start(
+    m_session.start(
         QStringLiteral("Importing media"), std::move(retry), {}, false, {},
         [this, paths, root, copy, pending](Job job) { return importJob(std::move(job), paths, root, copy, pending); });
 }
 
-QCoro::Task<> StudioModel::importJob(Job job, QStringList paths, QString root, bool copy,
-                                     std::shared_ptr<QStringList> pending)
+QCoro::Task<> MediaOperations::importJob(Job job, QStringList paths, QString root, bool copy,
+                                         std::shared_ptr<QStringList> pending)
 {
-    watchProjectPlace(job);
+    m_session.watchProjectPlace(job);
     const std::shared_ptr<MediaEngine> media = job.media();
     const qsizetype count = paths.size();
     QStringList failures;
@@ -97,17 +103,17 @@ QCoro::Task<> StudioModel::importJob(Job job, QStringList paths, QString root, b
             const QString path = QFileInfo(paths.at(i)).absoluteFilePath();
             const QString name = path::lastComponent(path);
             // The bar counts the files brought in, not the one begun.
-            showStage(job, stageText(QStringLiteral("Importing"), i, count, name), double(i) / double(count));
-            const bool present = std::any_of(m_projects.project.assets.cbegin(), m_projects.project.assets.cend(),
+            m_session.showStage(job, stageText(QStringLiteral("Importing"), i, count, name), double(i) / double(count));
+            const bool present = std::any_of(m_session.project().assets.cbegin(), m_session.project().assets.cend(),
                                              [&path](const MediaAsset &asset) { return asset.path == path; });
             if (!present) {
-                const bool middle = m_projects.project.settings.middleFrameThumbnails;
+                const bool middle = m_session.project().settings.middleFrameThumbnails;
                 auto work = [media, path, root, copy, middle] { return media->importAsset(path, root, copy, middle); };
                 try {
                     const MediaAsset asset = co_await job.engine(std::move(work));
-                    editProject([&asset](StudioProject &project) { project.assets.append(asset); });
+                    m_session.editProject([&asset](StudioProject &project) { project.assets.append(asset); });
                     imported = asset.id;
-                    co_await job.await(saveFromJob(job));
+                    co_await job.await(m_session.saveFromJob(job));
                 } catch (const CancellationError &) {
                     throw;
                 } catch (const std::exception &) {
@@ -121,46 +127,46 @@ QCoro::Task<> StudioModel::importJob(Job job, QStringList paths, QString root, b
         }
     } catch (const CancellationError &) {
         if (imported)
-            selectAsset(*imported);
+            m_session.selectAsset(*imported);
         throw;
     }
     if (imported)
-        selectAsset(*imported);
+        m_session.selectAsset(*imported);
     if (!failures.isEmpty()) {
-        showStage(job, failedImportStage(failedPlaces, count, failed));
+        m_session.showStage(job, failedImportStage(failedPlaces, count, failed));
         throw StudioError(failures.join(QLatin1Char('\n')));
     }
 }
 
-void StudioModel::setMiddleFrameThumbnails(bool middle)
+void MediaOperations::setMiddleFrameThumbnails(bool middle)
 {
-    if (busy())
+    if (m_session.busy())
         return;
-    editProject([middle](StudioProject &project) { project.settings.middleFrameThumbnails = middle; });
-    save();
+    m_session.editProject([middle](StudioProject &project) { project.settings.middleFrameThumbnails = middle; });
+    m_session.save();
     regenerateThumbnails();
 }
 
-void StudioModel::regenerateThumbnails()
+void MediaOperations::regenerateThumbnails()
 {
-    if (m_projects.project.assets.isEmpty())
+    if (m_session.project().assets.isEmpty())
         return;
-    const QList<MediaAsset> assets = m_projects.project.assets;
-    const bool middle = m_projects.project.settings.middleFrameThumbnails;
-    if (busy())
+    const QList<MediaAsset> assets = m_session.project().assets;
+    const bool middle = m_session.project().settings.middleFrameThumbnails;
+    if (m_session.busy())
         return;
-    const QPointer<StudioModel> self(this);
+    const QPointer<StudioModel> self(&m_session);
     auto retry = [self] {
         if (self)
             self->regenerateThumbnails();
     };
-    start(QStringLiteral("Updating thumbnails"), std::move(retry), {}, false, {},
-          [this, assets, middle](Job job) { return thumbnailJob(std::move(job), assets, middle); });
+    m_session.start(QStringLiteral("Updating thumbnails"), std::move(retry), {}, false, {},
+                    [this, assets, middle](Job job) { return thumbnailJob(std::move(job), assets, middle); });
 }
 
-QCoro::Task<> StudioModel::thumbnailJob(Job job, QList<MediaAsset> assets, bool middle)
+QCoro::Task<> MediaOperations::thumbnailJob(Job job, QList<MediaAsset> assets, bool middle)
 {
-    watchProjectPlace(job);
+    m_session.watchProjectPlace(job);
     const std::shared_ptr<MediaEngine> media = job.media();
     const qsizetype count = assets.size();
     for (qsizetype i = 0; i < count; ++i) {
@@ -168,8 +174,8 @@ QCoro::Task<> StudioModel::thumbnailJob(Job job, QList<MediaAsset> assets, bool 
         const MediaAsset &asset = assets.at(i);
         if (!asset.thumbnail)
             continue;
-        showStage(job, stageText(QStringLiteral("Updating thumbnail"), i, count, asset.name),
-                  double(i) / double(count));
+        m_session.showStage(job, stageText(QStringLiteral("Updating thumbnail"), i, count, asset.name),
+                            double(i) / double(count));
         auto work = [media, path = asset.path, thumbnail = *asset.thumbnail, duration = asset.duration,
                      image = asset.isImage,
                      middle] { media->generateThumbnail(path, thumbnail, duration, image, middle); };
@@ -177,139 +183,132 @@ QCoro::Task<> StudioModel::thumbnailJob(Job job, QList<MediaAsset> assets, bool 
     }
 }
 
-void StudioModel::relink()
+void MediaOperations::relink()
 {
-    const std::optional<MediaAsset> selected = asset();
-    if (!selected || !m_projects.root || busy())
+    const std::optional<MediaAsset> selected = m_session.asset();
+    if (!selected || !m_session.root() || m_session.busy())
         return;
     OpenPanel panel;
     panel.prompt = QStringLiteral("Relink");
     panel.message = QStringLiteral("Choose the file for “%1”").arg(messageValue(selected->name));
     panel.nameFilters = panelFilters::media();
-    const QStringList chosen = m_environment.panels->open(panel);
+    const QStringList chosen = m_session.m_environment.panels->open(panel);
     if (chosen.isEmpty())
         return;
     const QString path = chosen.constFirst();
-    const QString root = *m_projects.root;
-    if (busy())
+    const QString root = *m_session.root();
+    if (m_session.busy())
         return;
-    start(QStringLiteral("Relinking media"), {}, {}, false, {},
-          [this, path, root, before = *selected](Job job) { return relinkJob(std::move(job), path, root, before); });
+    m_session.start(
+        QStringLiteral("Relinking media"), {}, {}, false, {},
+        [this, path, root, before = *selected](Job job) { return relinkJob(std::move(job), path, root, before); });
 }
 
-QCoro::Task<> StudioModel::relinkJob(Job job, QString path, QString root, MediaAsset before)
+QCoro::Task<> MediaOperations::relinkJob(Job job, QString path, QString root, MediaAsset before)
 {
-    watchProjectPlace(job);
+    m_session.watchProjectPlace(job);
     const std::shared_ptr<MediaEngine> media = job.media();
-    const bool middle = m_projects.project.settings.middleFrameThumbnails;
+    const bool middle = m_session.project().settings.middleFrameThumbnails;
     // Always referenced where it lies, whatever `copyImports` says.
     auto work = [media, path, root, middle] { return media->importAsset(path, root, false, middle); };
     MediaAsset replacement = co_await job.engine(std::move(work));
-    const qsizetype index = m_projects.project.assetIndex(before.id);
+    const qsizetype index = m_session.project().assetIndex(before.id);
     if (index >= 0) {
         // The clip keeps who it is and what it does as it stands now. Its range, grade, crop and
         // preparation from before belonged to the old file; a grade chosen while the new file was
         // read was chosen for the new one, and stays.
-        const MediaAsset &current = m_projects.project.assets.at(index);
+        const MediaAsset &current = m_session.project().assets.at(index);
         replacement.id = current.id;
         replacement.role = current.role;
         if (current.grade != before.grade)
             replacement.grade = current.grade;
-        editProject([index, &replacement](StudioProject &project) { project.assets[index] = replacement; });
+        m_session.editProject([index, &replacement](StudioProject &project) { project.assets[index] = replacement; });
     }
-    selectAsset(before.id);
-    save();
+    m_session.selectAsset(before.id);
+    m_session.save();
 }
 
-void StudioModel::removeSelection()
+void MediaOperations::removeSelection()
 {
-    if (busy() || !m_projects.selection)
+    if (m_session.busy() || !m_session.selection())
         return;
     // What the user made of a clip goes with it, and nothing brings it back: they are asked.
-    const std::optional<MediaAsset> clip = asset();
+    const std::optional<MediaAsset> clip = m_session.asset();
     if (clip && !clip->edits().isEmpty()) {
-        setShowRemoveClipPrompt(true);
+        m_session.setShowRemoveClipPrompt(true);
         return;
     }
     removeSelectedClip();
 }
 
-void StudioModel::removeSelectedClip()
+void MediaOperations::removeSelectedClip()
 {
-    if (busy() || !m_projects.selection)
+    if (m_session.busy() || !m_session.selection())
         return;
-    const QUuid id = *m_projects.selection;
-    editProject([&id](StudioProject &project) {
+    const QUuid id = *m_session.selection();
+    m_session.editProject([&id](StudioProject &project) {
         project.assets.removeIf([&id](const MediaAsset &asset) { return asset.id == id; });
     });
-    selectAsset(m_projects.project.assets.isEmpty() ? std::nullopt
-                                                    : std::optional(m_projects.project.assets.constFirst().id));
-    save();
+    m_session.selectAsset(m_session.project().assets.isEmpty()
+                              ? std::nullopt
+                              : std::optional(m_session.project().assets.constFirst().id));
+    m_session.save();
 }
 
-QString StudioModel::removeClipMessage() const
+QString MediaOperations::removeClipMessage() const
 {
-    const std::optional<MediaAsset> clip = asset();
+    const std::optional<MediaAsset> clip = m_session.asset();
     if (!clip)
         return {};
     return QStringLiteral("“%1” has its own %2. Removing it from the project loses them; its file stays where it is.")
         .arg(messageValue(clip->name), englishList(clip->edits()));
 }
 
-void StudioModel::chooseResource(QString ProcessingSettings::*setting, const QString &message,
-                                 const QStringList &nameFilters)
+void MediaOperations::chooseResource(QString ProcessingSettings::*setting, const QString &message,
+                                     const QStringList &nameFilters)
 {
     OpenPanel panel;
     panel.prompt = QStringLiteral("Choose");
     panel.message = message;
     panel.nameFilters = nameFilters;
-    const QStringList chosen = m_environment.panels->open(panel);
+    const QStringList chosen = m_session.m_environment.panels->open(panel);
     if (chosen.isEmpty())
         return;
     const QString path = chosen.constFirst();
-    if (isLUTSetting(setting)) {
-        setProcessingLUT(setting, path);
+    if (StudioModel::isLUTSetting(setting)) {
+        m_session.setProcessingLUT(setting, path);
         return;
     }
-    editProject([setting, &path](StudioProject &project) { project.settings.*setting = path; });
-    save();
+    m_session.editProject([setting, &path](StudioProject &project) { project.settings.*setting = path; });
+    m_session.save();
 }
 
-void StudioModel::chooseFinalOutputPath()
+void MediaOperations::checkLUTs(const QString &slot, const QStringList &paths, LUTVerdict take)
 {
-    if (busy())
-        return;
-    pickFinalOutputPath();
+    lutCheck(m_session.m_environment.makeMediaEngine(m_session.tools(), m_session.makeRunner()), slot,
+             ++m_state.lutChecks[slot], paths, std::move(take));
 }
 
-bool StudioModel::pickFinalOutputPath()
+QCoro::Task<> MediaOperations::lutCheck(std::shared_ptr<MediaEngine> media, QString slot, quint64 serial,
+                                        QStringList paths, LUTVerdict take)
 {
-    const ProcessingSettings &settings = m_projects.project.settings;
-    const QString extension = fileExtension(settings.selectedExportCodec());
-    SavePanel panel;
-    panel.message = QStringLiteral("Choose where the final main film should be saved.");
-    panel.defaultSuffix = extension;
-    panel.nameFilters = panelFilters::movie(extension);
-    if (settings.finalOutputPath && !settings.finalOutputPath->isEmpty()) {
-        panel.suggestedName = path::lastComponent(*settings.finalOutputPath);
-    } else {
-        // The source size is not known here; the name takes 4K's.
-        panel.suggestedName = path::replacingExtension(fileName(settings.selectedExportResolution(), 3840, 2160),
-                                                       extension);
-    }
-    const std::optional<QString> chosen = m_environment.panels->save(panel);
-    if (!chosen)
-        return false;
-    editProject([&chosen](StudioProject &project) { project.settings.finalOutputPath = *chosen; });
-    save();
-    return true;
-}
-
-void StudioModel::showStage(const Job &job, const QString &text, std::optional<double> fraction)
-{
-    // The body runs on the main thread: the stage shows at once, so a failure right after it
-    // names the file it was at.
-    postedStage(job.serial(), text, fraction);
+    const std::shared_ptr<SessionLink> link = m_session.m_link;
+    auto work = [media, paths] {
+        QStringList refusals;
+        for (const QString &path : paths) {
+            try {
+                media->requireUsableLUT(path);
+                refusals.append(QString());
+            } catch (...) {
+                refusals.append(describeFailure(std::current_exception()));
+            }
+        }
+        return refusals;
+    };
+    const QStringList refusals = co_await engineCall(&m_session.m_pool, std::move(work));
+    // A later choice of the same LUT wins, whichever check ends first.
+    if (link->session && m_state.lutChecks.value(slot) == serial)
+        take(refusals);
 }
 
 } // namespace kinoloom

@@ -1,7 +1,8 @@
-#include "session/StudioModel.h"
+#include "session/PreviewOperations.h"
 
 #include "engine/process/ProcessRunner.h"
 #include "model/FileOperations.h"
+#include "session/StudioModel.h"
 #include "session/jobs/CancellationToken.h"
 #include "session/jobs/EngineCall.h"
 #include "session/jobs/FailureDescription.h"
@@ -14,11 +15,16 @@
 
 namespace kinoloom {
 
-void StudioModel::setPreview(const QUrl &url, bool image)
+PreviewOperations::PreviewOperations(StudioModel &session)
+    : m_session(session)
+{
+}
+
+void PreviewOperations::setPreview(const QUrl &url, bool image)
 {
     endPreview();
-    setPreviewURL(url);
-    setPreviewLoading(false);
+    m_session.setPreviewURL(url);
+    m_session.setPreviewLoading(false);
     if (image) {
         replacePlayer(nullptr);
         return;
@@ -27,111 +33,111 @@ void StudioModel::setPreview(const QUrl &url, bool image)
     if (matroska) {
         // A lossless Matroska movie does not play smoothly (or at all): an H.264 copy plays instead.
         replacePlayer(nullptr);
-        setPreviewLoading(true);
+        m_session.setPreviewLoading(true);
     } else {
         // Most movies play as they are; the probe behind tells the few that need a converted copy.
         installPreviewPlayer(url);
     }
     const auto token = std::make_shared<CancellationToken>();
-    m_preview.proxyTask = token;
+    m_state.proxyTask = token;
     preparePlayback(token, url.toLocalFile(), matroska);
 }
 
-void StudioModel::showPreviewSubject()
+void PreviewOperations::showPreviewSubject()
 {
     std::optional<QUrl> subject;
     bool image = false;
-    if (m_window.workspace == Workspace::export_ || m_window.workspace == Workspace::publish) {
-        if (const std::optional<ExportRecord> record = selectedExport())
+    if (m_session.workspace() == Workspace::export_ || m_session.workspace() == Workspace::publish) {
+        if (const std::optional<ExportRecord> record = m_session.selectedExport())
             subject = QUrl::fromLocalFile(record->path);
     }
     if (!subject) {
-        const std::optional<MediaAsset> clip = asset();
+        const std::optional<MediaAsset> clip = m_session.asset();
         if (clip && !clip->missing()) {
             subject = QUrl::fromLocalFile(clip->path);
             image = clip->isImage;
         }
     }
     if (!subject) {
-        if (m_preview.url || m_preview.player || m_preview.loading)
+        if (m_state.url || m_state.player || m_state.loading)
             clearPreview();
         return;
     }
-    if (m_preview.url == subject)
+    if (m_state.url == subject)
         return;
     setPreview(*subject, image);
 }
 
-void StudioModel::refreshPreviewGrade()
+void PreviewOperations::refreshPreviewGrade()
 {
-    if (!m_preview.player)
+    if (!m_state.player)
         return;
-    const std::optional<MediaAsset> selected = asset();
-    if (!selected || selected->isImage || !m_preview.url || m_preview.url->toLocalFile() != selected->path)
+    const std::optional<MediaAsset> selected = m_session.asset();
+    if (!selected || selected->isImage || !m_state.url || m_state.url->toLocalFile() != selected->path)
         return;
     // The proxy of a Matroska clip stands for the clip's file but is shown as made, as when it
     // was installed.
-    if (!gradesLive(m_preview.player->source()))
+    if (!gradesLive(m_state.player->source()))
         return;
-    applyLiveGrade(*m_preview.player);
+    applyLiveGrade(*m_state.player);
 }
 
-bool StudioModel::gradesLive(const QUrl &played) const
+bool PreviewOperations::gradesLive(const QUrl &played) const
 {
-    const std::optional<MediaAsset> selected = asset();
+    const std::optional<MediaAsset> selected = m_session.asset();
     if (!selected)
         return false;
     if (played.toLocalFile() == selected->path)
         return true;
     // A converted copy shows the clip's picture as a render starts from it, so the grade goes on
     // top of it as on the clip's own file.
-    return m_preview.proxyGraded && m_preview.proxy && played.toLocalFile() == *m_preview.proxy && m_preview.url
-        && m_preview.url->toLocalFile() == selected->path;
+    return m_state.proxyGraded && m_state.proxy && played.toLocalFile() == *m_state.proxy && m_state.url
+        && m_state.url->toLocalFile() == selected->path;
 }
 
-void StudioModel::clearPreview()
+void PreviewOperations::clearPreview()
 {
     endPreview();
-    setPreviewLoading(false);
+    m_session.setPreviewLoading(false);
     replacePlayer(nullptr);
-    setPreviewURL(std::nullopt);
+    m_session.setPreviewURL(std::nullopt);
 }
 
-void StudioModel::endPreview()
+void PreviewOperations::endPreview()
 {
-    if (m_preview.proxyTask) {
-        m_preview.proxyTask->cancel();
-        m_preview.proxyTask.reset();
+    if (m_state.proxyTask) {
+        m_state.proxyTask->cancel();
+        m_state.proxyTask.reset();
     }
-    if (m_preview.proxy) {
-        QFile::remove(*m_preview.proxy);
-        m_preview.proxy.reset();
-        m_preview.proxyGraded = false;
+    if (m_state.proxy) {
+        QFile::remove(*m_state.proxy);
+        m_state.proxy.reset();
+        m_state.proxyGraded = false;
     }
-    if (m_preview.player)
-        m_preview.player->pause();
+    if (m_state.player)
+        m_state.player->pause();
 }
 
-void StudioModel::installPreviewPlayer(const QUrl &url)
+void PreviewOperations::installPreviewPlayer(const QUrl &url)
 {
-    auto *player = new PreviewPlayer(url, PreviewPlayer::Sound::whenAvailable, this);
+    auto *player = new PreviewPlayer(url, PreviewPlayer::Sound::whenAvailable, &m_session);
     if (gradesLive(url))
         applyLiveGrade(*player);
     replacePlayer(player);
 }
 
-void StudioModel::applyLiveGrade(PreviewPlayer &player)
+void PreviewOperations::applyLiveGrade(PreviewPlayer &player)
 {
-    const std::optional<MediaAsset> selected = asset();
-    player.setGrade(selected ? LiveGrade::forClip(*selected, m_projects.project.settings) : LiveGrade());
+    const std::optional<MediaAsset> selected = m_session.asset();
+    player.setGrade(selected ? LiveGrade::forClip(*selected, m_session.project().settings) : LiveGrade());
 }
 
-void StudioModel::replacePlayer(PreviewPlayer *player)
+void PreviewOperations::replacePlayer(PreviewPlayer *player)
 {
-    PreviewPlayer *const previous = m_preview.player;
+    PreviewPlayer *const previous = m_state.player;
     if (previous == player)
         return;
-    setPlayer(player);
+    m_session.setPlayer(player);
     if (previous) {
         previous->pause();
         // A view may still be inside a call from the old player.
@@ -139,15 +145,16 @@ void StudioModel::replacePlayer(PreviewPlayer *player)
     }
 }
 
-QCoro::Task<> StudioModel::preparePlayback(std::shared_ptr<CancellationToken> token, QString source, bool matroska)
+QCoro::Task<> PreviewOperations::preparePlayback(std::shared_ptr<CancellationToken> token, QString source,
+                                                 bool matroska)
 {
-    const std::shared_ptr<SessionLink> link = m_link;
-    const std::shared_ptr<ProcessRunner> runner = makeRunner();
+    const std::shared_ptr<SessionLink> link = m_session.m_link;
+    const std::shared_ptr<ProcessRunner> runner = m_session.makeRunner();
     token->onCancel([runner] { runner->cancel(); });
 
     // An HDR picture would play grey and washed out, an interlaced one combed, an anamorphic one
     // squeezed: each plays through a copy converted as a render converts it.
-    const std::shared_ptr<MediaEngine> media = m_environment.makeMediaEngine(m_settings.tools, runner);
+    const std::shared_ptr<MediaEngine> media = m_session.m_environment.makeMediaEngine(m_session.tools(), runner);
     auto probe = [media, source]() -> std::optional<ProbeResult> {
         try {
             return media->probe(source);
@@ -156,7 +163,7 @@ QCoro::Task<> StudioModel::preparePlayback(std::shared_ptr<CancellationToken> to
             return std::nullopt;
         }
     };
-    const std::optional<ProbeResult> probed = co_await engineCall(&m_pool, std::move(probe));
+    const std::optional<ProbeResult> probed = co_await engineCall(&m_session.m_pool, std::move(probe));
     if (!link->session || token->isCancelled())
         co_return;
     // The player reads every other picture as a render does, tagged or not; it shows anamorphic
@@ -164,32 +171,32 @@ QCoro::Task<> StudioModel::preparePlayback(std::shared_ptr<CancellationToken> to
     const bool converted = probed && (probed->isHDR() || probed->isInterlaced() || !probed->squarePixels());
     const PlaybackProxy::Picture picture = probed ? PlaybackProxy::Picture::of(*probed) : PlaybackProxy::Picture();
     if (!matroska) {
-        if (!converted || !m_preview.url || m_preview.url->toLocalFile() != source) {
-            if (m_preview.proxyTask == token)
-                m_preview.proxyTask.reset();
+        if (!converted || !m_state.url || m_state.url->toLocalFile() != source) {
+            if (m_state.proxyTask == token)
+                m_state.proxyTask.reset();
             co_return;
         }
         replacePlayer(nullptr);
-        setPreviewLoading(true);
+        m_session.setPreviewLoading(true);
     }
 
-    const QString folder = PlaybackProxy::folder(m_projects.root);
+    const QString folder = PlaybackProxy::folder(m_session.root());
     // Below the project folder, never the folder itself: one moved or deleted is not made again.
     // A failure shows as FFmpeg's.
     try {
-        if (m_projects.root)
-            createFolderWithin(*m_projects.root, folder);
+        if (m_session.root())
+            createFolderWithin(*m_session.root(), folder);
         else
             createFolder(folder);
     } catch (const std::exception &) {
     }
     const QString proxy = QDir(folder).filePath(PlaybackProxy::newFileName());
-    auto work = [runner, device = m_environment.hardwareH264Device, source, proxy, picture] {
+    auto work = [runner, device = m_session.m_environment.hardwareH264Device, source, proxy, picture] {
         PlaybackProxy::make(*runner, source, proxy, device ? device() : std::nullopt, picture);
     };
     std::exception_ptr failure;
     try {
-        co_await engineCall(&m_pool, std::move(work));
+        co_await engineCall(&m_session.m_pool, std::move(work));
     } catch (...) {
         failure = std::current_exception();
     }
@@ -199,23 +206,23 @@ QCoro::Task<> StudioModel::preparePlayback(std::shared_ptr<CancellationToken> to
         QFile::remove(proxy);
         co_return;
     }
-    if (m_preview.proxyTask == token)
-        m_preview.proxyTask.reset();
-    if (!m_preview.url || m_preview.url->toLocalFile() != source) {
+    if (m_state.proxyTask == token)
+        m_state.proxyTask.reset();
+    if (!m_state.url || m_state.url->toLocalFile() != source) {
         QFile::remove(proxy);
         co_return;
     }
-    setPreviewLoading(false);
+    m_session.setPreviewLoading(false);
     if (failure) {
         const bool squeezed = probed && !probed->isHDR() && !probed->isInterlaced();
         const QString what = matroska ? QStringLiteral("This lossless movie")
             : squeezed                ? QStringLiteral("This anamorphic movie")
                                       : QStringLiteral("This HDR or interlaced movie");
-        setError(what + QStringLiteral(" could not be prepared for playback: ") + describeFailure(failure));
+        m_session.setError(what + QStringLiteral(" could not be prepared for playback: ") + describeFailure(failure));
         co_return;
     }
-    m_preview.proxy = proxy;
-    m_preview.proxyGraded = !matroska;
+    m_state.proxy = proxy;
+    m_state.proxyGraded = !matroska;
     installPreviewPlayer(QUrl::fromLocalFile(proxy));
 }
 

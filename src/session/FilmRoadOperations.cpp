@@ -1,4 +1,4 @@
-#include "session/StudioModel.h"
+#include "session/FilmRoadOperations.h"
 
 #include "engine/pipeline/delivery/FinalOutput.h"
 #include "engine/process/ProcessRunner.h"
@@ -9,13 +9,20 @@
 #include "model/PathText.h"
 #include "model/RenderResumeState.h"
 #include "model/Trash.h"
+#include "model/settings/ExportCodec.h"
+#include "model/settings/ExportResolution.h"
+#include "session/StudioModel.h"
 #include "session/jobs/FailureDescription.h"
+#include "session/platform/PanelFilters.h"
 #include "session/preview/PlaybackProxy.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QPointer>
 
 #include <algorithm>
+#include <functional>
+#include <utility>
 
 namespace kinoloom {
 
@@ -102,58 +109,63 @@ std::optional<QString> hopelessExport(const StudioProject &project)
 
 } // namespace
 
-void StudioModel::process(bool preview, bool prepareOnly, bool skipSpaceCheck, bool resumeFromRender)
+FilmRoadOperations::FilmRoadOperations(StudioModel &session)
+    : m_session(session)
 {
-    if (!m_projects.root || busy())
+}
+
+void FilmRoadOperations::process(bool preview, bool prepareOnly, bool skipSpaceCheck, bool resumeFromRender)
+{
+    if (!m_session.root() || m_session.busy())
         return;
-    const QString root = *m_projects.root;
+    const QString root = *m_session.root();
     // Whatever this request comes to, the drawer no longer tells of a job that ended before it
     // (a render reused then, say), unless that job still offers Resume or Start Again.
-    if (m_jobs.job.phase != JobPhase::idle && !canRetry() && !canRestart())
-        setJob(JobProgress());
+    if (m_session.job().phase != JobPhase::idle && !m_session.canRetry() && !m_session.canRestart())
+        m_session.setJob(JobProgress());
     // Before the resume state and the job, as for an export that cannot succeed: a run refused
     // here writes nothing and leaves nothing to resume.
     try {
-        m_projects.project.validate();
+        m_session.project().validate();
     } catch (...) {
-        setError(describeFailure(std::current_exception()));
+        m_session.setError(describeFailure(std::current_exception()));
         return;
     }
     if (!prepareOnly) {
-        if (!preview && !missingExportRequirements().isEmpty()) {
-            setError(
-                QStringLiteral("Set a %1 before exporting the film.").arg(englishList(missingExportRequirements())));
+        if (!preview && !m_session.missingExportRequirements().isEmpty()) {
+            m_session.setError(QStringLiteral("Set a %1 before exporting the film.")
+                                   .arg(englishList(m_session.missingExportRequirements())));
             return;
         }
         if (!resumeFromRender && reuseCompletedRender(preview))
             return;
         // Before the resume state and the job: nothing is written, and nothing is offered again.
-        const std::optional<QString> refusal = preview ? std::nullopt : hopelessExport(m_projects.project);
+        const std::optional<QString> refusal = preview ? std::nullopt : hopelessExport(m_session.project());
         if (refusal) {
-            setError(*refusal);
+            m_session.setError(*refusal);
             return;
         }
         // A file in the way is the user's: it goes only when they say so (replaceFinalOutput).
         if (const std::optional<QString> taken = preview ? std::nullopt
-                                                         : takenOutput(m_projects.project, root, resumeFromRender)) {
+                                                         : takenOutput(m_session.project(), root, resumeFromRender)) {
             // A resume takes up its own run, which Replace would start anew.
             if (isFolder(*taken) || resumeFromRender)
-                setError(outputTakenText);
+                m_session.setError(outputTakenText);
             else
-                setShowReplaceOutputPrompt(true);
+                m_session.setShowReplaceOutputPrompt(true);
             return;
         }
         if (!skipSpaceCheck) {
-            const std::optional<DiskSpaceCheck> check = renderSpaceCheck(m_projects.project, root, preview);
+            const std::optional<DiskSpaceCheck> check = renderSpaceCheck(m_session.project(), root, preview);
             if (check && check->isInsufficient()) {
-                setLowSpaceWarningMessage(check->message());
-                appendLog(QStringLiteral("Low disk space: ") + check->message());
-                const QPointer<StudioModel> self(this);
-                m_filmRoad.lowSpaceContinuation = [self, preview, resumeFromRender] {
+                m_session.setLowSpaceWarningMessage(check->message());
+                m_session.appendLog(QStringLiteral("Low disk space: ") + check->message());
+                const QPointer<StudioModel> self(&m_session);
+                m_state.lowSpaceContinuation = [self, preview, resumeFromRender] {
                     if (self)
                         self->process(preview, false, true, resumeFromRender);
                 };
-                setShowLowSpaceWarning(true);
+                m_session.setShowLowSpaceWarning(true);
                 return;
             }
         }
@@ -161,59 +173,59 @@ void StudioModel::process(bool preview, bool prepareOnly, bool skipSpaceCheck, b
 
     // In the project file before anything runs, so that a run cut short by a failure, a cancel
     // or the end of the process is offered again.
-    editProject([preview, prepareOnly, resumeFromRender](StudioProject &project) {
+    m_session.editProject([preview, prepareOnly, resumeFromRender](StudioProject &project) {
         project.resumeState = RenderResumeState{preview, prepareOnly, resumeFromRender};
     });
-    save();
+    m_session.save();
 
-    const QStringList steps = JobProgress::exportSteps(preview, prepareOnly, m_projects.project.settings.makeShort);
+    const QStringList steps = JobProgress::exportSteps(preview, prepareOnly, m_session.project().settings.makeShort);
     const QString title = resumeFromRender ? QStringLiteral("Rendering export")
         : prepareOnly                      ? QStringLiteral("Preparing clips")
                                            : QStringLiteral("Preparing export");
-    const QPointer<StudioModel> self(this);
+    const QPointer<StudioModel> self(&m_session);
     auto resume = [self, preview, prepareOnly] {
         if (self)
-            self->resumeFilmRoad(preview, prepareOnly);
+            self->m_filmRoad.resumeFilmRoad(preview, prepareOnly);
     };
     auto restart = [self, preview, prepareOnly] {
         if (self)
-            self->restartFilmRoad(preview, prepareOnly);
+            self->m_filmRoad.restartFilmRoad(preview, prepareOnly);
     };
-    start(title, std::move(resume), std::move(restart), true, steps,
-          [this, project = m_projects.project, root, preview, prepareOnly, resumeFromRender](Job job) {
-              return filmRoadJob(std::move(job), project, root, preview, prepareOnly, resumeFromRender);
-          });
+    m_session.start(title, std::move(resume), std::move(restart), true, steps,
+                    [this, project = m_session.project(), root, preview, prepareOnly, resumeFromRender](Job job) {
+                        return filmRoadJob(std::move(job), project, root, preview, prepareOnly, resumeFromRender);
+                    });
 }
 
-QCoro::Task<> StudioModel::filmRoadJob(Job job, StudioProject project, QString root, bool preview, bool prepareOnly,
-                                       bool resumeFromRender)
+QCoro::Task<> FilmRoadOperations::filmRoadJob(Job job, StudioProject project, QString root, bool preview,
+                                              bool prepareOnly, bool resumeFromRender)
 {
-    watchProjectPlace(job);
-    co_await job.await(cachesTidied());
+    m_session.watchProjectPlace(job);
+    co_await job.await(m_session.cachesTidied());
     // Each clip is in the project file as soon as it is prepared, so a run cut short later
     // keeps it.
     const std::shared_ptr<RenderPipeline> preparation = job.pipeline({0, prepareOnly ? 1.0 : 0.05});
     auto completed = [job](const MediaAsset &clip) {
-        job.writeBack([clip](StudioModel &session) { session.storePreparedClip(clip); });
+        job.writeBack([clip](StudioModel &session) { session.m_filmRoad.storePreparedClip(clip); });
     };
     auto prepare = [preparation, project, root, completed] { return preparation->prepare(project, root, completed); };
     const StudioProject prepared = co_await job.engine(std::move(prepare));
     // Only what the preparation made: the clips as they stand now keep every other change.
-    editProject([&prepared](StudioProject &open) {
+    m_session.editProject([&prepared](StudioProject &open) {
         for (const MediaAsset &clip : prepared.assets)
             open.adoptPreparation(clip);
     });
-    save();
-    editJob([](JobProgress &progress) { progress.completedSteps = 1; });
+    m_session.save();
+    m_session.editJob([](JobProgress &progress) { progress.completedSteps = 1; });
 
     // From here a Resume goes straight to the render.
-    editProject([preview, prepareOnly](StudioProject &open) {
+    m_session.editProject([preview, prepareOnly](StudioProject &open) {
         open.resumeState = RenderResumeState{preview, prepareOnly, true};
     });
-    save();
+    m_session.save();
     if (prepareOnly) {
-        editProject([](StudioProject &open) { open.resumeState.reset(); });
-        save();
+        m_session.editProject([](StudioProject &open) { open.resumeState.reset(); });
+        m_session.save();
         co_return;
     }
 
@@ -224,11 +236,11 @@ QCoro::Task<> StudioModel::filmRoadJob(Job job, StudioProject project, QString r
 
     // A film (or preview) that this export finished before it was cut short stays as it is: only
     // what is left runs.
-    std::optional<ExportRecord> film = finishedRender(m_projects.project, fingerprint, preview ? isPreview : isFilm);
+    std::optional<ExportRecord> film = finishedRender(m_session.project(), fingerprint, preview ? isPreview : isFilm);
     if (film) {
-        showStage(job,
-                  QStringLiteral("Reusing the completed ")
-                      + (preview ? QStringLiteral("preview") : QStringLiteral("film")));
+        m_session.showStage(job,
+                            QStringLiteral("Reusing the completed ")
+                                + (preview ? QStringLiteral("preview") : QStringLiteral("film")));
     } else {
         const std::shared_ptr<RenderPipeline> filmPipeline = job.pipeline({0.05, filmEnd}, resumeFromRender);
         auto renderFilm = [filmPipeline, prepared, root, preview] {
@@ -239,11 +251,11 @@ QCoro::Task<> StudioModel::filmRoadJob(Job job, StudioProject project, QString r
         storeExport(*film);
     }
     // Shown on the Export and Publish stages; elsewhere the preview stays on the selected clip.
-    setExportSelection(film->id);
-    save();
-    editJob([](JobProgress &progress) { progress.completedSteps = 2; });
+    m_session.setExportSelection(film->id);
+    m_session.save();
+    m_session.editJob([](JobProgress &progress) { progress.completedSteps = 2; });
 
-    if (withShort && !finishedRender(m_projects.project, fingerprint, isShort)) {
+    if (withShort && !finishedRender(m_session.project(), fingerprint, isShort)) {
         job.checkCancellation();
         const std::shared_ptr<RenderPipeline> shortPipeline = job.pipeline({filmEnd, 1.0}, resumeFromRender,
                                                                            JobProgress::shortStageLabel);
@@ -253,22 +265,22 @@ QCoro::Task<> StudioModel::filmRoadJob(Job job, StudioProject project, QString r
         ExportRecord vertical = co_await job.engine(std::move(renderShort));
         vertical.renderFingerprint = fingerprint;
         storeExport(vertical);
-        save();
+        m_session.save();
     }
     if (withShort)
-        editJob([](JobProgress &progress) { progress.completedSteps = 3; });
+        m_session.editJob([](JobProgress &progress) { progress.completedSteps = 3; });
 
-    editProject([](StudioProject &open) { open.resumeState.reset(); });
-    save();
+    m_session.editProject([](StudioProject &open) { open.resumeState.reset(); });
+    m_session.save();
 }
 
-void StudioModel::replaceFinalOutput()
+void FilmRoadOperations::replaceFinalOutput()
 {
-    if (!m_projects.root || busy())
+    if (!m_session.root() || m_session.busy())
         return;
-    if (const std::optional<QString> taken = takenOutput(m_projects.project, *m_projects.root, false)) {
+    if (const std::optional<QString> taken = takenOutput(m_session.project(), *m_session.root(), false)) {
         if (isFolder(*taken)) {
-            setError(outputTakenText);
+            m_session.setError(outputTakenText);
             return;
         }
         // The desktop's trash, where the user can take it back from.
@@ -279,35 +291,36 @@ void StudioModel::replaceFinalOutput()
                 QStringLiteral("“%1” could not be moved to the trash").arg(messageValue(path::lastComponent(*taken)));
             if (!failure.reason().isEmpty())
                 sentence += QStringLiteral(": ") + failure.reason();
-            setError(sentence + QStringLiteral(". Choose a different path."));
+            m_session.setError(sentence + QStringLiteral(". Choose a different path."));
             return;
         }
     }
     process(false, false, false, false);
 }
 
-void StudioModel::chooseOtherFinalOutput()
+void FilmRoadOperations::chooseOtherFinalOutput()
 {
-    if (!m_projects.root || busy() || !pickFinalOutputPath())
+    if (!m_session.root() || m_session.busy() || !pickFinalOutputPath())
         return;
     process(false, false, false, false);
 }
 
-QString StudioModel::replaceOutputMessage() const
+QString FilmRoadOperations::replaceOutputMessage() const
 {
-    const QFileInfo info(FinalOutput::path(m_projects.project.settings).value_or(QString()));
+    const QFileInfo info(FinalOutput::path(m_session.project().settings).value_or(QString()));
     return QStringLiteral("“%1” is already in “%2”. Replace moves it to the trash and exports the film in its place.")
         .arg(messageValue(info.fileName()), messageValue(QDir::toNativeSeparators(info.path())));
 }
 
-void StudioModel::storeExport(const ExportRecord &record)
+void FilmRoadOperations::storeExport(const ExportRecord &record)
 {
     // A render taken up after an interruption may come back with the record it had.
-    const auto stored = std::find_if(m_projects.project.exports.cbegin(), m_projects.project.exports.cend(),
+    const auto stored = std::find_if(m_session.project().exports.cbegin(), m_session.project().exports.cend(),
                                      [&record](const ExportRecord &existing) { return existing.id == record.id; });
-    const qsizetype index = stored == m_projects.project.exports.cend() ? -1
-                                                                        : stored - m_projects.project.exports.cbegin();
-    editProject([index, &record](StudioProject &project) {
+    const qsizetype index = stored == m_session.project().exports.cend()
+        ? -1
+        : stored - m_session.project().exports.cbegin();
+    m_session.editProject([index, &record](StudioProject &project) {
         if (index < 0)
             project.exports.append(record);
         else
@@ -315,82 +328,68 @@ void StudioModel::storeExport(const ExportRecord &record)
     });
 }
 
-void StudioModel::storePreparedClip(const MediaAsset &clip)
+void FilmRoadOperations::storePreparedClip(const MediaAsset &clip)
 {
-    if (m_projects.project.assetIndex(clip.id) < 0)
+    if (m_session.project().assetIndex(clip.id) < 0)
         return;
-    editProject([&clip](StudioProject &project) { project.adoptPreparation(clip); });
-    saveSoon();
+    m_session.editProject([&clip](StudioProject &project) { project.adoptPreparation(clip); });
+    m_session.saveSoon();
 }
 
-void StudioModel::saveSoon()
+bool FilmRoadOperations::reuseCompletedRender(bool preview)
 {
-    if (m_projects.saveQueued)
-        return;
-    m_projects.saveQueued = true;
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            m_projects.saveQueued = false;
-            if (m_projects.root)
-                save();
-        },
-        Qt::QueuedConnection);
-}
-
-bool StudioModel::reuseCompletedRender(bool preview)
-{
-    const std::optional<QString> fingerprint = renderFingerprint(m_projects.project, preview);
-    const std::optional<ExportRecord> found = finishedRender(m_projects.project, fingerprint,
+    const std::optional<QString> fingerprint = renderFingerprint(m_session.project(), preview);
+    const std::optional<ExportRecord> found = finishedRender(m_session.project(), fingerprint,
                                                              preview ? isPreview : isFilm);
     if (!found)
         return false;
     // A film made with its Short is whole only with that Short.
-    const bool needsShort = !preview && m_projects.project.settings.makeShort;
-    if (needsShort && !finishedRender(m_projects.project, fingerprint, isShort))
+    const bool needsShort = !preview && m_session.project().settings.makeShort;
+    if (needsShort && !finishedRender(m_session.project(), fingerprint, isShort))
         return false;
 
     const ExportRecord main = *found;
-    setExportSelection(main.id);
+    m_session.setExportSelection(main.id);
     JobProgress job;
     job.phase = JobPhase::completed;
     job.stage = QStringLiteral("Reused completed render");
-    job.started = m_environment.now();
-    job.steps = JobProgress::exportSteps(preview, false, m_projects.project.settings.makeShort);
+    job.started = m_session.m_environment.now();
+    job.steps = JobProgress::exportSteps(preview, false, m_session.project().settings.makeShort);
     job.completedSteps = int(job.steps.size());
     job.overallFraction = 1.0;
-    setJob(std::move(job));
-    appendLog(QStringLiteral("Reused completed render. No source clips or render settings changed."));
+    m_session.setJob(std::move(job));
+    m_session.appendLog(QStringLiteral("Reused completed render. No source clips or render settings changed."));
     return true;
 }
 
-void StudioModel::clearCache()
+void FilmRoadOperations::clearCache()
 {
     clearRenderCache();
 }
 
-bool StudioModel::clearRenderCache()
+bool FilmRoadOperations::clearRenderCache()
 {
-    if (busy() || !m_projects.root)
+    if (m_session.busy() || !m_session.root())
         return false;
-    const QString root = *m_projects.root;
+    const QString root = *m_session.root();
     // The trim since opening is over first: two removals of the same files do not help either.
-    m_filmRoad.cacheTrim.waitForFinished();
+    m_state.cacheTrim.waitForFinished();
     // Every cache folder: the preview's copies too, but the one on show.
-    PlaybackProxy::removeCopies(root, m_preview.proxy);
+    PlaybackProxy::removeCopies(root, m_session.m_preview.state().proxy);
     try {
         PipelineSetup setup;
-        setup.tools = m_settings.tools;
-        setup.runner = makeRunner();
-        m_environment.makePipeline(std::move(setup))->clearCache(root, m_projects.project.settings.finalOutputPath);
+        setup.tools = m_session.tools();
+        setup.runner = m_session.makeRunner();
+        m_session.m_environment.makePipeline(std::move(setup))
+            ->clearCache(root, m_session.project().settings.finalOutputPath);
     } catch (...) {
-        setError(describeFailure(std::current_exception()));
+        m_session.setError(describeFailure(std::current_exception()));
         return false;
     }
     // Only what lay in the removed folder; a prepared file elsewhere is still there.
     const QString prefix = QDir::cleanPath(QDir(root).absoluteFilePath(QStringLiteral("Cache/Render")))
         + QLatin1Char('/');
-    editProject([&prefix](StudioProject &project) {
+    m_session.editProject([&prefix](StudioProject &project) {
         for (MediaAsset &asset : project.assets) {
             if (!asset.preparedPath || !QDir::cleanPath(*asset.preparedPath).startsWith(prefix))
                 continue;
@@ -399,17 +398,17 @@ bool StudioModel::clearRenderCache()
             asset.preparation = QStringLiteral("Original");
         }
     });
-    save();
+    m_session.save();
     return true;
 }
 
-void StudioModel::resumeFilmRoad(bool preview, bool prepareOnly)
+void FilmRoadOperations::resumeFilmRoad(bool preview, bool prepareOnly)
 {
-    const bool prepared = m_projects.project.resumeState && m_projects.project.resumeState->resumeFromRender;
+    const bool prepared = m_session.project().resumeState && m_session.project().resumeState->resumeFromRender;
     process(preview, prepareOnly, false, prepared);
 }
 
-void StudioModel::restartFilmRoad(bool preview, bool prepareOnly)
+void FilmRoadOperations::restartFilmRoad(bool preview, bool prepareOnly)
 {
     // A run after a failed removal would quietly reuse the very cache it was asked to drop.
     if (!clearRenderCache())
@@ -417,18 +416,56 @@ void StudioModel::restartFilmRoad(bool preview, bool prepareOnly)
     process(preview, prepareOnly, false, false);
 }
 
-std::optional<DiskSpaceCheck> StudioModel::renderSpaceCheck(const StudioProject &project, const QString &root,
-                                                            bool preview)
+void FilmRoadOperations::answerSpaceQuestion(bool proceed)
+{
+    const std::function<void()> action = std::exchange(m_state.lowSpaceContinuation, {});
+    m_session.setShowLowSpaceWarning(false);
+    if (proceed && action)
+        action();
+}
+
+std::optional<DiskSpaceCheck> FilmRoadOperations::renderSpaceCheck(const StudioProject &project, const QString &root,
+                                                                   bool preview)
 {
     PipelineSetup setup;
-    setup.tools = m_settings.tools;
-    setup.runner = makeRunner();
+    setup.tools = m_session.tools();
+    setup.runner = m_session.makeRunner();
     try {
-        return m_environment.makePipeline(std::move(setup))->diskSpaceCheck(project, root, preview);
+        return m_session.m_environment.makePipeline(std::move(setup))->diskSpaceCheck(project, root, preview);
     } catch (const std::exception &) {
         // No estimate: the render finds out for itself.
         return std::nullopt;
     }
+}
+
+void FilmRoadOperations::chooseFinalOutputPath()
+{
+    if (m_session.busy())
+        return;
+    pickFinalOutputPath();
+}
+
+bool FilmRoadOperations::pickFinalOutputPath()
+{
+    const ProcessingSettings &settings = m_session.project().settings;
+    const QString extension = fileExtension(settings.selectedExportCodec());
+    SavePanel panel;
+    panel.message = QStringLiteral("Choose where the final main film should be saved.");
+    panel.defaultSuffix = extension;
+    panel.nameFilters = panelFilters::movie(extension);
+    if (settings.finalOutputPath && !settings.finalOutputPath->isEmpty()) {
+        panel.suggestedName = path::lastComponent(*settings.finalOutputPath);
+    } else {
+        // The source size is not known here; the name takes 4K's.
+        panel.suggestedName = path::replacingExtension(fileName(settings.selectedExportResolution(), 3840, 2160),
+                                                       extension);
+    }
+    const std::optional<QString> chosen = m_session.m_environment.panels->save(panel);
+    if (!chosen)
+        return false;
+    m_session.editProject([&chosen](StudioProject &project) { project.settings.finalOutputPath = *chosen; });
+    m_session.save();
+    return true;
 }
 
 } // namespace kinoloom
