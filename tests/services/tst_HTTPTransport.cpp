@@ -8,6 +8,7 @@
 #include "support/PlatformServer.h"
 #include "support/ScriptedTransport.h"
 
+#include <QRegularExpression>
 #include <QSemaphore>
 #include <QTcpServer>
 #include <QTest>
@@ -327,6 +328,10 @@ private Q_SLOTS:
         server.setReply("GET", QStringLiteral("/slow"), CannedReply{200, "{}", {}});
         server.delayNext(QStringLiteral("/slow"), 5000);
         auto http = std::make_shared<LiveHTTP>();
+        // The abort is carried over to the thread that sent: Qt says so when its objects are
+        // touched from another.
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("from another thread|in another thread|"
+                                                               "different thread")));
         // The other thread cancels once the request waits at the server, not before it is sent.
         QSemaphore arrived;
         QTimer watch;
