@@ -2,6 +2,7 @@
 #include "model/ProjectStore.h"
 
 #include <QFileInfo>
+#include <QLocalSocket>
 #include <QTest>
 
 #include <csignal>
@@ -14,12 +15,15 @@ namespace {
 // On an idle machine; every wait stretches it for a slow one (Patience.h).
 constexpr int patience = 20000;
 
-// Runs until `kinoloom` listens for later starts.
+// Runs until `kinoloom` listens for later starts: its socket takes a connection. The file alone
+// says nothing, as a start that crashed leaves its socket behind, and that one refuses.
 bool waitUntilListening(const KinoloomHome &home, QProcess &process)
 {
     QDeadlineTimer deadline(kinoloom::test::patience(patience));
     while (!deadline.hasExpired() && process.state() != QProcess::NotRunning) {
-        if (QFileInfo(home.socketPath()).exists())
+        QLocalSocket probe;
+        probe.connectToServer(home.socketPath());
+        if (probe.waitForConnected(kinoloom::test::patience(100)))
             return true;
         QTest::qWait(50);
     }
@@ -35,7 +39,8 @@ bool anotherStartBringsForward(const KinoloomHome &home, QProcess &first, QStrin
         || another->exitCode() != 0)
         return false;
     return QTest::qWaitFor(
-        [&] { return test::errorText(first, firstErrors).contains(QStringLiteral("Activation requested")); }, patience);
+        [&] { return test::errorText(first, firstErrors).contains(QStringLiteral("Activation requested")); },
+        kinoloom::test::patience(patience));
 }
 
 QString project(const KinoloomHome &home, const QString &name)
@@ -86,8 +91,9 @@ private slots:
         QVERIFY(crashed->waitForFinished(kinoloom::test::patience(patience)));
         QVERIFY(QFileInfo(home.socketPath()).exists());
 
+        // The next start takes the left socket over: it answers there, and runs on.
         std::unique_ptr<QProcess> next = home.start();
-        QTest::qWait(1000);
+        QVERIFY(waitUntilListening(home, *next));
         QCOMPARE(next->state(), QProcess::Running);
         QString errors;
         QVERIFY(anotherStartBringsForward(home, *next, errors));

@@ -52,17 +52,18 @@ QString mainWindowOf(QProcess &process)
         process.processId(), QStringLiteral("Kinoloom"));
 }
 
-// Gives the focus to `window` of another process, then takes it back into this one.
-void focusThereAndBack(const QString &window, QWidget &ours)
+// Gives the focus to `window` of another process, then takes it back into this one; whether this
+// one is active again. The other process has the focus come and go in this order, and makes itself
+// inactive a moment after it went (Qt waits that long for a focus that comes back): what it does
+// then is for the caller to wait for.
+bool focusThereAndBack(const QString &window, QWidget &ours)
 {
     // Through xdotool both ways: a focus request carries the time of its client's last event,
     // and the X server ignores one older than the last focus change.
     run(QStringLiteral("xdotool"), {QStringLiteral("windowfocus"), QStringLiteral("--sync"), window});
-    QTest::qWait(500);
     run(QStringLiteral("xdotool"),
         {QStringLiteral("windowfocus"), QStringLiteral("--sync"), QString::number(ours.winId())});
-    QVERIFY(QTest::qWaitForWindowActive(&ours, kinoloom::test::patience(5000)));
-    QTest::qWait(1000);
+    return QTest::qWaitForWindowActive(&ours, kinoloom::test::patience(5000));
 }
 
 // A project of one 20-second clip whose film is ready to export: an export long enough to be
@@ -240,22 +241,27 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(test::projectLocked(folder), patience);
         const QString window = mainWindowOf(*withProject);
         QVERIFY(!window.isEmpty());
-        QTest::qWait(1000);
+        // Opening a project writes nothing into its file: only the switch does.
         const QDateTime before = QFileInfo(file).lastModified();
-        focusThereAndBack(window, ours);
+        QVERIFY(focusThereAndBack(window, ours));
         QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(file).lastModified() > before, patience);
         test::stop(*withProject);
 
-        // With none, the same switch raises no "Open a project before saving." alert.
+        // With none, the same switch raises no "Open a project before saving." alert: watched for
+        // after each switch, over a while stretched for a slow machine, as the save above may come
+        // late on one.
         KinoloomHome empty;
         std::unique_ptr<QProcess> withoutProject = empty.start({}, QStringLiteral("xcb"));
         const QString emptyWindow = mainWindowOf(*withoutProject);
         QVERIFY(!emptyWindow.isEmpty());
-        focusThereAndBack(emptyWindow, ours);
-        focusThereAndBack(emptyWindow, ours);
         QString errors;
-        QVERIFY2(!test::errorText(*withoutProject, errors).contains(QStringLiteral("Needs attention")),
-                 qPrintable(errors));
+        const auto alerted = [&] {
+            return test::errorText(*withoutProject, errors).contains(QStringLiteral("Needs attention"));
+        };
+        for (int round = 0; round < 2; ++round) {
+            QVERIFY(focusThereAndBack(emptyWindow, ours));
+            QVERIFY2(!QTest::qWaitFor(alerted, kinoloom::test::patience(500)), qPrintable(errors));
+        }
         QCOMPARE(withoutProject->state(), QProcess::Running);
         test::stop(*withoutProject);
     }

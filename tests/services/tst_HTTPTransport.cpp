@@ -8,6 +8,8 @@
 #include "support/PlatformServer.h"
 #include "support/ScriptedTransport.h"
 
+#include <QRegularExpression>
+#include <QSemaphore>
 #include <QTcpServer>
 #include <QTest>
 #include <QThread>
@@ -314,8 +316,10 @@ private Q_SLOTS:
             sendAndDropOnFailure(owner, get(server.base().resolved(QUrl(QStringLiteral("/slow"))))));
         QVERIFY(outcome.failedWith<CancellationError>());
         QVERIFY(!owner);
-        // What was left for later goes quietly.
-        QTest::qWait(50);
+        // What was left for later (the transport's network manager, the aborted reply) goes
+        // quietly: every call and deletion posted so far runs now.
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
     void cancelFromAnotherThread()
@@ -324,14 +328,29 @@ private Q_SLOTS:
         server.setReply("GET", QStringLiteral("/slow"), CannedReply{200, "{}", {}});
         server.delayNext(QStringLiteral("/slow"), 5000);
         auto http = std::make_shared<LiveHTTP>();
-        std::unique_ptr<QThread> canceller(QThread::create([http] {
-            QThread::msleep(100);
+        // The abort is carried over to the thread that sent: Qt says so when its objects are
+        // touched from another.
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("from another thread|in another thread|"
+                                                               "different thread")));
+        // The other thread cancels once the request waits at the server, not before it is sent.
+        QSemaphore arrived;
+        QTimer watch;
+        connect(&watch, &QTimer::timeout, &server, [&server, &watch, &arrived] {
+            if (!server.requests().isEmpty()) {
+                watch.stop();
+                arrived.release();
+            }
+        });
+        watch.start(10);
+        std::unique_ptr<QThread> canceller(QThread::create([http, &arrived] {
+            arrived.tryAcquire(1, patience(10000));
             http->cancel();
         }));
         canceller->start();
         QVERIFY(await(http->send(get(server.base().resolved(QUrl(QStringLiteral("/slow"))))))
                     .failedWith<CancellationError>());
         canceller->wait();
+        QCOMPARE(server.requests().size(), 1);
     }
 };
 

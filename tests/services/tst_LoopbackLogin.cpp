@@ -3,6 +3,7 @@
 #include "services/LiveHTTP.h"
 #include "services/LoopbackLogin.h"
 #include "support/Await.h"
+#include "support/EventTurns.h"
 #include "support/PlatformServer.h"
 
 #include <QTcpSocket>
@@ -226,9 +227,10 @@ private Q_SLOTS:
         QCOMPARE(bodyOf(right->reply), successPage);
         QCOMPARE(contentLength(right->reply), QByteArray::number(successPage.size()));
 
-        // Cancelling afterwards changes nothing: the transport stays usable for the job.
+        // Cancelling afterwards changes nothing: the transport stays usable for the job, also
+        // once the cancel has been delivered.
         signIn->cancel();
-        QTest::qWait(20);
+        QVERIFY(queuedCallsRan(*signIn));
         QVERIFY(!m_http->isCancelled());
     }
 
@@ -304,9 +306,10 @@ private Q_SLOTS:
 
     void cancelBeforeTheWait()
     {
+        // A cancel that has been delivered ends the sign-in before it starts.
         auto signIn = login();
         signIn->cancel();
-        QTest::qWait(10);
+        QVERIFY(queuedCallsRan(*signIn));
         QVERIFY(await(signIn->authorize(client())).failedWith<CancellationError>());
         QCOMPARE(m_browser->opened, 0);
 

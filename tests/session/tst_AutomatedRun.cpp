@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSemaphore>
+#include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -332,8 +333,10 @@ private Q_SLOTS:
         QVERIFY(
             test::withSteadyTemporaryDisk(model.job().log)
                 .contains(QStringLiteral("Low disk space: ") + test::withSteadyTemporaryDisk(shortOfSpace.message())));
-        // The run waits, still running.
-        QTest::qWait(100);
+        // The run waits, still running: its job does not move on without an answer, now or at a
+        // later turn.
+        QSignalSpy moves(&model, &StudioModel::jobChanged);
+        QVERIFY(!moves.wait(patience(100)));
         QCOMPARE(model.job().phase, JobPhase::running);
         QVERIFY(open.home.pipelines->calls().isEmpty());
 

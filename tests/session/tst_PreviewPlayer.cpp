@@ -1,5 +1,6 @@
 #include "fixture/DecodedFrames.h"
 #include "session/preview/PreviewPlayer.h"
+#include "support/EventTurns.h"
 #include "support/MediaFixtures.h"
 
 #include <QFile>
@@ -79,9 +80,10 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(!graded.frame().isNull() && isGrey(graded.frame()), 30000);
         QCOMPARE(graded.frame().size(), shown);
         QVERIFY(plain.errorString().isEmpty());
-        // Primed, not playing: it stays at its start.
+        // Primed, not playing: it comes to rest at its start, as a player that plays on never does.
         QTRY_VERIFY(!plain.playing() && !graded.playing());
-        QTest::qWait(300);
+        QSignalSpy frames(&plain, &PreviewPlayer::frameChanged);
+        QVERIFY(cameToRest(frames, 100, 30000));
         QVERIFY(plain.position() < 0.1);
         QVERIFY(psnr(plain.frame(), expected) >= 35);
     }
@@ -135,9 +137,11 @@ private Q_SLOTS:
         QVERIFY(player.errorString().isEmpty());
         QTRY_VERIFY(!player.playing());
 
-        // Paused, nothing is due: it stays as it is.
+        // Paused, nothing is due: it stays as it is, for many times the patience that would have
+        // started it again.
         const int restarts = player.restarts();
-        QTest::qWait(int(2 * player.stallPatience().count()));
+        QVERIFY(!QTest::qWaitFor([&] { return player.restarts() != restarts; },
+                                 patience(int(2 * player.stallPatience().count()))));
         QCOMPARE(player.restarts(), restarts);
 
         player.play();

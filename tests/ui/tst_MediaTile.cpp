@@ -11,6 +11,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include <memory>
+
 using namespace kinoloom;
 using namespace kinoloom::test;
 
@@ -21,18 +23,22 @@ namespace {
 constexpr QSize tileSize{180, 160};
 
 // Presses at the tile's centre and moves `distance` to the right with the button held. A move
-// beyond the drag distance starts a drag, whose loop the release queued here ends.
-void pressAndMove(MediaTile &tile, int distance)
+// beyond the drag distance starts a drag, whose loop the release queued here ends. The flag
+// returned is set once the tile has had the release, and with it the chance to click.
+std::shared_ptr<bool> pressAndMove(MediaTile &tile, int distance)
 {
     const QPoint start = tile.rect().center();
     QTest::mousePress(&tile, Qt::LeftButton, Qt::NoModifier, start);
-    QTimer::singleShot(50, &tile, [&tile, start, distance] {
+    const auto released = std::make_shared<bool>(false);
+    QTimer::singleShot(50, &tile, [&tile, start, distance, released] {
         QTest::mouseRelease(&tile, Qt::LeftButton, Qt::NoModifier, start + QPoint(distance, 0));
+        *released = true;
     });
     QMouseEvent move(QEvent::MouseMove, QPointF(start + QPoint(distance, 0)),
                      QPointF(tile.mapToGlobal(start + QPoint(distance, 0))), Qt::NoButton, Qt::LeftButton,
                      Qt::NoModifier);
     QApplication::sendEvent(&tile, &move);
+    return released;
 }
 
 } // namespace
@@ -148,12 +154,12 @@ private slots:
         QCOMPARE(clicks.size(), 1);
 
         // A small tremble of the hand is still a click.
-        pressAndMove(tile, 1);
-        QTest::qWait(100);
+        std::shared_ptr<bool> released = pressAndMove(tile, 1);
+        QTRY_VERIFY(*released);
         QCOMPARE(clicks.size(), 2);
 
-        pressAndMove(tile, 40);
-        QTest::qWait(100);
+        released = pressAndMove(tile, 40);
+        QTRY_VERIFY(*released);
         QCOMPARE(clicks.size(), 2);
         QVERIFY(!tile.isDown());
     }
