@@ -87,6 +87,7 @@ QCoro::Task<HTTPResponse> LiveHTTP::send(HTTPRequest request)
                 QStringLiteral("The request was not sent: a key or token holds a line break or another control "
                                "character. Save the key again or reconnect the account."));
     }
+    std::unique_lock lock(m_lock);
     if (!m_manager) {
         m_manager = std::make_unique<QNetworkAccessManager>();
         m_manager->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
@@ -100,11 +101,17 @@ QCoro::Task<HTTPResponse> LiveHTTP::send(HTTPRequest request)
     for (const auto &[name, value] : std::as_const(request.headers))
         networkRequest.setRawHeader(name, value);
 
+    // A cancel that came after the first check took the list before this request was in it: it
+    // is checked again under the lock, so that a request is either refused or aborted.
+    checkCancellation();
     std::unique_ptr<QNetworkReply, DeleteLater> reply(
         m_manager->sendCustomRequest(networkRequest, request.method, request.body));
     m_inFlight.append(reply.get());
+    lock.unlock();
     co_await reply.get();
+    lock.lock();
     m_inFlight.removeAll(reply.get());
+    lock.unlock();
 
     if (isCancelled())
         throw CancellationError();
@@ -128,6 +135,7 @@ QCoro::Task<HTTPResponse> LiveHTTP::send(HTTPRequest request)
 
 void LiveHTTP::abortInFlight()
 {
+    const std::lock_guard guard(m_lock);
     if (!m_manager)
         return;
     // Replies belong to the thread that sent them, and an aborted reply resumes its waiter at

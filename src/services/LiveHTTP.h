@@ -5,6 +5,7 @@
 #include <QPointer>
 
 #include <memory>
+#include <mutex>
 
 class QNetworkAccessManager;
 class QNetworkReply;
@@ -27,6 +28,8 @@ protected:
     void abortInFlight() override;
 
 private:
+    // cancel() may come from any thread while the sending thread starts or ends a request.
+    std::mutex m_lock;
     std::unique_ptr<QNetworkAccessManager> m_manager;
     QList<QPointer<QNetworkReply>> m_inFlight;
 };
