@@ -7,6 +7,9 @@
 //   bench_render_memory           every film
 //   bench_render_memory --4k      the 4K HEVC and ProRes films only, on the whole machine
 //   bench_render_memory --1080p   the 1080p film only, on the shares of every film
+//   bench_render_memory --opening every camera's film opened by a hook of the same camera, on the
+//                                 whole machine and on two processors: its opening is made from
+//                                 the sources of the hook and the first clip in one run
 //
 // The machine's load average is printed before and after: a loaded machine changes the times,
 // not the memory, but it shows under which conditions the figures were taken.
@@ -127,6 +130,8 @@ QString kindOf(const QStringList &arguments, const Camera &camera)
     const bool fromSource = arguments.join(QLatin1Char(' ')).contains(camera.name);
     const bool lossless = arguments.contains(QStringLiteral("ffv1"));
     const bool encodes = arguments.contains(QStringLiteral("libx264"));
+    if (fromSource && encodes && arguments.join(QLatin1Char(' ')).contains(QStringLiteral("xfade")))
+        return QStringLiteral("opening from sources");
     if (fromSource && lossless)
         return encodes ? QStringLiteral("segment + chunk") : QStringLiteral("segment");
     if (fromSource && encodes)
@@ -147,7 +152,9 @@ qint64 planFigure(const PartsPlan &plan, const QString &kind)
 {
     qint64 figure = 0;
     for (const PartsPlan::Run &run : plan.runs) {
-        if (kind == QStringLiteral("chunk from segments"))
+        if (kind == QStringLiteral("opening from sources") && run.segment < 0 && run.opening)
+            figure = std::max(figure, run.memory);
+        else if (kind == QStringLiteral("chunk from segments") && !run.opening)
             figure = std::max(figure, run.segment < 0 ? run.memory : run.chunkMemory);
         else if (kind == QStringLiteral("chunk alone") && run.withChunk && !run.segmentKept)
             figure = std::max(figure, run.memory);
@@ -166,15 +173,16 @@ struct Share
     int pieces = 0; // Pipeline::piecesAtOnce
 };
 
-// Renders a film of two clips of `camera` cold on `share` of the machine and prints each run.
-void measure(const Camera &camera, const Share &share, const QString &work)
+// Renders a film of two clips of `camera` (opened by a third as its hook, with `opening`) cold on
+// `share` of the machine and prints each run.
+void measure(const Camera &camera, const Share &share, const QString &work, bool opening = false)
 {
     QTemporaryDir root(QDir(work).filePath(QStringLiteral("Project-XXXXXX")));
     StudioProject project;
-    for (int i = 0; i < 2; ++i) {
+    for (int i = 0; i < (opening ? 3 : 2); ++i) {
         MediaAsset clip = MediaAsset::create(makeClip(work, camera, i), QStringLiteral("%1-%2").arg(camera.name).arg(i),
                                              clipSeconds, camera.frame.width(), camera.frame.height(), 30, true, false);
-        clip.role = ClipRole::main;
+        clip.role = i < 2 ? ClipRole::main : ClipRole::hook;
         ClipGrade grade;
         grade.contrast = 1.1;
         grade.saturation = 1.15;
@@ -183,6 +191,7 @@ void measure(const Camera &camera, const Share &share, const QString &work)
     }
     ProcessingSettings &settings = project.settings;
     settings.softwareEncoding = true;
+    settings.includeHooks = opening;
     settings.exportCodec = ExportCodec::h264;
     settings.exportResolution = camera.frame.width() > 1920 ? ExportResolution::p2160 : ExportResolution::p1080;
 
@@ -219,8 +228,12 @@ void measure(const Camera &camera, const Share &share, const QString &work)
     // A kind a line for each count of threads: a run that starts alone takes more than planned.
     for (const auto &[id, run] : memory.runs()) {
         const QString kind = kindOf(run.arguments, camera);
-        if (kind.isEmpty())
+        if (kind.isEmpty()) {
+            if (run.peak > 512 * mebibyte)
+                std::printf("  a run of %.0f MiB not told apart: %s\n", run.peak / mebibyte,
+                            qPrintable(run.arguments.join(QLatin1Char(' ')).left(300)));
             continue;
+        }
         Kind &seen = kinds[kind + QLatin1Char('\t') + threadsOf(run.arguments)];
         seen.least = seen.runs == 0 ? run.peak : std::min(seen.least, run.peak);
         seen.largest = std::max(seen.largest, run.peak);
@@ -257,6 +270,11 @@ int main(int argc, char **argv)
     if (application.arguments().contains(QStringLiteral("--4k"))) {
         measure(cameras.at(1), {}, work.path());
         measure(cameras.at(2), {}, work.path());
+    } else if (application.arguments().contains(QStringLiteral("--opening"))) {
+        for (const Camera &camera : cameras) {
+            for (const Share &share : {Share{}, Share{2, 0}})
+                measure(camera, share, work.path(), true);
+        }
     } else if (application.arguments().contains(QStringLiteral("--1080p"))) {
         for (const Share &share : {Share{2, 0}, Share{8, 1}, Share{}})
             measure(cameras.at(3), share, work.path());

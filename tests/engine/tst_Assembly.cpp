@@ -199,8 +199,9 @@ void tst_Assembly::filmWithHooksMusicAndTitles()
         QCOMPARE(QFileInfo(record.thumbnails[n - 1]).fileName(), QStringLiteral("Thumbnail-%1.jpg").arg(n));
         QCOMPARE(QImage(record.thumbnails[n - 1]).size(), QSize(1280, 720));
     }
-    QCOMPARE(reports.count(QStringLiteral("Rendering clip ")), 6);
-    // The hooks dissolve into the first two clips: one chunk; the still and the end clip one each.
+    // The hooks dissolve into the first two clips: one chunk, made from their sources in one run;
+    // the still and the end clip one each, in their own segments' runs.
+    QCOMPARE(reports.count(QStringLiteral("Rendering clip ")), 2);
     QCOMPARE(reports.count(QStringLiteral("Encoding the hook opening")), 1);
     QCOMPARE(reports.count(QStringLiteral("Mixing the sound")), 1);
     QCOMPARE(reports.count(QStringLiteral("Joining the clips and their sound")), 1);

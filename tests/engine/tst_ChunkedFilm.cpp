@@ -102,6 +102,7 @@ private slots:
     void theMixedSoundComesFromTheCacheWhileItIsTheSame();
     void aChunkMadeFromItsSegmentIsTheOneItsRunMade();
     void segmentsInTheFilmsPixelsKeepItsColours();
+    void aClipCutShortFailsTheFilmWhereOnlyItsChunkIsWritten_data();
     void aClipCutShortFailsTheFilmWhereOnlyItsChunkIsWritten();
 
 private:
@@ -415,10 +416,11 @@ void tst_ChunkedFilm::aChunkMadeFromItsSegmentIsTheOneItsRunMade()
     QVERIFY(QDir(segments).removeRecursively());
     const ExportRecord chunksAlone = render(4);
     QCOMPARE(test::decodedHashes(chunksAlone.path, QStringLiteral("0:v")), pictures);
-    // Only the segments that a chunk of several is made from are kept.
+    // Only the segments that a chunk of several is made from are kept: not the opening's, which
+    // is made from their sources.
     qsizetype shared = 0;
     for (const FilmChunk &chunk : std::as_const(m_chunks))
-        shared += chunk.segments.size() > 1 ? chunk.segments.size() : 0;
+        shared += chunk.segments.size() > 1 && !chunk.opening ? chunk.segments.size() : 0;
     QVERIFY(shared > 0);
     QCOMPARE(segments.entryList({QStringLiteral("*.mkv")}).size(), shared);
 }
@@ -455,8 +457,17 @@ void tst_ChunkedFilm::segmentsInTheFilmsPixelsKeepItsColours()
 
 // The pictures of an interrupted copy stop before its header's length. A clip whose run writes
 // only its chunk is counted there: the film fails with the sentence, rather than end the clip early.
+void tst_ChunkedFilm::aClipCutShortFailsTheFilmWhereOnlyItsChunkIsWritten_data()
+{
+    QTest::addColumn<bool>("hook");
+    QTest::newRow("a clip whose run writes only its chunk") << false;
+    // The opening is made from its sources in one run, which keeps no segment to count.
+    QTest::newRow("a hook of the opening") << true;
+}
+
 void tst_ChunkedFilm::aClipCutShortFailsTheFilmWhereOnlyItsChunkIsWritten()
 {
+    QFETCH(bool, hook);
     QTemporaryDir root;
     QVERIFY(QDir(root.path()).mkpath(QStringLiteral("Cache")));
     const MediaService media{ToolPaths(), std::make_shared<ProcessRunner>()};
@@ -464,6 +475,11 @@ void tst_ChunkedFilm::aClipCutShortFailsTheFilmWhereOnlyItsChunkIsWritten()
     StudioProject project;
     project.assets = {test::explained([&] { return media.importAsset(truncated, root.path(), false); })};
     QCOMPARE(project.assets.first().duration, 2.0);
+    if (hook) {
+        project.assets.first().role = ClipRole::hook;
+        project.assets.prepend(m_project.assets.first());
+        project.settings.includeHooks = true;
+    }
     project.settings.softwareEncoding = true;
     const Pipeline pipeline{ToolPaths(), std::make_shared<ProcessRunner>()};
     try {
@@ -471,6 +487,7 @@ void tst_ChunkedFilm::aClipCutShortFailsTheFilmWhereOnlyItsChunkIsWritten()
         QFAIL("rendered");
     } catch (const StudioError &error) {
         QVERIFY2(error.message().contains(QStringLiteral("seems to be incomplete")), qPrintable(error.message()));
+        QVERIFY2(error.message().contains(project.assets.last().name), qPrintable(error.message()));
     }
     QCOMPARE(QDir(Pipeline::cacheRoot(root.path()) + QStringLiteral("/Chunks")).entryList(QDir::Files), QStringList());
 }

@@ -148,27 +148,27 @@ void tst_PartsPlan::planOfARender_data()
     QTest::addColumn<int>("runsAtOnce");
     QTest::addColumn<int>("tasksAtOnce");
 
-    // Cold: everything is made. The opening's segments start first and take half the machine,
-    // as its chunk does; a chunk of one segment is written by that segment's run; a chunk of
-    // several starts right after the last of them, the opening's before the other clips, not
-    // once every segment has started.
+    // Cold: everything is made. The opening's chunk starts first, from its sources, and takes half
+    // the machine; a chunk of one segment is written by that segment's run; a chunk of several
+    // starts right after the last of them, not once every segment has started. The opening's
+    // segments are not made at all.
     QTest::newRow("cold film, eight cores")
-        << film(8) << "mmmmmmmm"
-        << "mmmmm" << QStringList{"s1o 1p 4t", "s7o 1p 4t", "s8o 1p 4t",   "c1o 4t",      "s2 1p 1t",
-                                  "s3 1p 1t",  "c2 1t",     "s4>c3 1p 1t", "s5>c4 1p 1t", "s6>c5 1p 1t"}
-        << 8 << 9;
+        << film(8) << "-mmmmm--"
+        << "mmmmm"
+        << QStringList{"c1o 4t", "s2 4p 1t", "s3 4p 1t", "c2 1t", "s4>c3 1p 1t", "s5>c4 1p 1t", "s6>c5 1p 1t"} << 8
+        << 8;
     QTest::newRow("cold film, two cores")
-        << film(2) << "mmmmmmmm"
-        << "mmmmm" << QStringList{"s1o 1p 1t", "s7o 1p 1t", "s8o 1p 1t",   "c1o 1t",      "s2 1p 1t",
-                                  "s3 1p 1t",  "c2 1t",     "s4>c3 1p 1t", "s5>c4 1p 1t", "s6>c5 1p 1t"}
-        << 2 << 3;
-    // A hook changed: the opening's chunk follows its one segment to make, before the longer clip
+        << film(2) << "-mmmmm--"
+        << "mmmmm"
+        << QStringList{"c1o 1t", "s2 1p 1t", "s3 1p 1t", "c2 1t", "s4>c3 1p 1t", "s5>c4 1p 1t", "s6>c5 1p 1t"} << 2
+        << 3;
+    // A hook changed: the opening's chunk is made from its sources first, before the longer clip
     // whose grade changed too.
     PartsPlan::Input hookAndClip = changed(film(2), {7, 3});
     hookAndClip.segments[3].seconds = 6.0;
     QTest::newRow("a hook and a longer clip changed, two cores")
-        << hookAndClip << "r--m--rm"
-        << "mrmrr" << QStringList{"s8o 1p 1t", "c1o 1t", "s4>c3 1p 1t"} << 2 << 3;
+        << hookAndClip << "---m----"
+        << "mrmrr" << QStringList{"c1o 1t", "s4>c3 1p 1t"} << 2 << 3;
     // A chunk whose segments are all there already starts first.
     PartsPlan::Input chunkLost = changed(film(2), {5});
     chunkLost.chunksFound[1] = false;
@@ -261,6 +261,12 @@ void tst_PartsPlan::thePlanReadsAsText()
                                            "threads, up to ")),
              qPrintable(alone));
     QVERIFY2(alone.contains(QStringLiteral(", writing only chunk 4 (the segment is not kept)\n")), qPrintable(alone));
+    // The opening's chunk says what it reads.
+    const QString cold = PartsPlan::make(film(8)).describe();
+    QVERIFY2(cold.contains(QStringLiteral("  1. chunk 1 (the hook opening), 9.00 s, from the sources of segments 7, 8, "
+                                          "1 in one run, 4 threads or more, up to ")),
+             qPrintable(cold));
+    QVERIFY2(cold.contains(QStringLiteral("not needed: segments 1, 7, 8\n")), qPrintable(cold));
 }
 
 void tst_PartsPlan::aRunTakesTheProcessorsLeftWhenItStarts_data()
@@ -272,7 +278,7 @@ void tst_PartsPlan::aRunTakesTheProcessorsLeftWhenItStarts_data()
     QTest::addColumn<int>("threads");
 
     // While the runs fill the machine, each keeps its share.
-    QTest::newRow("a clip among many") << film(8) << "s2 1p 1t" << 0 << 8 << 1;
+    QTest::newRow("a clip among many") << film(8) << "s4>c3 1p 1t" << 0 << 8 << 1;
     QTest::newRow("the opening's chunk beside a clip, two cores") << film(2) << "c1o 1t" << 1 << 5 << 1;
     // Fewer go than the plan counted on: a run takes the share the finished ones left, and alone
     // the whole machine, not one thread beside an idle processor.
@@ -342,6 +348,13 @@ void tst_PartsPlan::theRunsAtOnceFitInTheMemory_data()
         {8, 4, 4, 4}, // 20 GiB free
         {8, 8, 8, 8}, // unknown
     };
+    const int opening[][4] = {
+        {7, 2, 2, 2}, // 16 GB laptop
+        {3, 1, 1, 1}, // 8 GB laptop
+        {3, 1, 1, 1}, // 6 GiB container
+        {8, 3, 3, 3}, // 20 GiB free
+        {8, 8, 8, 8}, // unknown
+    };
     for (size_t m = 0; m < std::size(machines); ++m) {
         for (size_t c = 0; c < std::size(cameras); ++c) {
             const PartsPlan::Input film = cameraFilm(cameras[c].source, cameras[c].frame, machines[m].machine);
@@ -350,6 +363,12 @@ void tst_PartsPlan::theRunsAtOnceFitInTheMemory_data()
             keeping.piecesAsked = 1;
             QTest::addRow("%s, %s, the segment kept", machines[m].name, cameras[c].name)
                 << keeping << withSegment[m][c];
+            // The opening made from its sources holds both sides of its dissolve: the largest run.
+            PartsPlan::Input opened = film;
+            opened.segments.append({QStringLiteral("clip 5"), 4.0, cameras[c].source});
+            opened.chunks[0] = {QStringLiteral("the hook opening"), {4, 0}, 6.0, true};
+            opened.segmentsFound.append(false);
+            QTest::addRow("%s, %s, opened by a hook", machines[m].name, cameras[c].name) << opened << opening[m][c];
         }
     }
 }

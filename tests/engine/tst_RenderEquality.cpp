@@ -18,9 +18,9 @@ using namespace kinoloom;
 namespace {
 
 // How the short film is made: of 8-bit clips and a still, with a 10-bit clip among them, opened
-// by a hook, exported at a frame larger than its sources, or of clips prepared with a conversion
-// LUT.
-enum class Film { eightBit, withTenBit, hookOpening, scaledUp, prepared };
+// by a hook (one whose sound starts late in an MPEG-TS clock, which its run reads every source
+// in), exported at a frame larger than its sources, or of clips prepared with a conversion LUT.
+enum class Film { eightBit, withTenBit, hookOpening, lateSoundHook, scaledUp, prepared };
 
 // A LUT shaped like a camera's log-to-display conversion: a lifting curve, a little contrast
 // and a little of each channel in the others, sampled on a 9-point cube.
@@ -105,7 +105,7 @@ private slots:
 
 private:
     QTemporaryDir m_media;
-    QString m_clip, m_deep, m_still, m_lut, m_conversion;
+    QString m_clip, m_deep, m_still, m_lut, m_conversion, m_lateSound;
 };
 
 void tst_RenderEquality::initTestCase()
@@ -114,10 +114,11 @@ void tst_RenderEquality::initTestCase()
     m_clip = fixtures.clip();
     m_deep = fixtures.proresMovie();
     m_still = fixtures.still();
+    m_lateSound = fixtures.flashAndTone(test::MediaFixtures::Sync::lateSoundTs);
     m_lut = fixtures.lut();
     m_conversion = m_media.filePath(QStringLiteral("log-to-display.cube"));
     QVERIFY(test::writeFile(m_conversion, conversionLUT()));
-    QVERIFY(!m_clip.isEmpty() && !m_deep.isEmpty() && !m_still.isEmpty() && !m_lut.isEmpty());
+    QVERIFY(!m_clip.isEmpty() && !m_deep.isEmpty() && !m_still.isEmpty() && !m_lut.isEmpty() && !m_lateSound.isEmpty());
 }
 
 void tst_RenderEquality::theFilmIsTheSameAsBefore_data()
@@ -133,8 +134,12 @@ void tst_RenderEquality::theFilmIsTheSameAsBefore_data()
     QTest::newRow("8-bit clips and a still") << Film::eightBit << QStringList{eightBits} << 1;
     // The 10-bit clip is a chunk of its own, in 16 bits, the others in 8.
     QTest::newRow("with a 10-bit clip") << Film::withTenBit << QStringList{eightBits, deep} << 1;
-    // The hook dissolves into the first clip in 8 bits too.
+    // The hook dissolves into the first clip in 8 bits too. The opening is made from its sources
+    // now, its dissolve weighed by its frames' exact times, not their times in milliseconds: a
+    // code value at most. Its segments are not kept.
     QTest::newRow("8-bit, opened by a hook") << Film::hookOpening << QStringList{eightBits} << 1;
+    QTest::newRow("8-bit, opened by a hook whose sound starts late")
+        << Film::lateSoundHook << QStringList{eightBits} << 1;
     QTest::newRow("8-bit, exported larger than its clips") << Film::scaledUp << QStringList{eightBits} << 2;
     // The prepared files keep 16 bits (the LUT's picture has more); the segments follow the
     // clips' own files.
@@ -170,9 +175,9 @@ void tst_RenderEquality::theFilmIsTheSameAsBefore()
     settings.title = QStringLiteral("Alps");
     settings.subtitle = QStringLiteral("Summer 2026");
     settings.stillDuration = 2;
-    settings.includeHooks = film == Film::hookOpening;
-    if (film == Film::hookOpening) {
-        MediaAsset hook = movie(m_clip, 0, 1.5, full);
+    settings.includeHooks = film == Film::hookOpening || film == Film::lateSoundHook;
+    if (settings.includeHooks) {
+        MediaAsset hook = movie(film == Film::lateSoundHook ? m_lateSound : m_clip, 0, 1.5, full);
         hook.role = ClipRole::hook;
         project.assets.append(hook);
     }

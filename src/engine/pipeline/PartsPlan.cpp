@@ -59,6 +59,8 @@ QList<bool> PartsPlan::segmentsNeeded(const Input &input)
 {
     QList<bool> needed(input.segments.size(), !input.inChunks);
     for (qsizetype c = 0; c < input.chunks.size() && input.inChunks; ++c) {
+        if (input.chunks.at(c).opening)
+            continue;
         for (int n : input.chunks.at(c).segments)
             needed[n] = needed.at(n) || !found(input.chunksFound, c);
     }
@@ -74,7 +76,6 @@ PartsPlan PartsPlan::make(const Input &input)
         plan.chunksMade = input.chunks;
     const QList<int> chunkOf = input.inChunks ? chunkOfSegments(input) : QList<int>(input.segments.size(), -1);
     const QList<bool> needed = segmentsNeeded(input);
-    const bool opensWithHooks = !plan.chunksMade.isEmpty() && plan.chunksMade.constFirst().opening;
 
     for (qsizetype c = 0; c < plan.chunksMade.size(); ++c)
         plan.chunks.append(found(input.chunksFound, c) ? Source::reused : Source::made);
@@ -95,14 +96,10 @@ PartsPlan PartsPlan::make(const Input &input)
         run.withChunk = c >= 0 && plan.chunks.at(c) == Source::made
             && plan.chunksMade.at(c).segments == QList<int>{int(n)};
         run.chunk = run.withChunk ? c : -1;
-        run.opening = opensWithHooks && c == 0;
         plan.runs.append(run);
     }
-    std::stable_sort(plan.runs.begin(), plan.runs.end(), [](const Run &a, const Run &b) {
-        if (a.opening != b.opening)
-            return a.opening;
-        return a.seconds > b.seconds;
-    });
+    std::stable_sort(plan.runs.begin(), plan.runs.end(),
+                     [](const Run &a, const Run &b) { return a.seconds > b.seconds; });
     const qsizetype segmentRuns = plan.runs.size();
     QList<Run> chunkRuns;
     for (qsizetype c = 0; c < plan.chunksMade.size(); ++c) {
@@ -135,9 +132,14 @@ PartsPlan PartsPlan::make(const Input &input)
     };
     // A chunk begun while fewer runs go takes more threads than its share (chunkThreads): half
     // the processors at most, where another run goes beside it.
-    const auto chunkMemory = [&](int threads) {
-        return RunMemory::chunk(input.frame, std::max(threads, SegmentConcurrency::threadsFor(processors, 2)),
-                                processors);
+    const auto chunkMemory = [&](int threads, const Run *run = nullptr) {
+        threads = std::max(threads, SegmentConcurrency::threadsFor(processors, 2));
+        if (!run || !run->opening)
+            return RunMemory::chunk(input.frame, threads, processors);
+        QList<RunMemory::Source> sources;
+        for (int n : plan.chunksMade.at(run->chunk).segments)
+            sources.append(input.segments.at(n).source);
+        return RunMemory::opening(sources, input.frame, threads, processors);
     };
     const auto largestRun = [&](int threads) {
         qint64 largest = 0;
@@ -146,8 +148,8 @@ PartsPlan PartsPlan::make(const Input &input)
             if (run.withChunk)
                 largest = std::max(largest, chunkMemory(threads));
         }
-        if (!chunkRuns.isEmpty())
-            largest = std::max(largest, chunkMemory(threads));
+        for (const Run &run : std::as_const(chunkRuns))
+            largest = std::max(largest, chunkMemory(threads, &run));
         return largest;
     };
     plan.shares = SegmentConcurrency::forRender(lengths, int(chunkRuns.size()), input.frame, input.fps, input.machine,
@@ -156,19 +158,19 @@ PartsPlan PartsPlan::make(const Input &input)
     for (qsizetype t = 0; t < segmentRuns; ++t) {
         Run &run = plan.runs[t];
         run.pieces = plan.shares.pieces.at(t);
-        run.threads = SegmentConcurrency::segmentThreads(plan.shares, run.pieces, run.opening);
+        run.threads = SegmentConcurrency::segmentThreads(plan.shares, run.pieces);
         run.memory = segmentMemory(run, run.threads, run.withChunk && run.pieces == 1);
         if (run.withChunk && run.pieces > 1)
             run.chunkMemory = chunkMemory(run.threads);
     }
     for (Run &run : chunkRuns) {
         run.threads = SegmentConcurrency::chunkThreads(plan.shares, plan.shares.runsAtOnce, run.opening);
-        run.memory = chunkMemory(run.threads);
+        run.memory = chunkMemory(run.threads, &run);
     }
     // A chunk made from its segments starts as soon as the last of them to be made is there, not
-    // after every segment has started: the opening's, last of all to start, would otherwise begin
-    // once the others were nearly done and end the render alone. One whose segments are all
-    // there already starts first.
+    // after every segment has started: it would otherwise begin once the others were nearly done
+    // and end the render alone. One whose segments are all there already starts first, and so
+    // does the opening's, which reads its sources.
     QList<Run> ordered;
     const auto chunksAfter = [&](int segment) {
         for (const Run &chunkRun : std::as_const(chunkRuns)) {
@@ -267,10 +269,11 @@ QString PartsPlan::describe() const
         } else {
             line += QStringLiteral("chunk %1 (%2), %3, from ")
                         .arg(run.chunk + 1)
-                        .arg(chunksMade.at(run.chunk).label, seconds(run.seconds))
-                + numbers(QStringLiteral("segment"), chunksMade.at(run.chunk).segments)
-                + QStringLiteral(" once they are there, ") + threadsText(run) + QStringLiteral(", up to ")
-                + mebibytes(run.memory);
+                        .arg(chunksMade.at(run.chunk).label, seconds(run.seconds));
+            const QString members = numbers(QStringLiteral("segment"), chunksMade.at(run.chunk).segments);
+            line += run.opening ? QStringLiteral("the sources of ") + members + QStringLiteral(" in one run, ")
+                                : members + QStringLiteral(" once they are there, ");
+            line += threadsText(run) + QStringLiteral(", up to ") + mebibytes(run.memory);
         }
         if (run.opening)
             line += QStringLiteral(", opening");

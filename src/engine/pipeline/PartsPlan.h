@@ -71,7 +71,9 @@ struct PartsPlan
         int pieces = 1;
         // At least; a run in one piece takes more where fewer runs go when it begins (threadsAtStart).
         int threads = 0;
-        bool opening = false; // of the hook opening's chunk or its segments
+        // Of the hook opening's chunk, which is made straight from the sources of its segments,
+        // in one run that keeps none of them.
+        bool opening = false;
         // The most memory each of its FFmpeg runs may hold at once (RunMemory), in bytes; for a
         // segment made in pieces whose chunk is made from it afterwards, that run's in `chunkMemory`.
         qint64 memory = 0;
@@ -83,10 +85,10 @@ struct PartsPlan
     QList<Chunk> chunksMade; // what `Input::chunks` named
     QList<Source> segments;
     QList<Source> chunks;
-    // In the order they start: the opening's segments first, so that its chunk can be made while
-    // the others render, then the longest first, so that none is left running alone at the end.
-    // A chunk made from its segments comes right after the last of them: it starts once they are
-    // all there (and first, where they all were).
+    // In the order they start: the opening's chunk first, the longest of them, then the segments,
+    // the longest first, so that none is left running alone at the end. A chunk made from its
+    // segments comes right after the last of them: it starts once they are all there (and first,
+    // where they all were).
     QList<Run> runs;
     SegmentConcurrency::Shares shares;
     // What the runs at once may hold together at most: the largest figures of `runs`, as many as
@@ -95,7 +97,7 @@ struct PartsPlan
     qint64 memoryBudget = 0;
 
     // Whether segment `n` is looked for in the caches at all: one-run encodes need every segment,
-    // a film in chunks only those of the chunks that were not found.
+    // a film in chunks only those of the chunks that were not found, but for the opening's.
     static QList<bool> segmentsNeeded(const Input &input);
     static PartsPlan make(const Input &input);
 

@@ -247,6 +247,14 @@ struct Pipeline
     QString makeSegment(const SegmentRecipe &recipe, const ProcessingSettings &settings, const QString &directory,
                         const QString &cacheRoot, const std::function<void(double)> &progress,
                         const SegmentChunk *chunk, const RunChoices &choices, const RunContext &run) const;
+    // The picture chain of `recipe`'s segment, its look copied into `directory` for it (and read
+    // there, unless `choices` say it was).
+    static QString segmentFilter(const SegmentRecipe &recipe, const ProcessingSettings &settings,
+                                 const QString &directory, const RunChoices &choices, const RunContext &run);
+    // Where a chunk made from its sources came out short of `frames` pictures: names the movie of
+    // `recipes` whose picture ends early, counted as its segment's own run would give it.
+    void requireWholeSources(const std::vector<SegmentRecipe> &recipes, const ProcessingSettings &settings,
+                             const QString &directory, const RunChoices &choices, const RunContext &run) const;
 
     // The pixel format of the segments made from `clips`: 8-bit R'G'B' when every clip's own file
     // (its prepared one when the own is gone) fits in 8 bits, 16-bit 4:4:4 otherwise. `ownProbe`

@@ -18,6 +18,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QScopeGuard>
 
 #include <atomic>
 #include <chrono>
@@ -91,9 +92,9 @@ QString chunkLabel(const FilmChunk &chunk, const QList<MediaAsset> &clips)
 
 // The pixel format each segment is kept in. The segments that are joined into one stream hold a
 // single format: all of them in a film encoded in one run (as the render decided), those of one
-// chunk in a film encoded in chunks (ChunkSetup::formats), the hook opening's too: its graph takes
-// 8-bit R'G'B' ones to the deeper picture for the dissolve alone (AssemblyGraph::dissolveInput),
-// which costs less than keeping and reading its segments at 16 bits.
+// chunk in a film encoded in chunks (ChunkSetup::formats), the hook opening's too, whose run makes
+// them from their sources: its graph takes 8-bit R'G'B' ones to the deeper picture for the
+// dissolve alone (AssemblyGraph::dissolveInput).
 std::vector<std::optional<QString>> segmentFormats(const SegmentForm &form, qsizetype count, const ChunkSetup *chunks)
 {
     std::vector<std::optional<QString>> formats(static_cast<size_t>(count), form.pixelFormat);
@@ -304,14 +305,23 @@ private:
         }
     }
 
-    // Every look the segments to render blend is read once, before any of them starts: a broken
-    // one fails the render at once, and the segments need not each read their own copy.
+    // Every look the segments to render blend (the opening's made from its sources included) is
+    // read once, before any of them starts: a broken one fails the render at once, and the
+    // segments need not each read their own copy.
     void checkLooks(const PartsPlan &parts) const
     {
+        QList<bool> rendered;
+        for (const PartsPlan::Source source : parts.segments)
+            rendered.append(source == PartsPlan::Source::made);
+        for (qsizetype c = 0; c < m_films.size(); ++c) {
+            if (m_films.at(c).opening && parts.chunks.at(c) == PartsPlan::Source::made) {
+                for (int n : m_films.at(c).segments)
+                    rendered[n] = true;
+            }
+        }
         QStringList looks;
         for (const SegmentRecipe &recipe : m_recipes) {
-            if (parts.segments.at(recipe.index) != PartsPlan::Source::made
-                || !SegmentArguments::appliesLook(recipe.grade, recipe.stylish)
+            if (!rendered.at(recipe.index) || !SegmentArguments::appliesLook(recipe.grade, recipe.stylish)
                 || looks.contains(recipe.grade->stylishLUT)) {
                 continue;
             }
@@ -377,10 +387,23 @@ private:
         segmentThere(run.segment);
     }
 
-    // The threads `run` takes as it starts now, taking its own runs off those still to start.
+    // The threads `run` takes as it starts now, its own runs moved from those still to start to
+    // those going until it ends (`ended`). Counted under one lock: two runs that start together
+    // each see the other, going or still to start, where the slots taken would count neither
+    // before it held one, and each would take the machine as if alone.
     int threadsNow(const PartsPlan::Run &run)
     {
-        return m_parts->threadsAtStart(run, m_slots->taken(), m_toStart -= run.pieces);
+        const std::lock_guard guard(m_startLock);
+        m_toStart -= run.pieces;
+        const int threads = m_parts->threadsAtStart(run, m_going, m_toStart);
+        m_going += run.pieces;
+        return threads;
+    }
+
+    void ended(const PartsPlan::Run &run)
+    {
+        const std::lock_guard guard(m_startLock);
+        m_going -= run.pieces;
     }
 
     // A chunk made from its segments is made by whichever comes last: its place in the order, or
@@ -421,6 +444,7 @@ private:
         const SegmentRecipe &recipe = m_recipes[size_t(run.segment)];
         RunChoices choices;
         choices.threads = threadsNow(run);
+        const auto end = qScopeGuard([&] { ended(run); });
         choices.pieces = run.pieces;
         choices.runSlots = m_slots;
         choices.looksChecked = true;
@@ -467,29 +491,46 @@ private:
         return output;
     }
 
-    // Makes chunk `number` from its segments once they are there.
+    // Makes chunk `number` from its segments once they are there; the opening's from its sources.
     void makeChunk(int number)
     {
         const int position = m_chunkReport[size_t(number)];
         const FilmChunk &chunk = m_films.at(number);
         QStringList inputs;
+        std::vector<SegmentRecipe> sources;
         for (int n : chunk.segments) {
+            if (chunk.opening) {
+                sources.push_back(m_recipes[size_t(n)]);
+                continue;
+            }
             m_ready[size_t(n)].wait(*m_group);
             inputs.append(m_segmentFiles[size_t(n)]);
         }
         RunChoices choices;
         const PartsPlan::Run *own = m_chunkStarts[size_t(number)].run;
-        // One that its segment's run was to write, and could not in pieces, follows that run.
-        const int running = std::min(m_slots->taken() + 1 + m_toStart, m_parts->shares.runsAtOnce);
-        choices.threads = own ? threadsNow(*own)
-                              : SegmentConcurrency::chunkThreads(m_parts->shares, running, chunk.opening);
+        if (own) {
+            choices.threads = threadsNow(*own);
+        } else {
+            // One that its segment's run was to write, and could not in pieces, follows that run.
+            const std::lock_guard guard(m_startLock);
+            const int running = std::min(m_going + 1 + m_toStart, m_parts->shares.runsAtOnce);
+            choices.threads = SegmentConcurrency::chunkThreads(m_parts->shares, running, chunk.opening);
+        }
+        const auto end = qScopeGuard([&] {
+            if (own)
+                ended(*own);
+        });
         choices.runSlots = m_slots;
-        const QString label = chunkLabel(chunk, m_all);
+        choices.looksChecked = true;
+        const QString stage = QStringLiteral("Encoding ") + chunkLabel(chunk, m_all);
         QString file;
         try {
-            file = kinoloom::makeChunk(m_pipeline, m_plan, *m_chunks, number, m_chunkKeys.at(number), inputs,
-                                       m_job.folder(), QStringLiteral("Encoding ") + label,
-                                       m_reports->progress(position), choices, reporting(position));
+            file = chunk.opening
+                ? makeOpening(m_pipeline, m_plan, *m_chunks, number, m_chunkKeys.at(number), sources, m_job.folder(),
+                              stage, m_reports->progress(position), choices, reporting(position))
+                : kinoloom::makeChunk(m_pipeline, m_plan, *m_chunks, number, m_chunkKeys.at(number), inputs,
+                                      m_job.folder(), stage, m_reports->progress(position), choices,
+                                      reporting(position));
         } catch (const CancellationError &) {
             throw;
         } catch (...) {
@@ -563,7 +604,10 @@ private:
     const PartsPlan *m_parts = nullptr;
     std::mutex m_chunkLock;
     std::vector<ChunkStart> m_chunkStarts;
-    std::atomic<int> m_toStart = 0; // runs, a segment's pieces each counted
+    std::mutex m_startLock;
+    // Runs, a segment's pieces each counted.
+    int m_toStart = 0;
+    int m_going = 0;
     std::atomic<int> m_failedChunk = -1;
     std::shared_ptr<RunSlots> m_slots;
     std::shared_ptr<ProcessRunner> m_group;

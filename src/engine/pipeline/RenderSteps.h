@@ -149,8 +149,8 @@ struct ChunkSetup
     static ChunkSetup make(const Pipeline &pipeline, const RenderPlan &plan, const ClipProbes &probes,
                            const QString &job);
 
-    // The graph of chunk `number` made from its segments: their concat inputs first (the hooks'
-    // and the clips' for the opening), then the card's.
+    // The graph of chunk `number`: made from its segments, their concat input first, then the
+    // card's; the opening's, made from its sources, the card's first.
     AssemblyGraph graphOf(int number, int fps) const;
     // The input arguments of the card.
     QStringList titlesInput(int fps) const;
@@ -164,6 +164,15 @@ struct ChunkSetup
 QString makeChunk(const Pipeline &pipeline, const RenderPlan &plan, const ChunkSetup &setup, int number,
                   const QString &key, const QStringList &segments, const QString &job, const QString &stage,
                   const std::function<void(double)> &progress, const RunChoices &choices, const RunContext &run);
+
+// The hook opening's chunk, `number`, made in one run straight from the sources of its segments
+// (`recipes`, in the order they play), which it keeps none of: the hooks and the clips the
+// dissolve reaches are decoded once, and the dissolve is timed on their frames' own times. The
+// rest as makeChunk.
+QString makeOpening(const Pipeline &pipeline, const RenderPlan &plan, const ChunkSetup &setup, int number,
+                    const QString &key, const std::vector<SegmentRecipe> &recipes, const QString &job,
+                    const QString &stage, const std::function<void(double)> &progress, const RunChoices &choices,
+                    const RunContext &run);
 
 // Segments and chunks (RenderParts.cpp): every clip and opening hook as a lossless segment, taken
 // from the cache, from an interrupted render, or rendered and committed, and, with `chunks`, every

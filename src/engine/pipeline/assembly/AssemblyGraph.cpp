@@ -41,7 +41,7 @@ QString AssemblyGraph::pictureText() const
     QString picture = pictureSource;
     if (hookOpening) {
         const QString side = dissolveInput.isEmpty() ? QString() : dissolveInput + QLatin1Char(',');
-        graph += QStringLiteral("[0:v]") + side + QStringLiteral("settb=AVTB,setpts=PTS-STARTPTS[v0];[1:v]") + side
+        graph += hooksPicture + side + QStringLiteral("settb=AVTB,setpts=PTS-STARTPTS[v0];") + filmPicture + side
             + QStringLiteral("settb=AVTB,setpts=PTS-STARTPTS[v1];[v0][v1]xfade=transition=fadeblack:duration=")
             + number(crossfade) + QStringLiteral(":offset=") + number(offset) + QStringLiteral("[sequence];");
         picture = QStringLiteral("[sequence]");
@@ -98,8 +98,9 @@ QString AssemblyGraph::untitledPicture() const
 
 QString AssemblyGraph::openingSoundText() const
 {
-    return QStringLiteral("[0:a]asetpts=PTS-STARTPTS[a0];[1:a]asetpts=PTS-STARTPTS[a1];[a0][a1]acrossfade=d=")
-        + number(crossfade) + QStringLiteral("[sequenceAudio]");
+    return hooksSound + QStringLiteral("asetpts=PTS-STARTPTS[a0];") + filmSound
+        + QStringLiteral("asetpts=PTS-STARTPTS[a1];[a0][a1]acrossfade=d=") + number(crossfade)
+        + QStringLiteral("[sequenceAudio]");
 }
 
 QString AssemblyGraph::soundText(const QString &sound) const

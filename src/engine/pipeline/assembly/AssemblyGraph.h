@@ -14,6 +14,12 @@ namespace kinoloom {
 struct AssemblyGraph
 {
     bool hookOpening = false; // inputs 0 (hooks) and 1 (film) instead of the picture input
+    // Where the opening's two sides come from: those inputs' streams, or labels of a graph that
+    // makes them in the same run.
+    QString hooksPicture = QStringLiteral("[0:v]");
+    QString filmPicture = QStringLiteral("[1:v]");
+    QString hooksSound = QStringLiteral("[0:a]");
+    QString filmSound = QStringLiteral("[1:a]");
     // Filters that take each side of the dissolve to 16-bit Y'CbCr, where it has always been made
     // (a fade there goes toward a darker black than in R'G'B'); empty where the segments are kept so.
     QString dissolveInput;

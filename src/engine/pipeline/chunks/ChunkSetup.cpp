@@ -71,7 +71,15 @@ AssemblyGraph ChunkSetup::graphOf(int number, int fps) const
     chunkGraph.showsTitles = chunk.showsTitles;
     chunkGraph.hookOpening = chunk.opening;
     chunkGraph.pictureSource = QStringLiteral("[0:v]");
-    chunkGraph.titlesInput = chunk.opening ? 2 : 1;
+    chunkGraph.titlesInput = 1;
+    if (chunk.opening) {
+        // Made straight from its sources (makeOpening): the card comes first, their inputs after it.
+        chunkGraph.hooksPicture = QStringLiteral("[hooks]");
+        chunkGraph.filmPicture = QStringLiteral("[clips]");
+        chunkGraph.hooksSound = QStringLiteral("[hooksSound]");
+        chunkGraph.filmSound = QStringLiteral("[clipsSound]");
+        chunkGraph.titlesInput = 0;
+    }
     if (formats.at(number) == SegmentArguments::filmPixelFormat) {
         chunkGraph.inFilmPixels = true;
         chunkGraph.pictureTail = frameTags;

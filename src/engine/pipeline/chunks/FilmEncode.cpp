@@ -4,6 +4,8 @@
 #include "engine/pipeline/RunContext.h"
 #include "engine/pipeline/chunks/ChunkArguments.h"
 #include "engine/pipeline/segments/RunChoices.h"
+#include "engine/pipeline/segments/SegmentArguments.h"
+#include "engine/pipeline/segments/SegmentRecipe.h"
 #include "engine/process/ProcessRunner.h"
 #include "model/StudioError.h"
 
@@ -13,45 +15,28 @@
 
 namespace kinoloom {
 
-// The film's own encode: each chunk encoded from its segments where no segment's run wrote it
-// (SegmentRender.cpp), side by side, then the chunks joined without encoding again.
-QString makeChunk(const Pipeline &pipeline, const RenderPlan &plan, const ChunkSetup &setup, int number,
-                  const QString &key, const QStringList &segments, const QString &job, const QString &stage,
-                  const std::function<void(double)> &progress, const RunChoices &choices, const RunContext &run)
-{
-    const int fps = plan.settings.fps;
-    const FilmChunk &chunk = setup.chunks.at(number);
-    const QString name = QStringLiteral("chunk-%1.").arg(number);
-    QStringList inputs;
-    if (chunk.opening) {
-        const qsizetype hooks = plan.openingHooks.size();
-        inputs += Pipeline::concatInput(
-            Pipeline::concatList(segments.mid(0, hooks), job, name + QStringLiteral("hooks")));
-        inputs += Pipeline::concatInput(Pipeline::concatList(segments.mid(hooks), job, name + QStringLiteral("clips")));
-    } else {
-        inputs += Pipeline::concatInput(Pipeline::concatList(segments, job, name + QStringLiteral("segments")));
-    }
-    if (chunk.showsTitles)
-        inputs += setup.titlesInput(fps);
-    const AssemblyGraph graph = setup.graphOf(number, fps);
-    QString text = graph.pictureText();
-    QString sound;
-    if (chunk.opening) {
-        text += QLatin1Char(';') + graph.openingSoundText();
-        sound = QStringLiteral("[sequenceAudio]");
-    }
+namespace {
 
+// Encodes chunk `number` by `arguments` (which write the chunk's partial file), commits it in job
+// folder `job` and offers it to the cache. Returns the chunk's file. `whole`, given the pictures
+// the run wrote, throws where they are not the whole chunk.
+QString encodeChunk(const Pipeline &pipeline, const RenderPlan &plan, int number, const QString &key,
+                    const std::function<QStringList(const QString &partial)> &arguments, double length,
+                    const QString &job, const QString &stage, const std::function<void(double)> &progress,
+                    const RunChoices &choices, const RunContext &run, const std::function<void(qint64)> &whole = {})
+{
     const QString partial = Pipeline::jobChunkPartialFile(job, number);
     QFile::remove(partial);
     // What a failed or cancelled run leaves can never be used.
     auto removePartial = qScopeGuard([&] { QFile::remove(partial); });
     {
         const RunSlots::Held slot = choices.takeSlot(*run.runner);
-        pipeline.ffmpeg(ChunkArguments::fromSegments(inputs, text, sound, setup.encoder, chunk.length(fps), partial),
-                        job, stage, chunk.length(fps), progress, choices.threads, run);
+        const qint64 written = pipeline.ffmpeg(arguments(partial), job, stage, length, progress, choices.threads, run);
+        if (QFileInfo(partial).size() <= 0)
+            throw StudioError(QStringLiteral("Encoding produced no output: ") + stage);
+        if (whole)
+            whole(written);
     }
-    if (QFileInfo(partial).size() <= 0)
-        throw StudioError(QStringLiteral("Encoding produced no output: ") + stage);
     Pipeline::commitJobChunk(job, number, key);
     removePartial.dismiss();
 
@@ -63,6 +48,85 @@ QString makeChunk(const Pipeline &pipeline, const RenderPlan &plan, const ChunkS
     else
         run.update(stage + QStringLiteral(" \u00B7 cache skipped to preserve disk space"), 1.0);
     return file;
+}
+
+// "[p0][p1]concat=n=2:v=1:a=0[label];[s0][s1]concat=n=2:v=0:a=1[labelSound];": segments `first` to
+// `first` + `count` − 1 of a sources graph, played one after another.
+QString played(qsizetype first, qsizetype count, const QString &label)
+{
+    QString pictures;
+    QString sounds;
+    for (qsizetype k = first; k < first + count; ++k) {
+        pictures += QStringLiteral("[p%1]").arg(k);
+        sounds += QStringLiteral("[s%1]").arg(k);
+    }
+    return pictures + QStringLiteral("concat=n=%1:v=1:a=0[%2];").arg(count).arg(label) + sounds
+        + QStringLiteral("concat=n=%1:v=0:a=1[%2Sound];").arg(count).arg(label);
+}
+
+} // namespace
+
+// The film's own encode: each chunk encoded from its segments where no segment's run wrote it
+// (SegmentRender.cpp), side by side, then the chunks joined without encoding again.
+QString makeChunk(const Pipeline &pipeline, const RenderPlan &plan, const ChunkSetup &setup, int number,
+                  const QString &key, const QStringList &segments, const QString &job, const QString &stage,
+                  const std::function<void(double)> &progress, const RunChoices &choices, const RunContext &run)
+{
+    const int fps = plan.settings.fps;
+    const FilmChunk &chunk = setup.chunks.at(number);
+    const QString name = QStringLiteral("chunk-%1.").arg(number);
+    QStringList inputs = Pipeline::concatInput(Pipeline::concatList(segments, job, name + QStringLiteral("segments")));
+    if (chunk.showsTitles)
+        inputs += setup.titlesInput(fps);
+    const QString graph = setup.graphOf(number, fps).pictureText();
+    return encodeChunk(
+        pipeline, plan, number, key,
+        [&](const QString &partial) {
+            return ChunkArguments::fromSegments(inputs, graph, QString(), setup.encoder, chunk.length(fps), partial);
+        },
+        chunk.length(fps), job, stage, progress, choices, run);
+}
+
+QString makeOpening(const Pipeline &pipeline, const RenderPlan &plan, const ChunkSetup &setup, int number,
+                    const QString &key, const std::vector<SegmentRecipe> &recipes, const QString &job,
+                    const QString &stage, const std::function<void(double)> &progress, const RunChoices &choices,
+                    const RunContext &run)
+{
+    const int fps = plan.settings.fps;
+    const FilmChunk &chunk = setup.chunks.at(number);
+    QStringList inputs;
+    if (chunk.showsTitles)
+        inputs += setup.titlesInput(fps);
+    QList<SegmentArguments::InGraph> segments;
+    qsizetype hooks = 0;
+    for (const SegmentRecipe &recipe : recipes) {
+        hooks += recipe.index >= plan.clips.size() ? 1 : 0;
+        segments.append({recipe.input, Pipeline::segmentFilter(recipe, plan.settings, job, choices, run),
+                         recipe.picture.pixelFormat, recipe.duration});
+    }
+    const SegmentArguments::SourcesGraph sources = SegmentArguments::sourcesGraph(segments, fps,
+                                                                                  int(inputs.size() > 0));
+    inputs += sources.arguments;
+    const AssemblyGraph graph = setup.graphOf(number, fps);
+    const QString text = sources.graph + played(0, hooks, QStringLiteral("hooks"))
+        + played(hooks, segments.size() - hooks, QStringLiteral("clips")) + graph.pictureText() + QLatin1Char(';')
+        + graph.openingSoundText();
+    // A source cut short shortens the chunk: the run that counts its pictures names it. A chunk
+    // short for any other reason is never taken for the whole.
+    const auto whole = [&](qint64 written) {
+        if (written < 0 || written >= chunk.frames)
+            return;
+        pipeline.requireWholeSources(recipes, plan.settings, job, choices, run);
+        throw StudioError(QStringLiteral("Encoding produced %1 of %2 pictures: ").arg(written).arg(chunk.frames)
+                          + stage);
+    };
+    return encodeChunk(
+        pipeline, plan, number, key,
+        [&](const QString &partial) {
+            return ChunkArguments::fromSegments(inputs, text, QStringLiteral("[sequenceAudio]"), setup.encoder,
+                                                chunk.length(fps), partial);
+        },
+        chunk.length(fps), job, stage, progress, choices, run, whole);
 }
 
 QString joinChunks(const Pipeline &pipeline, const RunContext &run, const RenderPlan &plan, const ChunkSetup &setup,

@@ -62,6 +62,13 @@ constexpr Figure filmEncoder{204, 2216, 0};
 constexpr Figure chunkFromSource{130, 2330, 85, 12};
 // Reading the lossless segments back, and the title card laid over them.
 constexpr Figure segmentsRead{0, 300, 0};
+// The hook opening made from its sources (bench_render_memory --opening: a hook and a clip of each
+// camera above, on the whole machine and on 2 processors) peaked 1580 to 2080 MiB above a chunk
+// made straight from one source (4K H.264 and HEVC 10-bit, 1 and 4 threads): through the dissolve
+// both sides are decoded and filtered at once, taken to 16-bit 4:4:4 and queued between the filters.
+constexpr Figure dissolve{0, 1950, 0};
+// A source beyond the dissolve's two: its decoder keeps its frames to the end of the run.
+constexpr Figure furtherSource{0, 400, 40};
 
 int threadsOf(int threads, int processors)
 {
@@ -105,6 +112,39 @@ qint64 RunMemory::chunk(QSize frame, int threads, int processors)
 {
     const int count = threadsOf(threads, processors);
     return ffmpegItself + figure(segmentsRead, frame, count) + figure(filmEncoder, frame, count);
+}
+
+qint64 RunMemory::opening(const QList<Source> &sources, QSize frame, int threads, int processors)
+{
+    if (sources.isEmpty())
+        return chunk(frame, threads, processors);
+    const int count = threadsOf(threads, processors);
+    const auto larger = [&frame](const Source &source) {
+        return QSize(std::max(frame.width(), source.frame.width()), std::max(frame.height(), source.frame.height()));
+    };
+    // The largest source counts as a chunk made straight from it, with the dissolve at its size;
+    // each source beyond two adds its decoder's frames, deeper ones a tenth more.
+    qsizetype largest = 0;
+    for (qsizetype n = 1; n < sources.size(); ++n) {
+        const QSize size = larger(sources.at(n));
+        const QSize most = larger(sources.at(largest));
+        if (qint64(size.width()) * size.height() > qint64(most.width()) * most.height())
+            largest = n;
+    }
+    const QSize most = larger(sources.at(largest));
+    qint64 bytes = ffmpegItself + figure(chunkFromSource, most, count);
+    if (sources.size() > 1)
+        bytes += figure(dissolve, most, count) * (sources.at(largest).deep ? 11 : 10) / 10;
+    QList<qint64> others;
+    for (qsizetype n = 0; n < sources.size(); ++n) {
+        if (n != largest)
+            others.append(figure(furtherSource, larger(sources.at(n)), count) * (sources.at(n).deep ? 11 : 10) / 10);
+    }
+    // The dissolve's other side is counted in it.
+    std::sort(others.begin(), others.end());
+    for (qsizetype n = 0; n + 1 < others.size(); ++n)
+        bytes += others.at(n);
+    return bytes;
 }
 
 } // namespace kinoloom

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QSize>
 #include <QtGlobal>
 
@@ -26,6 +27,9 @@ qint64 segment(const Source &source, QSize frame, int threads, int processors, b
 qint64 chunkAlone(const Source &source, QSize frame, int threads, int processors);
 // A run that makes a chunk of the film of `frame` pixels from its segments with `threads` threads.
 qint64 chunk(QSize frame, int threads, int processors);
+// A run that makes the hook opening's chunk of `frame` pixels straight from the `sources` of its
+// segments, one after another (two at once through the dissolve), with `threads` threads.
+qint64 opening(const QList<Source> &sources, QSize frame, int threads, int processors);
 
 } // namespace RunMemory
 

@@ -47,7 +47,7 @@ void Input::placeSound(const ProbeResult &probe)
     soundByTimestamps = !still && probe.soundApartFromPicture();
     pictureStart = soundByTimestamps ? probe.pictureStart : 0;
     soundOffset = soundByTimestamps ? probe.soundOffset : 0;
-    fileStart = soundByTimestamps ? probe.fileStart : 0;
+    fileStart = still ? 0 : probe.fileStart;
 }
 
 int zoomedDimension(double cropScale, int size)
@@ -250,9 +250,11 @@ QString origin(const Input &input)
 }
 
 // The picture chain of `input`: in a placed source's own clock, taken back to the segment's start.
-QString pictureChain(const Input &input, const QString &videoFilter)
+// In a run that reads another source so (`ownClock`), every movie's is: FFmpeg no longer takes
+// them back itself.
+QString pictureChain(const Input &input, const QString &videoFilter, bool ownClock = false)
 {
-    if (!placed(input))
+    if (!placed(input) && !(ownClock && !input.still))
         return videoFilter;
     return QStringLiteral("setpts=PTS-%1/TB,").arg(origin(input)) + videoFilter;
 }
@@ -320,6 +322,50 @@ QStringList arguments(const Input &input, int fps, const QString &videoFilter, d
     args << QStringLiteral("-map") << QStringLiteral("[v]") << QStringLiteral("-map") << sound
          << soundArguments(input, duration, ownClock) << chunk->encoder << Pipeline::losslessAudioArguments()
          << chunk->path;
+    return args;
+}
+
+SourcesGraph sourcesGraph(const QList<InGraph> &segments, int fps, int firstInput)
+{
+    QList<Input> inputs;
+    for (const InGraph &segment : segments)
+        inputs.append(segment.input);
+    SourcesGraph made;
+    made.arguments = clock(inputs);
+    const bool ownClock = !made.arguments.isEmpty();
+    int next = firstInput;
+    int silence = -1;
+    for (qsizetype k = 0; k < segments.size(); ++k) {
+        const InGraph &segment = segments.at(k);
+        const QString input = QString::number(next++);
+        made.arguments << pictureInput(segment.input, fps);
+        QString sound = input + QStringLiteral(":a:0");
+        if (!ownSound(segment.input)) {
+            if (silence < 0) {
+                made.arguments << silenceInput();
+                silence = next++;
+            }
+            sound = QString::number(silence) + QStringLiteral(":a:0");
+        }
+        // The length ends the picture and the sound as "-t" ends a segment's own run, and the
+        // picture is taken to the pixels the segment is kept in, as its encoder takes it.
+        const QString length = ffmpegNumber(segment.duration);
+        made.graph += QStringLiteral("[%1:V:0]").arg(input) + pictureChain(segment.input, segment.videoFilter, ownClock)
+            + QStringLiteral(",trim=duration=%1,format=%2[p%3];").arg(length, segment.pixelFormat).arg(k);
+        // -af's chain and "-ac 2" as the segment's run has them.
+        const QStringList soundChain = soundArguments(segment.input, segment.duration, ownClock);
+        made.graph += QLatin1Char('[') + sound + QLatin1Char(']') + soundChain.at(1)
+            + QStringLiteral(",atrim=duration=%1[s%2];").arg(length).arg(k);
+    }
+    return made;
+}
+
+QStringList pictureCountArguments(const Input &input, int fps, const QString &videoFilter, qint64 frames)
+{
+    QStringList args = clock({input}) + pictureInput(input, fps);
+    args << QStringLiteral("-vf") << pictureChain(input, videoFilter) << QStringLiteral("-map")
+         << QStringLiteral("0:V:0") << QStringLiteral("-an") << QStringLiteral("-frames:v") << ffmpegInteger(frames)
+         << QStringLiteral("-f") << QStringLiteral("null") << QStringLiteral("-");
     return args;
 }
 

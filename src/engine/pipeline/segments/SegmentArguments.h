@@ -125,6 +125,8 @@ struct Input
     bool soundByTimestamps = false;
     double pictureStart = 0;
     double soundOffset = 0;
+    // Every movie's: a run that reads a placed source reads all its inputs in their own clocks,
+    // and takes each back from there.
     double fileStart = 0;
 
     // Sets the four above from the probe of `source`.
@@ -154,6 +156,29 @@ struct ChunkOutput
 // `output`, the run writes the chunk alone, from the same pictures: its bytes are the same.
 QStringList arguments(const Input &input, int fps, const QString &videoFilter, double duration, const QString &output,
                       const QString &pixelFormat = deepPixelFormat, const std::optional<ChunkOutput> &chunk = {});
+
+// Segments made inside another run's graph, their pictures and sound as their own runs make them:
+// a chunk made straight from its sources, which keeps no segment. Segment k's picture is labelled
+// [p<k>], in its `pixelFormat`, and its sound [s<k>].
+struct InGraph
+{
+    Input input;
+    QString videoFilter;
+    QString pixelFormat;
+    double duration = 0;
+};
+struct SourcesGraph
+{
+    QStringList arguments; // the inputs and the clock they are read in
+    QString graph; // ending in ';'
+};
+// The inputs are numbered from `firstInput` on: those before are the run's own.
+SourcesGraph sourcesGraph(const QList<InGraph> &segments, int fps, int firstInput = 0);
+
+// The FFmpeg arguments (without the common prefix) that only count the pictures a segment's run
+// would give, `frames` at most: what tells, where a chunk made from its sources came out short,
+// whose picture ended early.
+QStringList pictureCountArguments(const Input &input, int fps, const QString &videoFilter, qint64 frames);
 
 // A segment's frames can be made apart and side by side: a still is the same picture frame after
 // frame, only zoomed further, and every filter of a movie's chain after its timing works on one

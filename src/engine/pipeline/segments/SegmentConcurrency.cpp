@@ -129,9 +129,7 @@ SegmentConcurrency::Shares SegmentConcurrency::forRender(const QList<double> &se
     shares.processors = std::max(machine.processors, 1);
     shares.pieces = piecesAsked > 0 ? QList<int>(segmentSeconds.size(), concurrency.pieces)
                                     : piecesFor(segmentSeconds, concurrency.runsAtOnce, concurrency.pieces);
-    // No piece is too small to be worth its run. The opening's segments, which its chunk waits
-    // for, are cut no finer than the others: they start first, and where the clips' runs fill the
-    // machine, pieces of them would wait for slots and be joined again, the opening later for it.
+    // No piece is too small to be worth its run.
     for (qsizetype n = 0; n < segmentSeconds.size() && piecesAsked == 0; ++n) {
         shares.pieces[n] = std::min(shares.pieces.at(n), piecesWorth(segmentSeconds.at(n), fps, frame));
         if (inOneRun.value(n))
@@ -146,13 +144,9 @@ SegmentConcurrency::Shares SegmentConcurrency::forRender(const QList<double> &se
     return shares;
 }
 
-int SegmentConcurrency::segmentThreads(const Shares &shares, int pieces, bool opening)
+int SegmentConcurrency::segmentThreads(const Shares &shares, int pieces)
 {
-    const int threads = pieces > 1 ? shares.pieceThreads : shares.threads;
-    // Their lossless encoder and the grade's filters share their work out by slices.
-    if (opening && shares.processors > 1 && threads > 0)
-        return std::max(threads, shares.processors / 2);
-    return threads;
+    return pieces > 1 ? shares.pieceThreads : shares.threads;
 }
 
 int SegmentConcurrency::chunkThreads(const Shares &shares, int running, bool opening)

@@ -96,13 +96,12 @@ struct SegmentConcurrency
     static Shares forRender(const QList<double> &segmentSeconds, int chunkRuns, QSize frame, int fps,
                             const Machine &machine, const std::function<qint64(int threads)> &largestRun,
                             int atMost = 0, int piecesAsked = 0, const QList<bool> &inOneRun = {});
-    // Threads of the run of a segment in `pieces` pieces. The opening's segments, which its chunk
-    // waits for, begin the longest way through the render: they take half the processors at least.
-    static int segmentThreads(const Shares &shares, int pieces, bool opening);
+    // Threads of the run of a segment in `pieces` pieces.
+    static int segmentThreads(const Shares &shares, int pieces);
     // Threads of a chunk's own run, begun while `running` runs (itself included) go: a chunk made
     // from segments comes once they are there, often with the machine half idle, and takes its
-    // share of the runs going then. The opening's is the second half of the longest way through
-    // the render, and takes half the processors at least.
+    // share of the runs going then. The opening's, made from its sources, is the longest way
+    // through the render, and takes half the processors at least.
     static int chunkThreads(const Shares &shares, int running, bool opening);
     // Threads of a run of `planned` threads that begins while `running` runs go or are still to
     // start, itself included: its share of those where that is more. Near the end of a render the

@@ -6,6 +6,7 @@
 #include "engine/pipeline/assembly/FrameRate.h"
 #include "engine/pipeline/jobs/CommittedFile.h"
 #include "engine/pipeline/segments/RenderSegmentIdentity.h"
+#include "engine/pipeline/segments/RunChoices.h"
 #include "engine/pipeline/segments/SegmentArguments.h"
 #include "engine/pipeline/segments/SegmentRecipe.h"
 #include "model/MediaAsset.h"
@@ -43,7 +44,48 @@ void requireWholePicture(const MediaService &media, const QString &segment, qint
                                QString::number(start + duration, 'f', 1)));
 }
 
+// The job folder's copy of the look `recipe`'s segment blends; empty where it blends none.
+QString lookCopy(const SegmentRecipe &recipe, const QString &directory, const RunChoices &choices,
+                 const RunContext &run)
+{
+    const std::optional<ClipGrade> &grade = recipe.grade;
+    if (!SegmentArguments::appliesLook(grade, recipe.stylish))
+        return {};
+    // Each segment its own copy: segments of one render run at once, with looks of their own.
+    const QString name = QStringLiteral("segment-%1.").arg(recipe.index)
+        + SegmentArguments::lookFileName(grade->stylishLUT);
+    const QString look = directory + QLatin1Char('/') + Pipeline::copyResource(grade->stylishLUT, name, directory);
+    if (!choices.looksChecked)
+        Pipeline::requireReadableLUT(look, grade->stylishLUT, recipe.clip.name, QStringLiteral("rendered"), run);
+    return look;
+}
+
 } // namespace
+
+QString Pipeline::segmentFilter(const SegmentRecipe &recipe, const ProcessingSettings &settings,
+                                const QString &directory, const RunChoices &choices, const RunContext &run)
+{
+    return SegmentArguments::videoFilter(recipe.clip, settings, recipe.width, recipe.height, recipe.duration,
+                                         recipe.grade, lookCopy(recipe, directory, choices, run), recipe.picture);
+}
+
+void Pipeline::requireWholeSources(const std::vector<SegmentRecipe> &recipes, const ProcessingSettings &settings,
+                                   const QString &directory, const RunChoices &choices, const RunContext &run) const
+{
+    for (const SegmentRecipe &recipe : recipes) {
+        if (recipe.clip.isImage)
+            continue;
+        const qint64 frames = std::max<qint64>(FrameRate(settings.fps).framesIn(recipe.duration), 1);
+        const qint64 counted = ffmpeg(
+            SegmentArguments::pictureCountArguments(recipe.input, settings.fps,
+                                                    segmentFilter(recipe, settings, directory, choices, run), frames),
+            directory, QStringLiteral("Checking ") + messageValue(recipe.clip.name), recipe.duration, {},
+            choices.threads, run);
+        if (counted >= 0)
+            requireWholePicture(MediaService(tools, run.runner), QString(), counted, recipe.clip.name, settings.fps,
+                                recipe.input.start, recipe.duration);
+    }
+}
 
 QString Pipeline::segmentPixelFormatOf(const QList<MediaAsset> &clips,
                                        const std::function<ProbeResult(const MediaAsset &)> &ownProbe)
@@ -143,15 +185,7 @@ QString Pipeline::makeSegment(const SegmentRecipe &recipe, const ProcessingSetti
     const double duration = recipe.duration;
     const std::optional<ClipGrade> &grade = recipe.grade;
     const SegmentArguments::SourcePicture &picture = recipe.picture;
-    QString look;
-    if (SegmentArguments::appliesLook(grade, recipe.stylish)) {
-        // Each segment its own copy: segments of one render run at once, with looks of their own.
-        const QString name = QStringLiteral("segment-%1.").arg(index)
-            + SegmentArguments::lookFileName(grade->stylishLUT);
-        look = directory + QLatin1Char('/') + copyResource(grade->stylishLUT, name, directory);
-        if (!choices.looksChecked)
-            requireReadableLUT(look, grade->stylishLUT, clip.name, QStringLiteral("rendered"), run);
-    }
+    const QString look = lookCopy(recipe, directory, choices, run);
     const QString filter = SegmentArguments::videoFilter(clip, settings, width, height, duration, grade, look, picture);
 
     // FFmpeg writes under a temporary name: only a finished run becomes segment-<index>.mkv, so a
