@@ -747,17 +747,25 @@ void tst_ConcurrentSegments::runSlotsHoldTheRunsAtTheirCount()
 {
     RunSlots pool(3);
     const auto runner = std::make_shared<ProcessRunner>();
+    constexpr int count = 12;
     std::atomic<int> running = 0;
+    std::atomic<int> left = count;
     std::atomic<int> most = 0;
     std::vector<std::thread> pieces;
-    for (int k = 0; k < 12; ++k) {
+    for (int k = 0; k < count; ++k) {
         pieces.emplace_back([&] {
             const RunSlots::Held slot = pool.take(*runner);
             const int now = ++running;
             for (int seen = most; now > seen && !most.compare_exchange_weak(seen, now);) {
             }
+            // Each holds its slot until the pool is full, however slowly the threads come on a
+            // loaded machine, then a moment longer: a pool that let one more in would show it.
+            const auto deadline = std::chrono::steady_clock::now() + kinoloom::test::patience(10s);
+            while (running < std::min(3, left.load()) && std::chrono::steady_clock::now() < deadline)
+                std::this_thread::sleep_for(1ms);
             std::this_thread::sleep_for(5ms);
             --running;
+            --left;
         });
     }
     for (std::thread &piece : pieces)

@@ -490,7 +490,7 @@ private Q_SLOTS:
         QVERIFY(alive(child));
         ::kill(pid_t(helper.processId()), SIGKILL);
         QVERIFY(helper.waitForFinished(kinoloom::test::patience(10000)));
-        const bool gone = goneWithin(child, 10s);
+        const bool gone = goneWithin(child, kinoloom::test::patience(10s));
         if (!gone)
             ::kill(pid_t(child), SIGKILL);
         QVERIFY(gone);

@@ -6,6 +6,7 @@
 #include "model/settings/WorkflowStore.h"
 #include "session/ProjectReactions.h"
 #include "session/StudioModel.h"
+#include "support/EventTurns.h"
 #include "support/MediaFixtures.h"
 #include "support/TestSupport.h"
 
@@ -277,7 +278,8 @@ private Q_SLOTS:
         model->editProject([](StudioProject &project) { project.publish.madeForKids = project.publish.madeForKids; });
         QCOMPARE(saved.count(), 0);
         QTRY_COMPARE(saved.count(), 1);
-        QTest::qWait(0);
+        // Whatever the save queued has run: a write still to come would have come.
+        QVERIFY(kinoloom::test::queuedCallsRan(*model));
         QCOMPARE(workflowWrites.count(), rewrites);
         QCOMPARE(settingsWrites.count(), rewrites);
         QCOMPARE(ProjectStore::open(*model->root()).name, model->project().name);

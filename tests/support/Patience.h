@@ -8,8 +8,10 @@
 //
 // Every test is compiled with this header included ahead of its own (tests/CMakeLists.txt),
 // so the QTRY_ macros below, with the limit each test states scaled, replace Qt's own, which wait
-// five seconds unless told otherwise. Waits for a thing that must NOT happen (a signal that stays
-// away for a moment) keep their plain limit: a slow machine cannot make them fail.
+// five seconds unless told otherwise. A thing that must NOT happen is not waited for by a fixed
+// sleep, which a slow machine passes without the thing having had its chance: the test waits
+// until the event loop has run what could make it happen, or until a spy has come to rest, both
+// with limits stretched the same way (EventTurns.h).
 
 #include <QtTest/qtestcase.h>
 
