@@ -96,9 +96,14 @@ private:
             ++atOnce;
             const std::lock_guard guard(m_lock);
             Run &run = m_runs[entry.toLatin1() + ':' + rest.at(19)];
+            // Read until it is there: a run seen while it is replaced by FFmpeg or while it ends
+            // has no command line yet, or none any more.
             if (run.arguments.isEmpty()) {
-                for (const QByteArray &argument : read(QStringLiteral("/proc/%1/cmdline").arg(pid)).split('\0'))
-                    run.arguments.append(QString::fromLocal8Bit(argument));
+                const QByteArray line = read(QStringLiteral("/proc/%1/cmdline").arg(pid));
+                for (const QByteArray &argument : line.split('\0')) {
+                    if (!line.isEmpty())
+                        run.arguments.append(QString::fromLocal8Bit(argument));
+                }
             }
             run.peak = std::max(run.peak, peak);
         }

@@ -562,8 +562,10 @@ void tst_ConcurrentSegments::theFilmIsTheSameWhicheverWayItRenders()
     const ExportRecord after = test::explained(
         [&] { return second.pipeline().render(project, together.path(), false, false, QSize(320, 180)); });
 
+    // The still's segment: the hook and the clip it dissolves into are read straight from their
+    // sources by the opening's run.
     QCOMPARE(first.segmentStages(), second.segmentStages());
-    QCOMPARE(second.segmentStages().size(), 3);
+    QCOMPARE(second.segmentStages().size(), 1);
     const QByteArray hashes = test::decodedHashes(before.path);
     QVERIFY(hashes.count('\n') > 30);
     QCOMPARE(test::decodedHashes(after.path), hashes);

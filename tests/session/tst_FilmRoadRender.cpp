@@ -27,10 +27,13 @@ using namespace kinoloom::test;
 // exported was killed.
 namespace {
 
-bool hasSegmentKey(const QString &folder)
+// Whether a render job under `folder` has committed a piece of its work: a segment, or a chunk
+// made without one.
+bool hasCommittedWork(const QString &folder)
 {
-    QDirIterator found(QDir(folder).filePath(QStringLiteral(".KinoloomRender")), {QStringLiteral("segment-0.key")},
-                       QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    QDirIterator found(QDir(folder).filePath(QStringLiteral(".KinoloomRender")),
+                       {QStringLiteral("segment-*.key"), QStringLiteral("chunk-*.key")}, QDir::Files | QDir::Hidden,
+                       QDirIterator::Subdirectories);
     return found.hasNext();
 }
 
@@ -127,7 +130,7 @@ private Q_SLOTS:
     {
         QTest::addColumn<bool>("vidstab");
         QTest::addColumn<bool>("resumeFromRender");
-        // The render is killed after its first segment, with three still to come; vid.stab is
+        // The render is killed once it committed its first chunk, with others still to come; vid.stab is
         // killed while it reads the first clip, so clips past a second would only add its passes.
         QTest::addColumn<int>("clips");
         QTest::newRow("killed in the render") << false << true << 4;
@@ -146,7 +149,7 @@ private Q_SLOTS:
         helper.start(test::sessionHelper(), {QStringLiteral("export"), home.path(QString()), folder});
         QVERIFY(helper.waitForReadyRead(kinoloom::test::patience(60000)));
         QCOMPARE(helper.readLine().trimmed(), QByteArray("exporting"));
-        // Killed once the render wrote its first segment, or while vid.stab reads a clip. The wait
+        // Killed once the render committed its first work, or while vid.stab reads a clip. The wait
         // evaluates its condition more than once, and vid.stab's child is briefly gone between its
         // two passes and between clips, so the moment it is seen is kept.
         QMap<qint64, QString> children;
@@ -154,7 +157,7 @@ private Q_SLOTS:
         const auto reachedNow = [&] {
             children = ffmpegChildren(helper.processId());
             if (!vidstab)
-                return hasSegmentKey(QFileInfo(output).absolutePath());
+                return hasCommittedWork(QFileInfo(output).absolutePath());
             for (const QString &command : std::as_const(children)) {
                 if (command.contains(QLatin1String("vidstab")))
                     return true;
