@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 using namespace kinoloom;
 
@@ -73,6 +74,24 @@ QList<double> framePsnr(const QString &film, const QString &reference)
     return values;
 }
 
+// How far apart two pictures of one size are: the mean difference of their red, green and blue
+// values, from 0 to 255 (infinity for pictures of other sizes).
+double meanDifference(const QImage &a, const QImage &b)
+{
+    if (a.isNull() || a.size() != b.size())
+        return std::numeric_limits<double>::infinity();
+    const QImage first = a.convertToFormat(QImage::Format_RGB888);
+    const QImage second = b.convertToFormat(QImage::Format_RGB888);
+    qint64 sum = 0;
+    for (int y = 0; y < first.height(); ++y) {
+        const uchar *p = first.constScanLine(y);
+        const uchar *q = second.constScanLine(y);
+        for (int x = 0; x < first.width() * 3; ++x)
+            sum += std::abs(int(p[x]) - int(q[x]));
+    }
+    return double(sum) / (double(first.width()) * first.height() * 3);
+}
+
 MediaAsset movie(const QString &path, const QString &name, double start, double end, ClipRole role)
 {
     MediaAsset clip = MediaAsset::create(path, name, 2.0, 320, 180, 30, true, false);
@@ -97,7 +116,7 @@ private slots:
     void theSameSound();
     void itDecodesWithoutError();
     void everyFrameIsAsCloseToTheCompositeAsTheSingleEncode();
-    void thumbnailsAreTheJoinedFilmsPictures();
+    void thumbnailsAreTheFilmsPictures();
     void thumbnailsComeFromTheCacheWhereTheirChunksDo();
     void theMixedSoundComesFromTheCacheWhileItIsTheSame();
     void aChunkMadeFromItsSegmentIsTheOneItsRunMade();
@@ -111,6 +130,7 @@ private:
     QTemporaryDir m_media;
     QTemporaryDir m_root;
     StudioProject m_project;
+    ExportRecord m_losslessRecord;
     QString m_lossless; // the composite, lossless
     QString m_single; // encoded in one run
     QString m_chunked;
@@ -160,7 +180,8 @@ void tst_ChunkedFilm::initTestCase()
     settings.lutStrength = 60;
     settings.setGradeToAll(true);
 
-    m_lossless = render(project, ExportCodec::ffv1, true).path;
+    m_losslessRecord = render(project, ExportCodec::ffv1, true);
+    m_lossless = m_losslessRecord.path;
     m_single = render(project, ExportCodec::h264, false).path;
     m_chunkedRecord = render(project, ExportCodec::h264, true);
     m_chunked = m_chunkedRecord.path;
@@ -241,22 +262,50 @@ void tst_ChunkedFilm::everyFrameIsAsCloseToTheCompositeAsTheSingleEncode()
     }
 }
 
-// The candidates are taken from the chunks while they are joined: each is the picture that a
-// seek into the joined film finds.
-void tst_ChunkedFilm::thumbnailsAreTheJoinedFilmsPictures()
+// Each candidate is the film's picture at its moment, taken by the run that encodes its chunk: the
+// very picture where the film is lossless; where it is H.264, the encoder's picture, which the
+// film's decodes to within the encoding's loss, far nearer to it than a frame before or after.
+void tst_ChunkedFilm::thumbnailsAreTheFilmsPictures()
 {
     const QList<double> times = Pipeline::thumbnailTimes(m_timeline.total(), m_timeline.offset(), true);
-    QCOMPARE(m_chunkedRecord.thumbnails.size(), times.size());
     const QTemporaryDir folder;
-    for (qsizetype n = 0; n < times.size(); ++n) {
-        const QString fromFilm = folder.filePath(QStringLiteral("film-%1.jpg").arg(n));
+    const auto filmPicture = [&](const QString &film, double seconds) {
+        const QString path = folder.filePath(QStringLiteral("film.jpg"));
         test::toolOutput(QStringLiteral("ffmpeg"),
-                         thumbnailCommand(m_chunked, fromFilm, times[n], QStringLiteral("1280:-2"),
+                         thumbnailCommand(film, path, std::max(seconds, 0.0), QStringLiteral("1280:-2"),
                                           OutputColour::videoCoding(QSize(320, 180)),
                                           {QStringLiteral("-q:v"), QStringLiteral("3")}));
+        return QImage(path);
+    };
+    QCOMPARE(m_losslessRecord.thumbnails.size(), times.size());
+    QCOMPARE(m_chunkedRecord.thumbnails.size(), times.size());
+    int moving = 0;
+    int decoded = 0;
+    for (qsizetype n = 0; n < times.size(); ++n) {
+        const QString at = QStringLiteral("at %1 s").arg(times[n]);
+        const QImage lossless(m_losslessRecord.thumbnails[n]);
+        QVERIFY2(!lossless.isNull() && lossless == filmPicture(m_lossless, times[n]), qPrintable(at));
+
         const QImage taken(m_chunkedRecord.thumbnails[n]);
-        QVERIFY2(!taken.isNull() && taken == QImage(fromFilm), qPrintable(QStringLiteral("at %1 s").arg(times[n])));
+        QVERIFY2(!taken.isNull(), qPrintable(at));
+        const QImage film = filmPicture(m_chunked, times[n]);
+        const double own = meanDifference(taken, film);
+        decoded += taken == film ? 1 : 0;
+        const double before = meanDifference(taken, filmPicture(m_chunked, times[n] - 1.0 / 30));
+        const double after = meanDifference(taken, filmPicture(m_chunked, times[n] + 1.0 / 30));
+        // Half a value is far more than the encoding loses, and less than the film moves from
+        // one picture to the next, where it moves.
+        QVERIFY2(own < 0.5,
+                 qPrintable(at
+                            + QStringLiteral(": %1 off the film's picture, %2 off the one before, %3 off the one after")
+                                  .arg(own)
+                                  .arg(before)
+                                  .arg(after)));
+        moving += std::min(before, after) > 0.5 ? 1 : 0;
     }
+    QVERIFY2(moving >= 4, "most moments move from one picture to the next");
+    // Not one was decoded from the film: its runs took them.
+    QCOMPARE(decoded, 0);
 }
 
 // A re-export takes a thumbnail candidate from the render cache where the chunk its picture
@@ -265,9 +314,6 @@ void tst_ChunkedFilm::thumbnailsAreTheJoinedFilmsPictures()
 void tst_ChunkedFilm::thumbnailsComeFromTheCacheWhereTheirChunksDo()
 {
     QCOMPARE(m_chunkedRecord.thumbnails.size(), 8);
-    QList<QByteArray> taken;
-    for (const QString &thumbnail : std::as_const(m_chunkedRecord.thumbnails))
-        taken.append(test::readFile(thumbnail));
     const QDir cache(QDir(m_root.path()).filePath(QStringLiteral("Cache/Render/Thumbnails")));
     const auto cached = [&cache] { return cache.entryList({QStringLiteral("*.jpg")}, QDir::Files); };
     // The lossless film's eight and the chunked H.264 film's eight; the film encoded in one run
@@ -293,10 +339,24 @@ void tst_ChunkedFilm::thumbnailsComeFromTheCacheWhereTheirChunksDo()
     plant();
     QCOMPARE(delivered(render(m_project, ExportCodec::h264, true)), QList<QByteArray>(8, planted));
 
-    // Cut short, a cached picture is taken again from the film.
+    // Cut short, a cached picture is taken again, from its chunk as it is cached: the picture a
+    // seek into the film finds.
     for (const QString &name : cached())
         QVERIFY(QFile::resize(cache.filePath(name), 100));
-    QCOMPARE(delivered(render(m_project, ExportCodec::h264, true)), taken);
+    const ExportRecord again = render(m_project, ExportCodec::h264, true);
+    const QList<double> moments = Pipeline::thumbnailTimes(m_timeline.total(), m_timeline.offset(), true);
+    QCOMPARE(again.thumbnails.size(), moments.size());
+    const QTemporaryDir folder;
+    for (qsizetype n = 0; n < moments.size(); ++n) {
+        const QString fromFilm = folder.filePath(QStringLiteral("film-%1.jpg").arg(n));
+        test::toolOutput(QStringLiteral("ffmpeg"),
+                         thumbnailCommand(m_chunked, fromFilm, moments[n], QStringLiteral("1280:-2"),
+                                          OutputColour::videoCoding(QSize(320, 180)),
+                                          {QStringLiteral("-q:v"), QStringLiteral("3")}));
+        const QImage retaken(again.thumbnails[n]);
+        QVERIFY2(!retaken.isNull() && retaken == QImage(fromFilm),
+                 qPrintable(QStringLiteral("at %1 s").arg(moments[n])));
+    }
 
     // After a change to one clip, the candidates inside its chunk are taken again, the others
     // come from the cache.

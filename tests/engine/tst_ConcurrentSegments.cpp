@@ -514,8 +514,15 @@ void tst_ConcurrentSegments::aLoneSegmentToRenderHasTheMachineToItself()
     QFile file(ffmpeg.mark(QStringLiteral("arguments-1")));
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QStringList arguments = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
-    // The run's own threads; its chunk is encoded on the threads every chunk is.
-    const qsizetype chunk = arguments.indexOf(QStringLiteral("[v]"));
+    // The run's own threads; its chunk (the output that maps the chunk's picture, or that picture
+    // passed on where the run takes thumbnail candidates from it) is encoded on the threads every
+    // chunk is.
+    qsizetype chunk = -1;
+    for (qsizetype i = 1; i < arguments.size() && chunk < 0; ++i) {
+        if (arguments.at(i - 1) == QStringLiteral("-map")
+            && (arguments.at(i) == QStringLiteral("[v]") || arguments.at(i) == QStringLiteral("[filmForThumbnails]")))
+            chunk = i;
+    }
     QVERIFY(chunk > 0);
     for (const QString &option : {QStringLiteral("-threads"), QStringLiteral("-filter_threads")}) {
         for (qsizetype i = 0; i + 1 < arguments.size(); ++i) {

@@ -42,7 +42,12 @@ struct Mishap
         const QByteArray from = QFile::encodeName(folder);
         const QByteArray to = QFile::encodeName(elsewhere);
         if (action == QLatin1String("delete")) {
-            QDir(folder).removeRecursively();
+            // Gone at once, as the render sees it: removed file by file in its place, the folder
+            // would stay wherever the render's other tasks wrote into it meanwhile, a race between
+            // the two, not the render's doing.
+            const QString removed = folder + QStringLiteral(".removed");
+            std::rename(from.constData(), QFile::encodeName(removed).constData());
+            QDir(removed).removeRecursively();
         } else if (action == QLatin1String("unlock")) {
             QFile::remove(QDir(folder).filePath(ProjectLock::filename));
             fileAtTheTime = readFile(ProjectStore::filePath(folder));

@@ -79,7 +79,7 @@ ExportRecord Pipeline::render(const StudioProject &project, const QString &proje
             return;
         }
         // The render reports alone; what is left of the candidates is reported once the join ends.
-        thumbnails = takeChunkThumbnails(*this, run.unheard(), plan, job.folder(), chunks.chunks, arrivals);
+        thumbnails = takeChunkThumbnails(*this, run.unheard(), plan, job.folder(), chunks, arrivals);
     });
     if (plan.output != RenderOutput::preview) {
         update(thumbnailStage(), 1.0);

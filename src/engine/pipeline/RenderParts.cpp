@@ -272,7 +272,7 @@ private:
         m_arrivals->setKeys(m_chunkKeys);
         for (qsizetype c = 0; c < m_films.size(); ++c) {
             if (!m_chunkFiles.at(c).isEmpty())
-                m_arrivals->arrive(int(c), m_chunkFiles.at(c));
+                m_arrivals->arrive(int(c), m_chunkFiles.at(c), false);
         }
     }
 
@@ -488,6 +488,8 @@ private:
         if (graph.showsTitles)
             output.titles = m_chunks->titlesInput(fps());
         output.encoder = m_chunks->encoder;
+        if (firstFrame == 0 && frames == chunk.frames)
+            output.pictures = m_chunks->picturesOf(number, QStringLiteral("[v]"));
         return output;
     }
 
@@ -550,11 +552,12 @@ private:
         done(m_soundReport);
     }
 
+    // A chunk this render made: its run took its thumbnail candidates.
     void arrived(int chunk, const QString &file)
     {
         m_chunkFiles[chunk] = file;
         if (m_arrivals)
-            m_arrivals->arrive(chunk, file);
+            m_arrivals->arrive(chunk, file, true);
     }
 
     // What the work at `position` runs with: its place in the report, and its runs stopped with the

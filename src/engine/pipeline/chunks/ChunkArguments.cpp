@@ -47,18 +47,22 @@ QStringList withFixedThreads(QStringList picture)
 }
 
 QStringList fromSegments(const QStringList &inputs, const QString &graph, const QString &sound,
-                         const QStringList &encoder, double length, const QString &output)
+                         const QStringList &encoder, double length, const QString &output,
+                         const StreamPictures &pictures)
 {
     QStringList args = inputs;
-    args << QStringLiteral("-filter_complex") << graph << QStringLiteral("-map") << QStringLiteral("[v]")
-         << QStringLiteral("-map") << (sound.isEmpty() ? QStringLiteral("0:a:0") : sound) << QStringLiteral("-t")
-         << ffmpegNumber(length) << encoder;
+    const QString picture = pictures.graph.isEmpty() ? QStringLiteral("[v]") : pictures.passed;
+    args << QStringLiteral("-filter_complex")
+         << (pictures.graph.isEmpty() ? graph : graph + QLatin1Char(';') + pictures.graph) << QStringLiteral("-map")
+         << picture << QStringLiteral("-map") << (sound.isEmpty() ? QStringLiteral("0:a:0") : sound)
+         << QStringLiteral("-t") << ffmpegNumber(length) << encoder;
     // The segments' sound is lossless already: taken as it is, it stays exactly theirs.
     if (sound.isEmpty())
         args << QStringLiteral("-c:a") << QStringLiteral("copy");
     else
         args << Pipeline::losslessAudioArguments();
-    args << output;
+    // The chunk first: FFmpeg's progress report counts the first output's pictures.
+    args << output << pictures.outputs;
     return args;
 }
 

@@ -16,11 +16,11 @@ void ChunkArrivals::setKeys(const QStringList &keys)
     m_changed.notify_all();
 }
 
-void ChunkArrivals::arrive(int chunk, const QString &file)
+void ChunkArrivals::arrive(int chunk, const QString &file, bool made)
 {
     {
         const std::lock_guard guard(m_lock);
-        m_waiting.emplace_back(chunk, file);
+        m_waiting.push_back({chunk, file, made});
     }
     m_changed.notify_all();
 }
@@ -71,13 +71,13 @@ std::optional<QStringList> ChunkArrivals::keys(const ProcessRunner &runner)
     return m_keys;
 }
 
-std::optional<std::pair<int, QString>> ChunkArrivals::next(const ProcessRunner &runner)
+std::optional<ArrivedChunk> ChunkArrivals::next(const ProcessRunner &runner)
 {
     std::unique_lock lock(m_lock);
     wait(lock, runner, [this] { return !m_waiting.empty(); });
     if (m_waiting.empty())
         return std::nullopt;
-    std::pair<int, QString> first = m_waiting.front();
+    ArrivedChunk first = m_waiting.front();
     m_waiting.erase(m_waiting.begin());
     return first;
 }

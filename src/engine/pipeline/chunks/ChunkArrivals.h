@@ -6,12 +6,20 @@
 #include <condition_variable>
 #include <mutex>
 #include <optional>
-#include <utility>
 #include <vector>
 
 namespace kinoloom {
 
 class ProcessRunner;
+
+struct ArrivedChunk
+{
+    int chunk = 0;
+    QString file;
+    // Made by this render, whose run took the chunk's thumbnail candidates as it encoded it
+    // (ChunkSetup::thumbnails); false for a chunk taken from the cache.
+    bool made = false;
+};
 
 // The chunks of an output as its render takes them from the cache or makes them, for work that
 // can start on a chunk as soon as it is there, while later ones are still being made (the
@@ -22,7 +30,7 @@ class ChunkArrivals
 {
 public:
     void setKeys(const QStringList &keys);
-    void arrive(int chunk, const QString &file);
+    void arrive(int chunk, const QString &file, bool made);
     void close();
     void stop();
 
@@ -32,7 +40,7 @@ public:
     // A chunk that is there and was not handed out before, with its file, the first come first;
     // none once it is closed and every chunk that came was handed out. Throws CancellationError
     // once it is stopped or `runner` is cancelled.
-    std::optional<std::pair<int, QString>> next(const ProcessRunner &runner);
+    std::optional<ArrivedChunk> next(const ProcessRunner &runner);
     // Throws CancellationError once it is stopped: what waited for it ended for that reason, not
     // for a fault of its own.
     void checkStopped();
@@ -45,7 +53,7 @@ private:
     std::mutex m_lock;
     std::condition_variable m_changed;
     std::optional<QStringList> m_keys;
-    std::vector<std::pair<int, QString>> m_waiting;
+    std::vector<ArrivedChunk> m_waiting;
     bool m_closed = false;
     bool m_stopped = false;
 };

@@ -71,7 +71,7 @@ QList<FilmChunk> plan(const QList<qint64> &clipFrames, const QList<qint64> &hook
     return chunks;
 }
 
-std::optional<ChunkSeek> seekInChunks(const QList<FilmChunk> &chunks, int fps, int clock, double seconds)
+std::optional<ChunkPicture> pictureInChunks(const QList<FilmChunk> &chunks, int fps, int clock, double seconds)
 {
     if (fps <= 0 || clock <= 0 || chunks.isEmpty() || !std::isfinite(seconds))
         return std::nullopt;
@@ -87,12 +87,19 @@ std::optional<ChunkSeek> seekInChunks(const QList<FilmChunk> &chunks, int fps, i
         ++wanted;
     for (qsizetype c = 0; c < chunks.size(); ++c) {
         const FilmChunk &chunk = chunks.at(c);
-        if (wanted < chunk.firstFrame || wanted >= chunk.firstFrame + chunk.frames)
-            continue;
-        const qint64 within = wanted - chunk.firstFrame;
-        return ChunkSeek{c, within > 0 ? (double(within) - 0.5) / fps : 0.0};
+        if (wanted >= chunk.firstFrame && wanted < chunk.firstFrame + chunk.frames)
+            return ChunkPicture{c, wanted - chunk.firstFrame};
     }
     return std::nullopt;
+}
+
+std::optional<ChunkSeek> seekInChunks(const QList<FilmChunk> &chunks, int fps, int clock, double seconds)
+{
+    const std::optional<ChunkPicture> picture = pictureInChunks(chunks, fps, clock, seconds);
+    if (!picture)
+        return std::nullopt;
+    const qint64 within = picture->frame;
+    return ChunkSeek{picture->chunk, within > 0 ? (double(within) - 0.5) / fps : 0.0};
 }
 
 } // namespace kinoloom::FilmChunks

@@ -66,6 +66,16 @@ struct ChunkSeek
 };
 std::optional<ChunkSeek> seekInChunks(const QList<FilmChunk> &chunks, int fps, int clock, double seconds);
 
+// The same picture as seekInChunks finds, by its chunk and its frame there (the chunk's first, 0).
+struct ChunkPicture
+{
+    qsizetype chunk = 0;
+    qint64 frame = 0;
+
+    bool operator==(const ChunkPicture &) const = default;
+};
+std::optional<ChunkPicture> pictureInChunks(const QList<FilmChunk> &chunks, int fps, int clock, double seconds);
+
 } // namespace FilmChunks
 
 } // namespace kinoloom

@@ -8,12 +8,15 @@
 #include "engine/pipeline/chunks/ChunkArrivals.h"
 #include "engine/pipeline/delivery/ThumbnailCache.h"
 #include "engine/pipeline/delivery/ThumbnailCandidates.h"
+#include "engine/pipeline/jobs/CompleteFile.h"
 #include "engine/pipeline/segments/ConcurrentRuns.h"
 #include "engine/pipeline/segments/SegmentConcurrency.h"
 #include "engine/process/ProcessRunner.h"
+#include "model/FileOperations.h"
 #include "model/StudioError.h"
 
 #include <QDir>
+#include <QFile>
 
 #include <algorithm>
 #include <map>
@@ -139,12 +142,13 @@ QStringList takeThumbnails(const Pipeline &pipeline, const RenderPlan &plan, con
 }
 
 QStringList takeChunkThumbnails(const Pipeline &pipeline, const RunContext &run, const RenderPlan &plan,
-                                const QString &job, const QList<FilmChunk> &chunks, ChunkArrivals &arrivals)
+                                const QString &job, const ChunkSetup &setup, ChunkArrivals &arrivals)
 {
     if (plan.output == RenderOutput::preview)
         return {};
     const ThumbnailCandidates candidates(plan, job);
     const QList<ThumbnailMoment> &moments = candidates.moments;
+    const QList<FilmChunk> &chunks = setup.chunks;
     const int fps = plan.settings.fps;
     const std::optional<QStringList> keys = arrivals.keys(*run.runner);
     if (!keys)
@@ -154,7 +158,8 @@ QStringList takeChunkThumbnails(const Pipeline &pipeline, const RunContext &run,
     const int clock = ChunkArguments::movieClock(movieFile(plan, job), fps);
 
     // Each candidate whose chunks are the ones cached comes from the cache; the others wait for
-    // the chunk their seek reads, which holds the movie's pictures as they are.
+    // their chunk: one this render makes brings them, its run took them from its pictures as it
+    // encoded them; one taken from the cache is read by a seek, which finds the movie's picture.
     std::vector<std::optional<QString>> cacheKeys(size_t(moments.size()));
     // A chunk's candidates still to take: their numbers and their seeks into it.
     std::map<int, QList<std::pair<int, double>>> waiting;
@@ -176,6 +181,26 @@ QStringList takeChunkThumbnails(const Pipeline &pipeline, const RunContext &run,
         waiting[int(seek->chunk)].append({n, seek->seconds});
         ++left;
     }
+    const auto keep = [&](int n) {
+        if (cacheKeys[size_t(n)]
+            && thumbnailCache::offer(cache, *cacheKeys[size_t(n)], moments.at(n).destination, pipeline.cacheBudget)) {
+            pipeline.usedCacheFile(thumbnailCache::file(cache, *cacheKeys[size_t(n)]));
+        }
+    };
+    // The candidate `n` that the run of chunk `chunk` took, moved to its place; false where the
+    // run left no whole picture of it.
+    const auto takenByRun = [&](int chunk, int n) {
+        for (const auto &[moment, picture] : setup.thumbnails.at(size_t(chunk))) {
+            if (moment != n)
+                continue;
+            if (!completeJpeg(picture.destination))
+                return false;
+            QFile::remove(moments.at(n).destination);
+            renameFile(picture.destination, moments.at(n).destination, QStringLiteral("move"));
+            return true;
+        }
+        return false;
+    };
 
     // Taken as their chunks come, while later ones are still being made and the movie is joined:
     // the last chunks' candidates, not all eight, then follow the last chunk. Two chunks' at once
@@ -193,35 +218,37 @@ QStringList takeChunkThumbnails(const Pipeline &pipeline, const RunContext &run,
                 if (left == 0)
                     return;
             }
-            const std::optional<std::pair<int, QString>> chunk = arrivals.next(*group);
+            const std::optional<ArrivedChunk> chunk = arrivals.next(*group);
             if (!chunk)
                 return;
             QList<std::pair<int, double>> numbers;
             {
                 const std::lock_guard guard(lock);
-                numbers = waiting[chunk->first];
-                waiting.erase(chunk->first);
+                numbers = waiting[chunk->chunk];
+                waiting.erase(chunk->chunk);
             }
-            if (numbers.isEmpty())
-                continue;
-            QList<ThumbnailMoment> own;
-            for (const auto &[n, seconds] : std::as_const(numbers))
-                own.append({seconds, moments.at(n).destination, chunk->second});
-            // A chunk's candidates come from one pass over it, which its decoder's threads share,
-            // where that reads fewer of its pictures than their seeks: several in a short chunk,
-            // or close together in a longer one.
-            const bool onePass = onePassReadsLess(secondsOf(own), fps, keyFrames);
-            group->runFFmpeg(onePass ? thumbnailsCommand(chunk->second, own, candidates.size, candidates.film,
-                                                         candidates.quality, onePassDecoding)
-                                     : thumbnailSeeksCommand(QString(), own, candidates.size, candidates.film,
-                                                             candidates.quality, decoding),
-                             [](const QString &) {});
+            QList<std::pair<int, double>> seeks;
             for (const auto &[n, seconds] : std::as_const(numbers)) {
-                if (cacheKeys[size_t(n)]
-                    && thumbnailCache::offer(cache, *cacheKeys[size_t(n)], moments.at(n).destination,
-                                             pipeline.cacheBudget)) {
-                    pipeline.usedCacheFile(thumbnailCache::file(cache, *cacheKeys[size_t(n)]));
-                }
+                if (chunk->made && takenByRun(chunk->chunk, n))
+                    keep(n);
+                else
+                    seeks.append({n, seconds});
+            }
+            if (!seeks.isEmpty()) {
+                QList<ThumbnailMoment> own;
+                for (const auto &[n, seconds] : std::as_const(seeks))
+                    own.append({seconds, moments.at(n).destination, chunk->file});
+                // A chunk's candidates come from one pass over it, which its decoder's threads
+                // share, where that reads fewer of its pictures than their seeks: several in a
+                // short chunk, or close together in a longer one.
+                const bool onePass = onePassReadsLess(secondsOf(own), fps, keyFrames);
+                group->runFFmpeg(onePass ? thumbnailsCommand(chunk->file, own, candidates.size, candidates.film,
+                                                             candidates.quality, onePassDecoding)
+                                         : thumbnailSeeksCommand(QString(), own, candidates.size, candidates.film,
+                                                                 candidates.quality, decoding),
+                                 [](const QString &) {});
+                for (const auto &[n, seconds] : std::as_const(seeks))
+                    keep(n);
             }
             const std::lock_guard guard(lock);
             left -= int(numbers.size());
