@@ -327,12 +327,17 @@ void tst_FilmChunks::chunkFromItsSegments()
     QCOMPARE(ChunkArguments::fromSegments(inputs, QStringLiteral("G"), {}, encoder, 4.0,
                                           QStringLiteral("/job/chunk-2.partial.mkv")),
              expected);
-    // The opening makes its dissolve's sound in the graph.
-    const QStringList opening = ChunkArguments::fromSegments(inputs, QStringLiteral("G"),
-                                                             QStringLiteral("[sequenceAudio]"), encoder, 6.0,
-                                                             QStringLiteral("/job/chunk-0.partial.mkv"));
-    QVERIFY(opening.contains(QStringLiteral("[sequenceAudio]")));
-    QCOMPARE(opening.mid(opening.size() - 3), (QStringList{"-c:a", "pcm_s24le", "/job/chunk-0.partial.mkv"}));
+    // A chunk whose graph makes its sound maps that, kept losslessly; the opening's has none.
+    const QStringList dissolved = ChunkArguments::fromSegments(inputs, QStringLiteral("G"),
+                                                               QStringLiteral("[sequenceAudio]"), encoder, 6.0,
+                                                               QStringLiteral("/job/chunk-0.partial.mkv"));
+    QVERIFY(dissolved.contains(QStringLiteral("[sequenceAudio]")));
+    QCOMPARE(dissolved.mid(dissolved.size() - 3), (QStringList{"-c:a", "pcm_s24le", "/job/chunk-0.partial.mkv"}));
+    const QStringList opening = ChunkArguments::fromSegments(inputs, QStringLiteral("G"), ChunkArguments::noSound,
+                                                             encoder, 6.0, QStringLiteral("/job/chunk-0.partial.mkv"));
+    QCOMPARE(opening.count(QStringLiteral("-map")), 1);
+    QVERIFY(!opening.contains(QStringLiteral("-c:a")));
+    QCOMPARE(opening.mid(opening.size() - 3), (QStringList{"-b:v", "45M", "/job/chunk-0.partial.mkv"}));
 }
 
 void tst_FilmChunks::concatListPlacesEachFileByItsLength()

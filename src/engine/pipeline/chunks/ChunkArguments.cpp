@@ -54,12 +54,14 @@ QStringList fromSegments(const QStringList &inputs, const QString &graph, const 
     const QString picture = pictures.graph.isEmpty() ? QStringLiteral("[v]") : pictures.passed;
     args << QStringLiteral("-filter_complex")
          << (pictures.graph.isEmpty() ? graph : graph + QLatin1Char(';') + pictures.graph) << QStringLiteral("-map")
-         << picture << QStringLiteral("-map") << (sound.isEmpty() ? QStringLiteral("0:a:0") : sound)
-         << QStringLiteral("-t") << ffmpegNumber(length) << encoder;
+         << picture;
+    if (sound != noSound)
+        args << QStringLiteral("-map") << (sound.isEmpty() ? QStringLiteral("0:a:0") : sound);
+    args << QStringLiteral("-t") << ffmpegNumber(length) << encoder;
     // The segments' sound is lossless already: taken as it is, it stays exactly theirs.
     if (sound.isEmpty())
         args << QStringLiteral("-c:a") << QStringLiteral("copy");
-    else
+    else if (sound != noSound)
         args << Pipeline::losslessAudioArguments();
     // The chunk first: FFmpeg's progress report counts the first output's pictures.
     args << output << pictures.outputs;

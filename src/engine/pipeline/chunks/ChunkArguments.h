@@ -33,8 +33,9 @@ QStringList withFixedThreads(QStringList picture);
 // The FFmpeg arguments (without the common prefix) that make a chunk of `length` seconds from
 // its segments or their sources: `inputs` (the segments' concat input or the sources, and the
 // card's where it shows), `graph` (ending in [v]) and the picture's `encoder` arguments. Its sound
-// is the segments' own, taken as it is, or `sound` (a label of the graph) where the graph makes it.
-// `pictures`, made for [v], takes pictures of the chunk as it goes by.
+// is the segments' own, taken as it is, or `sound` (a label of the graph) where the graph makes it,
+// or none with `noSound`. `pictures`, made for [v], takes pictures of the chunk as it goes by.
+inline const QString noSound = QStringLiteral("none");
 QStringList fromSegments(const QStringList &inputs, const QString &graph, const QString &sound,
                          const QStringList &encoder, double length, const QString &output,
                          const StreamPictures &pictures = {});

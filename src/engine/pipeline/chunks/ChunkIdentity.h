@@ -20,7 +20,7 @@ struct ChunkIdentity
     // The graph that composites its picture from its segments: where it starts in the film, the
     // dissolve, the frame, the card's fades, the conversion for the encoder.
     QString picture;
-    // How its sound is made from its segments': taken as it is, or the opening's dissolve.
+    // How its sound is made from its segments': taken as it is, or none (the opening).
     QString sound;
     // The encoder's arguments.
     QStringList encoder;

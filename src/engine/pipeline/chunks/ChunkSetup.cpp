@@ -98,8 +98,6 @@ AssemblyGraph ChunkSetup::graphOf(int number, int fps) const
         // Made straight from its sources (makeOpening): the card comes first, their inputs after it.
         chunkGraph.hooksPicture = QStringLiteral("[hooks]");
         chunkGraph.filmPicture = QStringLiteral("[clips]");
-        chunkGraph.hooksSound = QStringLiteral("[hooksSound]");
-        chunkGraph.filmSound = QStringLiteral("[clipsSound]");
         chunkGraph.titlesInput = 0;
     }
     if (formats.at(number) == SegmentArguments::filmPixelFormat) {
@@ -130,8 +128,9 @@ QString ChunkSetup::keyOf(int number, const QStringList &segmentKeys, int fps) c
     identity.ffmpeg = ffmpeg;
     identity.segments = segmentKeys;
     identity.picture = chunkGraph.pictureText();
+    // The opening's chunk carries no sound (makeOpening).
     if (chunk.opening)
-        identity.sound = chunkGraph.openingSoundText();
+        identity.sound = ChunkArguments::noSound;
     identity.encoder = encoder;
     if (chunk.showsTitles)
         identity.titles = titlesDigest;

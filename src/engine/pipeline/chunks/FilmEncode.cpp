@@ -56,18 +56,14 @@ QString encodeChunk(const Pipeline &pipeline, const RenderPlan &plan, int number
     return file;
 }
 
-// "[p0][p1]concat=n=2:v=1:a=0[label];[s0][s1]concat=n=2:v=0:a=1[labelSound];": segments `first` to
-// `first` + `count` − 1 of a sources graph, played one after another.
+// "[p0][p1]concat=n=2:v=1:a=0[label];": the pictures of segments `first` to `first` + `count` − 1
+// of a sources graph, played one after another.
 QString played(qsizetype first, qsizetype count, const QString &label)
 {
     QString pictures;
-    QString sounds;
-    for (qsizetype k = first; k < first + count; ++k) {
+    for (qsizetype k = first; k < first + count; ++k)
         pictures += QStringLiteral("[p%1]").arg(k);
-        sounds += QStringLiteral("[s%1]").arg(k);
-    }
-    return pictures + QStringLiteral("concat=n=%1:v=1:a=0[%2];").arg(count).arg(label) + sounds
-        + QStringLiteral("concat=n=%1:v=0:a=1[%2Sound];").arg(count).arg(label);
+    return pictures + QStringLiteral("concat=n=%1:v=1:a=0[%2];").arg(count).arg(label);
 }
 
 } // namespace
@@ -112,13 +108,15 @@ QString makeOpening(const Pipeline &pipeline, const RenderPlan &plan, const Chun
         segments.append({recipe.input, Pipeline::segmentFilter(recipe, plan.settings, job, choices, run),
                          recipe.picture.pixelFormat, recipe.duration});
     }
-    const SegmentArguments::SourcesGraph sources = SegmentArguments::sourcesGraph(segments, fps,
-                                                                                  int(inputs.size() > 0));
+    // The chunk carries no sound: the film's is mixed on its own (filmSound), and the join takes
+    // that. Made here, the dissolve's sound would read each source's sound seconds ahead of its
+    // picture, and the pictures decoded with it would wait in the graph: at 1080p, a gigabyte.
+    const SegmentArguments::SourcesGraph sources = SegmentArguments::sourcesGraph(segments, fps, int(inputs.size() > 0),
+                                                                                  false);
     inputs += sources.arguments;
     const AssemblyGraph graph = setup.graphOf(number, fps);
     const QString text = sources.graph + played(0, hooks, QStringLiteral("hooks"))
-        + played(hooks, segments.size() - hooks, QStringLiteral("clips")) + graph.pictureText() + QLatin1Char(';')
-        + graph.openingSoundText();
+        + played(hooks, segments.size() - hooks, QStringLiteral("clips")) + graph.pictureText();
     // A source cut short shortens the chunk: the run that counts its pictures names it. A chunk
     // short for any other reason is never taken for the whole.
     const auto whole = [&](qint64 written) {
@@ -132,8 +130,8 @@ QString makeOpening(const Pipeline &pipeline, const RenderPlan &plan, const Chun
     return encodeChunk(
         pipeline, plan, number, key,
         [&](const QString &partial) {
-            return ChunkArguments::fromSegments(inputs, text, QStringLiteral("[sequenceAudio]"), setup.encoder,
-                                                chunk.length(fps), partial, pictures);
+            return ChunkArguments::fromSegments(inputs, text, ChunkArguments::noSound, setup.encoder, chunk.length(fps),
+                                                partial, pictures);
         },
         pictures, chunk.length(fps), job, stage, progress, choices, run, whole);
 }

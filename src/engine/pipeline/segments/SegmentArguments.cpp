@@ -326,7 +326,7 @@ QStringList arguments(const Input &input, int fps, const QString &videoFilter, d
     return args;
 }
 
-SourcesGraph sourcesGraph(const QList<InGraph> &segments, int fps, int firstInput)
+SourcesGraph sourcesGraph(const QList<InGraph> &segments, int fps, int firstInput, bool withSound)
 {
     QList<Input> inputs;
     for (const InGraph &segment : segments)
@@ -341,7 +341,7 @@ SourcesGraph sourcesGraph(const QList<InGraph> &segments, int fps, int firstInpu
         const QString input = QString::number(next++);
         made.arguments << pictureInput(segment.input, fps);
         QString sound = input + QStringLiteral(":a:0");
-        if (!ownSound(segment.input)) {
+        if (withSound && !ownSound(segment.input)) {
             if (silence < 0) {
                 made.arguments << silenceInput();
                 silence = next++;
@@ -353,6 +353,8 @@ SourcesGraph sourcesGraph(const QList<InGraph> &segments, int fps, int firstInpu
         const QString length = ffmpegNumber(segment.duration);
         made.graph += QStringLiteral("[%1:V:0]").arg(input) + pictureChain(segment.input, segment.videoFilter, ownClock)
             + QStringLiteral(",trim=duration=%1,format=%2[p%3];").arg(length, segment.pixelFormat).arg(k);
+        if (!withSound)
+            continue;
         // -af's chain and "-ac 2" as the segment's run has them.
         const QStringList soundChain = soundArguments(segment.input, segment.duration, ownClock);
         made.graph += QLatin1Char('[') + sound + QLatin1Char(']') + soundChain.at(1)

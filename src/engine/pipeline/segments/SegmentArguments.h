@@ -175,8 +175,9 @@ struct SourcesGraph
     QStringList arguments; // the inputs and the clock they are read in
     QString graph; // ending in ';'
 };
-// The inputs are numbered from `firstInput` on: those before are the run's own.
-SourcesGraph sourcesGraph(const QList<InGraph> &segments, int fps, int firstInput = 0);
+// The inputs are numbered from `firstInput` on: those before are the run's own. Without
+// `withSound`, the graph makes their pictures only.
+SourcesGraph sourcesGraph(const QList<InGraph> &segments, int fps, int firstInput = 0, bool withSound = true);
 
 // The FFmpeg arguments (without the common prefix) that only count the pictures a segment's run
 // would give, `frames` at most: what tells, where a chunk made from its sources came out short,
