@@ -16,7 +16,6 @@
 #include "model/StudioError.h"
 
 #include <QDir>
-#include <QFile>
 
 #include <algorithm>
 #include <map>
@@ -195,8 +194,7 @@ QStringList takeChunkThumbnails(const Pipeline &pipeline, const RunContext &run,
                 continue;
             if (!completeJpeg(picture.destination))
                 return false;
-            QFile::remove(moments.at(n).destination);
-            renameFile(picture.destination, moments.at(n).destination, QStringLiteral("move"));
+            renameFile(picture.destination, moments.at(n).destination, QStringLiteral("move a thumbnail candidate to"));
             return true;
         }
         return false;
