@@ -245,14 +245,14 @@ void tst_PartsPlan::thePlanReadsAsText()
     QCOMPARE(
         plan.describe(),
         QStringLiteral("8 segments, 5 chunks; 8 processors, 8 runs at once, 3 tasks under way at once\n"
-                       "memory: up to 2904 MiB for the runs at once, of 16384 MiB the render may use\n"
+                       "memory: up to 3064 MiB for the runs at once, of 16384 MiB the render may use\n"
                        "reused: chunks 1, 3, 4, 5\n"
                        "reused: segment 2\n"
                        "not needed: segments 1, 4, 5, 6, 7, 8\n"
                        "made, in the order they start:\n"
                        "  1. segment 3 (clip 3 · clip-2.mp4), 4.00 s, in 4 pieces, 3 threads, up to 502 MiB a piece\n"
                        "  2. chunk 2 (clips 2\u20133), 8.00 s, from segments 2, 3 once they are there, 2 threads or "
-                       "more, up to 897 MiB\n"
+                       "more, up to 1057 MiB\n"
                        "beside them: the film's sound, mixed once, 1 thread\n"
                        "joined: chunks 1\u20135 in order, with the sound, without encoding again\n"));
     // A clip of a chunk of its own: the run says that it keeps only the chunk.
@@ -336,23 +336,23 @@ void tst_PartsPlan::theRunsAtOnceFitInTheMemory_data()
     // its chunk, and writing its segment beside it (pieces asked for), which holds more.
     const int alone[][4] = {
         {8, 3, 3, 3}, // 16 GB laptop
-        {4, 1, 1, 1}, // 8 GB laptop
-        {5, 1, 1, 1}, // 6 GiB container
+        {3, 1, 1, 1}, // 8 GB laptop
+        {4, 1, 1, 1}, // 6 GiB container
         {8, 6, 6, 6}, // 20 GiB free
         {8, 8, 8, 8}, // unknown
     };
     const int withSegment[][4] = {
+        {7, 2, 2, 2}, // 16 GB laptop
+        {2, 1, 1, 1}, // 8 GB laptop
+        {3, 1, 1, 1}, // 6 GiB container
+        {8, 4, 3, 3}, // 20 GiB free
+        {8, 8, 8, 8}, // unknown
+    };
+    const int opening[][4] = {
         {8, 2, 2, 2}, // 16 GB laptop
         {3, 1, 1, 1}, // 8 GB laptop
         {3, 1, 1, 1}, // 6 GiB container
         {8, 4, 4, 4}, // 20 GiB free
-        {8, 8, 8, 8}, // unknown
-    };
-    const int opening[][4] = {
-        {7, 2, 2, 2}, // 16 GB laptop
-        {3, 1, 1, 1}, // 8 GB laptop
-        {3, 1, 1, 1}, // 6 GiB container
-        {8, 3, 3, 3}, // 20 GiB free
         {8, 8, 8, 8}, // unknown
     };
     for (size_t m = 0; m < std::size(machines); ++m) {

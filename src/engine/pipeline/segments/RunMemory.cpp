@@ -55,6 +55,9 @@ struct Figure
 };
 
 constexpr qint64 ffmpegItself = 64 * mebibyte;
+// A run that writes a chunk takes the thumbnail candidates inside it as well: their branch of the
+// picture, scaled, and the JPEG writer added 90 to 150 MiB to its peak, at 4K and 1080p alike.
+constexpr qint64 candidates = 160 * mebibyte;
 constexpr Figure segmentEightBit{0, 1556, 65};
 constexpr Figure segmentDeep{0, 1668, 65};
 constexpr Figure filmEncoder{204, 2216, 0};
@@ -63,10 +66,11 @@ constexpr Figure chunkFromSource{130, 2330, 85, 12};
 // Reading the lossless segments back, and the title card laid over them.
 constexpr Figure segmentsRead{0, 300, 0};
 // The hook opening made from its sources (bench_render_memory --opening: a hook and a clip of each
-// camera above, on the whole machine and on 2 processors) peaked 1580 to 2080 MiB above a chunk
-// made straight from one source (4K H.264 and HEVC 10-bit, 1 and 4 threads): through the dissolve
-// both sides are decoded and filtered at once, taken to 16-bit 4:4:4 and queued between the filters.
-constexpr Figure dissolve{0, 1950, 0};
+// camera above, on the whole machine and on 2 processors) peaked 3261 to 3730 MiB at 4K and 1096
+// to 1180 MiB at 1080p: through the dissolve both sides are decoded and filtered at once, taken to
+// 16-bit 4:4:4 and queued between the filters. (Made with its sound, it held a gigabyte more at 4K:
+// the sound's crossfade read each source ahead of its picture.)
+constexpr Figure dissolve{0, 1000, 0};
 // A source beyond the dissolve's two: its decoder keeps its frames to the end of the run.
 constexpr Figure furtherSource{0, 400, 40};
 
@@ -94,7 +98,7 @@ qint64 RunMemory::segment(const Source &source, QSize frame, int threads, int pr
     const QSize larger(std::max(frame.width(), source.frame.width()), std::max(frame.height(), source.frame.height()));
     qint64 bytes = ffmpegItself + figure(source.deep ? segmentDeep : segmentEightBit, larger, count);
     if (withChunk)
-        bytes += figure(filmEncoder, frame, count);
+        bytes += figure(filmEncoder, frame, count) + candidates;
     return bytes;
 }
 
@@ -104,14 +108,14 @@ qint64 RunMemory::chunkAlone(const Source &source, QSize frame, int threads, int
     const QSize larger(std::max(frame.width(), source.frame.width()), std::max(frame.height(), source.frame.height()));
     // Measured where source and film are one size. A larger source's frames are counted as if the
     // whole run worked at its size, but never above the run that writes the segment as well.
-    return std::min(ffmpegItself + figure(chunkFromSource, larger, count),
+    return std::min(ffmpegItself + figure(chunkFromSource, larger, count) + candidates,
                     segment(source, frame, threads, processors, true));
 }
 
 qint64 RunMemory::chunk(QSize frame, int threads, int processors)
 {
     const int count = threadsOf(threads, processors);
-    return ffmpegItself + figure(segmentsRead, frame, count) + figure(filmEncoder, frame, count);
+    return ffmpegItself + figure(segmentsRead, frame, count) + figure(filmEncoder, frame, count) + candidates;
 }
 
 qint64 RunMemory::opening(const QList<Source> &sources, QSize frame, int threads, int processors)
