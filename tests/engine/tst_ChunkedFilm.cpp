@@ -119,6 +119,8 @@ private slots:
     void thumbnailsAreTheFilmsPictures();
     void thumbnailsComeFromTheCacheWhereTheirChunksDo();
     void theMixedSoundComesFromTheCacheWhileItIsTheSame();
+    void anUnchangedExportCopiesTheFilmDeliveredBefore_data();
+    void anUnchangedExportCopiesTheFilmDeliveredBefore();
     void aChunkMadeFromItsSegmentIsTheOneItsRunMade();
     void segmentsInTheFilmsPixelsKeepItsColours();
     void aClipCutShortFailsTheFilmWhereOnlyItsChunkIsWritten_data();
@@ -437,6 +439,69 @@ void tst_ChunkedFilm::theMixedSoundComesFromTheCacheWhileItIsTheSame()
     silent.assets[3].hasAudio = false;
     QVERIFY(sound(render(silent, ExportCodec::h264, true).path) != louderMix);
     QCOMPARE(kept().size(), 4);
+}
+
+void tst_ChunkedFilm::anUnchangedExportCopiesTheFilmDeliveredBefore_data()
+{
+    QTest::addColumn<QString>("mishap");
+    QTest::addColumn<bool>("copied");
+
+    QTest::newRow("none") << QString() << true;
+    QTest::newRow("the film written again, the same bytes") << QStringLiteral("rewritten") << false;
+    QTest::newRow("another film in its place") << QStringLiteral("replaced") << false;
+    QTest::newRow("the film removed") << QStringLiteral("removed") << false;
+    QTest::newRow("its chunks made again") << QStringLiteral("chunks") << false;
+}
+
+// An export that changed nothing copies the film the previous one delivered instead of joining the
+// same chunks again; the join would make the very same bytes. A film that is not as it was
+// delivered is never copied, nor one joined from chunks that were made again since.
+void tst_ChunkedFilm::anUnchangedExportCopiesTheFilmDeliveredBefore()
+{
+    QFETCH(QString, mishap);
+    QFETCH(bool, copied);
+
+    QTemporaryDir root;
+    QStringList stages;
+    Pipeline pipeline{ToolPaths(), std::make_shared<ProcessRunner>()};
+    pipeline.update = [&stages](const QString &stage, std::optional<double> fraction) {
+        if (!fraction)
+            stages.append(stage);
+    };
+    StudioProject film = m_project;
+    film.settings.exportCodec = ExportCodec::h264;
+    const auto exported = [&] {
+        stages.clear();
+        return test::explained([&] { return pipeline.render(film, root.path(), false, false, QSize(320, 180)); });
+    };
+    const QString first = exported().path;
+    QVERIFY(stages.contains(QStringLiteral("Joining the clips and their sound")));
+    const QByteArray joined = test::readFile(first);
+    QVERIFY(joined.size() > 10000);
+
+    const QString other = QDir(root.path()).filePath(QStringLiteral("other.mp4"));
+    if (mishap == QStringLiteral("rewritten")) {
+        QVERIFY(QFile::remove(first));
+        QVERIFY(test::writeFile(first, joined));
+    } else if (mishap == QStringLiteral("replaced")) {
+        QVERIFY(QFile::copy(m_single, other));
+        QVERIFY(QFile::remove(first));
+        QVERIFY(QFile::rename(other, first));
+    } else if (mishap == QStringLiteral("removed")) {
+        QVERIFY(QFile::remove(first));
+    } else if (mishap == QStringLiteral("chunks")) {
+        QDir chunks(QDir(root.path()).filePath(QStringLiteral("Cache/Render/Chunks")));
+        QVERIFY(!chunks.entryList(QDir::Files).isEmpty());
+        QVERIFY(chunks.removeRecursively());
+    }
+    const QByteArray before = test::readFile(first);
+
+    const QString second = exported().path;
+    QVERIFY(second != first);
+    QCOMPARE(stages.contains(QStringLiteral("Reusing the film joined before")), copied);
+    QCOMPARE(stages.contains(QStringLiteral("Joining the clips and their sound")), !copied);
+    QVERIFY2(test::readFile(second) == joined, "the film the chunks join into");
+    QVERIFY2(test::readFile(first) == before, "what stands at the earlier film's place is left as it is");
 }
 
 // A chunk is made in its segment's run where the segment is rendered, and from the segment where

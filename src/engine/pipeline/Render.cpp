@@ -4,6 +4,7 @@
 #include "engine/pipeline/ClipProbes.h"
 #include "engine/pipeline/RenderSteps.h"
 #include "engine/pipeline/chunks/ChunkArrivals.h"
+#include "engine/pipeline/chunks/JoinedFilms.h"
 #include "engine/pipeline/jobs/RenderCache.h"
 #include "engine/pipeline/jobs/RenderJob.h"
 #include "engine/pipeline/segments/ConcurrentRuns.h"
@@ -59,7 +60,7 @@ ExportRecord Pipeline::render(const StudioProject &project, const QString &proje
     if (plan.working != plan.frame)
         form.deliveredSize = plan.frame;
 
-    QString movie;
+    JoinedMovie joined;
     QStringList thumbnails;
     const ChunkSetup chunks = ChunkSetup::make(*this, plan, probes, job.folder());
     ChunkArrivals arrivals;
@@ -73,7 +74,7 @@ ExportRecord Pipeline::render(const StudioProject &project, const QString &proje
             const RenderedParts made = renderParts(*this, run, form, plan, job, probes, &chunks, &arrivals);
             stopping.dismiss();
             arrivals.close();
-            movie = joinChunks(*this, run, plan, chunks, made.chunks, made.sound, job.folder());
+            joined = joinChunks(*this, run, plan, chunks, made, job.folder());
             if (plan.output != RenderOutput::preview)
                 run.update(thumbnailStage(), std::nullopt);
             return;
@@ -85,8 +86,10 @@ ExportRecord Pipeline::render(const StudioProject &project, const QString &proje
         update(thumbnailStage(), 1.0);
         overallUpdate(renderProgress::thumbnails.end);
     }
-    const ExportRecord record = deliver(plan, movie, thumbnails, fingerprint,
+    const ExportRecord record = deliver(plan, joined.movie, thumbnails, fingerprint,
                                         renderProgress::delivery.reporting(overallUpdate));
+    joinedFilms::note(cacheRoot(root), joined.key, record.path);
+    usedCacheFile(joinedFilms::notePath(cacheRoot(root), joined.key));
     overallUpdate(1.0);
     job.complete();
     // What this output is made of stays; the cache sheds what was used longest ago.

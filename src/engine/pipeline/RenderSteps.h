@@ -213,11 +213,17 @@ struct Assembly
 };
 Assembly openingAndTitles(const RenderPlan &plan, const RenderedParts &segments, const QString &job);
 
-// Join (FilmEncode.cpp): the movie from its chunks and its `sound`, both as they are, in the job
-// folder, complete and checked, with `run`'s runner and callbacks. A movie that did not finish is
+// Join (FilmEncode.cpp): the movie from the chunks and the sound of `parts`, both as they are, in
+// the job folder, complete and checked, with `run`'s runner and callbacks; or a copy of the film
+// an earlier export delivered from the same join (joinedFilms). A movie that did not finish is
 // removed.
-QString joinChunks(const Pipeline &pipeline, const RunContext &run, const RenderPlan &plan, const ChunkSetup &setup,
-                   const QStringList &chunks, const QString &sound, const QString &job);
+struct JoinedMovie
+{
+    QString movie;
+    QString key; // of the join (joinedFilms::key), to note the film by once it is delivered
+};
+JoinedMovie joinChunks(const Pipeline &pipeline, const RunContext &run, const RenderPlan &plan, const ChunkSetup &setup,
+                       const RenderedParts &parts, const QString &job);
 
 // Sound (FilmSound.cpp): the whole output's sound, the clips' own mixed with the music once, in
 // the film's container: from the render cache, or made from the sources of the segments

@@ -1,8 +1,10 @@
 #include "engine/pipeline/RenderSteps.h"
 
+#include "engine/media/FileCopy.h"
 #include "engine/pipeline/Pipeline.h"
 #include "engine/pipeline/RunContext.h"
 #include "engine/pipeline/chunks/ChunkArguments.h"
+#include "engine/pipeline/chunks/JoinedFilms.h"
 #include "engine/pipeline/segments/RunChoices.h"
 #include "engine/pipeline/segments/SegmentArguments.h"
 #include "engine/pipeline/segments/SegmentRecipe.h"
@@ -136,20 +138,43 @@ QString makeOpening(const Pipeline &pipeline, const RenderPlan &plan, const Chun
         pictures, chunk.length(fps), job, stage, progress, choices, run, whole);
 }
 
-QString joinChunks(const Pipeline &pipeline, const RunContext &run, const RenderPlan &plan, const ChunkSetup &setup,
-                   const QStringList &chunks, const QString &sound, const QString &job)
+JoinedMovie joinChunks(const Pipeline &pipeline, const RunContext &run, const RenderPlan &plan, const ChunkSetup &setup,
+                       const RenderedParts &parts, const QString &job)
 {
     const int fps = plan.settings.fps;
     QList<double> lengths;
     for (const FilmChunk &chunk : setup.chunks)
         lengths.append(chunk.length(fps));
-    const QString list = Pipeline::concatList(chunks, job, QStringLiteral("chunks"), lengths);
+    const QString movie = movieFile(plan, job);
+    const double total = plan.timeline.total();
+    // The places of the files are the job's own; what is joined is named by the files themselves.
+    const QString key = joinedFilms::key(ChunkArguments::join(QStringLiteral("chunks"), QStringLiteral("sound"),
+                                                              setup.container, fps, total,
+                                                              QStringLiteral("film.") + QFileInfo(movie).suffix()),
+                                         parts.chunks, parts.chunkKeys, parts.sound);
     const ProgressBand band = plan.output == RenderOutput::preview ? renderProgress::previewJoin
                                                                    : renderProgress::filmJoin;
-    const QString movie = movieFile(plan, job);
-    const QStringList arguments = ChunkArguments::join(list, sound, setup.container, fps, plan.timeline.total(), movie);
-    return writeMovie(pipeline, run, plan, arguments, movie, job, QStringLiteral("Joining the clips and their sound"),
-                      band);
+    const QString cache = Pipeline::cacheRoot(plan.root);
+    if (const std::optional<QString> earlier = joinedFilms::earlier(cache, key)) {
+        const QString stage = QStringLiteral("Reusing the film joined before");
+        run.update(stage, std::nullopt);
+        try {
+            auto removeMovie = qScopeGuard([&] { QFile::remove(movie); });
+            copyFile(*earlier, movie, [&run] { run.runner->checkCancellation(); });
+            Pipeline::requireUsableMovie(movie, *run.runner);
+            removeMovie.dismiss();
+            run.update(stage, 1.0);
+            run.overallUpdate(band.end);
+            return {movie, key};
+        } catch (const StudioError &) {
+            // Joined instead: the copy cost only the time it took.
+        }
+    }
+    const QString list = Pipeline::concatList(parts.chunks, job, QStringLiteral("chunks"), lengths);
+    const QStringList arguments = ChunkArguments::join(list, parts.sound, setup.container, fps, total, movie);
+    return {writeMovie(pipeline, run, plan, arguments, movie, job, QStringLiteral("Joining the clips and their sound"),
+                       band),
+            key};
 }
 
 } // namespace kinoloom

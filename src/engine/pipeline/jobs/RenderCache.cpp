@@ -121,8 +121,8 @@ QString folder(const QString &root)
 
 QStringList keyedFolders()
 {
-    return {QStringLiteral("Prepared"), QStringLiteral("Segments"), QStringLiteral("Chunks"), QStringLiteral("Sounds"),
-            QStringLiteral("Thumbnails")};
+    return {QStringLiteral("Prepared"), QStringLiteral("Segments"),   QStringLiteral("Chunks"),
+            QStringLiteral("Sounds"),   QStringLiteral("Thumbnails"), QStringLiteral("Films")};
 }
 
 bool isKeyedFileName(const QString &name)
