@@ -69,8 +69,10 @@ constexpr Figure segmentsRead{0, 300, 0};
 // camera above, on the whole machine and on 2 processors) peaked 3261 to 3730 MiB at 4K and 1096
 // to 1180 MiB at 1080p: through the dissolve both sides are decoded and filtered at once, taken to
 // 16-bit 4:4:4 and queued between the filters. (Made with its sound, it held a gigabyte more at 4K:
-// the sound's crossfade read each source ahead of its picture.)
-constexpr Figure dissolve{0, 1000, 0};
+// the sound's crossfade read each source ahead of its picture.) Its run takes the thumbnail
+// candidates in it too, which cost as much at 1080p as at 4K: counted in proportion to the pixels,
+// they left a 1080p opening 2 to 3 % short of its peak.
+constexpr Figure dissolve{0, 840, 0};
 // A source beyond the dissolve's two: its decoder keeps its frames to the end of the run.
 constexpr Figure furtherSource{0, 400, 40};
 
@@ -136,7 +138,7 @@ qint64 RunMemory::opening(const QList<Source> &sources, QSize frame, int threads
             largest = n;
     }
     const QSize most = larger(sources.at(largest));
-    qint64 bytes = ffmpegItself + figure(chunkFromSource, most, count);
+    qint64 bytes = ffmpegItself + figure(chunkFromSource, most, count) + candidates;
     if (sources.size() > 1)
         bytes += figure(dissolve, most, count) * (sources.at(largest).deep ? 11 : 10) / 10;
     QList<qint64> others;
