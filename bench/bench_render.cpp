@@ -3,7 +3,8 @@
 // Prints, measured in one run: the cold export against the anchor, the ffmpeg command a skilled
 // user would write for the same film (one graph at the 8 bits the film needs, the titles laid
 // over only while they show), once the PSNR of the anchor's film against the engine's shows that
-// they are the same film (else why not); beside it, named, the commands this benchmark compared
+// they are the same film (else why not), with how many processors each kept busy and what a
+// processor-second costs once all of them are; beside it, named, the commands this benchmark compared
 // with before (the 8-bit one with FFmpeg's own matrix and the card over every frame, and the
 // engine's former 16-bit chain); a re-export after one clip's grade changed, and an unchanged
 // re-render of the engine (the median of three), against the cold one.
@@ -23,6 +24,7 @@
 #include "engine/media/FFmpegText.h"
 #include "engine/pipeline/PartsPlan.h"
 #include "engine/pipeline/Pipeline.h"
+#include "engine/pipeline/segments/SegmentConcurrency.h"
 #include "engine/process/ProcessRunner.h"
 #include "model/StudioProject.h"
 #include "support/MediaFixtures.h"
@@ -41,8 +43,11 @@
 #include <cmath>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <sys/resource.h>
+#include <utility>
+#include <vector>
 
 using namespace kinoloom;
 
@@ -378,6 +383,31 @@ bool sameFilm(const QString &engine, const QString &anchorFilm)
     return false;
 }
 
+// What a processor-second is worth on this machine when it is full: the processor-seconds of one
+// single-threaded decode of `clip` alone, and on average when every processor runs one at once.
+// Processors that share their caches, memory and clock with each other (or with other machines
+// on the host) do the same work in more processor-seconds once they are all busy, so a render
+// that keeps every processor busy is charged more for its work than one that keeps half of them.
+std::pair<double, double> decodeCost(const QString &clip)
+{
+    const QStringList decode{QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-threads"),
+                             QStringLiteral("1"),  QStringLiteral("-i"),    clip,
+                             QStringLiteral("-f"), QStringLiteral("null"),  QStringLiteral("-")};
+    const auto cost = [&decode](int atOnce) {
+        const double before = childProcessorSeconds();
+        std::vector<std::unique_ptr<QProcess>> decodes;
+        for (int n = 0; n < atOnce; ++n) {
+            decodes.push_back(std::make_unique<QProcess>());
+            decodes.back()->start(QStringLiteral("ffmpeg"), decode);
+        }
+        for (const std::unique_ptr<QProcess> &process : decodes)
+            process->waitForFinished(-1);
+        return (childProcessorSeconds() - before) / atOnce;
+    };
+    const int processors = SegmentConcurrency::processorsOf(0);
+    return {std::min(cost(1), cost(1)), cost(processors)};
+}
+
 // Seconds of wall time, and in `processorSeconds` those of the processors.
 double timedCommand(const QStringList &arguments, double *processorSeconds)
 {
@@ -448,6 +478,12 @@ bool compareWithHandWritten(StudioProject project, const QString &root, const QS
             std::printf("cold export / anchor:                   %8.2f\n", coldSeconds / anchorSeconds);
             std::printf("cold export / anchor, processor-s:      %8.2f\n", cold.processorSeconds / anchorProcessor);
         }
+        std::printf("processors busy on average:             %8.1f for the cold export, %.1f for the anchor\n",
+                    cold.processorSeconds / coldSeconds, anchorProcessor / anchorSeconds);
+        const auto [alone, full] = decodeCost(project.assets.constFirst().path);
+        std::printf("one decode on one processor:            %8.2f processor-s alone, %.2f with every processor "
+                    "decoding (%.2f)\n",
+                    alone, full, full / alone);
         std::printf("former 8-bit command (BT.601, titles on every frame): %8.2f s (%.0f processor-s)\n", honestSeconds,
                     honestProcessor);
         std::printf("cold export / former 8-bit command:     %8.2f\n", coldSeconds / honestSeconds);
