@@ -137,6 +137,8 @@ private slots:
     void aRunTakesTheProcessorsLeftWhenItStarts();
     void theRunsAtOnceFitInTheMemory_data();
     void theRunsAtOnceFitInTheMemory();
+    void anOpeningNeedsMoreWithEveryThread_data();
+    void anOpeningNeedsMoreWithEveryThread();
 };
 
 void tst_PartsPlan::planOfARender_data()
@@ -391,4 +393,31 @@ void tst_PartsPlan::theRunsAtOnceFitInTheMemory()
 }
 
 QTEST_APPLESS_MAIN(tst_PartsPlan)
+void tst_PartsPlan::anOpeningNeedsMoreWithEveryThread_data()
+{
+    QTest::addColumn<QSize>("frame");
+    QTest::addColumn<bool>("deep");
+    QTest::newRow("4K, 8-bit") << QSize(3840, 2160) << false;
+    QTest::newRow("4K, 10-bit") << QSize(3840, 2160) << true;
+    QTest::newRow("1080p") << QSize(1920, 1080) << false;
+}
+
+// A hook opening holds a chunk made from its largest source and the dissolve's frames beside it:
+// on a machine of many processors its figure keeps growing with its threads, and never falls to
+// that chunk's alone.
+void tst_PartsPlan::anOpeningNeedsMoreWithEveryThread()
+{
+    QFETCH(QSize, frame);
+    QFETCH(bool, deep);
+    const RunMemory::Source source{frame, deep};
+    qint64 before = 0;
+    for (int threads = 1; threads <= 96; ++threads) {
+        const qint64 opening = RunMemory::opening({source, source}, frame, threads, 96);
+        QVERIFY2(opening > before, qPrintable(QStringLiteral("%1 threads").arg(threads)));
+        QVERIFY2(opening >= RunMemory::chunkAlone(source, frame, threads, 96),
+                 qPrintable(QStringLiteral("%1 threads").arg(threads)));
+        before = opening;
+    }
+}
+
 #include "tst_PartsPlan.moc"

@@ -71,8 +71,11 @@ constexpr Figure segmentsRead{0, 300, 0};
 // 16-bit 4:4:4 and queued between the filters. (Made with its sound, it held a gigabyte more at 4K:
 // the sound's crossfade read each source ahead of its picture.) Its run takes the thumbnail
 // candidates in it too, which cost as much at 1080p as at 4K: counted in proportion to the pixels,
-// they left a 1080p opening 2 to 3 % short of its peak.
-constexpr Figure dissolve{0, 840, 0};
+// they left a 1080p opening 2 to 3 % short of its peak. From 1 thread to 4, the opening grew by
+// 150 to 190 MiB at 4K and 80 at 1080p, where the figure of a chunk made straight from its source,
+// which the opening's starts from, grows by 290 and 100: the dissolve takes part of that back,
+// never more than its own figure.
+constexpr Figure dissolve{0, 840, -40};
 // A source beyond the dissolve's two: its decoder keeps its frames to the end of the run.
 constexpr Figure furtherSource{0, 400, 40};
 
@@ -140,7 +143,7 @@ qint64 RunMemory::opening(const QList<Source> &sources, QSize frame, int threads
     const QSize most = larger(sources.at(largest));
     qint64 bytes = ffmpegItself + figure(chunkFromSource, most, count) + candidates;
     if (sources.size() > 1)
-        bytes += figure(dissolve, most, count) * (sources.at(largest).deep ? 11 : 10) / 10;
+        bytes += std::max<qint64>(figure(dissolve, most, count), 0) * (sources.at(largest).deep ? 11 : 10) / 10;
     QList<qint64> others;
     for (qsizetype n = 0; n < sources.size(); ++n) {
         if (n != largest)
