@@ -392,7 +392,6 @@ void tst_PartsPlan::theRunsAtOnceFitInTheMemory()
     }
 }
 
-QTEST_APPLESS_MAIN(tst_PartsPlan)
 void tst_PartsPlan::anOpeningNeedsMoreWithEveryThread_data()
 {
     QTest::addColumn<QSize>("frame");
@@ -403,8 +402,8 @@ void tst_PartsPlan::anOpeningNeedsMoreWithEveryThread_data()
 }
 
 // A hook opening holds a chunk made from its largest source and the dissolve's frames beside it:
-// on a machine of many processors its figure keeps growing with its threads, and never falls to
-// that chunk's alone.
+// on a machine of many processors its figure keeps growing with its threads, and never falls
+// below that chunk's alone.
 void tst_PartsPlan::anOpeningNeedsMoreWithEveryThread()
 {
     QFETCH(QSize, frame);
@@ -420,4 +419,5 @@ void tst_PartsPlan::anOpeningNeedsMoreWithEveryThread()
     }
 }
 
+QTEST_APPLESS_MAIN(tst_PartsPlan)
 #include "tst_PartsPlan.moc"

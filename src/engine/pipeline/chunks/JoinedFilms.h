@@ -1,10 +1,10 @@
 #pragma once
 
 // The films an export joined from its chunks, noted by what was joined. Joining copies every
-// picture and sample, but it reads every chunk to start (about half a second for a minute of
-// 1080p), and an export that changed nothing joins the very same files the same way into the very
-// same bytes. Such an export copies the film an earlier one delivered instead, as long as that
-// film is still where it went, untouched.
+// picture and sample, but it reads every chunk to start (about half a second for half a minute
+// of 1080p), and an export that changed nothing joins the very same files the same way into the
+// very same bytes. Such an export copies the film an earlier one delivered instead, as long as
+// that film is still where it went, untouched.
 //
 // What a join is made of: the chunks' keys and the files that held them, the sound's file, and
 // the join's arguments. A file counts by its identity (DeliveryNote::identityOf), so a chunk or

@@ -6,9 +6,10 @@
 // Its files are named by their keys (Prepared, Segments, Chunks, Sounds, Thumbnails, and Films,
 // the notes of the films joined from chunks); "Jobs" holds the preparations' job folders,
 // "Deliveries" the notes of deliveries under way, and "Uses" names, for each output (film,
-// preview, Short), the files its latest render took, which no eviction removes. Only what carries such a name and is of the kind the program makes there is
-// ever removed. "Cache" and "Cache/Render" (and the folders in it) may be links to where the user
-// keeps the cache: their content lives behind the link.
+// preview, Short), the files its latest render took, which no eviction removes. Only what
+// carries such a name and is of the kind the program makes there is ever removed. "Cache" and
+// "Cache/Render" (and the folders in it) may be links to where the user keeps the cache: their
+// content lives behind the link.
 //
 // The budget counts every file under "Cache/Render" and "Cache/Preview" once, at its size,
 // however many names it has (a segment hard-linked from a render job folder counts in full).
