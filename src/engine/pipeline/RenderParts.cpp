@@ -33,8 +33,6 @@ namespace kinoloom {
 
 namespace {
 
-const QString middleDot = QStringLiteral(" \u00B7 ");
-
 // A segment that later work waits for: a chunk is made once its segments are there.
 class Ready
 {
@@ -76,7 +74,7 @@ struct ChunkStart
 // "clip 3 · beach.mov": segment `n`, the clips' numbers going on through the opening hooks.
 QString segmentLabel(const MediaAsset &clip, int n)
 {
-    return QStringLiteral("clip %1").arg(n + 1) + middleDot + messageValue(clip.name);
+    return QStringLiteral("clip %1 \u00B7 ").arg(n + 1) + messageValue(clip.name);
 }
 
 // What the user reads of a chunk: "clip 3 · beach.mov", "clips 3–5", "the hook opening".

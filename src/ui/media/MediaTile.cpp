@@ -28,13 +28,6 @@ int lineHeight(const QFont &font)
     return QFontMetrics(font).height();
 }
 
-QPainterPath rounded(const QRectF &rect, qreal radius)
-{
-    QPainterPath path;
-    path.addRoundedRect(rect, radius, radius);
-    return path;
-}
-
 QColor withAlpha(QColor colour, qreal alpha)
 {
     colour.setAlphaF(float(alpha));
@@ -168,19 +161,19 @@ void MediaTile::paintEvent(QPaintEvent *)
     const QPalette &colours = palette();
     const QRectF card = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     if (m_selected) {
-        painter.fillPath(rounded(card, cornerRadius), withAlpha(StudioStyle::accent(colours), 0.12));
+        painter.fillPath(StudioStyle::roundedRect(card, cornerRadius), withAlpha(StudioStyle::accent(colours), 0.12));
         painter.setPen(QPen(withAlpha(StudioStyle::accent(colours), 0.4), 1));
-        painter.drawPath(rounded(card, cornerRadius));
+        painter.drawPath(StudioStyle::roundedRect(card, cornerRadius));
     }
 
     const QRect pictureBox = pictureRect();
     painter.save();
-    painter.setClipPath(rounded(pictureBox, cornerRadius));
+    painter.setClipPath(StudioStyle::roundedRect(pictureBox, cornerRadius));
     painter.drawPixmap(pictureBox.topLeft(), picture(pictureBox.size(), devicePixelRatioF()));
     painter.restore();
 
     const QRect badge = badgeRect();
-    painter.fillPath(rounded(badge, badgeRadius), QColor(0, 0, 0, 178));
+    painter.fillPath(StudioStyle::roundedRect(badge, badgeRadius), QColor(0, 0, 0, 178));
     painter.setFont(StudioStyle::caption());
     painter.setPen(Qt::white);
     painter.drawText(badge, Qt::AlignCenter, badgeText());

@@ -16,13 +16,6 @@ namespace kinoloom {
 
 namespace {
 
-QPainterPath rounded(const QRectF &rect, qreal radius)
-{
-    QPainterPath path;
-    path.addRoundedRect(rect, radius, radius);
-    return path;
-}
-
 // The dashed place of an empty slot.
 class DropHint : public QWidget
 {
@@ -44,13 +37,13 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         const QRectF card = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-        painter.fillPath(rounded(card, StudioStyle::radius), StudioStyle::canvas(palette()));
+        painter.fillPath(StudioStyle::roundedRect(card, StudioStyle::radius), StudioStyle::canvas(palette()));
         QColor tertiary = palette().color(QPalette::WindowText);
         tertiary.setAlphaF(0.3f);
         QPen dashes(tertiary, 1);
         dashes.setDashPattern({5, 4});
         painter.setPen(dashes);
-        painter.drawPath(rounded(card, StudioStyle::radius));
+        painter.drawPath(StudioStyle::roundedRect(card, StudioStyle::radius));
 
         const QFont font = StudioStyle::caption();
         const QString text = QStringLiteral("Drop clip");
@@ -140,7 +133,7 @@ void RoleSlot::paintEvent(QPaintEvent *)
     painter.setPen(QPen(accent, 2));
     accent.setAlphaF(float(targetFill));
     painter.setBrush(accent);
-    painter.drawPath(rounded(card, StudioStyle::radius));
+    painter.drawPath(StudioStyle::roundedRect(card, StudioStyle::radius));
 }
 
 void RoleSlot::dragEnterEvent(QDragEnterEvent *event)

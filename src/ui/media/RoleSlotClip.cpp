@@ -15,13 +15,6 @@ namespace {
 constexpr int gap = StudioStyle::small;
 constexpr int inset = StudioStyle::small;
 
-QPainterPath rounded(const QRectF &rect, qreal radius)
-{
-    QPainterPath path;
-    path.addRoundedRect(rect, radius, radius);
-    return path;
-}
-
 } // namespace
 
 RoleSlotClip::RoleSlotClip(QWidget *parent)
@@ -74,7 +67,7 @@ void RoleSlotClip::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const QPainterPath card = rounded(rect(), StudioStyle::radius);
+    const QPainterPath card = StudioStyle::roundedRect(rect(), StudioStyle::radius);
     painter.fillPath(card, StudioStyle::canvas(palette()));
     if (m_selected) {
         // Over the canvas colour, not over the panel: on the light panel the plain 9 % shade
@@ -86,7 +79,7 @@ void RoleSlotClip::paintEvent(QPaintEvent *)
 
     const QRect picture(inset, (height() - thumbnailSize.height()) / 2, thumbnailSize.width(), thumbnailSize.height());
     painter.save();
-    painter.setClipPath(rounded(picture, StudioStyle::small));
+    painter.setClipPath(StudioStyle::roundedRect(picture, StudioStyle::small));
     painter.fillRect(picture, Qt::black);
     MediaThumbnail::paintPicture(painter, picture, m_thumbnail.image(m_asset.thumbnail.value_or(QString())),
                                  devicePixelRatioF());

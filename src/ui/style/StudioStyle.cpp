@@ -39,6 +39,13 @@ QFont font(int pixelSize, QFont::Weight weight)
     return font;
 }
 
+QPainterPath roundedRect(const QRectF &rect, qreal radius)
+{
+    QPainterPath path;
+    path.addRoundedRect(rect, radius, radius);
+    return path;
+}
+
 QFont title()
 {
     return font(22, QFont::DemiBold);

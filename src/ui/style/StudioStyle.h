@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QFont>
 #include <QMargins>
+#include <QPainterPath>
 #include <QPalette>
 
 namespace kinoloom::StudioStyle {
@@ -46,6 +47,9 @@ constexpr QMargins insets(int length)
 // The application font at a pixel size and weight. Built on each call, so a font set on the
 // application later is followed.
 QFont font(int pixelSize, QFont::Weight weight = QFont::Normal);
+
+// The outline of a rectangle with rounded corners, to fill, stroke or clip with.
+QPainterPath roundedRect(const QRectF &rect, qreal radius);
 
 QFont title(); // 22, semibold
 QFont section(); // 17, semibold
