@@ -64,9 +64,16 @@ function(kinoloom_test_timeout seconds)
   set_property(TEST ${ARGN} APPEND PROPERTY ENVIRONMENT_MODIFICATION "QTEST_FUNCTION_TIMEOUT=set:${milliseconds}")
 endfunction()
 
-# Every tests/<folder>/tst_<Family>.cpp becomes one Qt Test executable registered with ctest.
-# PLAYERS: the tests may make media players (see below). HEADERS: the target of
-# kinoloom_test_headers whose precompiled header they share, by default one of their own.
+# Every tests/<folder>/tst_<Family>.cpp becomes one Qt Test registered with ctest as
+# <folder>/tst_<Family>. PLAYERS: the tests may make media players (see below). HEADERS: the target
+# of kinoloom_test_headers whose precompiled header they share, by default one of their own.
+#
+# Each test is a program of its own, but with KINOLOOM_UNITY_BUILD a folder's tests are linked
+# into one program, <folder>_tests, whose first argument names the test to run
+# (tests/support/TestPrograms.h), and their sources are compiled eight to a unit like the
+# libraries': from nothing, the hundred test programs took more processor time than all the rest of
+# the build, each compiled on its own against a precompiled header of 200 MB and linked alone.
+# ctest still runs each test in a process of its own.
 function(kinoloom_tests folder)
   cmake_parse_arguments(ARG "PLAYERS" "TIMEOUT;HEADERS" "LINK" ${ARGN})
   if(NOT ARG_TIMEOUT)
@@ -78,14 +85,25 @@ function(kinoloom_tests folder)
     string(REPLACE "/" "_" headers ${folder}_test_headers)
     kinoloom_test_headers(${headers} ${ARG_LINK} Qt6::Test)
   endif()
+  if(KINOLOOM_UNITY_BUILD)
+    string(REPLACE "/" "_" program ${folder}_tests)
+    add_executable(${program} ${tests})
+    target_link_libraries(${program} PRIVATE ${ARG_LINK} Qt6::Test)
+    kinoloom_unity_sources(${program} ${CMAKE_CURRENT_SOURCE_DIR})
+    kinoloom_test_prelude(${program} ${headers})
+  endif()
   foreach(test_source IN LISTS tests)
     get_filename_component(test_name ${test_source} NAME_WE)
-    set(target ${folder}_${test_name})
-    string(REPLACE "/" "_" target ${target})
-    add_executable(${target} ${test_source})
-    target_link_libraries(${target} PRIVATE ${ARG_LINK} Qt6::Test)
-    kinoloom_test_prelude(${target} ${headers})
-    add_test(NAME ${folder}/${test_name} COMMAND ${target})
+    if(KINOLOOM_UNITY_BUILD)
+      add_test(NAME ${folder}/${test_name} COMMAND ${program} ${test_name})
+    else()
+      set(target ${folder}_${test_name})
+      string(REPLACE "/" "_" target ${target})
+      add_executable(${target} ${test_source})
+      target_link_libraries(${target} PRIVATE ${ARG_LINK} Qt6::Test)
+      kinoloom_test_prelude(${target} ${headers})
+      add_test(NAME ${folder}/${test_name} COMMAND ${target})
+    endif()
     set_tests_properties(${folder}/${test_name} PROPERTIES
       ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_MEDIA_BACKEND=gstreamer;KINOLOOM_TEST_SUPPORT=${CMAKE_CURRENT_SOURCE_DIR}/support")
     kinoloom_test_timeout(${ARG_TIMEOUT} ${folder}/${test_name})

@@ -4,20 +4,21 @@
 # beside it had. With KINOLOOM_UNITY_BUILD, a library's sources are compiled eight to a unit
 # instead, in the order of their paths, so that a unit mostly holds one folder: on two processors
 # they then took a quarter of the time, and a unit takes 1.1 to 1.5 times as long as one of its
-# sources.
+# sources. A folder's tests are compiled the same way, linked into one program
+# (kinoloom_tests).
 #
 # A developer's tree keeps it off: there a change would compile its whole unit again. scripts/test
 # turns it on for CI, whose builds start from a clean clone.
 #
 # CMake's own UNITY_BUILD includes each source by its absolute path, which would keep the compiler
 # cache from serving a clean clone in another folder; these units include them relative to the
-# include folder of their layer, as every source includes our headers.
+# include folder of their layer (of the tests, tests/), as every source includes our headers.
 #
 # A source's file-local names (an anonymous namespace, a static function) share a unit with seven
 # others, so they must differ from theirs: where two collide the build fails, never silently. A
 # source that uses a header it does not include, which one before it in the unit does, builds
 # here and fails in a tree without units, as a developer's is.
-option(KINOLOOM_UNITY_BUILD "Compile each library's sources eight to a unit (faster from nothing)" OFF)
+option(KINOLOOM_UNITY_BUILD "Compile sources eight to a unit and link each folder's tests into one program (faster from nothing)" OFF)
 set(KINOLOOM_UNITY_BATCH 8)
 
 # Compiles the .cpp sources of `target`, which lie under `root`, in units of KINOLOOM_UNITY_BATCH

@@ -12,6 +12,7 @@
 #include "support/FakeFFmpegOnPath.h"
 #include "support/MediaFacts.h"
 #include "support/MediaFixtures.h"
+#include "support/Numbers.h"
 #include "support/TestSupport.h"
 
 #include <QCoreApplication>
@@ -31,14 +32,13 @@
 #include <vector>
 
 using namespace kinoloom;
+using test::gibibyte;
 using namespace std::chrono_literals;
 
 namespace {
 
-constexpr qint64 gibibyte = 1024LL * 1024 * 1024;
-
 // What a render reports, gathered from whatever thread reports it.
-struct Reports
+struct RenderReports
 {
     std::mutex lock;
     QStringList stages; // each stage once, when it begins
@@ -473,7 +473,7 @@ void tst_ConcurrentSegments::segmentsOfOneRenderOverlap()
     // Each segment run waits for the other to start; it notes how many had started when it
     // went on.
     WrappedFFmpeg ffmpeg(waitForStarted(2) + "  ls \"$MARKS\" | grep -c '^started-' > \"$MARKS/seen-$n\"\n");
-    Reports reports;
+    RenderReports reports;
     const ExportRecord record = test::explained(
         [&] { return reports.pipeline().render(project, root.path(), false, false, QSize(320, 180)); });
     ffmpeg.unwrap();
@@ -498,14 +498,14 @@ void tst_ConcurrentSegments::aLoneSegmentToRenderHasTheMachineToItself()
 {
     QTemporaryDir root;
     StudioProject project = stills(3, 1.0);
-    Reports cold;
+    RenderReports cold;
     test::explained([&] { return cold.pipeline().render(project, root.path(), false, false, QSize(320, 180)); });
 
     ClipGrade brighter;
     brighter.brightness = 0.1;
     project.assets[1].grade = brighter;
     WrappedFFmpeg ffmpeg("  printf '%s\\n' \"$@\" > \"$MARKS/arguments-$n\"\n");
-    Reports again;
+    RenderReports again;
     test::explained([&] { return again.pipeline().render(project, root.path(), false, false, QSize(320, 180)); });
     ffmpeg.unwrap();
 
@@ -560,12 +560,12 @@ void tst_ConcurrentSegments::theFilmIsTheSameWhicheverWayItRenders()
 
     QTemporaryDir oneByOne;
     QTemporaryDir together;
-    Reports first;
+    RenderReports first;
     Pipeline sequential = first.pipeline();
     sequential.segmentsAtOnce = 1;
     const ExportRecord before = test::explained(
         [&] { return sequential.render(project, oneByOne.path(), false, false, QSize(320, 180)); });
-    Reports second;
+    RenderReports second;
     const ExportRecord after = test::explained(
         [&] { return second.pipeline().render(project, together.path(), false, false, QSize(320, 180)); });
 
@@ -585,7 +585,7 @@ void tst_ConcurrentSegments::cancelStopsEverySegmentAndAResumeReusesTheCommitted
     // Three seconds: a segment is reused only from a million bytes on.
     const StudioProject project = stills(3, 3.0);
 
-    Reports interrupted;
+    RenderReports interrupted;
     Pipeline pipeline = interrupted.pipeline();
     {
         // The first segment renders at once; the second and third are still running when the
@@ -618,7 +618,7 @@ void tst_ConcurrentSegments::cancelStopsEverySegmentAndAResumeReusesTheCommitted
     QVERIFY(QDir(Pipeline::cacheRoot(root.path()) + QStringLiteral("/Segments")).removeRecursively());
     QVERIFY(QDir(Pipeline::cacheRoot(root.path()) + QStringLiteral("/Chunks")).removeRecursively());
     QVERIFY(QFileInfo::exists(Pipeline::jobChunkFile(job, 0)));
-    Reports resumed;
+    RenderReports resumed;
     Pipeline again = resumed.pipeline();
     again.reuseInterruptedJobCache = true;
     const ExportRecord record = test::explained(
@@ -644,13 +644,13 @@ void tst_ConcurrentSegments::aResumeTakesEveryCommittedChunkAndNoDamagedOne()
     QFETCH(bool, damaged);
     QTemporaryDir root;
     StudioProject project = stills(3, 3.0);
-    Reports first;
+    RenderReports first;
     test::explained([&] { return first.pipeline().render(project, root.path(), false, false, QSize(320, 180)); });
 
     // In HEVC the cached segments stay as they are, and every chunk is made from them again: the
     // first at once, the second and third still encoding when the render is cancelled.
     project.settings.exportCodec = ExportCodec::hevc;
-    Reports interrupted;
+    RenderReports interrupted;
     Pipeline pipeline = interrupted.pipeline();
     QString job;
     {
@@ -680,7 +680,7 @@ void tst_ConcurrentSegments::aResumeTakesEveryCommittedChunkAndNoDamagedOne()
         QFile chunk(Pipeline::jobChunkFile(job, 0));
         QVERIFY(chunk.resize(chunk.size() / 2));
     }
-    Reports resumed;
+    RenderReports resumed;
     Pipeline again = resumed.pipeline();
     again.reuseInterruptedJobCache = true;
     const ExportRecord record = test::explained(
@@ -710,7 +710,7 @@ void tst_ConcurrentSegments::aFailingSegmentFailsTheRenderAndStopsTheOthers()
 
     // The first segment is still running when the second ends without writing anything.
     WrappedFFmpeg ffmpeg(slowSegments("0") + waitForStarted(2) + "  [ \"$n\" = 1 ] && { sleep 0.5; exit 0; }\n");
-    Reports reports;
+    RenderReports reports;
     Pipeline pipeline = reports.pipeline();
     try {
         pipeline.render(project, root.path(), false, false, QSize(320, 180));
@@ -735,7 +735,7 @@ void tst_ConcurrentSegments::aFailingSegmentFailsTheRenderAndStopsTheOthers()
 
 // The time of every picture of `path` as stored, in milliseconds: the decoded hashes give them in
 // frames, which hides a millisecond off.
-QByteArray pictureTimes(const QString &path)
+QByteArray packetTimes(const QString &path)
 {
     QProcess ffprobe;
     ffprobe.start(QStringLiteral("ffprobe"),
@@ -832,12 +832,12 @@ void tst_ConcurrentSegments::aSegmentInPiecesIsTheSameAsInOneRun()
     };
 
     QTemporaryDir whole;
-    Reports oneRun;
+    RenderReports oneRun;
     Pipeline single = oneRun.pipeline();
     const ExportRecord wholeFilm = test::explained(
         [&] { return single.render(project, whole.path(), false, false, QSize(320, 180)); });
     QTemporaryDir inPieces;
-    Reports pieces;
+    RenderReports pieces;
     Pipeline split = pieces.pipeline();
     split.piecesAtOnce = 3;
     split.processors = 8;
@@ -857,9 +857,9 @@ void tst_ConcurrentSegments::aSegmentInPiecesIsTheSameAsInOneRun()
     const QByteArray hashes = test::decodedHashes(segment(whole));
     QCOMPARE(hashes.count("\n0,"), frames);
     QCOMPARE(test::decodedHashes(segment(inPieces)), hashes);
-    const QByteArray times = pictureTimes(segment(whole));
+    const QByteArray times = packetTimes(segment(whole));
     QCOMPARE(times.count('\n'), frames);
-    QCOMPARE(pictureTimes(segment(inPieces)), times);
+    QCOMPARE(packetTimes(segment(inPieces)), times);
     // Its chunk, made in the segment's run where that is one, is encoded from the joined pieces:
     // the same film.
     QCOMPARE(test::decodedHashes(piecesFilm.path), test::decodedHashes(wholeFilm.path));
@@ -874,7 +874,7 @@ void tst_ConcurrentSegments::cancelWhileAStillsPiecesRenderLeavesNothing()
     QTemporaryDir root;
     StudioProject project = stills(1, 3.0);
     project.settings.stillZoom = true;
-    Reports interrupted;
+    RenderReports interrupted;
     Pipeline pipeline = interrupted.pipeline();
     pipeline.piecesAtOnce = 3;
     WrappedFFmpeg ffmpeg(slowSegments("0p0 0p1 0p2"));
@@ -904,7 +904,7 @@ void tst_ConcurrentSegments::aResumeTakesUpTheFinishedPiecesOfAnInterruptedSegme
     StudioProject project = stills(1, 3.0);
     project.settings.stillZoom = true; // every frame differs
     QTemporaryDir root;
-    Reports interrupted;
+    RenderReports interrupted;
     Pipeline pipeline = interrupted.pipeline();
     pipeline.piecesAtOnce = 3;
     {
@@ -924,7 +924,7 @@ void tst_ConcurrentSegments::aResumeTakesUpTheFinishedPiecesOfAnInterruptedSegme
              (QStringList{QStringLiteral("segment-0.piece-0.key"), QStringLiteral("segment-0.piece-0.mkv"),
                           QStringLiteral("segment-0.piece-1.key"), QStringLiteral("segment-0.piece-1.mkv")}));
 
-    Reports resumed;
+    RenderReports resumed;
     Pipeline again = resumed.pipeline();
     again.piecesAtOnce = 3;
     again.reuseInterruptedJobCache = true;
@@ -939,7 +939,7 @@ void tst_ConcurrentSegments::aResumeTakesUpTheFinishedPiecesOfAnInterruptedSegme
 
     // The same segment as a render that was never interrupted.
     QTemporaryDir whole;
-    Reports oneGo;
+    RenderReports oneGo;
     Pipeline single = oneGo.pipeline();
     single.piecesAtOnce = 3;
     const ExportRecord wholeFilm = test::explained(

@@ -13,19 +13,14 @@ using namespace kinoloom;
 
 namespace {
 
-constexpr qsizetype chunk = 1 << 20;
-
-QStringList entries(const QString &folder)
-{
-    return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
-}
+constexpr qsizetype chunkSize = 1 << 20;
 
 // Bytes that differ from chunk to chunk, so that a chunk written twice or skipped shows.
 QByteArray pattern(qsizetype size)
 {
     QByteArray bytes(size, Qt::Uninitialized);
     for (qsizetype i = 0; i < size; ++i)
-        bytes[i] = char((i * 7 + i / chunk) & 0xff);
+        bytes[i] = char((i * 7 + i / chunkSize) & 0xff);
     return bytes;
 }
 
@@ -43,9 +38,9 @@ private Q_SLOTS:
         // One check before every read, the read that finds the end included.
         QTest::newRow("empty") << qsizetype(0) << 1;
         QTest::newRow("less than a chunk") << qsizetype(1000) << 2;
-        QTest::newRow("exactly one chunk") << chunk << 2;
-        QTest::newRow("one byte past a chunk") << chunk + 1 << 3;
-        QTest::newRow("several chunks") << 3 * chunk + 17 << 5;
+        QTest::newRow("exactly one chunk") << chunkSize << 2;
+        QTest::newRow("one byte past a chunk") << chunkSize + 1 << 3;
+        QTest::newRow("several chunks") << 3 * chunkSize + 17 << 5;
     }
     void copiesEveryByteUnderTheFinalNameOnly()
     {
@@ -61,7 +56,7 @@ private Q_SLOTS:
         copyFile(source, destination, [&seen] { ++seen; });
         QCOMPARE(test::readFile(destination), pattern(size));
         QCOMPARE(seen, checks);
-        QCOMPARE(entries(dir.filePath(QStringLiteral("Media"))), QStringList{QStringLiteral("copy.MOV")});
+        QCOMPARE(test::entries(dir.filePath(QStringLiteral("Media"))), QStringList{QStringLiteral("copy.MOV")});
         QCOMPARE(QFile::permissions(destination), QFile::permissions(source));
     }
 
@@ -77,7 +72,7 @@ private Q_SLOTS:
         QFETCH(int, cancelAtCheck);
         QTemporaryDir dir;
         const QString source = dir.filePath(QStringLiteral("big.mp4"));
-        QVERIFY(test::writeFile(source, pattern(4 * chunk)));
+        QVERIFY(test::writeFile(source, pattern(4 * chunkSize)));
         QDir(dir.path()).mkdir(QStringLiteral("Media"));
         int seen = 0;
         auto check = [&seen, cancelAtCheck] {
@@ -86,8 +81,8 @@ private Q_SLOTS:
         };
         QVERIFY_THROWS_EXCEPTION(CancellationError,
                                  copyFile(source, dir.filePath(QStringLiteral("Media/big.mp4")), check));
-        QCOMPARE(entries(dir.filePath(QStringLiteral("Media"))), QStringList());
-        QCOMPARE(test::readFile(source), pattern(4 * chunk));
+        QCOMPARE(test::entries(dir.filePath(QStringLiteral("Media"))), QStringList());
+        QCOMPARE(test::readFile(source), pattern(4 * chunkSize));
     }
 
     void refusalsNameTheSourceAndLeaveNoPartialFile()
@@ -108,7 +103,7 @@ private Q_SLOTS:
             QCOMPARE(error.path(), source);
         }
         QCOMPARE(test::readFile(taken), QByteArray("keep"));
-        QCOMPARE(entries(media), QStringList{QStringLiteral("taken.mp4")});
+        QCOMPARE(test::entries(media), QStringList{QStringLiteral("taken.mp4")});
 
         // A missing source.
         const QString missing = dir.filePath(QStringLiteral("missing.mp4"));
@@ -129,8 +124,8 @@ private Q_SLOTS:
                 QVERIFY_THROWS_EXCEPTION(FileError, copyFile(source, locked + QStringLiteral("/new.mp4"), {}));
         }
         QVERIFY(QFile::setPermissions(locked, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
-        QCOMPARE(entries(locked), QStringList());
-        QCOMPARE(entries(media), QStringList{QStringLiteral("taken.mp4")});
+        QCOMPARE(test::entries(locked), QStringList());
+        QCOMPARE(test::entries(media), QStringList{QStringLiteral("taken.mp4")});
     }
 };
 

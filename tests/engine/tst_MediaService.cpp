@@ -26,19 +26,11 @@
 
 using namespace kinoloom;
 
-Q_DECLARE_METATYPE(kinoloom::ProbeResult)
-
 namespace {
 
 MediaService service(const QString &gyroflow = QStringLiteral("/nonexistent/Gyroflow"))
 {
     return MediaService{ToolPaths{gyroflow}, std::make_shared<ProcessRunner>()};
-}
-
-// An FFmpeg command written as one line, none of its words holding a space.
-QStringList words(const char *command)
-{
-    return QString::fromLatin1(command).split(QLatin1Char(' '));
 }
 
 // A project folder with the subfolders an import writes into.
@@ -56,11 +48,6 @@ int lineCount(const QString &path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? int(file.readAll().count('\n')) : 0;
-}
-
-QStringList entries(const QString &folder)
-{
-    return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
 }
 
 QSize imageSize(const QString &path)
@@ -89,9 +76,10 @@ private Q_SLOTS:
         for (const QString &path : {m_media.clip(), m_media.silentClip(), m_media.still(), m_media.audioOnly()})
             QVERIFY(!path.isEmpty());
         m_keyFramed = m_dir.filePath(QStringLiteral("key-framed.mp4"));
-        service().runner->runFFmpeg(words("-v error -f lavfi -i testsrc2=size=320x180:rate=30:duration=3 -c:v libx264 "
-                                          "-g 10 -bf 2 -pix_fmt yuv420p")
-                                    << m_keyFramed);
+        service().runner->runFFmpeg(
+            test::words("-v error -f lavfi -i testsrc2=size=320x180:rate=30:duration=3 -c:v libx264 "
+                        "-g 10 -bf 2 -pix_fmt yuv420p")
+            << m_keyFramed);
     }
 
     void probesGeneratedMedia_data()
@@ -335,8 +323,8 @@ private Q_SLOTS:
         QCOMPARE(asset.name, QStringLiteral("clip.mp4"));
         QCOMPARE(asset.thumbnail, root + QStringLiteral("/Cache/") + id + QStringLiteral(".jpg"));
         QCOMPARE(imageSize(*asset.thumbnail), QSize(480, 270));
-        QCOMPARE(entries(root + QStringLiteral("/Media")), QStringList());
-        QCOMPARE(entries(root + QStringLiteral("/Cache")), QStringList{id + QStringLiteral(".jpg")});
+        QCOMPARE(test::entries(root + QStringLiteral("/Media")), QStringList());
+        QCOMPARE(test::entries(root + QStringLiteral("/Cache")), QStringList{id + QStringLiteral(".jpg")});
         QCOMPARE(asset.importIdentity, MediaService::importIdentity(m_media.clip()));
         QCOMPARE(asset.width, 320);
         QCOMPARE(asset.height, 180);
@@ -458,8 +446,8 @@ private Q_SLOTS:
         } catch (const StudioError &error) {
             QCOMPARE(error.message(), QStringLiteral("No readable video or image in ") + name + QLatin1Char('.'));
         }
-        QCOMPARE(entries(root + QStringLiteral("/Media")), QStringList());
-        QCOMPARE(entries(root + QStringLiteral("/Cache")), QStringList());
+        QCOMPARE(test::entries(root + QStringLiteral("/Media")), QStringList());
+        QCOMPARE(test::entries(root + QStringLiteral("/Cache")), QStringList());
     }
 
     // A valid file whose metadata runs to megabytes: a cut answer could not be read.
@@ -497,9 +485,10 @@ private Q_SLOTS:
         // The container lasts 2 s, the picture 0.2 s: the usual seek (0.67 s) finds no picture.
         const QString movie = m_dir.filePath(QStringLiteral("short-picture.mkv"));
         const MediaService media = service();
-        media.runner->runFFmpeg(words("-v error -f lavfi -i testsrc2=size=320x180:rate=30:duration=0.2 -f lavfi -i "
-                                      "sine=duration=2 -c:v ffv1 -c:a pcm_s16le")
-                                << movie);
+        media.runner->runFFmpeg(
+            test::words("-v error -f lavfi -i testsrc2=size=320x180:rate=30:duration=0.2 -f lavfi -i "
+                        "sine=duration=2 -c:v ffv1 -c:a pcm_s16le")
+            << movie);
         const MediaAsset asset = media.importAsset(movie, projectFolder(m_dir, QStringLiteral("short-picture")), false);
         // The clip lasts as long as its picture.
         QVERIFY2(qAbs(asset.duration - 0.2) < 0.01, qPrintable(QString::number(asset.duration)));
@@ -562,7 +551,7 @@ private Q_SLOTS:
         const MediaAsset asset = service().importAsset(m_media.clip(), root, false);
         QCOMPARE(asset.thumbnail, root + QStringLiteral("/Cache/") + json::uuidText(asset.id) + QStringLiteral(".jpg"));
         QCOMPARE(imageSize(*asset.thumbnail), QSize(480, 270));
-        QCOMPARE(entries(sibling + QStringLiteral("/Cache")), QStringList());
+        QCOMPARE(test::entries(sibling + QStringLiteral("/Cache")), QStringList());
     }
 
     void failedImportLeavesNothing_data()
@@ -579,12 +568,12 @@ private Q_SLOTS:
         QFETCH(bool, withCache);
         QTemporaryDir dir;
         const QString root = projectFolder(dir, QStringLiteral("project"), withCache);
-        const QStringList before = entries(root);
+        const QStringList before = test::entries(root);
         QVERIFY_THROWS_EXCEPTION(std::exception, service().importAsset(source, root, true));
-        QCOMPARE(entries(root), before);
-        QCOMPARE(entries(root + QStringLiteral("/Media")), QStringList());
+        QCOMPARE(test::entries(root), before);
+        QCOMPARE(test::entries(root + QStringLiteral("/Media")), QStringList());
         if (withCache)
-            QCOMPARE(entries(root + QStringLiteral("/Cache")), QStringList());
+            QCOMPARE(test::entries(root + QStringLiteral("/Cache")), QStringList());
     }
 
     // Qt reads a name that is not UTF-8 (Latin-1's "é" is the byte 0xE9) with U+FFFD in its
@@ -643,8 +632,8 @@ private Q_SLOTS:
                                     "for example in the file manager, then try again.")
                          .arg(named, where, refused));
         }
-        QCOMPARE(entries(root + QStringLiteral("/Media")), QStringList());
-        QCOMPARE(entries(root + QStringLiteral("/Cache")), QStringList());
+        QCOMPARE(test::entries(root + QStringLiteral("/Media")), QStringList());
+        QCOMPARE(test::entries(root + QStringLiteral("/Cache")), QStringList());
     }
 
     void failedThumbnailKeepsThePreviousOne()
@@ -656,11 +645,11 @@ private Q_SLOTS:
             ProcessFailure,
             service().generateThumbnail(dir.filePath(QStringLiteral("missing.mp4")), destination, 2, false, false));
         QCOMPARE(test::readFile(destination), QByteArray("previous"));
-        QCOMPARE(entries(dir.path()), QStringList{QStringLiteral("thumb.jpg")});
+        QCOMPARE(test::entries(dir.path()), QStringList{QStringLiteral("thumb.jpg")});
 
         service().generateThumbnail(m_media.clip(), destination, 2, false, false);
         QCOMPARE(imageSize(destination), QSize(480, 270));
-        QCOMPARE(entries(dir.path()), QStringList{QStringLiteral("thumb.jpg")});
+        QCOMPARE(test::entries(dir.path()), QStringList{QStringLiteral("thumb.jpg")});
     }
 
     void importIdentityFollowsTheFile()

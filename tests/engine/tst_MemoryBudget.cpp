@@ -1,4 +1,5 @@
 #include "engine/pipeline/segments/MemoryBudget.h"
+#include "support/Numbers.h"
 
 #include <QDir>
 #include <QFile>
@@ -8,10 +9,9 @@
 #include <optional>
 
 using namespace kinoloom;
+using test::gibibyte;
 
 namespace {
-
-constexpr qint64 gibibyte = 1024LL * 1024 * 1024;
 
 // One file of a cgroup fixture: `group` below the cgroup file system, the file's name, its text.
 struct CgroupFile

@@ -2,17 +2,13 @@
 #include "engine/media/OutputColour.h"
 #include "engine/pipeline/Pipeline.h"
 #include "engine/pipeline/delivery/HardwareEncoder.h"
+#include "support/TestSupport.h"
 
 #include <QtTest>
 
 using namespace kinoloom;
 
 namespace {
-
-QStringList words(const char *text)
-{
-    return QString::fromLatin1(text).split(QLatin1Char(' '));
-}
 
 QString tail(const char *matrix, const char *scaler, const char *format)
 {
@@ -44,7 +40,6 @@ ProbeResult picture(int width, int height, const QString &pixelFormat, const QSt
 
 } // namespace
 
-Q_DECLARE_METATYPE(kinoloom::ProbeResult)
 Q_DECLARE_METATYPE(kinoloom::ColourCoding)
 
 // Every output turns the film's R'G'B' into its encoder's Y'CbCr with its own matrix and range,
@@ -94,7 +89,8 @@ private slots:
                                                QStringLiteral("45M"))
             << tail("bt709", "bt709", "nv12") + QStringLiteral(",hwupload") << tags("bt709");
         QTest::newRow("no pixel format named: 8-bit 4:2:0")
-            << QSize(640, 360) << words("-c:v libx264") << tail("smpte170m", "bt601", "yuv420p") << tags("smpte170m");
+            << QSize(640, 360) << test::words("-c:v libx264") << tail("smpte170m", "bt601", "yuv420p")
+            << tags("smpte170m");
     }
     void everyEncoderGetsItsConversionAndTags()
     {
@@ -118,7 +114,7 @@ private slots:
         QCOMPARE(jpeg.pictureTail(QStringLiteral("480:-2"), ColourCoding()),
                  QStringLiteral("scale=480:-2:out_color_matrix=bt601:out_range=pc,format=yuvj444p,"
                                 "setparams=colorspace=bt470bg:range=pc"));
-        QCOMPARE(jpeg.streamTags(), words("-colorspace bt470bg -color_range pc"));
+        QCOMPARE(jpeg.streamTags(), test::words("-colorspace bt470bg -color_range pc"));
     }
 
     // How a player decodes a source: as tagged; untagged, as players assume.

@@ -1,17 +1,17 @@
 #include "engine/pipeline/PartsPlan.h"
 #include "engine/pipeline/segments/MemoryBudget.h"
+#include "support/Numbers.h"
 
 #include <QtTest>
 
 #include <algorithm>
 
 using namespace kinoloom;
+using test::gibibyte;
 
 Q_DECLARE_METATYPE(kinoloom::PartsPlan::Input)
 
 namespace {
-
-constexpr qint64 gibibyte = 1024LL * 1024 * 1024;
 
 // The film a user makes most: six clips of 4 s, two hooks of 3 s dissolving into the first clip,
 // the title card fading over the second and third (so they share a chunk), 1080p30.

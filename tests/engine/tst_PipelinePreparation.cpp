@@ -27,9 +27,6 @@ using namespace kinoloom;
 
 namespace {
 
-// A project folder name that breaks every unescaped use in a filter graph.
-const QString awkwardName = QStringLiteral("Dad's trip: day 1, [a]; b");
-
 // Everything a preparation reported, recorded thread-safely.
 struct Reports
 {
@@ -117,7 +114,7 @@ void tst_PipelinePreparation::initTestCase()
 {
     m_temp = std::make_unique<QTemporaryDir>();
     QVERIFY(m_temp->isValid());
-    m_root = m_temp->path() + QLatin1Char('/') + awkwardName;
+    m_root = m_temp->path() + QLatin1Char('/') + test::awkwardName;
     QVERIFY(QDir().mkpath(m_root + QStringLiteral("/Media")));
     m_media = std::make_unique<test::MediaFixtures>(m_root + QStringLiteral("/Media"));
     QVERIFY(!m_media->clip().isEmpty() && !m_media->silentClip().isEmpty() && !m_media->still().isEmpty()

@@ -27,8 +27,6 @@ using namespace kinoloom;
 
 namespace {
 
-const QString awkwardName = QStringLiteral("Dad's trip: day 1, [a]; b");
-
 enum class Source { movie, silentMovie, still, deepMovie };
 
 } // namespace
@@ -77,7 +75,7 @@ private:
 void tst_PipelineSegments::initTestCase()
 {
     QVERIFY(m_temp.isValid());
-    m_root = m_temp.path() + QLatin1Char('/') + awkwardName;
+    m_root = m_temp.path() + QLatin1Char('/') + test::awkwardName;
     QVERIFY(QDir().mkpath(m_root + QStringLiteral("/Media")));
     m_media = std::make_unique<test::MediaFixtures>(m_root + QStringLiteral("/Media"));
     m_job = Pipeline::renderJobFolder(m_root);

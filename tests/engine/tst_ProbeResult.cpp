@@ -6,8 +6,6 @@
 
 using namespace kinoloom;
 
-Q_DECLARE_METATYPE(kinoloom::ProbeResult)
-
 namespace {
 
 ProbeResult result(double duration, int width, int height, double fps, bool hasAudio, const QString &codec,

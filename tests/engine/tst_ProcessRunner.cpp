@@ -481,7 +481,8 @@ private Q_SLOTS:
     {
         QProcess helper;
         helper.start(QCoreApplication::applicationFilePath(),
-                     {QStringLiteral("--hold-child"), test::fakeTool(QStringLiteral("prints-pid-and-sleeps"))});
+                     test::argumentsForThisTest(
+                         {QStringLiteral("--hold-child"), test::fakeTool(QStringLiteral("prints-pid-and-sleeps"))}));
         QVERIFY(helper.waitForStarted(kinoloom::test::patience(30000)));
         QVERIFY(helper.waitForReadyRead(kinoloom::test::patience(10000)));
         bool number = false;
@@ -587,7 +588,7 @@ private Q_SLOTS:
     }
 };
 
-int main(int argc, char **argv)
+static int processRunnerTestMain(int argc, char **argv)
 {
     if (argc == 3 && qstrcmp(argv[1], "--hold-child") == 0)
         return holdChild(QString::fromLocal8Bit(argv[2]));
@@ -595,5 +596,6 @@ int main(int argc, char **argv)
     tst_ProcessRunner test;
     return QTest::qExec(&test, argc, argv);
 }
+KINOLOOM_TEST_MAIN(processRunnerTestMain)
 
 #include "tst_ProcessRunner.moc"

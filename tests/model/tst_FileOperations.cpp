@@ -16,11 +16,6 @@ using namespace kinoloom;
 
 namespace {
 
-QStringList entriesOf(const QString &folder)
-{
-    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
-}
-
 // Runs `work` with writes limited to `bytes` per file. chmod does not stop root, and the tests
 // may run as root: a write that fails for everybody is one that exceeds the file-size limit, as
 // on a full disk.
@@ -56,7 +51,7 @@ private slots:
         QVERIFY(test::writeFile(path, "old and longer"));
         writeFileAtomically(path, "new");
         QCOMPARE(test::readFile(path), QByteArray("new"));
-        QCOMPARE(entriesOf(dir.path()), QStringList{"list.txt"});
+        QCOMPARE(test::entries(dir.path()), QStringList{"list.txt"});
     }
 
     // A text smaller than a write buffer is the case that counts: a failure to write it shows
@@ -70,7 +65,7 @@ private slots:
             64, [&] { writeFileAtomically(path, QByteArray(4096, 'x'), "save"); });
         QVERIFY2(failure.startsWith("Could not save") && failure.contains(path), qPrintable(failure));
         QCOMPARE(test::readFile(path), QByteArray("old"));
-        QCOMPARE(entriesOf(dir.path()), QStringList{"list.txt"});
+        QCOMPARE(test::entries(dir.path()), QStringList{"list.txt"});
     }
 
     void writeIntoAFileInsteadOfAFolderFails()
@@ -119,7 +114,7 @@ private slots:
         const QString failure = failureWithFileSizeLimit(64, [&] { copyFileThroughTemporary(source, destination); });
         QVERIFY2(failure.startsWith("Could not copy") && failure.contains(source), qPrintable(failure));
         QCOMPARE(test::readFile(destination), QByteArray("old"));
-        QCOMPARE(entriesOf(dir.filePath("Segments")), QStringList{"copy.mkv"});
+        QCOMPARE(test::entries(dir.filePath("Segments")), QStringList{"copy.mkv"});
     }
 
     void foldersAreMadeWithTheirParentsAndRemovedWhole()
@@ -139,7 +134,7 @@ private slots:
         QVERIFY(test::writeFile(dir.filePath("a/b/c/file"), "x"));
         removeEntry(dir.filePath("a"));
         removeEntry(dir.filePath("a")); // nothing there: fine
-        QCOMPARE(entriesOf(dir.path()), QStringList{"plain"});
+        QCOMPARE(test::entries(dir.path()), QStringList{"plain"});
     }
 
     // A render makes its folders below the project folder, never the folder itself: one moved or
@@ -160,7 +155,7 @@ private slots:
             QVERIFY2(failure.startsWith("Could not create the folder") && failure.contains("is no longer there"),
                      qPrintable(failure));
         }
-        QCOMPARE(entriesOf(dir.path()), QStringList());
+        QCOMPARE(test::entries(dir.path()), QStringList());
         QVERIFY(QDir().mkpath(project));
         QVERIFY(test::writeFile(project + "/Cache", "a file"));
         QVERIFY(test::failureOf([&] {

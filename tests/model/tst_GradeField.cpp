@@ -1,19 +1,19 @@
 #include "model/ClipGrade.h"
 #include "model/GradeField.h"
 #include "model/StudioError.h"
+#include "support/Numbers.h"
 
 #include <QTest>
 
 #include <limits>
 
 using namespace kinoloom;
+using test::infinity;
+using test::notANumber;
 
 Q_DECLARE_METATYPE(GradeField)
 
 namespace {
-
-constexpr double notANumber = std::numeric_limits<double>::quiet_NaN();
-constexpr double infinity = std::numeric_limits<double>::infinity();
 
 bool validates(const ClipGrade &grade)
 {

@@ -2,6 +2,7 @@
 #include "model/StudioProject.h"
 #include "model/json/JsonError.h"
 #include "model/settings/ProcessingSettings.h"
+#include "support/Numbers.h"
 #include "support/TestSupport.h"
 
 #include <QJsonDocument>
@@ -11,13 +12,13 @@
 #include <limits>
 
 using namespace kinoloom;
+using test::infinity;
+using test::notANumber;
 
 Q_DECLARE_METATYPE(std::optional<double>)
 
 namespace {
 
-constexpr double notANumber = std::numeric_limits<double>::quiet_NaN();
-constexpr double infinity = std::numeric_limits<double>::infinity();
 using Seconds = std::optional<double>;
 
 MediaAsset clip(double duration, Seconds start = {}, Seconds end = {})

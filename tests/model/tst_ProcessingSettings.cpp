@@ -3,6 +3,7 @@
 #include "model/json/JsonError.h"
 #include "model/settings/ProcessingSettings.h"
 #include "support/FailureText.h"
+#include "support/Numbers.h"
 #include "support/TestSupport.h"
 
 #include <QJsonDocument>
@@ -13,6 +14,8 @@
 #include <limits>
 
 using namespace kinoloom;
+using test::infinity;
+using test::notANumber;
 
 using SettingsChange = std::function<void(ProcessingSettings &)>;
 using GradeChange = std::function<void(ClipGrade &)>;
@@ -20,9 +23,6 @@ Q_DECLARE_METATYPE(SettingsChange)
 Q_DECLARE_METATYPE(GradeChange)
 
 namespace {
-
-constexpr double notANumber = std::numeric_limits<double>::quiet_NaN();
-constexpr double infinity = std::numeric_limits<double>::infinity();
 
 const QString outOfRange = QStringLiteral("One or more processing settings are out of range.");
 const QString gradeOutOfRange = QStringLiteral("One or more clip colour settings are out of range.");

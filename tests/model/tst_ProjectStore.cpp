@@ -19,11 +19,6 @@ using namespace kinoloom;
 
 namespace {
 
-QStringList entriesOf(const QString &folder)
-{
-    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
-}
-
 // A project that uses every part of the file format.
 StudioProject fullProject()
 {
@@ -98,7 +93,7 @@ private Q_SLOTS:
         const QString folder = dir.filePath("films/2026/Trip");
         const StudioProject created = ProjectStore::create(folder, "Trip");
         QCOMPARE(created.name, "Trip");
-        QCOMPARE(entriesOf(folder), (QStringList{"Cache", "Exports", "Jobs", "Media", "Project.kinoloom.json"}));
+        QCOMPARE(test::entries(folder), (QStringList{"Cache", "Exports", "Jobs", "Media", "Project.kinoloom.json"}));
         QCOMPARE(ProjectStore::open(folder), created);
     }
 
@@ -110,7 +105,7 @@ private Q_SLOTS:
         QCOMPARE(test::failureOf([&] { ProjectStore::create(dir.path(), "Other"); }),
                  "A project already exists here. Open it instead.");
         QCOMPARE(test::readFile(dir.filePath(ProjectStore::filename)), before);
-        QCOMPARE(entriesOf(dir.path()), QStringList{ProjectStore::filename});
+        QCOMPARE(test::entries(dir.path()), QStringList{ProjectStore::filename});
     }
 
     void roundTripKeepsEverythingButTheSharedSettings()
@@ -293,7 +288,7 @@ private Q_SLOTS:
         const QString failure = test::failureOf([&] { ProjectStore::open(dir.path()); });
         QVERIFY2(failure.contains(message), qPrintable(failure));
         QCOMPARE(test::readFile(path), bytes);
-        QCOMPARE(entriesOf(dir.path()), QStringList{ProjectStore::filename});
+        QCOMPARE(test::entries(dir.path()), QStringList{ProjectStore::filename});
     }
 
     void missingProjectFileNamesTheFile()
@@ -351,7 +346,7 @@ private Q_SLOTS:
         QVERIFY(test::failureOf([&] { ProjectStore::save(project, dir.path()); }).contains("exports[0].duration"));
 
         QCOMPARE(test::readFile(dir.filePath(ProjectStore::filename)), before);
-        QCOMPARE(entriesOf(dir.path()), QStringList{ProjectStore::filename});
+        QCOMPARE(test::entries(dir.path()), QStringList{ProjectStore::filename});
     }
 
     // A NaN in the settings does not stop a save, because the settings are not part of the file.
@@ -399,7 +394,7 @@ private Q_SLOTS:
 
         QVERIFY2(failure.startsWith("Could not save"), qPrintable(failure));
         QCOMPARE(test::readFile(dir.filePath(ProjectStore::filename)), before);
-        QCOMPARE(entriesOf(dir.path()), QStringList{ProjectStore::filename});
+        QCOMPARE(test::entries(dir.path()), QStringList{ProjectStore::filename});
     }
 
     void readOnlyFolderKeepsTheOldFile()

@@ -1,6 +1,7 @@
 #include "model/JobProgress.h"
 #include "model/StudioProject.h"
 #include "model/json/JsonError.h"
+#include "support/Numbers.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -10,13 +11,12 @@
 #include <limits>
 
 using namespace kinoloom;
+using test::notANumber;
 
 using ProjectChange = std::function<void(StudioProject &)>;
 Q_DECLARE_METATYPE(ProjectChange)
 
 namespace {
-
-constexpr double notANumber = std::numeric_limits<double>::quiet_NaN();
 
 MediaAsset asset(const QString &name, ClipRole role = ClipRole::main, double duration = 10)
 {

@@ -8,8 +8,6 @@
 #include <QJsonDocument>
 #include <QTest>
 
-Q_DECLARE_METATYPE(kinoloom::test::CannedReply)
-
 using namespace kinoloom;
 using namespace kinoloom::test;
 

@@ -4,8 +4,6 @@
 
 #include <QTest>
 
-Q_DECLARE_METATYPE(kinoloom::test::CannedReply)
-
 using namespace kinoloom;
 using namespace kinoloom::test;
 

@@ -1,6 +1,7 @@
 #include "model/StudioError.h"
 #include "services/AccessTokens.h"
 #include "services/LiveHTTP.h"
+#include "services/UploadRun.h"
 #include "services/YouTubeService.h"
 #include "support/Await.h"
 #include "support/PlatformServer.h"
@@ -17,12 +18,6 @@ namespace {
 
 constexpr qint64 movieSize = 20000000;
 constexpr qint64 chunk = YouTubeService::uploadChunkSize;
-
-QCoro::Task<> keep(QList<ExportRecord> *seen, ExportRecord record)
-{
-    seen->append(std::move(record));
-    co_return;
-}
 
 QCoro::Task<> recordWait(QList<std::chrono::milliseconds> *waits, std::function<void()> *hook,
                          std::chrono::milliseconds wait)

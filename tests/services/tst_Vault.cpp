@@ -183,11 +183,12 @@ private Q_SLOTS:
         env.remove(QStringLiteral("DISPLAY"));
         env.remove(QStringLiteral("WAYLAND_DISPLAY"));
         const QString script = QStringLiteral(
-            "eval \"$(printf kinoloom-test | gnome-keyring-daemon --unlock --components=secrets)\"; \"$0\"; "
+            "eval \"$(printf kinoloom-test | gnome-keyring-daemon --unlock --components=secrets)\"; \"$0\" \"$@\"; "
             "kill \"$GNOME_KEYRING_PID\" 2>/dev/null; exit 0");
         const QStringList lines = runChild(QStringLiteral("locked"), env, QStringLiteral("dbus-run-session"),
-                                           {QStringLiteral("--"), QStringLiteral("sh"), QStringLiteral("-c"), script,
-                                            QCoreApplication::applicationFilePath()});
+                                           QStringList{QStringLiteral("--"), QStringLiteral("sh"), QStringLiteral("-c"),
+                                                       script, QCoreApplication::applicationFilePath()}
+                                               + test::argumentsForThisTest());
         QCOMPARE(lines.value(0), QStringLiteral("save before lock: ok"));
         QCOMPARE(lines.value(1), QStringLiteral("locked: 1"));
         QCOMPARE(lines.value(2), QStringLiteral("read: ") + deniedSentence);
@@ -200,14 +201,15 @@ private Q_SLOTS:
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("unix:path=/nonexistent/kinoloom-bus"));
         env.remove(QStringLiteral("DISPLAY"));
-        const QStringList lines = runChild(QStringLiteral("no-bus"), env, QCoreApplication::applicationFilePath(), {});
+        const QStringList lines = runChild(QStringLiteral("no-bus"), env, QCoreApplication::applicationFilePath(),
+                                           test::argumentsForThisTest());
         QCOMPARE(lines.value(0), QStringLiteral("read: Keyring access was denied."));
         QCOMPARE(lines.value(1), QStringLiteral("save: Could not save the credential in the keyring."));
         QCOMPARE(lines.value(2), QStringLiteral("remove: Keyring access was denied."));
     }
 };
 
-int main(int argc, char *argv[])
+static int vaultTestMain(int argc, char *argv[])
 {
     QCoreApplication application(argc, argv);
     const QString role = qEnvironmentVariable("KINOLOOM_VAULT_CHILD");
@@ -218,5 +220,6 @@ int main(int argc, char *argv[])
     tst_Vault test;
     return QTest::qExec(&test, argc, argv);
 }
+KINOLOOM_TEST_MAIN(vaultTestMain)
 
 #include "tst_Vault.moc"

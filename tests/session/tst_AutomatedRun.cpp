@@ -25,8 +25,6 @@ namespace {
 
 constexpr int jobTimeout = 120000;
 
-const DiskSpaceCheck shortOfSpace{50'000'000'000, 1'000'000'000, QStringLiteral("Films"), QStringLiteral("/films")};
-
 QString copyTo(const QString &source, const QString &destination)
 {
     QDir().mkpath(QFileInfo(destination).absolutePath());
@@ -324,15 +322,15 @@ private Q_SLOTS:
         MediaAsset main = MediaAsset::create(m_media.clip(), QStringLiteral("clip.mp4"), 2, 320, 180, 30, true, false);
         OpenProject open({main});
         open.home.pipelines->exportFolder = open.home.path(QStringLiteral("Exports"));
-        open.home.pipelines->diskSpace = shortOfSpace;
+        open.home.pipelines->diskSpace = test::shortOfSpace;
         StudioModel &model = *open.model;
         model.automate(options(), PublishSettings());
         QTRY_VERIFY(model.showLowSpaceWarning());
         QCOMPARE(test::withSteadyTemporaryDisk(model.lowSpaceWarningMessage()),
-                 test::withSteadyTemporaryDisk(shortOfSpace.message()));
-        QVERIFY(
-            test::withSteadyTemporaryDisk(model.job().log)
-                .contains(QStringLiteral("Low disk space: ") + test::withSteadyTemporaryDisk(shortOfSpace.message())));
+                 test::withSteadyTemporaryDisk(test::shortOfSpace.message()));
+        QVERIFY(test::withSteadyTemporaryDisk(model.job().log)
+                    .contains(QStringLiteral("Low disk space: ")
+                              + test::withSteadyTemporaryDisk(test::shortOfSpace.message())));
         // The run waits, still running: its job does not move on without an answer, now or at a
         // later turn.
         QSignalSpy moves(&model, &StudioModel::jobChanged);

@@ -103,8 +103,6 @@ private:
     QList<Saved> m_saved;
 };
 
-const DiskSpaceCheck shortOfSpace{50'000'000'000, 1'000'000'000, QStringLiteral("Films"), QStringLiteral("/films")};
-
 } // namespace
 
 class tst_FilmRoad : public QObject
@@ -578,14 +576,14 @@ private Q_SLOTS:
         QFETCH(bool, proceed);
         Road road;
         StudioModel &model = road.model();
-        road.script().diskSpace = shortOfSpace;
+        road.script().diskSpace = test::shortOfSpace;
         model.process(false, false, false, false);
         QVERIFY(!model.busy());
         QVERIFY(model.showLowSpaceWarning());
         QCOMPARE(test::withSteadyTemporaryDisk(model.lowSpaceWarningMessage()),
-                 test::withSteadyTemporaryDisk(shortOfSpace.message()));
+                 test::withSteadyTemporaryDisk(test::shortOfSpace.message()));
         QCOMPARE(test::withSteadyTemporaryDisk(model.job().log),
-                 QStringLiteral("Low disk space: ") + test::withSteadyTemporaryDisk(shortOfSpace.message())
+                 QStringLiteral("Low disk space: ") + test::withSteadyTemporaryDisk(test::shortOfSpace.message())
                      + QLatin1Char('\n'));
         QCOMPARE(ProjectStore::open(road.open.folder).resumeState, std::nullopt);
         const qsizetype pipelinesBefore = road.script().made.size();

@@ -29,11 +29,6 @@ namespace {
 // Real tools on a machine shared with other builds: a job may take a while.
 constexpr int jobTimeout = 180000;
 
-QStringList entries(const QString &folder)
-{
-    return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
-}
-
 QStringList names(const QList<MediaAsset> &assets)
 {
     QStringList names;
@@ -110,7 +105,7 @@ private Q_SLOTS:
         QCOMPARE(model.selection(), std::optional(model.project().assets.at(1).id));
         const MediaAsset copied = model.project().assets.at(1);
         QCOMPARE(copied.path, open.media() + QLatin1Char('/') + json::uuidText(copied.id) + QStringLiteral(".mov"));
-        QCOMPARE(entries(open.media()).size(), 2);
+        QCOMPARE(test::entries(open.media()).size(), 2);
         QVERIFY(model.canRetry());
 
         // Resume takes the one file that failed, not the two that came in.
@@ -120,7 +115,7 @@ private Q_SLOTS:
         QCOMPARE(model.error(), std::optional(failure));
         QCOMPARE(model.job().stage, QStringLiteral("Failed at Importing 1 of 1 · second.mp4"));
         QCOMPARE(names(model.project().assets), imported);
-        QCOMPARE(entries(open.media()).size(), 2);
+        QCOMPARE(test::entries(open.media()).size(), 2);
 
         QVERIFY(QFile::remove(second));
         QVERIFY(!copyOf(m_media.clip(), second).isEmpty());
@@ -131,8 +126,8 @@ private Q_SLOTS:
         QCOMPARE(names(model.project().assets), all);
         QCOMPARE(names(open.saved()), all);
         QCOMPARE(model.selection(), std::optional(model.project().assets.at(2).id));
-        QCOMPARE(entries(open.media()).size(), 3);
-        QCOMPARE(entries(open.folder + QStringLiteral("/Cache")).filter(QStringLiteral(".jpg")).size(), 3);
+        QCOMPARE(test::entries(open.media()).size(), 3);
+        QCOMPARE(test::entries(open.folder + QStringLiteral("/Cache")).filter(QStringLiteral(".jpg")).size(), 3);
     }
 
     // Each file used to be selected and shown as it came in: a preview player made for each of
@@ -286,7 +281,7 @@ private Q_SLOTS:
                                               "the file manager, then try again.")
                                    .arg(messageValue(archive.path()))));
         QVERIFY(model.project().assets.isEmpty());
-        QCOMPARE(entries(open.media()), QStringList());
+        QCOMPARE(test::entries(open.media()), QStringList());
     }
 
     void cancelDuringTheSecondFileKeepsTheFirstAndNoPartialCopy()
@@ -305,7 +300,7 @@ private Q_SLOTS:
         model.importURLs({first, large, last});
         const auto copyingLarge = [&] {
             return model.job().stage == QStringLiteral("Importing 2 of 3 · large.mp4")
-                && !entries(open.media()).filter(QStringLiteral("partial-")).isEmpty();
+                && !test::entries(open.media()).filter(QStringLiteral("partial-")).isEmpty();
         };
         QTRY_VERIFY_WITH_TIMEOUT(copyingLarge(), jobTimeout);
         model.cancel();
@@ -316,7 +311,8 @@ private Q_SLOTS:
         QCOMPARE(model.error(), std::nullopt);
         QCOMPARE(names(model.project().assets), QStringList{QStringLiteral("before.mp4")});
         QCOMPARE(names(open.saved()), QStringList{QStringLiteral("before.mp4")});
-        QCOMPARE(entries(open.media()), QStringList{QFileInfo(model.project().assets.constFirst().path).fileName()});
+        QCOMPARE(test::entries(open.media()),
+                 QStringList{QFileInfo(model.project().assets.constFirst().path).fileName()});
         QVERIFY(model.canRetry());
     }
 
@@ -350,7 +346,7 @@ private Q_SLOTS:
         QCOMPARE(model.job().phase, JobPhase::completed);
         QCOMPARE(model.project(), before);
         QCOMPARE(open.file(), file);
-        QCOMPARE(entries(open.media()), QStringList());
+        QCOMPARE(test::entries(open.media()), QStringList());
 
         // An empty list starts no job.
         QSignalSpy jobChanges(&model, &StudioModel::jobChanged);
@@ -578,7 +574,7 @@ private Q_SLOTS:
         QVERIFY(relinked.thumbnail && *relinked.thumbnail != *hook.thumbnail);
         QCOMPARE(jpegSize(*relinked.thumbnail), QSize(480, 270));
         QCOMPARE(readFile(*hook.thumbnail), QByteArray("old"));
-        QCOMPARE(entries(open.media()), QStringList());
+        QCOMPARE(test::entries(open.media()), QStringList());
         QCOMPARE(model.selection(), std::optional(hook.id));
         QCOMPARE(open.saved(), assets);
     }

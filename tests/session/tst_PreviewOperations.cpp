@@ -100,8 +100,6 @@ ExportRecord addExport(StudioModel &model, const QString &kind, const QString &p
 
 } // namespace
 
-Q_DECLARE_METATYPE(kinoloom::Workspace)
-
 class tst_PreviewOperations : public QObject
 {
     Q_OBJECT

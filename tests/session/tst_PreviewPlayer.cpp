@@ -15,7 +15,7 @@ using namespace kinoloom::test;
 
 namespace {
 
-LiveGrade colourless()
+LiveGrade colourlessLive()
 {
     ClipGrade grade;
     grade.saturation = 0;
@@ -75,7 +75,7 @@ private Q_SLOTS:
 
         PreviewPlayer plain(QUrl::fromLocalFile(path), PreviewPlayer::Sound::silent);
         PreviewPlayer graded(QUrl::fromLocalFile(path), PreviewPlayer::Sound::silent);
-        graded.setGrade(colourless());
+        graded.setGrade(colourlessLive());
         QTRY_VERIFY_WITH_TIMEOUT(!plain.frame().isNull() && psnr(plain.frame(), expected) >= 35, 30000);
         QTRY_VERIFY_WITH_TIMEOUT(!graded.frame().isNull() && isGrey(graded.frame()), 30000);
         QCOMPARE(graded.frame().size(), shown);
@@ -114,7 +114,7 @@ private Q_SLOTS:
         PreviewPlayer player(QUrl::fromLocalFile(file(QStringLiteral("h264"))), PreviewPlayer::Sound::silent);
         QTRY_VERIFY_WITH_TIMEOUT(!player.frame().isNull() && !player.playing(), 30000);
         QVERIFY(!isGrey(player.frame()));
-        player.setGrade(colourless());
+        player.setGrade(colourlessLive());
         QTRY_VERIFY_WITH_TIMEOUT(isGrey(player.frame()), 10000);
         player.setGrade(std::nullopt);
         QTRY_VERIFY_WITH_TIMEOUT(!isGrey(player.frame()), 10000);

@@ -75,11 +75,6 @@ void renderWithMishap(StudioEnvironment &environment, const std::shared_ptr<Mish
     };
 }
 
-QStringList entries(const QString &folder)
-{
-    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
-}
-
 } // namespace
 
 class tst_ProjectPlace : public QObject
@@ -214,7 +209,7 @@ private Q_SLOTS:
                                + QStringLiteral(" Nothing was saved there; open the project again where it is now.")));
         QCOMPARE(readFile(ProjectStore::filePath(open.folder)), mishap->fileAtTheTime);
         if (action == QLatin1String("replace"))
-            QCOMPARE(entries(open.folder), QStringList{ProjectStore::filename});
+            QCOMPARE(test::entries(open.folder), QStringList{ProjectStore::filename});
     }
 
     // Moved while nothing runs: an edit is not saved at the old place, where a write would have
@@ -229,7 +224,7 @@ private Q_SLOTS:
         model.editProject([](StudioProject &project) { project.name = QStringLiteral("Edited"); });
         model.save();
         QCOMPARE(model.saveStatus(), QStringLiteral("Save failed"));
-        QCOMPARE(entries(open.folder), QStringList());
+        QCOMPARE(test::entries(open.folder), QStringList());
         QCOMPARE(ProjectStore::open(moved).name, QStringLiteral("Film"));
     }
 };

@@ -15,7 +15,6 @@
 #include <QSignalSpy>
 #include <QTest>
 
-Q_DECLARE_METATYPE(kinoloom::test::CannedReply)
 Q_DECLARE_METATYPE(kinoloom::StoredAccounts)
 
 using namespace kinoloom;

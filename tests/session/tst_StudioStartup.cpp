@@ -35,11 +35,6 @@ void writeWorkflow(const QString &folder, const QString &name)
     WorkflowStore::save(library, folder);
 }
 
-QStringList entries(const QString &folder)
-{
-    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
-}
-
 } // namespace
 
 Q_DECLARE_METATYPE(JobPhase)
@@ -52,7 +47,7 @@ private Q_SLOTS:
     void freshStartHoldsTheDefaults()
     {
         StudioHome home;
-        const QStringList before = entries(home.path(QStringLiteral(".")));
+        const QStringList before = test::entries(home.path(QStringLiteral(".")));
         StudioModel model(home.environment());
 
         QCOMPARE(model.project().name, QStringLiteral("Untitled film"));
@@ -74,7 +69,7 @@ private Q_SLOTS:
         QCOMPARE(model.metadataDraft(), PublishSettings());
         QCOMPARE(model.metadataDraft().privacy, QStringLiteral("private"));
         // Start-up writes nothing and creates no folder.
-        QCOMPARE(entries(home.path(QStringLiteral("."))), before);
+        QCOMPARE(test::entries(home.path(QStringLiteral("."))), before);
 
         // Settings go to the application data folder.
         model.saveSoftwareSettings();
@@ -306,7 +301,7 @@ private Q_SLOTS:
 
         // Moved aside once: the next write replaces the new file only.
         model.saveSoftwareSettings();
-        QCOMPARE(entries(home.dataFolder()).filter(QStringLiteral(".unreadable-")).size(), 2);
+        QCOMPARE(test::entries(home.dataFolder()).filter(QStringLiteral(".unreadable-")).size(), 2);
     }
 
     void busyFollowsThePhase_data()

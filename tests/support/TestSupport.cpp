@@ -24,6 +24,16 @@ bool writeFile(const QString &path, const QByteArray &bytes)
     return file.write(bytes) == bytes.size();
 }
 
+QStringList entries(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
+}
+
+QStringList words(const char *command)
+{
+    return QString::fromLatin1(command).split(QLatin1Char(' '));
+}
+
 QByteArray readFile(const QString &path)
 {
     QFile file(path);

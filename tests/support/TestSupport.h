@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 namespace kinoloom::test {
 
@@ -11,6 +12,15 @@ QString supportDir();
 bool writeFile(const QString &path, const QByteArray &bytes);
 
 QByteArray readFile(const QString &path);
+
+// The names in `folder`, hidden ones too, in order.
+QStringList entries(const QString &folder);
+
+// An FFmpeg command written as one line, none of its words holding a space.
+QStringList words(const char *command);
+
+// A folder name that breaks every unescaped use in a filter graph or a shell.
+inline const QString awkwardName = QStringLiteral("Dad's trip: day 1, [a]; b");
 
 // Renames the file or folder at `path` to `name`, in bytes as the file system keeps them, which
 // need not be UTF-8 (Latin-1 "é" is 0xE9, as in archives from older systems). Returns the path Qt

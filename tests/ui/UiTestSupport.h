@@ -6,7 +6,9 @@
 #include <QApplication>
 #include <QDir>
 #include <QImage>
+#include <QLabel>
 #include <QLayout>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QStyle>
 #include <QTest>
@@ -30,6 +32,13 @@ inline void lightAndDarkRows()
     QTest::addColumn<bool>("dark");
     QTest::newRow("light") << false;
     QTest::newRow("dark") << true;
+}
+
+// The secondary text of a message box, below its main one.
+inline QString informativeText(const QMessageBox *box)
+{
+    const auto *label = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_informativelabel"));
+    return label ? label->text() : QString();
 }
 
 // The control of type T named `name` inside `window`; a missing one ends the test program.

@@ -21,8 +21,6 @@
 using namespace kinoloom;
 using test::InspectorFixture;
 
-Q_DECLARE_METATYPE(Workspace)
-
 namespace {
 
 enum class Selected { none, video, end };

@@ -36,8 +36,6 @@
 
 using namespace kinoloom;
 
-Q_DECLARE_METATYPE(Workspace)
-
 namespace {
 
 const test::MediaFixtures &media()

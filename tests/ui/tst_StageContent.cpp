@@ -12,8 +12,6 @@
 
 using namespace kinoloom;
 
-Q_DECLARE_METATYPE(Workspace)
-
 namespace {
 
 const QList<std::pair<StagePart, QString>> parts = {

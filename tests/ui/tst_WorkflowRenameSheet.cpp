@@ -13,12 +13,6 @@ using namespace kinoloom;
 
 namespace {
 
-QString informativeText(const QMessageBox *box)
-{
-    const auto *label = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_informativelabel"));
-    return label ? label->text() : QString();
-}
-
 QStringList workflowNames(const StudioModel &model)
 {
     QStringList names;
@@ -125,7 +119,7 @@ private slots:
         QMessageBox *alert = window.alert();
         QVERIFY(alert && alert->isVisible());
         QCOMPARE(alert->parentWidget()->window(), sheet->parentWidget()->window());
-        QCOMPARE(informativeText(alert), error);
+        QCOMPARE(test::informativeText(alert), error);
         QCOMPARE(QApplication::activeModalWidget(), alert);
     }
 

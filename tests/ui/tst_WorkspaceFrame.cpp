@@ -23,8 +23,6 @@
 
 using namespace kinoloom;
 
-Q_DECLARE_METATYPE(Workspace)
-
 namespace {
 
 const QStringList headerButtons = {
@@ -50,12 +48,6 @@ void pressEscape(QWidget *widget)
 {
     QTest::keyClick(widget, Qt::Key_Escape);
     test::StudioFixture::settle();
-}
-
-QString informativeText(const QMessageBox *box)
-{
-    const auto *label = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_informativelabel"));
-    return label ? label->text() : QString();
 }
 
 } // namespace
@@ -342,7 +334,7 @@ private slots:
         QVERIFY(box);
         QCOMPARE(box->windowTitle(), QStringLiteral("Needs attention"));
         QCOMPARE(box->windowModality(), Qt::WindowModal);
-        QCOMPARE(informativeText(box), QStringLiteral("Could not read <b>Take 1</b>."));
+        QCOMPARE(test::informativeText(box), QStringLiteral("Could not read <b>Take 1</b>."));
         for (const QLabel *label : box->findChildren<QLabel *>())
             QCOMPARE(label->textFormat(), Qt::PlainText);
 
@@ -350,7 +342,7 @@ private slots:
         model.setError(QStringLiteral("Second problem"));
         test::StudioFixture::settle();
         QCOMPARE(view.alert()->box(), box);
-        QCOMPARE(informativeText(box), QStringLiteral("Second problem"));
+        QCOMPARE(test::informativeText(box), QStringLiteral("Second problem"));
 
         QPushButton *details = nullptr;
         for (QAbstractButton *button : box->buttons()) {
@@ -388,7 +380,7 @@ private slots:
         view.show();
         fixture.model->setError(QStringLiteral("word ").repeated(120));
         test::StudioFixture::settle();
-        const QString shown = informativeText(view.alert()->box());
+        const QString shown = test::informativeText(view.alert()->box());
         QCOMPARE(shown.count(QLatin1Char('\n')), AttentionAlert::maximumLines - 1);
         QVERIFY(shown.endsWith(QStringLiteral("…")));
     }
@@ -467,7 +459,7 @@ private slots:
         QCOMPARE(box->text(), title);
         const QString home = QDir::toNativeSeparators(QDir::cleanPath(fixture.home.path(QString())));
         if (!message.isEmpty())
-            QCOMPARE(informativeText(box), QString(message).replace(QStringLiteral("HOME"), home));
+            QCOMPARE(test::informativeText(box), QString(message).replace(QStringLiteral("HOME"), home));
         if (answer == QLatin1String("Escape"))
             pressEscape(box);
         else

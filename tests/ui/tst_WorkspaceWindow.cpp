@@ -30,8 +30,6 @@
 
 using namespace kinoloom;
 
-Q_DECLARE_METATYPE(Workspace)
-
 namespace {
 
 // Where `widget` lies in `window`.
