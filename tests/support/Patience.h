@@ -1,4 +1,6 @@
-#pragma once
+// Guarded by a macro, not #pragma once, as Prelude.h says why.
+#ifndef KINOLOOM_TEST_PATIENCE_H
+#define KINOLOOM_TEST_PATIENCE_H
 
 // How long a test waits for something to happen. A wait by condition ends as soon as its
 // condition holds, so a generous limit costs a passing test nothing; the limit only has to
@@ -45,3 +47,5 @@ constexpr auto patience(std::chrono::duration<Rep, Period> limit)
     const int qt_test_timeoutValue = ::kinoloom::test::patience(timeout); \
     {QTRY_LOOP_IMPL(expr, qt_test_timeoutValue, qt_test_step)} QTRY_TIMEOUT_DEBUG_IMPL(expr, qt_test_timeoutValue, \
                                                                                        qt_test_step)
+
+#endif // KINOLOOM_TEST_PATIENCE_H

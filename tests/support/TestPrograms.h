@@ -1,4 +1,6 @@
-#pragma once
+// Guarded by a macro, not #pragma once, as Prelude.h says why.
+#ifndef KINOLOOM_TEST_PROGRAMS_H
+#define KINOLOOM_TEST_PROGRAMS_H
 
 // Every test program starts in one main (TestPrograms.cpp), where each test's own main is
 // registered under the name of its source. A folder's tests can then be linked into one program,
@@ -44,3 +46,5 @@ QStringList argumentsForThisTest(const QStringList &arguments = {});
 #define KINOLOOM_TEST_MAIN(function) \
     [[maybe_unused]] static const bool kinoloomRegistered_##function = ::kinoloom::test::registerTest(__FILE__, \
                                                                                                       &function);
+
+#endif // KINOLOOM_TEST_PROGRAMS_H
