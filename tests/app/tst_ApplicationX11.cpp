@@ -166,7 +166,7 @@ private slots:
     void firstWindowFitsUnderTheTitleBar()
     {
         const NestedDesktop desktop(QSize(1440, 900));
-        QVERIFY2(desktop.isValid(), "Xvfb with Openbox (scripts/setup installs them)");
+        QVERIFY2(desktop.isValid(), qPrintable(desktop.failure()));
         KinoloomHome home;
         std::unique_ptr<QProcess> kinoloom = startOn(desktop, home, {});
         const QString window = desktop.windowOf(kinoloom->processId(), QStringLiteral("Kinoloom"));
@@ -193,7 +193,7 @@ private slots:
     void moveClipKeysReachTheWindowUnderAWindowManager()
     {
         const NestedDesktop desktop(QSize(1600, 1000));
-        QVERIFY2(desktop.isValid(), "Xvfb with Openbox (scripts/setup installs them)");
+        QVERIFY2(desktop.isValid(), qPrintable(desktop.failure()));
         KinoloomHome home;
         QVERIFY(QDir().mkpath(home.path(QStringLiteral("media"))));
         const test::MediaFixtures media(home.path(QStringLiteral("media")));
@@ -332,7 +332,7 @@ private slots:
         QFETCH(QString, made);
         const QString keys = xdotoolKeys(QStringLiteral("New Project…"));
         const NestedDesktop desktop(QSize(1440, 900));
-        QVERIFY2(desktop.isValid(), "Xvfb with Openbox (scripts/setup installs them)");
+        QVERIFY2(desktop.isValid(), qPrintable(desktop.failure()));
         KinoloomHome home;
         const QDir user(home.path(QStringLiteral("home")));
         QVERIFY(user.mkpath(QStringLiteral("Films")) && user.mkpath(QStringLiteral("Started here")));

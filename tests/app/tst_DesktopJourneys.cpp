@@ -236,7 +236,9 @@ private Q_SLOTS:
         if (QGuiApplication::platformName() != QLatin1String("xcb"))
             QSKIP("Needs an X server: run through xvfb-run with QT_QPA_PLATFORM=xcb");
         m_desktop = std::make_unique<test::WindowManager>(QProcessEnvironment::systemEnvironment());
-        QVERIFY2(m_desktop->isValid(), "Openbox on the test's display (scripts/setup installs it)");
+        QVERIFY2(m_desktop->isValid(),
+                 qPrintable(QStringLiteral("Openbox on the test's display (scripts/setup installs it): ")
+                            + m_desktop->failure()));
         test::useStudioLook();
     }
 
