@@ -1,8 +1,9 @@
 #pragma once
 
+#include "support/TestSupport.h"
+
 #include <QDeadlineTimer>
 #include <QDebug>
-#include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRect>
@@ -50,6 +51,13 @@ inline QString runWith(const QProcessEnvironment &environment, const QString &pr
     process.start(program, arguments);
     process.waitForFinished(kinoloom::test::patience(limit));
     return QString::fromLocal8Bit(process.readAllStandardOutput()).trimmed();
+}
+
+// What a program wrote into the file at `path`, "nothing" for none.
+inline QString saidIn(const QString &path)
+{
+    const QString text = QString::fromLocal8Bit(readFile(path)).trimmed();
+    return text.isEmpty() ? QStringLiteral("nothing") : text;
 }
 
 // Openbox managing the windows of the X display that `environment` names, as a user's window
@@ -105,7 +113,7 @@ public:
             .arg(m_manager.state() == QProcess::NotRunning
                      ? QStringLiteral("ended (exit status %1)").arg(m_manager.exitCode())
                      : QStringLiteral("runs but manages nothing"),
-                 fileText(m_logs.filePath(QStringLiteral("openbox.log"))));
+                 saidIn(m_logs.filePath(QStringLiteral("openbox.log"))));
     }
 
     // Runs `program` on this display and returns its standard output, waiting `limit` ms at most.
@@ -117,15 +125,6 @@ public:
     static constexpr int patience = 20000;
     // A question to the display (xprop) answers at once on an idle machine.
     static constexpr int askLimit = 2000;
-
-    // The text of the file at `path`, "nothing" for none.
-    static QString fileText(const QString &path)
-    {
-        QFile file(path);
-        const QString text = file.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(file.readAll()).trimmed()
-                                                            : QString();
-        return text.isEmpty() ? QStringLiteral("nothing") : text;
-    }
 
 private:
     QTemporaryDir m_logs;
@@ -233,15 +232,15 @@ private:
             m_failure = QStringLiteral("Xvfb %1 without naming its display; it said: %2")
                             .arg(m_server->state() == QProcess::NotRunning ? QStringLiteral("ended")
                                                                            : QStringLiteral("ran"),
-                                 WindowManager::fileText(serverLog));
+                                 saidIn(serverLog));
             return false;
         }
         m_display = QLatin1Char(':') + number;
         m_manager = std::make_unique<WindowManager>(environment(), startLimit);
         if (m_manager->isValid())
             return true;
-        m_failure = QStringLiteral("display %1: %2; Xvfb said: %3")
-                        .arg(m_display, m_manager->failure(), WindowManager::fileText(serverLog));
+        m_failure =
+            QStringLiteral("display %1: %2; Xvfb said: %3").arg(m_display, m_manager->failure(), saidIn(serverLog));
         return false;
     }
 
