@@ -69,9 +69,10 @@ private slots:
 
     void extensions()
     {
-        QCOMPARE(MediaFileTypes::importableExtensions(),
-                 (QStringList{"mp4", "mov",  "m4v",  "mkv", "avi", "mts", "m2ts", "mxf", "jpg", "jpeg", "png", "heic",
-                              "tif", "tiff", "webp", "bmp", "tga", "ppm", "pgm",  "pbm", "pnm", "qoi",  "jxl"}));
+        QCOMPARE(
+            MediaFileTypes::importableExtensions(),
+            (QStringList{"mp4",  "mov", "m4v",  "mkv",  "avi", "mts", "m2ts", "mxf", "webm", "jpg", "jpeg", "png",
+                         "heic", "tif", "tiff", "webp", "bmp", "tga", "ppm",  "pgm", "pbm",  "pnm", "qoi",  "jxl"}));
     }
 
     void findsMediaInNaturalOrder()

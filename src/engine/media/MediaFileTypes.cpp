@@ -7,8 +7,9 @@ namespace kinoloom::MediaFileTypes {
 const QStringList &movieExtensions()
 {
     static const QStringList extensions{
-        QStringLiteral("mp4"), QStringLiteral("mov"), QStringLiteral("m4v"),  QStringLiteral("mkv"),
-        QStringLiteral("avi"), QStringLiteral("mts"), QStringLiteral("m2ts"), QStringLiteral("mxf"),
+        QStringLiteral("mp4"),  QStringLiteral("mov"), QStringLiteral("m4v"),
+        QStringLiteral("mkv"),  QStringLiteral("avi"), QStringLiteral("mts"),
+        QStringLiteral("m2ts"), QStringLiteral("mxf"), QStringLiteral("webm"),
     };
     return extensions;
 }

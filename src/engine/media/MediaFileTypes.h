@@ -5,8 +5,8 @@
 
 namespace kinoloom::MediaFileTypes {
 
-// The files Kinoloom imports, by lower-case extension: the movie containers of cameras, phones
-// and screen recorders, then the still images. The import panels and the source-folder scan
+// The files Kinoloom imports, by lower-case extension: the movie containers of cameras, phones,
+// screen and browser recorders, then the still images. The import panels and the source-folder scan
 // offer exactly these. Whether a file is a still is told by what FFmpeg reads of it
 // (ProbeResult::still); a file named as an image is read as a picture first.
 const QStringList &movieExtensions();

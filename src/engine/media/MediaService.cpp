@@ -6,6 +6,7 @@
 #include "engine/media/LUTFile.h"
 #include "engine/media/MediaFileTypes.h"
 #include "engine/media/PictureConversion.h"
+#include "engine/media/PictureLength.h"
 #include "engine/media/ProbeMemo.h"
 #include "engine/media/ThumbnailCommand.h"
 #include "engine/process/ProcessFailure.h"
@@ -27,6 +28,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -109,8 +111,9 @@ ProbeResult MediaService::probeUncached(const QString &path) const
     }
     // FFmpeg's guess by name claims only files named as pictures, so a picture under any other
     // name is told by its bytes, whatever its folder's name holds.
-    const ProbeResult probe = ProbeResult::fromFFprobeJson(runner->runFFprobe(streams + QStringList{path}).toUtf8(),
-                                                           name);
+    ProbeResult probe = ProbeResult::fromFFprobeJson(runner->runFFprobe(streams + QStringList{path}).toUtf8(), name);
+    if (!probe.still && !(probe.duration > 0))
+        probe.duration = measuredLength(path, probe);
     // A picture told so (BMP, PPM, QOI, ... under another name) is read again as the picture reader
     // reads it, as every still is read after: for its orientation, and so that it is known to read.
     if (probe.still && !isImage(path)) {
@@ -121,6 +124,24 @@ ProbeResult MediaService::probeUncached(const QString &path) const
         }
     }
     return probe;
+}
+
+double MediaService::measuredLength(const QString &path, const ProbeResult &probe) const
+{
+    std::optional<double> end;
+    try {
+        end = PictureLength::end(runner->runFFprobe(PictureLength::lastPacketsArguments(path)), probe.fps);
+    } catch (const ProcessFailure &) {
+        // FFmpeg could not seek by the file's index.
+    }
+    try {
+        if (!end)
+            end = PictureLength::end(runner->runFFprobe(PictureLength::allPacketsArguments(path)), probe.fps);
+    } catch (const ProcessFailure &) {
+        return 0;
+    }
+    const double length = end ? *end - probe.firstPictureTime() : 0;
+    return std::isfinite(length) && length > 0 ? length : 0;
 }
 
 QString MediaService::importIdentity(const QString &path)

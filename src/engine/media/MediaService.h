@@ -29,8 +29,9 @@ struct MediaService
     static bool isImage(const QString &path);
 
     // What ffprobe reads of the file: a file named as a picture as one picture (when it holds
-    // one), any other as whatever its bytes are, so that a BMP under any name is a still. Kept for
-    // the life of the process (ProbeMemo).
+    // one), any other as whatever its bytes are, so that a BMP under any name is a still. A movie
+    // whose file states no length is measured by its packets. Kept for the life of the process
+    // (ProbeMemo).
     ProbeResult probe(const QString &path) const;
 
     // "<path with links resolved>|<size>|<modification time in seconds since 1970>": the same file
@@ -77,6 +78,11 @@ struct MediaService
 
 private:
     ProbeResult probeUncached(const QString &path) const;
+    // How long the picture of a movie whose file states no length lasts, from its packets
+    // (PictureLength); 0 where they tell nothing. Reads the file to its end where it has no index:
+    // for an hour of 320 × 180 VP9 and Opus (153 MB) half a processor-second more than the import
+    // of the same recording with its length stated takes (bench_unstated_length).
+    double measuredLength(const QString &path, const ProbeResult &probe) const;
     void writeThumbnail(const QString &source, const QString &destination, double duration, bool image, bool middle,
                         const ProbeResult &probe) const;
 };

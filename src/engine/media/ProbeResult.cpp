@@ -263,8 +263,14 @@ ProbeResult ProbeResult::fromFFprobeJson(const QByteArray &json, const QString &
         result.audioCodec = string(*audio, QStringLiteral("codec_name"), result.audioCodec);
     result.fps = frameRate(string(*video, QStringLiteral("avg_frame_rate"), QStringLiteral("0/1")));
     // A movie lasts as long as its picture: sound that runs on past it would only add frozen frames.
-    const double duration = streamDuration(*video).value_or(
+    double duration = streamDuration(*video).value_or(
         number(string(format, QStringLiteral("duration"), QStringLiteral("0"))).value_or(0));
+    // Matroska's lengths are where its streams end, counted from the file's zero: a picture that
+    // starts below it (a WebM starting at -0.2 s) lasts longer, one that starts after it shorter.
+    const std::optional<double> pictureTime = startTime(*video);
+    if (string(format, QStringLiteral("format_name"), QString()).contains(QStringLiteral("matroska")) && pictureTime
+        && duration > 0)
+        duration -= *pictureTime;
     result.duration = std::isfinite(duration) && duration > 0 ? duration : 0;
     result.width = result.storedWidth = integer(*video, QStringLiteral("width"));
     result.height = result.storedHeight = integer(*video, QStringLiteral("height"));
@@ -300,7 +306,7 @@ ProbeResult ProbeResult::fromFFprobeJson(const QByteArray &json, const QString &
     result.colourRange = declared(*video, QStringLiteral("color_range"));
     result.fieldOrder = declared(*video, QStringLiteral("field_order"));
     result.pixelFormat = string(*video, QStringLiteral("pix_fmt"), QString());
-    if (const std::optional<double> picture = startTime(*video); picture && !result.still) {
+    if (const std::optional<double> picture = pictureTime; picture && !result.still) {
         // The file starts where its earliest stream does, which is where FFmpeg's seek counts from.
         const double file = startTime(format).value_or(*picture);
         result.fileStart = file;

@@ -11,7 +11,10 @@ struct ProbeResult
 {
     // Seconds the clip lasts: its picture's, from the first video stream (or, in Matroska, that
     // stream's DURATION tag), so that sound outlasting the picture does not lengthen it; the
-    // container's when the stream states none.
+    // container's when the stream states none. Matroska states where a stream ends, counted from
+    // the file's zero: the picture lasts from its first timestamp to there. 0 where the file
+    // states none (a recording written to a stream, one cut off), which the probe then measures
+    // (PictureLength).
     double duration = 0;
     // Of the first video stream, as displayed: the stored size with the width stretched by the
     // shape of the pixels, then turned (a quarter turn swaps width and height).
@@ -74,6 +77,8 @@ struct ProbeResult
     // are the rounding of time bases, not a gap; a minute or more is a broken timestamp, and
     // such a file's sound starts with its picture.
     bool soundApartFromPicture() const;
+    // Where the first picture lies in the file's own clock: fileStart + pictureStart.
+    double firstPictureTime() const { return fileStart + pictureStart; }
 
     // "No readable video or image in <fileName>.": what a file without a picture is refused with.
     static QString unreadable(const QString &fileName);
