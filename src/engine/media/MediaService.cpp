@@ -221,8 +221,12 @@ QStringList MediaService::thumbnailArguments(const QString &source, const QStrin
     std::optional<double> seek;
     if (!image)
         seek = middle ? duration * 0.5 : std::min(duration / 3, 1.0);
-    return thumbnailCommand(source, destination, seek, PictureConversion::widthScale(probe, 480),
-                            PictureConversion::codingAfter(probe), {QStringLiteral("-threads"), QStringLiteral("1")},
+    const QString size = PictureConversion::widthScale(probe, 480);
+    const QStringList encoding{QStringLiteral("-threads"), QStringLiteral("1")};
+    if (seek && !probe.seeksSafely())
+        return thumbnailFromStartCommand(source, destination, *seek, size, PictureConversion::codingAfter(probe),
+                                         encoding, PictureConversion::filters(probe));
+    return thumbnailCommand(source, destination, seek, size, PictureConversion::codingAfter(probe), encoding,
                             PictureConversion::filters(probe));
 }
 

@@ -197,6 +197,13 @@ bool ProbeResult::soundApartFromPicture() const
         && pictureStart < broken;
 }
 
+bool ProbeResult::seeksSafely() const
+{
+    // Time bases round a first timestamp at zero by well under a millisecond.
+    constexpr double rounding = 0.0005;
+    return still || firstPictureTime() > -rounding;
+}
+
 bool ProbeResult::fitsIn8Bits() const
 {
     // Cameras, phones, stills and screen recordings at 8 bits (or fewer) a sample.

@@ -79,6 +79,11 @@ struct ProbeResult
     bool soundApartFromPicture() const;
     // Where the first picture lies in the file's own clock: fileStart + pictureStart.
     double firstPictureTime() const { return fileStart + pictureStart; }
+    // Whether FFmpeg's seek into the movie lands where it should. Not where the first picture lies
+    // before the file's zero, as in a WebM or Matroska file edited, or written with an encoder's
+    // delay, to start below it: FFmpeg cannot seek by such a file's index, and gives a third of
+    // its pictures, or none. Such a movie is read from its start instead.
+    bool seeksSafely() const;
 
     // "No readable video or image in <fileName>.": what a file without a picture is refused with.
     static QString unreadable(const QString &fileName);

@@ -55,6 +55,17 @@ QStringList thumbnailCommand(const QString &source, const QString &destination, 
     return arguments + pictureOutput(destination, size, picture, encoding, conversion);
 }
 
+QStringList thumbnailFromStartCommand(const QString &source, const QString &destination, double seconds,
+                                      const QString &size, const ColourCoding &picture, const QStringList &encoding,
+                                      const QString &conversion)
+{
+    // trim counts from the file's start, as a seek does.
+    const QString skipped = QStringLiteral("trim=start=") + ffmpegNumber(seconds);
+    return leadingOptions() + QStringList{QStringLiteral("-i"), source}
+    + pictureOutput(destination, size, picture, encoding,
+                    conversion.isEmpty() ? skipped : skipped + QLatin1Char(',') + conversion);
+}
+
 QStringList thumbnailsCommand(const QString &source, const QList<ThumbnailMoment> &moments, const QString &size,
                               const ColourCoding &picture, const QStringList &encoding, const QStringList &decoding)
 {

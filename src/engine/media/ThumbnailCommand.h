@@ -21,6 +21,13 @@ QStringList thumbnailCommand(const QString &source, const QString &destination, 
                              const QString &size, const ColourCoding &picture, const QStringList &encoding = {},
                              const QString &conversion = {});
 
+// The picture thumbnailCommand takes from a seek to `seconds` into a movie, for a movie that
+// FFmpeg cannot seek in (ProbeResult::seeksSafely): read from its start, the pictures before
+// `seconds` dropped.
+QStringList thumbnailFromStartCommand(const QString &source, const QString &destination, double seconds,
+                                      const QString &size, const ColourCoding &picture,
+                                      const QStringList &encoding = {}, const QString &conversion = {});
+
 // Several pictures of one movie in one pass over it: for each moment, the first picture at or
 // after `seconds`, scaled and written as thumbnailCommand would write it from a seek to there.
 struct ThumbnailMoment

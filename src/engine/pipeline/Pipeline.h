@@ -255,6 +255,15 @@ struct Pipeline
     // `recipes` whose picture ends early, counted as its segment's own run would give it.
     void requireWholeSources(const std::vector<SegmentRecipe> &recipes, const ProcessingSettings &settings,
                              const QString &directory, const RunChoices &choices, const RunContext &run) const;
+    // Throws unless `pictures`, what a run gave of the movie segment of `recipe` (negative: not
+    // known), are all it takes. A file is called incomplete only where it gives no more read from
+    // its start; one that does, and whose seek lost them, is named as such.
+    void requireWholePicture(const SegmentRecipe &recipe, const ProcessingSettings &settings, const QString &directory,
+                             const RunChoices &choices, const RunContext &run, qint64 pictures) const;
+    // The pictures the run of `recipe`'s segment gives reading `input`, counted without writing them.
+    qint64 countPictures(const SegmentRecipe &recipe, const SegmentArguments::Input &input,
+                         const ProcessingSettings &settings, const QString &directory, const RunChoices &choices,
+                         const RunContext &run) const;
 
     // The pixel format of the segments made from `clips`: 8-bit R'G'B' when every clip's own file
     // (its prepared one when the own is gone) fits in 8 bits, 16-bit 4:4:4 otherwise. `ownProbe`

@@ -42,6 +42,8 @@ QString soundKey(const RenderPlan &plan, const ChunkSetup &setup, const std::vec
             if (recipe.input.soundByTimestamps)
                 line += QStringLiteral(" placed ") + ffmpegNumber(recipe.input.soundOffset) + QLatin1Char(' ')
                     + ffmpegNumber(recipe.input.pictureStart);
+            if (recipe.input.readFromStart)
+                line += QStringLiteral(" from its start");
         } else {
             line += QStringLiteral(" silence");
         }

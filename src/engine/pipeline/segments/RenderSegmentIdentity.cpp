@@ -95,6 +95,8 @@ QJsonObject RenderSegmentIdentity::toJson() const
         json::putDouble(object, QStringLiteral("soundOffset"), *soundOffset);
         json::putDouble(object, QStringLiteral("pictureStart"), pictureStart);
     }
+    if (readFromStart)
+        object.insert(QStringLiteral("readFromStart"), true);
     return object;
 }
 

@@ -88,6 +88,10 @@ struct RenderSegmentIdentity
     // never taken for a placed one.
     std::optional<double> soundOffset;
     double pictureStart = 0;
+    // True for a source read from its start (SegmentArguments::Input::readFromStart), whose
+    // segment a seek may once have cut short. Left out of the JSON when false, so the keys of
+    // every other segment stay as they were.
+    bool readFromStart = false;
 
     bool operator==(const RenderSegmentIdentity &) const = default;
 

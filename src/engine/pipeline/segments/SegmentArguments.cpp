@@ -45,7 +45,8 @@ double startTime(const MediaAsset &clip, const ProcessingSettings &settings, dou
 void Input::placeSound(const ProbeResult &probe)
 {
     soundByTimestamps = !still && probe.soundApartFromPicture();
-    pictureStart = soundByTimestamps ? probe.pictureStart : 0;
+    readFromStart = !still && !probe.seeksSafely();
+    pictureStart = soundByTimestamps || readFromStart ? probe.pictureStart : 0;
     soundOffset = soundByTimestamps ? probe.soundOffset : 0;
     fileStart = still ? 0 : probe.fileStart;
 }
@@ -228,16 +229,18 @@ bool ownSound(const Input &input)
     return !input.still && input.sourceHasAudio;
 }
 
+// A source read in its own clock: one whose sound is placed by its timestamps, and one read from
+// its start.
 bool placed(const Input &input)
 {
-    return ownSound(input) && input.soundByTimestamps;
+    return (ownSound(input) && input.soundByTimestamps) || (!input.still && input.readFromStart);
 }
 
-// A run that reads a source's sound by its timestamps reads every input in its own clock
-// ("-copyts"), and each chain takes the clock back to the segment's start: the time the seek went
-// to. Left to itself, FFmpeg starts the clock at the input's earliest stream in use, and for
-// MPEG-TS only at those the run reads, so a run of the sound alone would start with the sound
-// and lose its offset.
+// A run that reads a source's sound by its timestamps, or a source from its start, reads every
+// input in its own clock ("-copyts"), and each chain takes the clock back to the segment's start:
+// the time the seek went to, or would have gone to. Left to itself, FFmpeg starts the clock at
+// the input's earliest stream in use, and for MPEG-TS only at those the run reads, so a run of the
+// sound alone would start with the sound and lose its offset.
 QStringList clock(const QList<Input> &inputs)
 {
     return std::any_of(inputs.cbegin(), inputs.cend(), placed) ? QStringList{QStringLiteral("-copyts")} : QStringList();
@@ -256,7 +259,10 @@ QString pictureChain(const Input &input, const QString &videoFilter, bool ownClo
 {
     if (!placed(input) && !(ownClock && !input.still))
         return videoFilter;
-    return QStringLiteral("setpts=PTS-%1/TB,").arg(origin(input)) + videoFilter;
+    // Read from its start, the pictures before the segment's start are dropped here, as a seek
+    // drops them.
+    const QString before = !input.still && input.readFromStart ? QStringLiteral("trim=start=0,") : QString();
+    return QStringLiteral("setpts=PTS-%1/TB,").arg(origin(input)) + before + videoFilter;
 }
 
 // The segment's sound: 48 kHz stereo, padded with silence to exactly `duration` seconds. A placed
@@ -269,7 +275,7 @@ QString pictureChain(const Input &input, const QString &videoFilter, bool ownClo
 QStringList soundArguments(const Input &input, double duration, bool ownClock)
 {
     QString chain = QStringLiteral("aresample=48000");
-    if (placed(input))
+    if (ownSound(input) && placed(input))
         chain = QStringLiteral("asetpts=PTS-%1/TB,aresample=48000:async=1:first_pts=0").arg(origin(input));
     else if (ownClock && ownSound(input))
         chain = QStringLiteral("asetpts=PTS-STARTPTS,aresample=48000");
@@ -283,6 +289,8 @@ QStringList pictureInput(const Input &input, int fps)
 {
     if (input.still)
         return loopedPictureInput(input.source, fps, input.decoder);
+    if (input.readFromStart)
+        return {QStringLiteral("-i"), input.source};
     return {QStringLiteral("-ss"), ffmpegNumber(input.seek()), QStringLiteral("-i"), input.source};
 }
 

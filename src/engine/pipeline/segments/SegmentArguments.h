@@ -129,8 +129,12 @@ struct Input
     // Every movie's: a run that reads a placed source reads all its inputs in their own clocks,
     // and takes each back from there.
     double fileStart = 0;
+    // A movie that FFmpeg cannot seek in (ProbeResult::seeksSafely) is read from its start instead,
+    // in its own clock as a placed source is, and what comes before the segment's start is dropped
+    // by the run's filters: `pictureStart` is then where its first picture lies whatever its sound.
+    bool readFromStart = false;
 
-    // Sets the four above from the probe of `source`.
+    // Sets the five above from the probe of `source`.
     void placeSound(const ProbeResult &probe);
     // Seconds into the file (from its start) where the segment's seek goes.
     double seek() const { return start + pictureStart; }

@@ -25,23 +25,17 @@ namespace kinoloom {
 
 namespace {
 
-// A movie's segment holds its last picture for at most a frame or so (SegmentArguments::
-// SourcePicture), so a segment short of pictures is one whose file ended before its header said:
-// an interrupted copy or download, which would otherwise freeze in the film without a word.
-// `written` is the count the run that wrote the segment reported; the file is counted only
-// without one.
-void requireWholePicture(const MediaService &media, const QString &segment, qint64 written, const QString &clipName,
-                         int fps, double start, double duration)
+// "<clip> seems to be incomplete": a movie's segment holds its last picture for at most a frame
+// or so (SegmentArguments::SourcePicture), so a file read from its start that gives fewer pictures
+// than its segment needs ended before its header said: an interrupted copy or download, which
+// would otherwise freeze in the film without a word.
+QString incomplete(const QString &clipName, int fps, double start, double duration, qint64 pictures)
 {
-    const qint64 pictures = written >= 0 ? written : media.countPictures(segment);
-    if (pictures >= FrameRate(fps).framesIn(duration))
-        return;
-    throw StudioError(QStringLiteral("“%1” seems to be incomplete: its picture stops at %2 s, before the %3 s the "
-                                     "film takes from it. The file may have been cut short by an interrupted copy "
-                                     "or download; copy it again and relink it.")
-                          .arg(messageValue(clipName),
-                               QString::number(start + FrameRate(fps).secondsOf(pictures), 'f', 1),
-                               QString::number(start + duration, 'f', 1)));
+    return QStringLiteral("“%1” seems to be incomplete: its picture stops at %2 s, before the %3 s the film takes "
+                          "from it. The file may have been cut short by an interrupted copy or download; copy it "
+                          "again and relink it.")
+        .arg(messageValue(clipName), QString::number(start + FrameRate(fps).secondsOf(pictures), 'f', 1),
+             QString::number(start + duration, 'f', 1));
 }
 
 // The job folder's copy of the look `recipe`'s segment blends; empty where it blends none.
@@ -75,16 +69,45 @@ void Pipeline::requireWholeSources(const std::vector<SegmentRecipe> &recipes, co
     for (const SegmentRecipe &recipe : recipes) {
         if (recipe.clip.isImage)
             continue;
-        const qint64 frames = std::max<qint64>(FrameRate(settings.fps).framesIn(recipe.duration), 1);
-        const qint64 counted = ffmpeg(
-            SegmentArguments::pictureCountArguments(recipe.input, settings.fps,
-                                                    segmentFilter(recipe, settings, directory, choices, run), frames),
-            directory, QStringLiteral("Checking ") + messageValue(recipe.clip.name), recipe.duration, {},
-            choices.threads, run);
-        if (counted >= 0)
-            requireWholePicture(MediaService(tools, run.runner), QString(), counted, recipe.clip.name, settings.fps,
-                                recipe.input.start, recipe.duration);
+        requireWholePicture(recipe, settings, directory, choices, run,
+                            countPictures(recipe, recipe.input, settings, directory, choices, run));
     }
+}
+
+qint64 Pipeline::countPictures(const SegmentRecipe &recipe, const SegmentArguments::Input &input,
+                               const ProcessingSettings &settings, const QString &directory, const RunChoices &choices,
+                               const RunContext &run) const
+{
+    const qint64 frames = std::max<qint64>(FrameRate(settings.fps).framesIn(recipe.duration), 1);
+    return ffmpeg(SegmentArguments::pictureCountArguments(
+                      input, settings.fps, segmentFilter(recipe, settings, directory, choices, run), frames),
+                  directory, QStringLiteral("Checking ") + messageValue(recipe.clip.name), recipe.duration, {},
+                  choices.threads, run);
+}
+
+void Pipeline::requireWholePicture(const SegmentRecipe &recipe, const ProcessingSettings &settings,
+                                   const QString &directory, const RunChoices &choices, const RunContext &run,
+                                   qint64 pictures) const
+{
+    const FrameRate rate(settings.fps);
+    if (pictures < 0 || pictures >= rate.framesIn(recipe.duration))
+        return;
+    const SegmentArguments::Input &input = recipe.input;
+    if (input.readFromStart)
+        throw StudioError(incomplete(recipe.clip.name, settings.fps, input.start, recipe.duration, pictures));
+    // A seek may lose pictures that the file holds: the file is called incomplete only where it
+    // gives them no more when read from its start.
+    SegmentArguments::Input fromStart = input;
+    fromStart.readFromStart = true;
+    const qint64 whole = countPictures(recipe, fromStart, settings, directory, choices, run);
+    if (whole >= 0 && whole < rate.framesIn(recipe.duration))
+        throw StudioError(incomplete(recipe.clip.name, settings.fps, input.start, recipe.duration, whole));
+    throw StudioError(QStringLiteral("“%1” could not be read from %2 s on: FFmpeg's seek into it gave %3 of the %4 "
+                                     "pictures the film takes from it, though the file holds them all. Exclude the "
+                                     "clip to render the film without it.")
+                          .arg(messageValue(recipe.clip.name), QString::number(input.start, 'f', 1))
+                          .arg(pictures)
+                          .arg(rate.framesIn(recipe.duration)));
 }
 
 QString Pipeline::segmentPixelFormatOf(const QList<MediaAsset> &clips,
@@ -153,6 +176,7 @@ SegmentRecipe Pipeline::segmentRecipe(const MediaAsset &clip, const ProcessingSe
         identity.soundOffset = input.soundOffset;
         identity.pictureStart = input.pictureStart;
     }
+    identity.readFromStart = input.readFromStart;
     recipe.key = identity.key();
     return recipe;
 }
@@ -248,8 +272,8 @@ QString Pipeline::makeSegment(const SegmentRecipe &recipe, const ProcessingSetti
     if (QFileInfo(counted).size() <= 0 || (withChunk && QFileInfo(chunkPartial).size() <= 0))
         throw StudioError(QStringLiteral("Rendered clip produced no output: ") + messageValue(clip.name));
     if (!clip.isImage)
-        requireWholePicture(MediaService(tools, run.runner), counted, written, clip.name, settings.fps,
-                            recipe.input.start, duration);
+        requireWholePicture(recipe, settings, directory, choices, run,
+                            written >= 0 ? written : MediaService(tools, run.runner).countPictures(counted));
     if (segmentKept)
         committedFile::commit(segment, recipe.key);
     if (withChunk)
