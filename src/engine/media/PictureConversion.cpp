@@ -21,9 +21,30 @@ QString oneOf(const QString &value, const QStringList &known, const QString &fal
 
 } // namespace
 
+bool carriesAlpha(const QString &pixelFormat)
+{
+    static const QStringList prefixes{QStringLiteral("yuva"), QStringLiteral("gbrap"), QStringLiteral("ya"),
+                                      QStringLiteral("rgba"), QStringLiteral("bgra"),  QStringLiteral("argb"),
+                                      QStringLiteral("abgr"), QStringLiteral("ayuv"),  QStringLiteral("vuya"),
+                                      QStringLiteral("pal8")};
+    return std::any_of(prefixes.cbegin(), prefixes.cend(),
+                       [&](const QString &prefix) { return pixelFormat.startsWith(prefix); });
+}
+
+QString overBlack(const ProbeResult &probe)
+{
+    if (!carriesAlpha(probe.pixelFormat))
+        return {};
+    // Premultiplied in R'G'B', where black is 0: in Y'CbCr at limited range it is 16, which
+    // multiplying by the alpha would miss.
+    const ColourCoding coding = ColourCoding::ofSource(probe);
+    const QString reading = coding.isYCbCr() ? QStringLiteral("scale=%1,").arg(coding.scalerInput()) : QString();
+    return reading + QStringLiteral("format=gbrap16le,premultiply=inplace=1");
+}
+
 QString matrixTag(const ProbeResult &probe)
 {
-    if (!probe.colourSpace.isEmpty() || probe.isHDR())
+    if (!probe.colourSpace.isEmpty() || probe.isHDR() || carriesAlpha(probe.pixelFormat))
         return {};
     const ColourCoding coding = ColourCoding::ofSource(probe);
     return coding.matrix == QStringLiteral("bt709") ? QStringLiteral("setparams=colorspace=bt709") : QString();
@@ -69,13 +90,15 @@ QString toneMap(const ProbeResult &probe)
 
 QString filters(const ProbeResult &probe)
 {
-    QStringList list{matrixTag(probe), deinterlace(probe), toneMap(probe)};
+    QStringList list{overBlack(probe), matrixTag(probe), deinterlace(probe), toneMap(probe)};
     list.removeAll(QString());
     return list.join(QLatin1Char(','));
 }
 
 QString colourSpaceAfter(const ProbeResult &probe)
 {
+    if (carriesAlpha(probe.pixelFormat) && !probe.isHDR())
+        return {};
     if (probe.isHDR() || !matrixTag(probe).isEmpty())
         return QStringLiteral("bt709");
     return probe.colourSpace;
@@ -92,6 +115,8 @@ QString widthScale(const ProbeResult &probe, int width)
 
 ColourCoding codingAfter(const ProbeResult &probe)
 {
+    if (carriesAlpha(probe.pixelFormat) && !probe.isHDR())
+        return {QString(), true};
     return probe.isHDR() ? ColourCoding{QStringLiteral("bt709"), false} : ColourCoding::ofSource(probe);
 }
 

@@ -3,7 +3,8 @@
 // What a clip's picture needs before any other filter sees it. Everything made from a clip
 // (segments, prepared intermediates, thumbnails) starts from progressive SDR BT.709 pictures, so
 // that an interlaced camera clip shows no combing and an HDR phone clip is not grey and washed out;
-// and from pictures that say the matrix a player reads them with.
+// from pictures that say the matrix a player reads them with; and from opaque pictures, so that
+// the transparent parts of a PNG or of ProRes 4444 show black, not the colour stored under them.
 
 #include "engine/media/ColourCoding.h"
 #include "engine/media/ProbeResult.h"
@@ -17,6 +18,16 @@ namespace kinoloom::PictureConversion {
 // a player does. Empty for every other picture (FFmpeg's BT.601 is right for untagged SD).
 QString matrixTag(const ProbeResult &probe);
 
+// Whether `pixelFormat` (ffprobe's name) carries an alpha channel: R'G'B', Y'CbCr and grey with
+// alpha, and a palette, whose colours may be transparent.
+bool carriesAlpha(const QString &pixelFormat);
+
+// A picture with an alpha channel laid over black, as every editor shows it and the film's frame
+// is: read with the matrix and range a player reads it with into 16-bit R'G'B' with its alpha,
+// and each colour multiplied by its alpha, which the next conversion then drops. Empty for a
+// picture without alpha.
+QString overBlack(const ProbeResult &probe);
+
 // One picture per frame from the two fields of an interlaced picture, in the field order the
 // probe reports; empty for a progressive picture.
 QString deinterlace(const ProbeResult &probe);
@@ -28,11 +39,13 @@ QString deinterlace(const ProbeResult &probe);
 // highlights off into it, and back. Empty for an SDR picture.
 QString toneMap(const ProbeResult &probe);
 
-// All three in that order, joined by commas; empty when the picture needs none.
+// All of them, joined by commas, the laying over black first (a picture with alpha needs no
+// matrix tag: it is R'G'B' after it); empty when the picture needs none.
 QString filters(const ProbeResult &probe);
 
 // The Y'CbCr matrix the picture's frames are tagged with after `filters`, as ffprobe names it:
-// "bt709" once tone mapped or assumed, otherwise the one the source declares (empty: none).
+// "bt709" once tone mapped or assumed, none once laid over black (R'G'B'), otherwise the one the
+// source declares (empty: none).
 QString colourSpaceAfter(const ProbeResult &probe);
 
 // The size option of a scale to `width` pixels wide with the height that keeps the shape the
@@ -41,8 +54,8 @@ QString colourSpaceAfter(const ProbeResult &probe);
 // keeps squeezed. The result has square pixels either way.
 QString widthScale(const ProbeResult &probe, int width);
 
-// How the picture after `filters` is coded: BT.709 at limited range once tone mapped, otherwise
-// as a player decodes the source (ColourCoding::ofSource).
+// How the picture after `filters` is coded: BT.709 at limited range once tone mapped, R'G'B' once
+// laid over black, otherwise as a player decodes the source (ColourCoding::ofSource).
 ColourCoding codingAfter(const ProbeResult &probe);
 
 } // namespace kinoloom::PictureConversion
