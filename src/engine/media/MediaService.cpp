@@ -64,6 +64,20 @@ bool runs(Check check)
     }
 }
 
+// What a file that is neither a movie with a picture and a length nor a picture is refused with.
+// A HEIC photo, which phones take by default, is named as such: Debian's FFmpeg has no reader for
+// it, and the user can do something about that.
+QString unreadable(const QString &path)
+{
+    const QString name = path::lastComponent(path);
+    const QString extension = path::extension(path).toLower();
+    if (extension == QStringLiteral("heic") || extension == QStringLiteral("heif"))
+        return QStringLiteral("HEIC photos cannot be read here, so “%1” was not imported. Export it as JPEG (any "
+                              "photo app can) and import the JPEG: that works.")
+            .arg(messageValue(name));
+    return ProbeResult::unreadable(name);
+}
+
 QString available(bool present, const QString &absent = QStringLiteral("not found"))
 {
     return present ? QStringLiteral("available") : absent;
@@ -163,7 +177,7 @@ MediaAsset MediaService::importAsset(const QString &source, const QString &root,
     FileNameBytes::requireHeld(sourcePath);
     // A file that is neither a movie with a picture and a length nor a picture is refused by its
     // name here: taken in, it would fail the export instead.
-    const StudioError unreadable(ProbeResult::unreadable(path::lastComponent(sourcePath)));
+    const StudioError refusal(unreadable(sourcePath));
     ProbeResult probed;
     try {
         probed = probe(sourcePath);
@@ -171,11 +185,16 @@ MediaAsset MediaService::importAsset(const QString &source, const QString &root,
         // ffprobe could read the file but not tell what it holds. One it could not open (gone, not
         // permitted) keeps the probe's own message.
         if (QFile file(sourcePath); file.open(QIODevice::ReadOnly))
-            throw unreadable;
+            throw refusal;
+        throw;
+    } catch (const StudioError &error) {
+        // No picture in it: refused as above (a HEIC photo by what it is).
+        if (error.message() == ProbeResult::unreadable(path::lastComponent(sourcePath)))
+            throw refusal;
         throw;
     }
     if (probed.width <= 0 || probed.height <= 0 || (!probed.still && !(probed.duration > 0)))
-        throw unreadable;
+        throw refusal;
 
     const QUuid id = QUuid::createUuid();
     const QString idText = json::uuidText(id);
