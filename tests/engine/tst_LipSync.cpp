@@ -26,14 +26,6 @@ MediaService media()
     return MediaService{ToolPaths(), std::make_shared<ProcessRunner>()};
 }
 
-QString seconds(const QList<double> &times)
-{
-    QStringList texts;
-    for (const double time : times)
-        texts.append(QString::number(time, 'f', 3));
-    return texts.join(QStringLiteral(", "));
-}
-
 } // namespace
 
 // Footage whose sound does not start with its picture, as cameras, phones and trimmed files
@@ -108,7 +100,8 @@ private slots:
 
         const QList<double> flashes = test::flashTimes(film.path, project.settings.fps);
         const QList<double> tones = test::toneOnsets(film.path);
-        const QString found = QStringLiteral("flashes at %1 s, tones at %2 s").arg(seconds(flashes), seconds(tones));
+        const QString found =
+            QStringLiteral("flashes at %1 s, tones at %2 s").arg(test::secondsText(flashes), test::secondsText(tones));
         QVERIFY2(flashes.size() == 3 && tones.size() == 3, qPrintable(found));
         double largest = 0;
         for (qsizetype clip = 0; clip < 3; ++clip) {

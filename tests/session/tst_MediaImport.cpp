@@ -8,6 +8,7 @@
 #include "session/ProjectReactions.h"
 #include "session/StudioModel.h"
 #include "support/MediaFixtures.h"
+#include "support/RecorderFixtures.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
@@ -250,6 +251,28 @@ private Q_SLOTS:
             QVERIFY2(asset.isImage, qPrintable(asset.name));
             QCOMPARE(jpegSize(*asset.thumbnail), QSize(480, 270));
         }
+    }
+
+    // A phone's HEIC photo, which FFmpeg here cannot read, is refused with what works instead; the
+    // files around it come in.
+    void aHeicPhotoIsRefusedAndTheRestComesIn()
+    {
+        OpenProject open;
+        StudioModel &model = *open.model;
+        const QString photo = RecorderFixtures(m_media).heicPhoto();
+        QVERIFY(!photo.isEmpty());
+        const QString before = copyOf(m_media.clip(), source(QStringLiteral("before.mp4")));
+        const QString after = copyOf(m_media.silentClip(), source(QStringLiteral("after.mp4")));
+
+        model.importURLs({before, photo, after});
+        QTRY_VERIFY_WITH_TIMEOUT(!model.busy(), jobTimeout);
+        QCOMPARE(model.job().phase, JobPhase::failed);
+        QCOMPARE(model.error(),
+                 std::optional(QStringLiteral("IMG_0005.HEIC: HEIC photos cannot be read here, so “IMG_0005.HEIC” was "
+                                              "not imported. Export it as JPEG (any photo app can) and import the "
+                                              "JPEG: that works.")));
+        QCOMPARE(names(model.project().assets),
+                 (QStringList{QStringLiteral("before.mp4"), QStringLiteral("after.mp4")}));
     }
 
     // A file whose name is not UTF-8 (Latin-1 "é", 0xE9) reaches the session as Qt reads it, with

@@ -2,6 +2,7 @@
 #include "session/preview/PreviewPlayer.h"
 #include "support/EventTurns.h"
 #include "support/MediaFixtures.h"
+#include "support/RecorderFixtures.h"
 
 #include <QFile>
 #include <QSignalSpy>
@@ -86,6 +87,28 @@ private Q_SLOTS:
         QVERIFY(cameToRest(frames, 100, 30000));
         QVERIFY(plain.position() < 0.1);
         QVERIFY(psnr(plain.frame(), expected) >= 35);
+    }
+
+    // ProRes 4444 with alpha plays with its transparent parts black, as the film shows them,
+    // graded or not: not in the magenta stored under them. Shown at the flash, where the rest of
+    // the picture is white.
+    void transparentPartsShowBlack()
+    {
+        const QString path = RecorderFixtures(*m_media).proresWithAlpha();
+        QVERIFY(!path.isEmpty());
+        PreviewPlayer plain(QUrl::fromLocalFile(path), PreviewPlayer::Sound::silent);
+        PreviewPlayer graded(QUrl::fromLocalFile(path), PreviewPlayer::Sound::silent);
+        graded.setGrade(colourlessLive());
+        const QPoint hidden = RecorderFixtures::transparentArea().center();
+        const auto text = [](const QColor &colour) {
+            return QStringLiteral("(%1, %2, %3)").arg(colour.red()).arg(colour.green()).arg(colour.blue());
+        };
+        for (PreviewPlayer *player : {&plain, &graded}) {
+            player->seek(RecorderFixtures::flashSeconds + 1.0 / RecorderFixtures::fps);
+            QTRY_VERIFY_WITH_TIMEOUT(!player->frame().isNull() && qGray(player->frame().pixel(20, 20)) > 200, 30000);
+            const QColor shown = player->frame().pixelColor(hidden);
+            QVERIFY2(std::max({shown.red(), shown.green(), shown.blue()}) <= 12, qPrintable(text(shown)));
+        }
     }
 
     // A seek while paused shows the frame sought, and says where it went.

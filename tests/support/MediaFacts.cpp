@@ -208,12 +208,23 @@ double toneAmplitude(const QByteArray &bytes, double frequency)
     return 2 * std::hypot(real, imaginary) / double(end - begin) / 32768;
 }
 
+QString secondsText(const QList<double> &times)
+{
+    QStringList texts;
+    for (const double time : times)
+        texts.append(QString::number(time, 'f', 3));
+    return texts.join(QStringLiteral(", "));
+}
+
 QList<double> flashTimes(const QString &path, int fps)
 {
     constexpr int pixels = 16 * 9;
     const QByteArray grey = toolOutput(QStringLiteral("ffmpeg"),
                                        {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-nostdin"),
                                         QStringLiteral("-i"), path, QStringLiteral("-map"), QStringLiteral("0:v:0"),
+                                        // Each picture once: none repeated to fill the time before
+                                        // the first, where the file starts with its sound.
+                                        QStringLiteral("-fps_mode"), QStringLiteral("passthrough"),
                                         QStringLiteral("-vf"), QStringLiteral("scale=16:9,format=gray"),
                                         QStringLiteral("-f"), QStringLiteral("rawvideo"), QStringLiteral("-")});
     QList<double> times;

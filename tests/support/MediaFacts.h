@@ -76,6 +76,9 @@ QByteArray channelSamples(const QString &path, int channel);
 // over the second half-second.
 double toneAmplitude(const QByteArray &samples, double frequency);
 
+// "1.000, 3.033": times in seconds to the millisecond, for a test's message.
+QString secondsText(const QList<double> &times);
+
 // Where the flashes of `path` begin, in seconds: the pictures of its first video stream, counted
 // from its first at `fps` a second, that turn bright (mean grey above half) after a dark one.
 QList<double> flashTimes(const QString &path, int fps);

@@ -71,7 +71,7 @@ MediaFixtures::MediaFixtures(QString folder)
 {
 }
 
-QString MediaFixtures::generate(const QString &name, const QStringList &arguments) const
+QString MediaFixtures::generate(const QString &name, const QStringList &arguments, bool toStream) const
 {
     const QString path = QDir(m_folder).filePath(name);
     if (QFileInfo::exists(path))
@@ -80,13 +80,17 @@ QString MediaFixtures::generate(const QString &name, const QStringList &argument
     const QString partial = QDir(m_folder).filePath(QStringLiteral("partial-") + name);
     QStringList all{QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-nostdin"), QStringLiteral("-y")};
     all += arguments;
-    all += partial;
+    all += toStream ? QStringLiteral("-") : partial;
     QProcess ffmpeg;
-    ffmpeg.setProcessChannelMode(QProcess::MergedChannels);
+    if (toStream)
+        ffmpeg.setStandardOutputFile(partial);
+    else
+        ffmpeg.setProcessChannelMode(QProcess::MergedChannels);
     ffmpeg.start(QStringLiteral("ffmpeg"), all);
     if (!ffmpeg.waitForFinished(kinoloom::test::patience(60000)) || ffmpeg.exitStatus() != QProcess::NormalExit
         || ffmpeg.exitCode() != 0 || !QFile::rename(partial, path)) {
-        qWarning().noquote() << "Could not generate" << name << ":" << ffmpeg.errorString() << ffmpeg.readAll();
+        qWarning().noquote() << "Could not generate" << name << ":" << ffmpeg.errorString() << ffmpeg.readAll()
+                             << ffmpeg.readAllStandardError();
         QFile::remove(partial);
         return {};
     }

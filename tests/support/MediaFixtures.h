@@ -123,8 +123,12 @@ public:
 
     const QString &folder() const { return m_folder; }
 
+    // Runs `ffmpeg -v error -nostdin -y <arguments> <output>` once for the file `name` in the
+    // folder and returns its path (empty after a failure). `toStream`: FFmpeg writes to its
+    // standard output, as a recorder writes to a pipe, which goes to the file.
+    QString generate(const QString &name, const QStringList &arguments, bool toStream = false) const;
+
 private:
-    QString generate(const QString &name, const QStringList &arguments) const;
     QString tone(const QString &name, const QString &layout) const;
     // The flash and the tone of flashAndTone() from `start` seconds on: the picture as H.264 in MP4,
     // the sound as 16-bit PCM in WAV or AAC in M4A.
