@@ -1,3 +1,4 @@
+#include "engine/media/PictureLength.h"
 #include "engine/media/ProbeResult.h"
 #include "model/StudioError.h"
 
@@ -99,6 +100,30 @@ private Q_SLOTS:
                    {"codec_type": "audio", "codec_name": "pcm_s24le", "tags": {"DURATION": "00:01:03.500000000"}}],
                  "format": {"duration": "63.500000"}})")
             << result(62.5, 0, 0, 0, true, QStringLiteral("ffv1"), QStringLiteral("pcm_s24le"));
+        // Matroska states where its streams end in the file's clock: a picture that starts below
+        // zero (a WebM edited to start at -0.2 s) or after it (an encoder's delay shifted ahead)
+        // lasts from there to the end. Other containers state lengths.
+        QTest::newRow("Matroska starting below zero")
+            << QByteArray(R"({"streams": [
+                   {"codec_type": "video", "codec_name": "vp9", "start_time": "-0.198000",
+                    "tags": {"DURATION": "00:00:02.800000000"}},
+                   {"codec_type": "audio", "codec_name": "opus", "start_time": "-0.213000"}],
+                 "format": {"format_name": "matroska,webm", "start_time": "-0.213000", "duration": "2.801000"}})")
+            << result(2.998, 0, 0, 0, true, QStringLiteral("vp9"), QStringLiteral("opus"));
+        QTest::newRow("Matroska starting after zero")
+            << QByteArray(R"({"streams": [{"codec_type": "video", "codec_name": "h264", "start_time": "0.023000",
+                    "tags": {"DURATION": "00:00:03.023000000"}}],
+                 "format": {"format_name": "matroska,webm", "start_time": "0.000000", "duration": "3.023000"}})")
+            << result(3, 0, 0, 0, false, h264, unknown);
+        QTest::newRow("MP4 starting after zero: its stated length")
+            << QByteArray(R"({"streams": [{"codec_type": "video", "codec_name": "h264", "start_time": "0.500000",
+                    "duration": "2.000000"}],
+                 "format": {"format_name": "mov,mp4,m4a,3gp,3g2,mj2", "duration": "2.500000"}})")
+            << result(2, 0, 0, 0, false, h264, unknown);
+        QTest::newRow("Matroska written to a pipe: no length")
+            << QByteArray(R"({"streams": [{"codec_type": "video", "codec_name": "vp9", "start_time": "0.007000"}],
+                 "format": {"format_name": "matroska,webm", "start_time": "-0.007000"}})")
+            << result(0, 0, 0, 0, false, QStringLiteral("vp9"), unknown);
         QTest::newRow("unusable stream lengths: the container's") << QByteArray(R"({"streams": [
                    {"codec_type": "video", "codec_name": "h264", "duration": "N/A", "tags": {"DURATION": "1:2"}}],
                  "format": {"duration": "4.0"}})") << result(4, 0, 0, 0, false, h264, unknown);
@@ -119,6 +144,30 @@ private Q_SLOTS:
         QCOMPARE(actual.hasAudio, expected.hasAudio);
         QCOMPARE(actual.codec, expected.codec);
         QCOMPARE(actual.audioCodec, expected.audioCodec);
+    }
+
+    void measuresWhereTheLastPictureEnds_data()
+    {
+        QTest::addColumn<QString>("listing");
+        QTest::addColumn<std::optional<double>>("end");
+        QTest::newRow("in order") << QStringLiteral("0.007000,0.033000\n2.940000,0.033000\n2.974000,0.033000\n")
+                                  << std::optional(3.007);
+        // Pictures shown later than pictures decoded after them (B-frames).
+        QTest::newRow("out of order") << QStringLiteral("2.956000,0.033000\n2.990000,0.033000\n2.923000,0.033000")
+                                      << std::optional(3.023);
+        QTest::newRow("no length: one picture at the rate")
+            << QStringLiteral("2.9,N/A") << std::optional(2.9 + 1.0 / 30);
+        QTest::newRow("no time") << QStringLiteral("N/A,0.033000\n") << std::optional<double>();
+        QTest::newRow("nothing read") << QString() << std::optional<double>();
+    }
+    void measuresWhereTheLastPictureEnds()
+    {
+        QFETCH(QString, listing);
+        QFETCH(std::optional<double>, end);
+        const std::optional<double> measured = PictureLength::end(listing, 30);
+        QCOMPARE(measured.has_value(), end.has_value());
+        if (end)
+            QCOMPARE(*measured, *end);
     }
 
     void recordsTheColourMatrix_data()
