@@ -5,6 +5,7 @@
 #include "support/Explained.h"
 #include "support/MediaFacts.h"
 #include "support/MediaFixtures.h"
+#include "support/RealTools.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -21,11 +22,6 @@ using namespace kinoloom;
 using Bars = test::MediaFixtures::BarsCoding;
 
 namespace {
-
-Pipeline pipeline()
-{
-    return Pipeline{ToolPaths(), std::make_shared<ProcessRunner>()};
-}
 
 MediaAsset imported(const QString &path, const QString &root)
 {
@@ -204,7 +200,8 @@ void tst_FilmColours::theFilmShowsTheColoursOfItsFootage()
     project.settings.fps = 25;
     project.settings.exportResolution = resolution;
     project.settings.softwareEncoding = true;
-    const ExportRecord record = test::explained([&] { return pipeline().render(project, root.path(), false, false); });
+    const ExportRecord record = test::explained(
+        [&] { return test::realPipeline().render(project, root.path(), false, false); });
 
     verifyTags(record.path, matrix);
     const QByteArray shown = test::frameRgbAsShown(record.path, 0.5);
@@ -244,7 +241,8 @@ void tst_FilmColours::everyCodecIsCodedAndTaggedAlike()
     project.settings.exportResolution = ExportResolution::source;
     project.settings.exportCodec = codec;
     project.settings.softwareEncoding = true;
-    const ExportRecord record = test::explained([&] { return pipeline().render(project, m_codecsRoot, false, false); });
+    const ExportRecord record = test::explained(
+        [&] { return test::realPipeline().render(project, m_codecsRoot, false, false); });
 
     verifyTags(record.path, QStringLiteral("smpte170m"));
     const QByteArray shown = test::frameRgbAsShown(record.path, 0.5);
@@ -265,7 +263,8 @@ void tst_FilmColours::thePreviewAndTheShortToo()
     const StudioProject project = clipAndHook(footage, root.path());
     const QByteArray original = shownFootage(footage);
 
-    const ExportRecord preview = test::explained([&] { return pipeline().render(project, root.path(), false, true); });
+    const ExportRecord preview = test::explained(
+        [&] { return test::realPipeline().render(project, root.path(), false, true); });
     verifyTags(preview.path, QStringLiteral("bt709"));
     const QByteArray previewFrame = test::frameRgbAsShown(preview.path, 0.5);
     const QString previewOff = compareBars([&](int n) { return barAt(previewFrame, hd, n, hd.width()); },
@@ -275,7 +274,7 @@ void tst_FilmColours::thePreviewAndTheShortToo()
     // The Short shows the middle of the frame, where the bars are cyan, green and magenta.
     const QSize portrait(180, 320);
     const ExportRecord vertical = test::explained(
-        [&] { return pipeline().render(project, root.path(), true, false, portrait); });
+        [&] { return test::realPipeline().render(project, root.path(), true, false, portrait); });
     verifyTags(vertical.path, QStringLiteral("smpte170m"));
     const QByteArray verticalFrame = test::frameRgbAsShown(vertical.path, 0.5);
     const int barsWidth = 569; // the footage scaled to the Short's height: 1280 × 320 / 720
@@ -316,7 +315,8 @@ void tst_FilmColours::mixedFootageBehindAHookOpening()
     project.settings.stillZoom = false;
     project.settings.exportResolution = ExportResolution::source;
     project.settings.softwareEncoding = true;
-    const ExportRecord record = test::explained([&] { return pipeline().render(project, root.path(), false, false); });
+    const ExportRecord record = test::explained(
+        [&] { return test::realPipeline().render(project, root.path(), false, false); });
     verifyTags(record.path, QStringLiteral("smpte170m"));
 
     // The hook's 1 s dissolves into the film over its last half second.
@@ -357,7 +357,8 @@ void tst_FilmColours::warmthWarmsTheWholePicture()
     project.settings.fps = 25;
     project.settings.exportResolution = ExportResolution::source;
     project.settings.softwareEncoding = true;
-    const ExportRecord record = test::explained([&] { return pipeline().render(project, m_codecsRoot, false, false); });
+    const ExportRecord record = test::explained(
+        [&] { return test::realPipeline().render(project, m_codecsRoot, false, false); });
     const QByteArray shown = test::frameRgbAsShown(record.path, 0.5);
     const QString off = compareBars([&](int) { return barAt(shown, sd, 0, sd.width()); }, [&](int) { return white; },
                                     2);
@@ -413,7 +414,8 @@ void tst_FilmColours::hdrFootageShowsTheSceneItRecorded()
         return QString();
     };
 
-    const ExportRecord film = test::explained([&] { return pipeline().render(project, root.path(), false, false); });
+    const ExportRecord film = test::explained(
+        [&] { return test::realPipeline().render(project, root.path(), false, false); });
     verifyTags(film.path, QStringLiteral("smpte170m"));
     const QByteArray shown = test::frameRgbAsShown(film.path, 0.5);
     const QString filmOff = compare(
@@ -432,7 +434,7 @@ void tst_FilmColours::hdrFootageShowsTheSceneItRecorded()
     // The Short shows the middle of the frame, where the bars are cyan, green and magenta.
     const QSize portrait(180, 320);
     const ExportRecord vertical = test::explained(
-        [&] { return pipeline().render(project, root.path(), true, false, portrait); });
+        [&] { return test::realPipeline().render(project, root.path(), true, false, portrait); });
     const QByteArray verticalFrame = test::frameRgbAsShown(vertical.path, 0.5);
     const int barsWidth = 569; // the footage scaled to the Short's height: 320 × 320 / 180
     const QString shortOff = compare(

@@ -5,6 +5,7 @@
 #include "support/Explained.h"
 #include "support/MediaFacts.h"
 #include "support/MediaFixtures.h"
+#include "support/RealTools.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -18,15 +19,6 @@ using namespace kinoloom;
 using Sync = test::MediaFixtures::Sync;
 
 Q_DECLARE_METATYPE(Sync)
-
-namespace {
-
-MediaService media()
-{
-    return MediaService{ToolPaths(), std::make_shared<ProcessRunner>()};
-}
-
-} // namespace
 
 // Footage whose sound does not start with its picture, as cameras, phones and trimmed files
 // store it, keeps its sound on its picture in the film, and so does every clip after it: a
@@ -66,16 +58,17 @@ private slots:
         const QString together = m_media->flashAndTone(Sync::together);
         const QString apart = m_media->flashAndTone(kind);
         QVERIFY(!together.isEmpty() && !apart.isEmpty());
-        const ProbeResult probe = media().probe(apart);
+        const ProbeResult probe = test::realMedia().probe(apart);
         QVERIFY2(std::abs(probe.soundOffset - offset) < 0.002, qPrintable(QString::number(probe.soundOffset)));
         QVERIFY(probe.soundApartFromPicture());
-        QVERIFY(!media().probe(together).soundApartFromPicture());
+        QVERIFY(!test::realMedia().probe(together).soundApartFromPicture());
 
         QTemporaryDir root;
         QVERIFY(QDir(root.path()).mkpath(QStringLiteral("Cache")));
         StudioProject project;
         for (const QString &path : {together, apart})
-            project.assets.append(test::explained([&] { return media().importAsset(path, root.path(), false); }));
+            project.assets.append(
+                test::explained([&] { return test::realMedia().importAsset(path, root.path(), false); }));
         // The first footage once more, after the other: the same file twice in a film, as a user
         // places a clip again.
         MediaAsset again = project.assets.constFirst();

@@ -7,6 +7,7 @@
 #include "support/Explained.h"
 #include "support/MediaFacts.h"
 #include "support/MediaFixtures.h"
+#include "support/RealTools.h"
 
 #include <QDir>
 #include <QFile>
@@ -27,15 +28,10 @@ namespace {
 // name can trip a filter graph, a concat list or FFmpeg's image reader.
 const QString awkwardName = QStringLiteral("Ça va, l'été [2026]; 50%done");
 
-Pipeline pipeline()
-{
-    return Pipeline{ToolPaths(), std::make_shared<ProcessRunner>()};
-}
-
 ExportRecord render(const StudioProject &project, const QString &root, bool isShort, bool preview,
                     std::optional<QSize> testSize = std::nullopt)
 {
-    return test::explained([&] { return pipeline().render(project, root, isShort, preview, testSize); });
+    return test::explained([&] { return test::realPipeline().render(project, root, isShort, preview, testSize); });
 }
 
 // What every delivered movie has, whatever went into it.
@@ -59,8 +55,9 @@ QString renderClipSegment(const MediaAsset &clip, const QString &root, double du
 {
     const QString job = Pipeline::renderJobFolder(root);
     return test::explained([&] {
-        return pipeline().renderSegment(clip, settings, job, Pipeline::cacheRoot(root), 0, test::MediaFixtures::width,
-                                        test::MediaFixtures::height, duration, false, false);
+        return test::realPipeline().renderSegment(clip, settings, job, Pipeline::cacheRoot(root), 0,
+                                                  test::MediaFixtures::width, test::MediaFixtures::height, duration,
+                                                  false, false);
     });
 }
 
@@ -229,7 +226,7 @@ void tst_RealWorldFootage::phoneCameraAndScreenFootageInAnAwkwardFolder()
     settings.finalOutputPath = output + QStringLiteral("/Trip 50%done.mp4");
 
     // Every clip is prepared through the LUT, the still to a PNG.
-    project = pipeline().prepare(project, root);
+    project = test::realPipeline().prepare(project, root);
     for (const MediaAsset &asset : project.assets)
         QVERIFY2(asset.preparation.startsWith(QStringLiteral("Prepared")), qPrintable(asset.preparation));
 
@@ -287,8 +284,8 @@ void tst_RealWorldFootage::theProbedPictureIsTheRenderedOne()
                                                probe.duration, probe.width, probe.height, probe.fps, probe.hasAudio,
                                                false);
     const QString job = Pipeline::renderJobFolder(root.path());
-    const QString segment = pipeline().renderSegment(clip, ProcessingSettings(), job, Pipeline::cacheRoot(root.path()),
-                                                     0, 320, 180, 1.0, false, false);
+    const QString segment = test::realPipeline().renderSegment(
+        clip, ProcessingSettings(), job, Pipeline::cacheRoot(root.path()), 0, 320, 180, 1.0, false, false);
     // The cover is plain red; the movie's first picture is a test pattern.
     QVERIFY(test::lumaSpread(test::firstFrameLuma(m_media->clip())) > 30);
     const QByteArray rendered = test::firstFrameLuma(segment);
@@ -325,7 +322,7 @@ void tst_RealWorldFootage::hdrFootageIsToneMappedToStandardRange()
     StudioProject project;
     project.assets = {clip};
     project.settings.conversionLUT = m_media->lut();
-    project = test::explained([&] { return pipeline().prepare(project, root.path()); });
+    project = test::explained([&] { return test::realPipeline().prepare(project, root.path()); });
     const QString prepared = *project.assets.first().preparedPath;
     QVERIFY(!media.probe(prepared).isHDR());
     const QByteArray preparedFrame = test::frameRgb(prepared, 0.5);
@@ -395,7 +392,7 @@ void tst_RealWorldFootage::aFileCutShortFailsItsSegment()
     const QString job = Pipeline::renderJobFolder(root.path());
     const QString cache = Pipeline::cacheRoot(root.path());
     try {
-        Pipeline rendering = pipeline();
+        Pipeline rendering = test::realPipeline();
         rendering.piecesAtOnce = pieces;
         rendering.renderSegment(clip, ProcessingSettings(), job, cache, 0, 320, 180, 2.0, false, false);
         QFAIL("rendered");

@@ -7,6 +7,7 @@
 #include "support/Explained.h"
 #include "support/MediaFacts.h"
 #include "support/MediaFixtures.h"
+#include "support/RealTools.h"
 #include "support/RecorderFixtures.h"
 
 #include <QColor>
@@ -24,16 +25,6 @@ using Recorder = test::RecorderFixtures;
 namespace {
 
 enum class Footage { browserWebM, pipedMatroska, negativeStart, earlySound, proresAlpha, transparentPng, heic };
-
-MediaService media()
-{
-    return MediaService{ToolPaths(), std::make_shared<ProcessRunner>()};
-}
-
-Pipeline pipeline()
-{
-    return Pipeline{ToolPaths(), std::make_shared<ProcessRunner>()};
-}
 
 // The frames a clip of `seconds` takes in the film.
 qint64 filmFrames(double seconds, int fps)
@@ -106,7 +97,8 @@ private slots:
         QVERIFY(QDir(root.path()).mkpath(QStringLiteral("Cache")));
 
         // Imported at its length to the frame: what a plain decode of it gives.
-        const MediaAsset clip = test::explained([&] { return media().importAsset(source, root.path(), false); });
+        const MediaAsset clip = test::explained(
+            [&] { return test::realMedia().importAsset(source, root.path(), false); });
         QCOMPARE(clip.isImage, still);
         if (!still) {
             QVERIFY2(std::abs(clip.duration - Recorder::duration) < 0.5 / fps,
@@ -126,7 +118,8 @@ private slots:
         const QString together = m_media->flashAndTone(test::MediaFixtures::Sync::together);
         QVERIFY(!together.isEmpty());
         StudioProject project;
-        project.assets = {clip, test::explained([&] { return media().importAsset(together, root.path(), false); })};
+        project.assets = {clip,
+                          test::explained([&] { return test::realMedia().importAsset(together, root.path(), false); })};
         project.settings.fps = fps;
         project.settings.stillDuration = 2;
         project.settings.stillZoom = false;
@@ -134,7 +127,7 @@ private slots:
         project.settings.softwareEncoding = true;
         project.settings.audioPercent = 100;
         const ExportRecord film = test::explained(
-            [&] { return pipeline().render(project, root.path(), false, false); });
+            [&] { return test::realPipeline().render(project, root.path(), false, false); });
         qint64 frames = 0;
         for (const MediaAsset &asset : std::as_const(project.assets))
             frames += filmFrames(asset.isImage ? project.settings.stillDuration : asset.duration, fps);
@@ -166,8 +159,9 @@ private slots:
         const double shown = still ? 0.5 : flashes.first() + 1.0 / fps;
         const QPoint around(20, 20);
         const QSize size(test::MediaFixtures::width, test::MediaFixtures::height);
-        for (const QString &movie :
-             {film.path, test::explained([&] { return pipeline().render(project, root.path(), false, true).path; })}) {
+        for (const QString &movie : {film.path, test::explained([&] {
+                                         return test::realPipeline().render(project, root.path(), false, true).path;
+                                     })}) {
             const QColor inside = colourAt(movie, shown, size.width(), hidden);
             const QColor outside = colourAt(movie, shown, size.width(), around);
             QVERIFY2(black(inside), qPrintable(movie + QLatin1Char(' ') + text(inside)));
@@ -176,7 +170,7 @@ private slots:
         project.assets[0].role = ClipRole::hook;
         const QSize portrait(180, 320);
         const ExportRecord vertical = test::explained(
-            [&] { return pipeline().render(project, root.path(), true, false, portrait); });
+            [&] { return test::realPipeline().render(project, root.path(), true, false, portrait); });
         // The Short's picture is the middle of the clip's, enlarged to its height.
         const QColor inShort = colourAt(vertical.path, shown, portrait.width(),
                                         QPoint(portrait.width() / 2, portrait.height() / 2));
@@ -191,7 +185,7 @@ private slots:
         QTemporaryDir root;
         QVERIFY(QDir(root.path()).mkpath(QStringLiteral("Cache")));
         try {
-            media().importAsset(photo, root.path(), false);
+            test::realMedia().importAsset(photo, root.path(), false);
             QFAIL("imported");
         } catch (const StudioError &error) {
             QCOMPARE(error.message(),
@@ -208,11 +202,11 @@ private slots:
         const QString source = fixture(Footage::negativeStart);
         QVERIFY(!source.isEmpty());
         QTemporaryDir root;
-        const ProbeResult probe = media().probe(source);
+        const ProbeResult probe = test::realMedia().probe(source);
         QVERIFY(!probe.seeksSafely());
         const MediaAsset clip = MediaAsset::create(source, QStringLiteral("negative-start.webm"), probe.duration,
                                                    probe.width, probe.height, probe.fps, probe.hasAudio, false);
-        const Pipeline rendering = pipeline();
+        const Pipeline rendering = test::realPipeline();
         ProcessingSettings settings;
         settings.fps = Recorder::fps;
         SegmentRecipe recipe = rendering.segmentRecipe(clip, settings, 0, 320, 180, 2.0, false, false, probe);
