@@ -9,6 +9,7 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QLocale>
 
 #include <algorithm>
 
@@ -212,26 +213,37 @@ QCoro::Task<QString> YouTubeService::processingState(QString videoID, QString to
 
 QByteArray YouTubeService::metadata(const PublishSettings &settings)
 {
-    const bool titleValid = !settings.title.trimmed().isEmpty() && characterCount(settings.title) <= 100;
-    const bool descriptionValid = settings.description.toUtf8().size() <= 5000;
-    const bool privacyValid = settings.privacy == QLatin1String("private")
-        || settings.privacy == QLatin1String("unlisted") || settings.privacy == QLatin1String("public");
-    if (!titleValid || !descriptionValid || !privacyValid)
-        throw StudioError(
-            QStringLiteral("Enter a title of 1–100 characters, a description under 5,000 bytes, and valid privacy."));
+    // One sentence for each field at fault, each with the limit counted as the platform counts it.
+    const QLocale english(QLocale::English);
+    QStringList faults;
+    const qsizetype titleLength = characterCount(settings.title);
+    if (settings.title.trimmed().isEmpty())
+        faults.append(QStringLiteral("Enter a title: YouTube needs one of 1 to 100 characters."));
+    else if (titleLength > 100)
+        faults.append(QStringLiteral("Shorten the title to at most 100 characters; it has %1.")
+                          .arg(english.toString(titleLength)));
     // The API takes every character but these two in either text.
-    if (holdsAngleBracket(settings.title))
-        throw StudioError(QStringLiteral("Remove < and > from the title: YouTube does not accept them."));
-    if (holdsAngleBracket(settings.description))
-        throw StudioError(QStringLiteral("Remove < and > from the description: YouTube does not accept them."));
-
+    else if (holdsAngleBracket(settings.title))
+        faults.append(QStringLiteral("Remove < and > from the title: YouTube does not accept them."));
+    const qsizetype descriptionBytes = settings.description.toUtf8().size();
+    if (descriptionBytes > 5000)
+        faults.append(QStringLiteral("Shorten the description to at most 5,000 bytes as YouTube counts them (UTF-8: "
+                                     "an accented letter takes 2, an emoji 4); it has %1.")
+                          .arg(english.toString(descriptionBytes)));
+    else if (holdsAngleBracket(settings.description))
+        faults.append(QStringLiteral("Remove < and > from the description: YouTube does not accept them."));
+    if (settings.privacy != QLatin1String("private") && settings.privacy != QLatin1String("unlisted")
+        && settings.privacy != QLatin1String("public"))
+        faults.append(QStringLiteral("Choose a visibility: private, unlisted or public."));
     const QStringList tags = cleanTags(settings.tags);
     const qsizetype length = tagsLength(tags);
     if (length > 500)
-        throw StudioError(QStringLiteral("Keep the combined tags under 500 characters as YouTube counts them (these "
-                                         "come to %1: commas count, and a tag with a space counts 2 more for its "
-                                         "quotes).")
-                              .arg(length));
+        faults.append(QStringLiteral("Keep the combined tags to at most 500 characters as YouTube counts them "
+                                     "(these come to %1: commas count, and a tag with a space counts 2 more for its "
+                                     "quotes).")
+                          .arg(english.toString(length)));
+    if (!faults.isEmpty())
+        throw StudioError(faults.join(QLatin1Char(' ')));
 
     QJsonObject snippet;
     snippet.insert(QStringLiteral("title"), settings.title);

@@ -112,9 +112,10 @@ public:
     QCoro::Task<> revoke(QString token) const;
 
     // The video's snippet and status as compact JSON with sorted keys; equal settings give
-    // equal bytes, since they also key the upload session. Refuses what the platform refuses: a
-    // title of 1–100 characters, a description of at most 5,000 bytes, neither holding < or >,
-    // and tags of at most 500 characters counted as the platform counts them (tagsLength).
+    // equal bytes, since they also key the upload session. Refuses what the platform refuses, with
+    // one sentence for each field at fault: a title of 1–100 characters, a description of at most
+    // 5,000 bytes, neither holding < or >, a privacy the platform knows, and tags of at most 500
+    // characters counted as the platform counts them (tagsLength).
     static QByteArray metadata(const PublishSettings &settings);
     // The tags' length as the platform counts it: each tag, a comma between two, and two more for
     // the quotes around a tag that holds a space.

@@ -58,7 +58,7 @@ private Q_SLOTS:
             << QStringLiteral("This export already has a YouTube video. Open its existing link instead.");
         QTest::newRow("metadata before the file")
             << true << false << QStringLiteral(" ") << QStringLiteral("missing")
-            << QStringLiteral("Enter a title of 1–100 characters, a description under 5,000 bytes, and valid privacy.");
+            << QStringLiteral("Enter a title: YouTube needs one of 1 to 100 characters.");
         QTest::newRow("missing file") << true << false << QStringLiteral("t") << QStringLiteral("missing")
                                       << QStringLiteral("Could not");
         QTest::newRow("empty file") << true << false << QStringLiteral("t") << QStringLiteral("empty")

@@ -13,12 +13,22 @@ using namespace kinoloom::test;
 
 namespace {
 
-const QString invalidSettings = QStringLiteral(
-    "Enter a title of 1–100 characters, a description under 5,000 bytes, and valid privacy.");
+const QString noTitle = QStringLiteral("Enter a title: YouTube needs one of 1 to 100 characters.");
+QString longTitle(int characters)
+{
+    return QStringLiteral("Shorten the title to at most 100 characters; it has %1.").arg(characters);
+}
+QString longDescription(const QString &bytes)
+{
+    return QStringLiteral("Shorten the description to at most 5,000 bytes as YouTube counts them (UTF-8: an accented "
+                          "letter takes 2, an emoji 4); it has %1.")
+        .arg(bytes);
+}
+const QString badPrivacy = QStringLiteral("Choose a visibility: private, unlisted or public.");
 QString tooManyTags(int length)
 {
-    return QStringLiteral("Keep the combined tags under 500 characters as YouTube counts them (these come to %1: "
-                          "commas count, and a tag with a space counts 2 more for its quotes).")
+    return QStringLiteral("Keep the combined tags to at most 500 characters as YouTube counts them (these come to "
+                          "%1: commas count, and a tag with a space counts 2 more for its quotes).")
         .arg(length);
 }
 const QString angledTitle = QStringLiteral("Remove < and > from the title: YouTube does not accept them.");
@@ -72,27 +82,27 @@ private Q_SLOTS:
         QTest::addColumn<PublishSettings>("value");
         QTest::addColumn<QString>("failure");
         const QString letters98(98, QLatin1Char('a'));
-        QTest::newRow("blank title") << settings(QStringLiteral("  ")) << invalidSettings;
-        QTest::newRow("line breaks only") << settings(QStringLiteral("\n\t")) << invalidSettings;
+        QTest::newRow("blank title") << settings(QStringLiteral("  ")) << noTitle;
+        QTest::newRow("line breaks only") << settings(QStringLiteral("\n\t")) << noTitle;
         QTest::newRow("spaces and 98 letters") << settings(QStringLiteral("  ") + letters98) << QString();
         QTest::newRow("101 characters, 100 when trimmed")
-            << settings(QStringLiteral(" ") + QString(100, QLatin1Char('a'))) << invalidSettings;
+            << settings(QStringLiteral(" ") + QString(100, QLatin1Char('a'))) << longTitle(101);
         QString accented;
         for (int i = 0; i < 100; ++i)
             accented += QStringLiteral("e\u0301");
         QTest::newRow("100 accented characters in 200 code units") << settings(accented) << QString();
-        QTest::newRow("101 accented characters") << settings(accented + QStringLiteral("e\u0301")) << invalidSettings;
+        QTest::newRow("101 accented characters") << settings(accented + QStringLiteral("e\u0301")) << longTitle(101);
         QTest::newRow("description of 5000 bytes")
             << settings(QStringLiteral("t"), QString(5000, QLatin1Char('d'))) << QString();
-        QTest::newRow("description of 5001 bytes")
-            << settings(QStringLiteral("t"), QString(5001, QLatin1Char('d'))) << invalidSettings;
+        QTest::newRow("description of 5001 bytes") << settings(QStringLiteral("t"), QString(5001, QLatin1Char('d')))
+                                                   << longDescription(QStringLiteral("5,001"));
         QTest::newRow("2501 two-byte letters")
-            << settings(QStringLiteral("t"), QString(2501, QChar(0xE9))) << invalidSettings;
+            << settings(QStringLiteral("t"), QString(2501, QChar(0xE9))) << longDescription(QStringLiteral("5,002"));
         QTest::newRow("unlisted") << settings(QStringLiteral("t"), {}, {}, QStringLiteral("unlisted")) << QString();
         QTest::newRow("public") << settings(QStringLiteral("t"), {}, {}, QStringLiteral("public")) << QString();
         QTest::newRow("capitalised privacy")
-            << settings(QStringLiteral("t"), {}, {}, QStringLiteral("Private")) << invalidSettings;
-        QTest::newRow("empty privacy") << settings(QStringLiteral("t"), {}, {}, QString()) << invalidSettings;
+            << settings(QStringLiteral("t"), {}, {}, QStringLiteral("Private")) << badPrivacy;
+        QTest::newRow("empty privacy") << settings(QStringLiteral("t"), {}, {}, QString()) << badPrivacy;
         // 100 tags of four letters joined by commas: 499 characters; one more letter makes 500.
         QStringList tags(100, QStringLiteral("abcd"));
         QTest::newRow("tags joined to 499")
@@ -108,6 +118,14 @@ private Q_SLOTS:
         QTest::newRow("> alone in the title") << settings(QStringLiteral("A > B")) << angledTitle;
         QTest::newRow("< in the description")
             << settings(QStringLiteral("t"), QStringLiteral("Shot on <b>film</b>")) << angledDescription;
+        // One sentence for each field at fault, and one only.
+        QTest::newRow("a title too long and holding <")
+            << settings(QString(100, QLatin1Char('a')) + QStringLiteral("<b>")) << longTitle(103);
+        QTest::newRow("every field at fault")
+            << settings(QStringLiteral(" "), QString(4999, QLatin1Char('d')) + QStringLiteral("🎬"),
+                        tags.join(QLatin1Char(',')), QStringLiteral("Public"))
+            << QStringList{noTitle, longDescription(QStringLiteral("5,003")), badPrivacy, tooManyTags(501)}.join(
+                   QLatin1Char(' '));
         QTest::newRow("quotes, ampersands and emoji")
             << settings(QStringLiteral("“Walk” & run 🎬"), QStringLiteral("Tom's \"walk\" & more")) << QString();
     }

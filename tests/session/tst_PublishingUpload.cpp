@@ -145,8 +145,7 @@ private Q_SLOTS:
         QTest::newRow("already uploaded") << QStringLiteral("uploaded") << title
                                           << QStringLiteral("This export is already uploaded. Open its YouTube link.");
         QTest::newRow("blank title") << QStringLiteral("short") << QStringLiteral("  ")
-                                     << QStringLiteral("Enter a title of 1–100 characters, a description under 5,000 "
-                                                       "bytes, and valid privacy.");
+                                     << QStringLiteral("Enter a title: YouTube needs one of 1 to 100 characters.");
     }
     void reviewChecksTheExport()
     {
