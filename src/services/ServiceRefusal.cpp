@@ -109,6 +109,10 @@ std::optional<QString> knownSentence(Service service, const RefusalDetails &deta
         if (details.status == 429)
             return QStringLiteral(
                 "The text-generation service is limiting requests; wait a minute, then generate the draft again.");
+        if (details.status == 500 || details.status == 503)
+            return QStringLiteral("The text-generation service is not working properly right now (HTTP %1); generate "
+                                  "the draft again in a few minutes.")
+                .arg(details.status);
         return std::nullopt;
     case Service::thumbnail:
         if (reason == QLatin1String("forbidden"))

@@ -149,10 +149,10 @@ public:
                                      UploadCallbacks callbacks) const;
     QCoro::Task<> setThumbnail(QString path, QString videoID, QString token) const;
 
-    // A description and tags drafted from the title alone, for the user to review. A rate limit
-    // is waited out once (its Retry-After, at most `draftRetryLimit`); a wrong key, exhausted
-    // quota, a second rate limit and a reply cut off at the length limit each fail with a
-    // sentence of their own.
+    // A description and tags drafted from the title alone, for the user to review. A rate limit,
+    // a 500 or a 503 is waited out once (its Retry-After, else two seconds, at most
+    // `draftRetryLimit`); a wrong key, exhausted quota, a second such fault and a reply cut off at
+    // the length limit each fail with a sentence of their own.
     QCoro::Task<PublishSettings> generateMetadata(QString title, QString key) const;
 
     static constexpr qint64 uploadChunkSize = 8 * 1024 * 1024;

@@ -38,9 +38,12 @@ HTTPRequest draftRequest(const QUrl &base, const QString &key, const QString &ti
     return request;
 }
 
-// A rate limit, as against an account whose quota is gone: only the first passes by waiting.
-bool rateLimited(const HTTPRequest &request, const HTTPResponse &reply)
+// What the service's guide says to try again after a short wait: a rate limit (as against an
+// account whose quota is gone, which waiting does not mend), a server fault, an overload.
+bool passesByWaiting(const HTTPRequest &request, const HTTPResponse &reply)
 {
+    if (reply.status == 500 || reply.status == 503)
+        return true;
     return reply.status == 429 && readRefusal(request, reply).reason != QLatin1String("insufficient_quota");
 }
 
@@ -54,8 +57,8 @@ QCoro::Task<PublishSettings> YouTubeService::generateMetadata(QString title, QSt
         throw StudioError(QStringLiteral("Enter a title and save an OpenAI key in Settings."));
     const HTTPRequest request = draftRequest(self.m_endpoints.textGeneration, key, title);
     HTTPResponse reply = co_await self.m_http->send(request);
-    if (rateLimited(request, reply)) {
-        // Waited out once, as long as the service asks but not for ever; a second limit is told.
+    if (passesByWaiting(request, reply)) {
+        // Waited out once, as long as the service asks but not for ever; a second fault is told.
         const std::chrono::seconds asked =
             readRefusal(request, reply, self.m_timing.now()).retryAfter.value_or(std::chrono::seconds(2));
         co_await self.pause(std::clamp(asked, std::chrono::seconds(1), draftRetryLimit));

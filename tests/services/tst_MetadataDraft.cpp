@@ -127,10 +127,10 @@ private Q_SLOTS:
                                         << QStringLiteral("The service's reply is not valid JSON");
         QTest::newRow("reply an array") << 200 << QByteArray("[]")
                                         << QStringLiteral("The service returned unreadable data.");
-        QTest::newRow("server error")
-            << 500 << QByteArray("{}")
+        QTest::newRow("a gateway's error")
+            << 502 << QByteArray("<html>Bad Gateway</html>")
             << QStringLiteral(
-                   "Service request failed (HTTP 500). Check the account, API access, and connection, then retry.");
+                   "Service request failed (HTTP 502). Check the account, API access, and connection, then retry.");
     }
     void malformedReplies()
     {
@@ -181,6 +181,21 @@ private Q_SLOTS:
         QTest::newRow("a long Retry-After is capped")
             << QList<CannedReply>{limit("3600"), draft} << QString() << QList<int>{30};
         QTest::newRow("rate limit twice") << QList<CannedReply>{limit("1"), limit("1")} << rateLimited << QList<int>{1};
+        // The service's guide: a server fault or an overload passes after a brief wait.
+        const CannedReply serverFault = PlatformServer::openAIError(
+            500, QStringLiteral("server_error"),
+            QStringLiteral("The server had an error while processing your request."));
+        const CannedReply overloaded = PlatformServer::openAIError(
+            503, QStringLiteral("overloaded"),
+            QStringLiteral("The engine is currently overloaded, please try again later."));
+        QTest::newRow("500, then the draft") << QList<CannedReply>{serverFault, draft} << QString() << QList<int>{2};
+        QTest::newRow("503, then the draft") << QList<CannedReply>{overloaded, draft} << QString() << QList<int>{2};
+        QTest::newRow("503 twice") << QList<CannedReply>{overloaded, overloaded}
+                                   << QStringLiteral("The text-generation service is not working properly right now "
+                                                     "(HTTP 503); generate the draft again in a few minutes.")
+                                   << QList<int>{2};
+        QTest::newRow("500, then a rate limit")
+            << QList<CannedReply>{serverFault, limit("1")} << rateLimited << QList<int>{2};
         QTest::newRow("quota used up") << QList<CannedReply>{PlatformServer::openAIError(
             429, QStringLiteral("insufficient_quota"), QStringLiteral("You exceeded your current quota."))}
                                        << QStringLiteral("The OpenAI account has no quota left; check its plan and "
