@@ -135,6 +135,9 @@ std::optional<QString> knownSentence(Service service, const RefusalDetails &deta
         if (reason == QLatin1String("youtubeSignupRequired"))
             return QStringLiteral("This Google account has no YouTube channel yet; create one on youtube.com, then "
                                   "connect the account again.");
+        if (reason == QLatin1String("rateLimitExceeded") || reason == QLatin1String("userRateLimitExceeded"))
+            return QStringLiteral("YouTube is limiting how many requests this account may send for now; wait a few "
+                                  "minutes, then try again.");
         if (reason == QLatin1String("forbidden"))
             return QStringLiteral("YouTube refused the request for this account (forbidden); check that the "
                                   "connected channel may upload videos.");

@@ -60,10 +60,10 @@ public:
 QString genericRefusal();
 
 // The failure that `response` to `request` stands for. Reasons the platforms document get a
-// sentence of their own: an account signed out, YouTube's quota, upload limit, refused title,
-// description or tags, a missing channel, a channel not allowed custom thumbnails, a forbidden
-// request; a refused text-generation key, its exhausted quota, its rate limit, its server faults.
-// Any other refusal is `pattern` (see genericRefusal) filled in.
+// sentence of their own: an account signed out, YouTube's quota, upload limit, rate limits,
+// refused title, description or tags, a missing channel, a channel not allowed custom thumbnails,
+// a forbidden request; a refused text-generation key, its exhausted quota, its rate limit, its
+// server faults. Any other refusal is `pattern` (see genericRefusal) filled in.
 std::exception_ptr refusalOf(const HTTPRequest &request, const HTTPResponse &response,
                              const QString &pattern = genericRefusal());
 [[noreturn]] void throwRefusal(const HTTPRequest &request, const HTTPResponse &response,

@@ -270,12 +270,6 @@ qsizetype YouTubeService::tagsLength(const QStringList &tags)
     return length;
 }
 
-std::chrono::milliseconds YouTubeService::backoff(int attempt)
-{
-    const std::chrono::milliseconds doubled(qint64(1000) << std::clamp(attempt - 1, 0, 16));
-    return std::min(doubled, std::chrono::milliseconds(64000));
-}
-
 QCoro::Task<> YouTubeService::pause(std::chrono::milliseconds duration) const
 {
     const std::shared_ptr<HTTPTransport> http = m_http;

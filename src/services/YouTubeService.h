@@ -7,6 +7,7 @@
 #include "services/HTTPTransport.h"
 #include "services/ServiceEndpoints.h"
 #include "services/ServiceTiming.h"
+#include "services/UploadRetries.h"
 
 #include <QJsonObject>
 #include <QMap>
@@ -46,15 +47,6 @@ struct VideoStatus
     static VideoStatus of(const QJsonObject &video);
 };
 
-// An upload that waits before trying again: the try it waits for, of how many, and why.
-struct UploadRetry
-{
-    int attempt = 0;
-    int tries = 0;
-    QString cause; // "HTTP 503", or "a network failure"
-    std::chrono::milliseconds wait{0};
-};
-
 class AccessTokens;
 
 // The client of the token service, the video platform and the text-generation service.
@@ -74,7 +66,7 @@ public:
         RecordChanged changed;
         Progress progress;
         // Before the wait of a retry (its details), and once the upload goes on (none).
-        std::function<void(std::optional<UploadRetry>)> retrying;
+        RetryNotice retrying;
     };
     struct UploadResult
     {
@@ -135,15 +127,17 @@ public:
     // checked before anything is sent. The session address and a fingerprint of metadata, file
     // and channel are handed to `changed`, and awaited, before any byte of the movie is sent, so
     // a failed or cancelled upload resumes the same session next time instead of starting a
-    // second video. A session the platform no longer knows (404 or 410 to the status query) is
-    // dropped from the record, through `changed`, before the upload fails, so that the next
-    // attempt starts a new one.
+    // second video. A session the platform no longer knows (404 or 410, to the status query or to
+    // a chunk) can never complete, so no duplicate can come of it: a new session takes its place at
+    // once and the film goes again from its first byte. Should that one be forgotten too before it
+    // took any byte, it is dropped from the record, through `changed`, and the upload fails.
     //
-    // A server error (5xx), a rate limit (429) or a lost connection is tried again, up to
-    // `uploadTries` times in a row, after a wait that doubles from one second to 64 (plus up to a
-    // second of jitter, and at least what a 429's Retry-After asks); each try asks the session
-    // for its offset first. A refused token is renewed once (AccessTokens). Returns the record
-    // with the video's id, and a notice when the video came back other than asked.
+    // A server error (5xx), a rate limit (429, or 403 `rateLimitExceeded` and
+    // `userRateLimitExceeded`) or a lost connection is tried again (UploadRetries), up to
+    // `uploadTries` times in a row: the count starts again whenever the platform acknowledges bytes
+    // it did not have. Each try asks the session for its offset first. A refused token is renewed
+    // once (AccessTokens). Returns the record with the video's id, and a notice when the video came
+    // back other than asked.
     QCoro::Task<UploadResult> upload(ExportRecord record, PublishSettings settings,
                                      std::shared_ptr<AccessTokens> tokens, QString channelID, bool confirmed,
                                      UploadCallbacks callbacks) const;
@@ -159,8 +153,6 @@ public:
     static constexpr qint64 thumbnailLimit = 2 * 1024 * 1024;
     static constexpr int uploadTries = 10;
     static constexpr std::chrono::seconds draftRetryLimit{30};
-    // The wait before the `attempt`-th try again, without its jitter: 1, 2, 4 ... 64 seconds.
-    static std::chrono::milliseconds backoff(int attempt);
 
     // Waits `duration`, less once the transport is cancelled, which then throws CancellationError.
     QCoro::Task<> pause(std::chrono::milliseconds duration) const;

@@ -12,7 +12,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
-#include <QRandomGenerator>
 
 #include <algorithm>
 
@@ -71,12 +70,6 @@ HTTPRequest thumbnailRequest(const QUrl &api, const QString &token, const QStrin
     return request;
 }
 
-// What the resumable-upload guide says may pass when tried again.
-bool passing(int status)
-{
-    return status == 429 || (status >= 500 && status <= 599);
-}
-
 // One request of the upload as it went: the platform's reply, or a failure that may pass.
 struct Attempt
 {
@@ -115,10 +108,13 @@ QCoro::Task<Attempt> attempt(YouTubeService service, std::shared_ptr<AccessToken
                 throwRefusal(result.request, reply, pattern);
             }
             tokens->accepted();
-            if (passing(reply.status)) {
+            const RefusalDetails refusal = reply.status >= 400
+                ? readRefusal(result.request, reply, service.timing().now())
+                : RefusalDetails{};
+            if (reply.status >= 400 && mayPass(refusal)) {
                 result.passingFailure = refusalOf(result.request, reply, pattern);
-                result.cause = QStringLiteral("HTTP %1").arg(reply.status);
-                result.retryAfter = readRefusal(result.request, reply).retryAfter;
+                result.cause = retryCause(refusal);
+                result.retryAfter = refusal.retryAfter;
             } else {
                 result.reply = reply;
             }
@@ -126,7 +122,7 @@ QCoro::Task<Attempt> attempt(YouTubeService service, std::shared_ptr<AccessToken
         } catch (const NetworkError &) {
             failure = std::current_exception();
         } catch (const ServiceRefusal &refusal) {
-            if (!passing(refusal.status()))
+            if (!mayPass(refusal.details()))
                 throw;
             failure = std::current_exception();
         }
@@ -135,7 +131,7 @@ QCoro::Task<Attempt> attempt(YouTubeService service, std::shared_ptr<AccessToken
         try {
             std::rethrow_exception(failure);
         } catch (const ServiceRefusal &refusal) {
-            result.cause = QStringLiteral("HTTP %1").arg(refusal.status());
+            result.cause = retryCause(refusal.details());
             result.retryAfter = refusal.details().retryAfter;
         } catch (...) {
         }
@@ -144,40 +140,58 @@ QCoro::Task<Attempt> attempt(YouTubeService service, std::shared_ptr<AccessToken
     co_return result;
 }
 
-// Failures that may pass, counted until the platform takes a step of the upload again.
-class Retries
-{
-public:
-    // The retry to wait for after this failure, or none once the tries are used up.
-    std::optional<UploadRetry> next(const Attempt &failed)
-    {
-        if (++m_failures > YouTubeService::uploadTries)
-            return std::nullopt;
-        std::chrono::milliseconds wait = YouTubeService::backoff(m_failures)
-            + std::chrono::milliseconds(QRandomGenerator::global()->bounded(1000));
-        // A rate limit says how long it wants; more than a couple of minutes is not waited for here.
-        if (failed.retryAfter)
-            wait = std::max(wait, std::chrono::milliseconds(std::min(*failed.retryAfter, std::chrono::seconds(120))));
-        return UploadRetry{m_failures, YouTubeService::uploadTries, failed.cause, wait};
-    }
-    void reset() { m_failures = 0; }
-
-private:
-    int m_failures = 0;
-};
-
 // Waits before the next try, telling the caller; rethrows the failure once the tries are used up.
-QCoro::Task<> waitToRetry(YouTubeService service, Retries *retries, Attempt failed,
-                          YouTubeService::UploadCallbacks callbacks)
+QCoro::Task<> waitToRetry(YouTubeService service, UploadRetries *retries, Attempt failed, RetryNotice notice)
 {
-    const std::optional<UploadRetry> retry = retries->next(failed);
+    const std::optional<UploadRetry> retry = retries->next(failed.cause, failed.retryAfter, service.timing().now());
     if (!retry)
         std::rethrow_exception(failed.passingFailure);
-    if (callbacks.retrying)
-        callbacks.retrying(*retry);
-    co_await service.pause(retry->wait);
-    if (callbacks.retrying)
-        callbacks.retrying(std::nullopt);
+    co_await waitOut(service, *retry, std::move(notice));
+}
+
+// Asks the platform for a new upload session, trying again what may pass; returns its address.
+QCoro::Task<QString> createSession(YouTubeService service, std::shared_ptr<AccessTokens> tokens, UploadRetries *retries,
+                                   RetryNotice notice, QByteArray metadata, qint64 size)
+{
+    const QUrl api = service.endpoints().api;
+    RequestFor create = [api, metadata, size](const QString &token) {
+        return createSessionRequest(api, token, metadata, size);
+    };
+    Attempt created = co_await attempt(service, tokens, create, startPattern);
+    while (created.passingFailure) {
+        co_await waitToRetry(service, retries, created, notice);
+        created = co_await attempt(service, tokens, create, startPattern);
+    }
+    const HTTPResponse &reply = *created.reply;
+    if (reply.status < 200 || reply.status > 299)
+        throwRefusal(created.request, reply, startPattern);
+    const std::optional<QByteArray> location = reply.header("Location");
+    if (!location)
+        throw StudioError(startPattern.arg(QStringLiteral("HTTP %1").arg(reply.status)));
+    co_return QString::fromUtf8(*location);
+}
+
+// The platform no longer knows the session: it expired, or was ended, and can never complete.
+bool forgotten(const HTTPResponse &reply)
+{
+    return reply.status == 404 || reply.status == 410;
+}
+
+// Drops the forgotten session from the record, so that the next turn of the upload makes a new
+// one. When it had itself taken the place of a forgotten one without taking a byte, a third
+// would fare no better: the record is saved without it, so that the next attempt starts afresh
+// instead of asking it again, and the upload ends with the platform's refusal.
+QCoro::Task<> dropForgotten(ExportRecord *record, bool *replaced, YouTubeService::RecordChanged changed,
+                            HTTPRequest request, HTTPResponse reply)
+{
+    record->uploadSession.reset();
+    record->uploadFingerprint.reset();
+    record->uploadState.reset();
+    if (*replaced) {
+        co_await changed(*record);
+        throwRefusal(request, reply, resumePattern);
+    }
+    *replaced = true;
 }
 
 // "Video created" and what the platform says of the video when it is not what was asked.
@@ -229,32 +243,10 @@ QCoro::Task<YouTubeService::UploadResult> YouTubeService::upload(ExportRecord re
     if (size <= 0)
         throw StudioError(QStringLiteral("The export file is empty or missing."));
     const QString fingerprint = Fingerprint::data(body + identity.toUtf8() + channelID.toUtf8());
-    const QUrl api = self.m_endpoints.api;
-    Retries retries;
+    UploadRetries retries(uploadTries);
 
     QUrl session;
-    if (!record.uploadSession) {
-        RequestFor create = [api, body, size](const QString &token) {
-            return createSessionRequest(api, token, body, size);
-        };
-        Attempt created = co_await attempt(self, tokens, create, startPattern);
-        while (created.passingFailure) {
-            co_await waitToRetry(self, &retries, created, callbacks);
-            created = co_await attempt(self, tokens, create, startPattern);
-        }
-        const HTTPResponse &reply = *created.reply;
-        if (reply.status < 200 || reply.status > 299)
-            throwRefusal(created.request, reply, startPattern);
-        const std::optional<QByteArray> location = reply.header("Location");
-        if (!location)
-            throw StudioError(startPattern.arg(QStringLiteral("HTTP %1").arg(reply.status)));
-        session = self.validateSession(QString::fromUtf8(*location));
-        record.uploadSession = QString::fromUtf8(*location);
-        record.uploadFingerprint = fingerprint;
-        record.uploadState = QStringLiteral("Session created");
-        retries.reset();
-        co_await callbacks.changed(record);
-    } else {
+    if (record.uploadSession) {
         if (record.uploadFingerprint != fingerprint)
             throw StudioError(
                 QStringLiteral("The file, account, or metadata changed since this upload started. Restore those "
@@ -265,28 +257,40 @@ QCoro::Task<YouTubeService::UploadResult> YouTubeService::upload(ExportRecord re
     QFile file(record.path);
     HTTPResponse completed;
     qint64 offset = 0;
+    // The first byte the session lacked when last heard from: a failure that follows bytes it
+    // took is the first in a row again, however many came before.
+    qint64 acknowledged = 0;
+    // The session took the place of one the platform forgot, and has taken no byte yet: were it
+    // forgotten too, a third would fare no better.
+    bool replaced = false;
     // The session is asked where it stands first, and again after every failure that may pass.
     bool query = true;
     for (;;) {
         self.m_http->checkCancellation();
+        if (!record.uploadSession) {
+            const QString address = co_await createSession(self, tokens, &retries, callbacks.retrying, body, size);
+            session = self.validateSession(address);
+            record.uploadSession = address;
+            record.uploadFingerprint = fingerprint;
+            record.uploadState = QStringLiteral("Session created");
+            co_await callbacks.changed(record);
+            retries.reset();
+            acknowledged = 0;
+            query = true;
+        }
         if (query) {
             RequestFor ask = [session, size](const QString &token) {
                 return sessionQueryRequest(session, token, size);
             };
             const Attempt asked = co_await attempt(self, tokens, std::move(ask), resumePattern);
             if (asked.passingFailure) {
-                co_await waitToRetry(self, &retries, asked, callbacks);
+                co_await waitToRetry(self, &retries, asked, callbacks.retrying);
                 continue;
             }
             const HTTPResponse &reply = *asked.reply;
-            if (reply.status == 404 || reply.status == 410) {
-                // The platform no longer knows the session: it expired and can never complete, so
-                // no duplicate can come of forgetting it, and the next attempt starts a new one.
-                record.uploadSession.reset();
-                record.uploadFingerprint.reset();
-                record.uploadState.reset();
-                co_await callbacks.changed(record);
-                throwRefusal(asked.request, reply, resumePattern);
+            if (forgotten(reply)) {
+                co_await dropForgotten(&record, &replaced, callbacks.changed, asked.request, reply);
+                continue;
             }
             if (reply.status == 200 || reply.status == 201) {
                 completed = reply;
@@ -299,6 +303,11 @@ QCoro::Task<YouTubeService::UploadResult> YouTubeService::upload(ExportRecord re
                 throw FileError(QStringLiteral("open"), record.path, file.errorString());
             if (offset >= size)
                 throw StudioError(allAcknowledged);
+            if (offset > acknowledged) {
+                acknowledged = offset;
+                replaced = false;
+                retries.reset();
+            }
             query = false;
         }
 
@@ -317,10 +326,15 @@ QCoro::Task<YouTubeService::UploadResult> YouTubeService::upload(ExportRecord re
         const Attempt sent = co_await attempt(self, tokens, std::move(send), interruptedPattern);
         if (sent.passingFailure) {
             query = true;
-            co_await waitToRetry(self, &retries, sent, callbacks);
+            co_await waitToRetry(self, &retries, sent, callbacks.retrying);
             continue;
         }
         const HTTPResponse &reply = *sent.reply;
+        if (forgotten(reply)) {
+            // Expired while the chunk went: what the platform had of the film is gone with it.
+            co_await dropForgotten(&record, &replaced, callbacks.changed, sent.request, reply);
+            continue;
+        }
         if (reply.status == 200 || reply.status == 201) {
             if (callbacks.progress)
                 callbacks.progress(1.0);
@@ -333,6 +347,8 @@ QCoro::Task<YouTubeService::UploadResult> YouTubeService::upload(ExportRecord re
         if (next <= offset || next > offset + length)
             throw StudioError(
                 QStringLiteral("Upload did not acknowledge the expected bytes. Retry to query the saved session."));
+        acknowledged = next;
+        replaced = false;
         retries.reset();
         if (callbacks.progress)
             callbacks.progress(static_cast<double>(next) / static_cast<double>(size));

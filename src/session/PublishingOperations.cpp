@@ -331,23 +331,7 @@ QCoro::Task<> PublishingOperations::uploadJob(Job job, ExportRecord record, Publ
                 session.postedStage(serial, stage, fraction);
         });
     };
-    // Called by the upload on the main thread, between its awaits.
-    callbacks.retrying = [link = m_session.m_link, job, stage](std::optional<UploadRetry> retry) {
-        StudioModel *session = link->session;
-        if (!session)
-            return;
-        if (!retry) {
-            session->showStage(job, stage);
-            return;
-        }
-        const QString waiting = QStringLiteral("Waiting to retry (%1 of %2) after %3")
-                                    .arg(retry->attempt)
-                                    .arg(retry->tries)
-                                    .arg(retry->cause);
-        session->showStage(job, waiting);
-        session->appendLog(
-            QStringLiteral("%1: trying again in %2 s.").arg(waiting).arg((retry->wait.count() + 999) / 1000));
-    };
+    callbacks.retrying = retryStage(job, stage);
     // Every change of the record has gone through `changed` already; the result needs no saving.
     const YouTubeService::UploadResult result = co_await job.await(
         service.upload(record, settings, std::move(tokens), channelID, true, std::move(callbacks)));
@@ -443,6 +427,27 @@ PublishingOperations::PublishingOperations(StudioModel &session)
 StudioEnvironment &PublishingOperations::environment() const
 {
     return m_session.m_environment;
+}
+
+RetryNotice PublishingOperations::retryStage(const Job &job, const QString &stage) const
+{
+    return [link = m_session.m_link, job, stage](std::optional<UploadRetry> retry) {
+        StudioModel *session = link->session;
+        if (!session)
+            return;
+        if (!retry) {
+            session->showStage(job, stage);
+            return;
+        }
+        // A wait may be minutes long: the time it ends tells the user more than its length.
+        const QString waiting = QStringLiteral("Waiting to retry (%1 of %2) after %3, until %4")
+                                    .arg(retry->attempt)
+                                    .arg(retry->tries)
+                                    .arg(retry->cause, retry->until.toLocalTime().toString(QStringLiteral("HH:mm:ss")));
+        session->showStage(job, waiting);
+        session->appendLog(
+            QStringLiteral("%1: trying again in %2 s.").arg(waiting).arg((retry->wait.count() + 999) / 1000));
+    };
 }
 
 YouTubeService PublishingOperations::youtube(const Job &job) const

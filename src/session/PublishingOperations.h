@@ -15,6 +15,7 @@
 #include "model/settings/PublishSettings.h"
 #include "services/AccessGrant.h"
 #include "services/GoogleCredential.h"
+#include "services/UploadRetries.h"
 #include "session/PublishingState.h"
 #include "session/jobs/Job.h"
 
@@ -100,6 +101,9 @@ public:
 
 private:
     StudioEnvironment &environment() const;
+    // Shows a retry's wait as the job's stage (why, which try, until when) and logs it; once the
+    // work goes on, `stage` again. Called by the services on the main thread, between their awaits.
+    RetryNotice retryStage(const Job &job, const QString &stage) const;
     // Runs the keyring write of the text-generation key; `stored` is what it leaves.
     bool changeTextKey(const std::function<void()> &write, bool stored);
     // What the keyring now holds for the Google account.

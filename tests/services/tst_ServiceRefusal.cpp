@@ -114,6 +114,16 @@ private Q_SLOTS:
             << "YouTube does not allow custom thumbnails on this channel yet; verify the channel at "
                "youtube.com/verify, then set the thumbnail again from Publish."
             << false;
+        QTest::newRow("rateLimitExceeded")
+            << videos << QByteArray() << google(403, "rateLimitExceeded", "Rate Limit Exceeded")
+            << "YouTube is limiting how many requests this account may send for now; wait a few minutes, then try "
+               "again."
+            << false;
+        QTest::newRow("userRateLimitExceeded")
+            << videos << QByteArray() << google(403, "userRateLimitExceeded", "User Rate Limit Exceeded")
+            << "YouTube is limiting how many requests this account may send for now; wait a few minutes, then try "
+               "again."
+            << false;
         QTest::newRow("forbidden") << videos << QByteArray() << google(403, "forbidden", "Forbidden")
                                    << "YouTube refused the request for this account (forbidden); check that the "
                                       "connected channel may upload videos."

@@ -211,21 +211,21 @@ private Q_SLOTS:
         QVERIFY(unsafe.transport->requests.isEmpty());
     }
 
-    // A session the platform no longer knows can never complete: it is dropped (the failure
-    // stays), so the next attempt starts afresh. Any other refusal may pass and keeps it.
-    void anExpiredSessionIsDroppedFromTheRecord_data()
+    // A saved session the platform no longer knows can never complete: a new one takes its place
+    // at once, and the film goes up from its first byte. Any other refusal may pass and keeps it.
+    void anExpiredSessionIsReplacedAtOnce_data()
     {
         QTest::addColumn<int>("status");
-        QTest::addColumn<bool>("dropped");
+        QTest::addColumn<bool>("replaced");
         QTest::newRow("404 not found") << 404 << true;
         QTest::newRow("410 gone") << 410 << true;
         QTest::newRow("403 forbidden") << 403 << false;
         QTest::newRow("400 bad request") << 400 << false;
     }
-    void anExpiredSessionIsDroppedFromTheRecord()
+    void anExpiredSessionIsReplacedAtOnce()
     {
         QFETCH(int, status);
-        QFETCH(bool, dropped);
+        QFETCH(bool, replaced);
         const QString path = movie(QStringLiteral("expiring.mp4"), 500);
         Run first;
         first.transport->reply(200, {}, {{"Location", sessionAddress}});
@@ -235,28 +235,51 @@ private Q_SLOTS:
 
         Run expired;
         expired.transport->reply(status);
-        QCOMPARE(expired.upload(saved).message<StudioError>(),
-                 QStringLiteral("Upload session could not be resumed (HTTP %1). The session may have expired; no "
-                                "duplicate was started.")
-                     .arg(status));
-        if (!dropped) {
+        if (!replaced) {
+            QCOMPARE(expired.upload(saved).message<StudioError>(),
+                     QStringLiteral("Upload session could not be resumed (HTTP %1). The session may have expired; "
+                                    "no duplicate was started.")
+                         .arg(status));
             QVERIFY(expired.changed.isEmpty());
             return;
         }
-        QCOMPARE(expired.changed.size(), 1);
-        ExportRecord forgotten = saved;
-        forgotten.uploadSession.reset();
-        forgotten.uploadFingerprint.reset();
-        forgotten.uploadState.reset();
-        QCOMPARE(expired.changed.first(), forgotten);
+        expired.transport->reply(200, {}, {{"Location", sessionAddress + "2"}});
+        expired.transport->reply(308);
+        expired.transport->reply(200, R"({"id":"v2"})");
+        const auto outcome = expired.upload(saved);
+        QCOMPARE(outcome.value->record.videoID, QStringLiteral("v2"));
+        QCOMPARE(expired.transport->requests.at(1).method, QByteArray("POST"));
+        QCOMPARE(expired.transport->requests.at(1).body, first.transport->requests.at(0).body);
+        QCOMPARE(expired.sentRange(3), QByteArray("bytes 0-499/500"));
+        QCOMPARE(expired.transport->requests.at(3).body, pattern(500));
+        QCOMPARE(expired.changed.first().uploadSession, QString::fromLatin1(sessionAddress + "2"));
+        QCOMPARE(expired.changed.first().uploadFingerprint, saved.uploadFingerprint);
+        QCOMPARE(expired.changed.first().uploadState, QStringLiteral("Session created"));
+        QVERIFY(expired.retries.isEmpty());
+    }
 
-        Run fresh;
-        fresh.transport->reply(200, {}, {{"Location", sessionAddress + "2"}});
-        fresh.transport->reply(308);
-        fresh.transport->reply(200, R"({"id":"v2"})");
-        QCOMPARE(fresh.upload(forgotten).value->record.videoID, QStringLiteral("v2"));
-        QCOMPARE(fresh.transport->requests.first().method, QByteArray("POST"));
-        QCOMPARE(fresh.changed.first().uploadSession, QString::fromLatin1(sessionAddress + "2"));
+    // A new session forgotten too before it took a byte: a third would fare no better. It is
+    // dropped from the record, so that the next attempt starts afresh instead of asking it again.
+    void aReplacementForgottenAtOnceEndsTheUpload()
+    {
+        const QString path = movie(QStringLiteral("forgotten.mp4"), 500);
+        Run run;
+        run.transport->reply(200, {}, {{"Location", sessionAddress}});
+        run.transport->reply(308);
+        run.transport->reply(404); // the first chunk
+        run.transport->reply(200, {}, {{"Location", sessionAddress + "2"}});
+        run.transport->reply(308);
+        run.transport->reply(410); // the first chunk again
+        const auto outcome = run.upload(ExportRecord::create(QStringLiteral("4K movie"), path, 2));
+        QCOMPARE(outcome.message<StudioError>(),
+                 QStringLiteral("Upload session could not be resumed (HTTP 410). The session may have expired; no "
+                                "duplicate was started."));
+        QCOMPARE(run.transport->remaining(), 0);
+        QCOMPARE(run.changed.size(), 3);
+        QCOMPARE(run.changed.at(1).uploadSession, QString::fromLatin1(sessionAddress + "2"));
+        QCOMPARE(run.changed.last().uploadSession, std::nullopt);
+        QCOMPARE(run.changed.last().uploadFingerprint, std::nullopt);
+        QCOMPARE(run.changed.last().uploadState, std::nullopt);
     }
 
     void chunksFollowTheAcknowledgedRange()

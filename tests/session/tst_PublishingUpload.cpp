@@ -256,7 +256,8 @@ private Q_SLOTS:
         QCOMPARE(saved.uploadFingerprint.value_or(QString()).size(), 64);
         QCOMPARE(saved.videoID, std::nullopt);
         QCOMPARE(m_server->uploaded().size(), chunk + kept);
-        QCOMPARE(m_home->pauses->asked.size(), YouTubeService::uploadTries);
+        // What the first cut chunk left on the server is progress: the tries count from there.
+        QCOMPARE(m_home->pauses->asked.size(), 1 + YouTubeService::uploadTries);
 
         m_server->cutUploadAt(-1);
         const qint64 receivedBefore = m_server->chunkBytesReceived();
@@ -408,24 +409,33 @@ private Q_SLOTS:
     void failuresMidUploadAreRetriedToTheEnd_data()
     {
         QTest::addColumn<QString>("fault");
+        QTest::addColumn<QString>("reason");
         QTest::addColumn<QString>("waiting");
-        QTest::newRow("500") << QStringLiteral("500") << QStringLiteral("Waiting to retry (1 of 10) after HTTP 500");
-        QTest::newRow("503") << QStringLiteral("503") << QStringLiteral("Waiting to retry (1 of 10) after HTTP 503");
-        QTest::newRow("dropped connection")
-            << QStringLiteral("drop") << QStringLiteral("Waiting to retry (1 of 10) after a network failure");
+        const QString backend = QStringLiteral("backendError");
+        QTest::newRow("500") << QStringLiteral("500") << backend
+                             << QStringLiteral("Waiting to retry (1 of 10) after HTTP 500");
+        QTest::newRow("503") << QStringLiteral("503") << backend
+                             << QStringLiteral("Waiting to retry (1 of 10) after HTTP 503");
+        QTest::newRow("403 rateLimitExceeded")
+            << QStringLiteral("403") << QStringLiteral("rateLimitExceeded")
+            << QStringLiteral("Waiting to retry (1 of 10) after a rate limit (HTTP 403, rateLimitExceeded)");
+        QTest::newRow("403 userRateLimitExceeded")
+            << QStringLiteral("403") << QStringLiteral("userRateLimitExceeded")
+            << QStringLiteral("Waiting to retry (1 of 10) after a rate limit (HTTP 403, userRateLimitExceeded)");
+        QTest::newRow("dropped connection") << QStringLiteral("drop") << QString()
+                                            << QStringLiteral("Waiting to retry (1 of 10) after a network failure");
     }
     void failuresMidUploadAreRetriedToTheEnd()
     {
         QFETCH(QString, fault);
+        QFETCH(QString, reason);
         QFETCH(QString, waiting);
         if (fault == QLatin1String("drop")) {
             // Dead until the upload gives up on the chunk: Qt sends a request again by itself first.
             m_server->cutChunksAfter(1234567, 1);
         } else {
-            m_server->failUploadStep(UploadStep::chunk,
-                                     PlatformServer::googleError(fault.toInt(), QStringLiteral("backendError"),
-                                                                 QStringLiteral("Backend Error")),
-                                     1);
+            m_server->failUploadStep(
+                UploadStep::chunk, PlatformServer::googleError(fault.toInt(), reason, QStringLiteral("Try later")), 1);
         }
         const auto model = openSession();
         QStringList stages;
@@ -441,26 +451,37 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(!model->busy(), uploadWait);
         QCOMPARE(model->job().phase, JobPhase::completed);
         QCOMPARE(model->error(), std::nullopt);
-        QVERIFY(stages.contains(waiting));
-        QCOMPARE(stages.at(stages.indexOf(waiting) + 1), QStringLiteral("Uploading to YouTube"));
-        QVERIFY(model->job().log.contains(waiting + QStringLiteral(": trying again in ")));
         QCOMPARE(m_home->pauses->asked.size(), 1);
+        // The stage says why it waits, and until when on the user's clock.
+        const QString until = m_home->now->addMSecs(m_home->pauses->asked.first().count())
+                                  .toLocalTime()
+                                  .toString(QStringLiteral("HH:mm:ss"));
+        const QString stage = waiting + QStringLiteral(", until ") + until;
+        QVERIFY2(stages.contains(stage), qPrintable(stages.join(QLatin1Char('\n'))));
+        QCOMPARE(stages.at(stages.indexOf(stage) + 1), QStringLiteral("Uploading to YouTube"));
+        QVERIFY(model->job().log.contains(stage + QStringLiteral(": trying again in ")));
         QCOMPARE(m_server->sessionsCreated(), 1);
         QVERIFY(m_server->uploaded() == m_movie);
         QCOMPARE(storedExport(m_folder, m_film.id)->videoID, m_server->videoID());
     }
 
+    // A rate limit that asks for an hour: the job waits two minutes at most, its stage says until
+    // when, and it can be cancelled while it waits.
     void cancellingWhileTheUploadWaitsToRetry()
     {
         m_home->pauses->hold = true;
-        m_server->failUploadStep(
-            UploadStep::chunk,
-            PlatformServer::googleError(503, QStringLiteral("backendError"), QStringLiteral("Backend Error")));
+        CannedReply limited = PlatformServer::googleError(429, QStringLiteral("rateLimitExceeded"),
+                                                          QStringLiteral("Too many requests"));
+        limited.headers.append({QByteArray("Retry-After"), QByteArray("3600")});
+        m_server->failUploadStep(UploadStep::chunk, limited);
         const auto model = openSession();
         select(*model, m_short);
         QVERIFY(reviewAndConfirm(*model));
-        QTRY_COMPARE_WITH_TIMEOUT(model->job().stage, QStringLiteral("Waiting to retry (1 of 10) after HTTP 503"),
-                                  uploadWait);
+        const QString until = m_home->now->addSecs(120).toLocalTime().toString(QStringLiteral("HH:mm:ss"));
+        QTRY_COMPARE_WITH_TIMEOUT(
+            model->job().stage,
+            QStringLiteral("Waiting to retry (1 of 10) after a rate limit (HTTP 429), until ") + until, uploadWait);
+        QCOMPARE(m_home->pauses->asked, (QList<std::chrono::milliseconds>{std::chrono::minutes(2)}));
         model->cancel();
         QTRY_COMPARE(model->job().phase, JobPhase::cancelled);
         QCOMPARE(model->error(), std::nullopt);

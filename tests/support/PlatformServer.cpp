@@ -7,6 +7,9 @@
 #include <QTcpSocket>
 #include <QTimer>
 
+#include <algorithm>
+#include <utility>
+
 namespace kinoloom::test {
 
 namespace {
@@ -171,6 +174,18 @@ void PlatformServer::setOmitRange(bool omit)
 void PlatformServer::failUploadStep(UploadStep step, const CannedReply &reply, int spared)
 {
     m_stepFaults.append(StepFault{step, reply, spared});
+}
+
+void PlatformServer::expireSessionAtChunk(int status, int spared)
+{
+    m_expireStatus = status;
+    m_expireSpared = spared;
+}
+
+int PlatformServer::videosCreated() const
+{
+    return int(std::count_if(m_sessions.cbegin(), m_sessions.cend(),
+                             [](const Session &session) { return session.data.size() >= session.total; }));
 }
 
 void PlatformServer::issueTokens()
@@ -436,6 +451,16 @@ CannedReply PlatformServer::uploadReply(const RecordedRequest &request)
     Session *session = sessionFor(request);
     if (!session || !range)
         return CannedReply{404, R"({"error":"no such upload"})", {}};
+    if (range->first >= 0 && m_expireStatus != 0) {
+        if (m_expireSpared > 0) {
+            --m_expireSpared;
+        } else {
+            session->goneStatus = std::exchange(m_expireStatus, 0);
+        }
+    }
+    if (session->goneStatus != 0)
+        return googleError(session->goneStatus, QStringLiteral("notFound"),
+                           QStringLiteral("Upload session not found."));
     if (range->first >= 0) {
         if (range->first > session->data.size())
             return CannedReply{400, R"({"error":"chunk leaves a gap"})", {}};

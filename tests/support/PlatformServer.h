@@ -85,6 +85,10 @@ public:
     // After `spared` more upload requests of `step`, the next one gets `reply`; a status of 0
     // drops its connection instead. Nothing of a refused chunk is stored.
     void failUploadStep(UploadStep step, const CannedReply &reply, int spared = 0);
+    // After `spared` more chunks, the next one finds its session gone, as one that expired while
+    // the chunk went: it is answered `status` (404 or 410), nothing of it is stored, and the
+    // session answers every later request alike.
+    void expireSessionAtChunk(int status, int spared = 0);
 
     // The token service of its own: each refresh grants a new access token ("ya29.t1", "ya29.t2",
     // ...; an hour long) while the refresh token stands; once revoked, a refresh is refused
@@ -109,6 +113,8 @@ public:
     QList<RecordedRequest> requestsTo(const QString &path) const;
 
     int sessionsCreated() const { return m_sessions.size(); }
+    // Sessions that received the whole film: each is a video on the channel.
+    int videosCreated() const;
     QByteArray uploaded(int session = -1) const;
     // Body bytes of upload chunks read off the wire, and those of them the server already had.
     qint64 chunkBytesReceived() const { return m_chunkBytes; }
@@ -122,6 +128,7 @@ private:
         qint64 total = 0;
         QByteArray data;
         QByteArray metadata;
+        int goneStatus = 0; // expired: every request gets this
     };
     struct StepFault
     {
@@ -162,6 +169,8 @@ private:
     qint64 m_cutAt = -1;
     bool m_omitRange = false;
     QList<StepFault> m_stepFaults;
+    int m_expireStatus = 0;
+    int m_expireSpared = 0;
     bool m_issueTokens = false;
     bool m_refreshRevoked = false;
     QStringList m_granted;

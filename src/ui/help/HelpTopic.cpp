@@ -150,10 +150,11 @@ QList<HelpTopic> topics()
            QStringLiteral("Before anything is sent, a final review shows the video, its details and the channel it "
                           "goes to. An ordinary export never uploads.")},
           {QStringLiteral("Resume and thumbnail recovery"),
-           QStringLiteral("Uploads use resumable sessions: a dropped connection or a server error is tried again "
-                          "by itself, waiting a little longer each time, and a failed or cancelled upload continues "
-                          "where it stopped when you confirm it again. If only the thumbnail failed, set the "
-                          "selected thumbnail again from Publish, and check the video's processing state there.")},
+           QStringLiteral("Uploads use resumable sessions: a dropped connection, a server error or a rate limit is "
+                          "tried again by itself, waiting a little longer each time, and a session that YouTube let "
+                          "expire is replaced by a new one. A failed or cancelled upload continues where it stopped "
+                          "when you confirm it again. If only the thumbnail failed, set the selected thumbnail again "
+                          "from Publish, and check the video's processing state there.")},
           {QStringLiteral("Private until your project is verified"),
            QStringLiteral("YouTube keeps every video uploaded through a Google Cloud project that Google has not "
                           "audited private, whatever visibility you choose, and Kinoloom tells you when a video "
