@@ -118,6 +118,15 @@ std::optional<QString> knownSentence(Service service, const RefusalDetails &deta
         if (reason == QLatin1String("forbidden"))
             return QStringLiteral("YouTube does not allow custom thumbnails on this channel yet; verify the channel at "
                                   "youtube.com/verify, then set the thumbnail again from Publish.");
+        if (reason == QLatin1String("invalidImage"))
+            return QStringLiteral("YouTube could not use the thumbnail picture; choose another JPEG or PNG, at least "
+                                  "640 pixels wide, then set the thumbnail again from Publish.");
+        if (details.status == 404)
+            return QStringLiteral("YouTube cannot find the video to set its thumbnail on; it may have been deleted. "
+                                  "Check the video on YouTube.");
+        if (details.status == 429)
+            return QStringLiteral("YouTube is refusing thumbnails for this channel for now, as too many were set "
+                                  "recently; wait a while, then set the thumbnail again from Publish.");
         [[fallthrough]];
     case Service::youtube:
         if (reason == QLatin1String("quotaExceeded"))

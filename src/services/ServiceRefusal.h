@@ -61,9 +61,10 @@ QString genericRefusal();
 
 // The failure that `response` to `request` stands for. Reasons the platforms document get a
 // sentence of their own: an account signed out, YouTube's quota, upload limit, rate limits,
-// refused title, description or tags, a missing channel, a channel not allowed custom thumbnails,
-// a forbidden request; a refused text-generation key, its exhausted quota, its rate limit, its
-// server faults. Any other refusal is `pattern` (see genericRefusal) filled in.
+// refused title, description or tags, a missing channel, a forbidden request; of a thumbnail, a
+// channel not allowed custom ones, a picture refused, a video not found, too many set lately; a
+// refused text-generation key, its exhausted quota, its rate limit, its server faults. Any other
+// refusal is `pattern` (see genericRefusal) filled in.
 std::exception_ptr refusalOf(const HTTPRequest &request, const HTTPResponse &response,
                              const QString &pattern = genericRefusal());
 [[noreturn]] void throwRefusal(const HTTPRequest &request, const HTTPResponse &response,

@@ -116,6 +116,10 @@ public:
     // most 2 MiB. Anything else is refused with one sentence; a file that cannot be read throws
     // FileError. Only the file's first bytes are read.
     static QByteArray thumbnailType(const QString &path);
+    // thumbnailType, and then the picture decoded whole: one that does not decode, or that is
+    // narrower than the 640 pixels the platform asks of a thumbnail, is refused with a sentence
+    // saying which. Blocks while it decodes (up to 2 MiB of JPEG or PNG): call it off the event loop.
+    static QByteArray checkThumbnail(const QString &path);
 
     // An upload session address is trusted only on the API's own scheme, host and port.
     QUrl validateSession(const QString &address) const;
@@ -141,7 +145,9 @@ public:
     QCoro::Task<UploadResult> upload(ExportRecord record, PublishSettings settings,
                                      std::shared_ptr<AccessTokens> tokens, QString channelID, bool confirmed,
                                      UploadCallbacks callbacks) const;
-    QCoro::Task<> setThumbnail(QString path, QString videoID, QString token) const;
+    // A rate limit or a server error is tried again, up to `thumbnailTries` times in a row, each
+    // wait told to `retrying`.
+    QCoro::Task<> setThumbnail(QString path, QString videoID, QString token, RetryNotice retrying = {}) const;
 
     // A description and tags drafted from the title alone, for the user to review. A rate limit,
     // a 500 or a 503 is waited out once (its Retry-After, else two seconds, at most
@@ -152,6 +158,8 @@ public:
     static constexpr qint64 uploadChunkSize = 8 * 1024 * 1024;
     static constexpr qint64 thumbnailLimit = 2 * 1024 * 1024;
     static constexpr int uploadTries = 10;
+    static constexpr int thumbnailTries = 3;
+    static constexpr int thumbnailMinimumWidth = 640;
     static constexpr std::chrono::seconds draftRetryLimit{30};
 
     // Waits `duration`, less once the transport is cancelled, which then throws CancellationError.

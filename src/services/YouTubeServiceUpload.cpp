@@ -58,18 +58,6 @@ HTTPRequest chunkRequest(const QUrl &session, const QString &token, qint64 offse
     return request;
 }
 
-HTTPRequest thumbnailRequest(const QUrl &api, const QString &token, const QString &videoID, QByteArray bytes,
-                             const QByteArray &type)
-{
-    const QueryItems query{{QStringLiteral("videoId"), videoID},
-                           {QStringLiteral("uploadType"), QStringLiteral("media")}};
-    HTTPRequest request = serviceRequest(
-        serviceAddress(api, QStringLiteral("/upload/youtube/v3/thumbnails/set"), query), "POST", token);
-    request.setHeader("Content-Type", type);
-    request.body = std::move(bytes);
-    return request;
-}
-
 // One request of the upload as it went: the platform's reply, or a failure that may pass.
 struct Attempt
 {
@@ -371,7 +359,7 @@ QCoro::Task<YouTubeService::UploadResult> YouTubeService::upload(ExportRecord re
         std::exception_ptr thumbnailFailure;
         try {
             const QString token = co_await tokens->current();
-            co_await self.setThumbnail(settings.thumbnail, id.toString(), token);
+            co_await self.setThumbnail(settings.thumbnail, id.toString(), token, callbacks.retrying);
         } catch (...) {
             thumbnailFailure = std::current_exception();
         }
@@ -385,39 +373,6 @@ QCoro::Task<YouTubeService::UploadResult> YouTubeService::upload(ExportRecord re
     }
     co_await callbacks.changed(record);
     co_return UploadResult{record, notice(status, settings.privacy)};
-}
-
-QByteArray YouTubeService::thumbnailType(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw FileError(QStringLiteral("read"), path, file.errorString());
-    // Told by the content, not the name: a WebP or HEIC picture named ".jpg" is refused here,
-    // before the upload, rather than by the platform after it.
-    const QByteArray head = file.read(8);
-    if (file.size() <= thumbnailLimit) {
-        if (head.startsWith("\xFF\xD8\xFF"))
-            return "image/jpeg";
-        if (head == QByteArray("\x89PNG\r\n\x1a\n", 8))
-            return "image/png";
-    }
-    throw StudioError(QStringLiteral("Choose a JPEG or PNG thumbnail under 2 MiB."));
-}
-
-QCoro::Task<> YouTubeService::setThumbnail(QString path, QString videoID, QString token) const
-{
-    const YouTubeService self = *this;
-    // The type and size are checked before reading, so a huge file picked by mistake never fills memory.
-    const QByteArray type = thumbnailType(path);
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw FileError(QStringLiteral("read"), path, file.errorString());
-    QByteArray bytes = file.read(thumbnailLimit + 1);
-    if (file.error() != QFileDevice::NoError)
-        throw FileError(QStringLiteral("read"), path, file.errorString());
-    if (bytes.size() > thumbnailLimit)
-        throw StudioError(QStringLiteral("Choose a JPEG or PNG thumbnail under 2 MiB."));
-    co_await self.json(thumbnailRequest(self.m_endpoints.api, token, videoID, std::move(bytes), type));
 }
 
 } // namespace kinoloom

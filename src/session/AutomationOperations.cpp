@@ -148,8 +148,10 @@ QCoro::Task<> AutomationOperations::automationJob(Job job, AutomationOptions opt
     project.settings.validate();
     if (options.upload) {
         YouTubeService::metadata(publish);
-        if (!publish.thumbnail.isEmpty())
-            YouTubeService::thumbnailType(publish.thumbnail);
+        if (!publish.thumbnail.isEmpty()) {
+            auto check = [path = publish.thumbnail] { return YouTubeService::checkThumbnail(path); };
+            co_await job.engine(std::move(check));
+        }
         // An account Google signed out, or another channel, is found before anything is rendered.
         m_session.showStage(job, QStringLiteral("Signing in to YouTube"));
         co_await m_session.m_publishing.signedInAccount(job, m_session.m_publishing.loadCredential(), channelID);

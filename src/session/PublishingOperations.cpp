@@ -23,6 +23,7 @@ namespace {
 const QString googleKey = QStringLiteral("google");
 const QString openAIKey = QStringLiteral("openai");
 const QString uploadTitle = QStringLiteral("Uploading to YouTube");
+const QString thumbnailTitle = QStringLiteral("Setting thumbnail");
 
 // A sign-in may end inside its own signal: it is deleted from the event loop.
 struct DeleteLater
@@ -274,9 +275,12 @@ QCoro::Task<> PublishingOperations::reviewJob(Job job, ExportRecord record, Publ
     YouTubeService::metadata(settings);
     if (record.videoID)
         throw StudioError(QStringLiteral("This export is already uploaded. Open its YouTube link."));
-    // A thumbnail the platform would refuse is refused now, not after the whole film went up.
-    if (!settings.thumbnail.isEmpty())
-        YouTubeService::thumbnailType(settings.thumbnail);
+    // A thumbnail the platform would refuse is refused now, not after the whole film went up;
+    // decoding it may take a moment, which the window does not wait for.
+    if (!settings.thumbnail.isEmpty()) {
+        auto check = [path = settings.thumbnail] { return YouTubeService::checkThumbnail(path); };
+        co_await job.engine(std::move(check));
+    }
     const SignedIn account = co_await signedInAccount(job, loadCredential(), QString());
     m_session.setAccount(account.channel.title);
     presentUploadReview(record, settings, account.grant, account.channel.id);
@@ -367,8 +371,7 @@ void PublishingOperations::updatePublishedVideo(bool thumbnail)
     if (!record || !record->videoID)
         return;
     const QString thumbnailPath = m_session.project().publish.thumbnail;
-    const QString title = thumbnail ? QStringLiteral("Setting thumbnail")
-                                    : QStringLiteral("Checking YouTube processing");
+    const QString title = thumbnail ? thumbnailTitle : QStringLiteral("Checking YouTube processing");
     if (m_session.busy())
         return;
     m_session.start(title, {}, {}, false, {}, [this, record = *record, thumbnailPath, thumbnail](Job job) {
@@ -381,12 +384,15 @@ QCoro::Task<> PublishingOperations::publishedVideoJob(Job job, ExportRecord reco
 {
     const GoogleCredential credential = loadCredential();
     const YouTubeService service = youtube(job);
-    if (thumbnail)
-        YouTubeService::thumbnailType(thumbnailPath);
+    if (thumbnail) {
+        auto check = [thumbnailPath] { return YouTubeService::checkThumbnail(thumbnailPath); };
+        co_await job.engine(std::move(check));
+    }
     const QString token = co_await job.await(service.accessToken(credential));
     const QString videoID = record.videoID.value_or(QString());
     if (thumbnail) {
-        co_await job.await(service.setThumbnail(thumbnailPath, videoID, token));
+        RetryNotice retrying = retryStage(job, thumbnailTitle);
+        co_await job.await(service.setThumbnail(thumbnailPath, videoID, token, std::move(retrying)));
         record.uploadState = QStringLiteral("Thumbnail set · processing not checked");
     } else {
         record.uploadState = co_await job.await(service.processingState(videoID, token));

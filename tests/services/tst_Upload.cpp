@@ -6,6 +6,7 @@
 #include "services/UploadRun.h"
 #include "services/YouTubeService.h"
 #include "support/Await.h"
+#include "support/Pictures.h"
 #include "support/PlatformServer.h"
 #include "support/ScriptedTransport.h"
 #include "support/TestSupport.h"
@@ -390,45 +391,76 @@ private Q_SLOTS:
         QCOMPARE(states(run.changed), QStringList{QStringLiteral("Session created")});
     }
 
+    // Each refusal the platform documents for a thumbnail has its own sentence; a rate limit is
+    // tried again first. The video exists whatever becomes of its thumbnail.
     void thumbnailAfterTheVideo_data()
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QByteArray>("content");
-        QTest::addColumn<int>("status");
-        QTest::addColumn<QByteArray>("reply");
+        QTest::addColumn<QList<CannedReply>>("replies");
         QTest::addColumn<QString>("state");
         QTest::addColumn<QString>("message");
         QTest::addColumn<QByteArray>("contentType");
         const QString set = QStringLiteral("Video created · thumbnail set · processing not checked");
         const QString failed = QStringLiteral("Video created · thumbnail failed · retry thumbnail");
-        QTest::newRow("2 MiB JPG") << QStringLiteral("thumb.JPG") << picture(jpegSignature, 2 * MiB) << 200
-                                   << QByteArray("{}") << set << QString() << QByteArray("image/jpeg");
-        QTest::newRow("png") << QStringLiteral("thumb.png") << picture(pngSignature, 100) << 200 << QByteArray("{}")
+        const CannedReply done{200, "{}", {}};
+        const CannedReply tooMany = PlatformServer::googleError(
+            429, QStringLiteral("uploadRateLimitExceeded"),
+            QStringLiteral(
+                "The channel has uploaded too many thumbnails recently. Please try the request again later."));
+        const QByteArray jpeg = picture(jpegSignature, 100);
+        QTest::newRow("2 MiB JPG") << QStringLiteral("thumb.JPG") << picture(jpegSignature, 2 * MiB)
+                                   << QList<CannedReply>{done} << set << QString() << QByteArray("image/jpeg");
+        QTest::newRow("png") << QStringLiteral("thumb.png") << picture(pngSignature, 100) << QList<CannedReply>{done}
                              << set << QString() << QByteArray("image/png");
         QTest::newRow("a PNG named .jpg goes as what it is")
-            << QStringLiteral("cover.jpg") << picture(pngSignature, 100) << 200 << QByteArray("{}") << set << QString()
+            << QStringLiteral("cover.jpg") << picture(pngSignature, 100) << QList<CannedReply>{done} << set << QString()
             << QByteArray("image/png");
         QTest::newRow("refused without a reason")
-            << QStringLiteral("thumb.jpg") << picture(jpegSignature, 100) << 403 << QByteArray("{}") << failed
+            << QStringLiteral("thumb.jpg") << jpeg << QList<CannedReply>{CannedReply{403, "{}", {}}} << failed
             << QStringLiteral(
                    "Service request failed (HTTP 403). Check the account, API access, and connection, then retry.")
             << QByteArray("image/jpeg");
         QTest::newRow("channel not allowed custom thumbnails")
-            << QStringLiteral("thumb.jpg") << picture(jpegSignature, 100) << 403
-            << PlatformServer::googleError(403, QStringLiteral("forbidden"),
-                                           QStringLiteral("The thumbnail can't be set for the specified video."))
-                   .body
+            << QStringLiteral("thumb.jpg") << jpeg
+            << QList<CannedReply>{PlatformServer::googleError(
+                   403, QStringLiteral("forbidden"),
+                   QStringLiteral("The thumbnail can't be set for the specified video."))}
             << failed
             << QStringLiteral("YouTube does not allow custom thumbnails on this channel yet; verify the channel at "
                               "youtube.com/verify, then set the thumbnail again from Publish.")
+            << QByteArray("image/jpeg");
+        QTest::newRow("picture refused")
+            << QStringLiteral("thumb.jpg") << jpeg
+            << QList<CannedReply>{PlatformServer::googleError(400, QStringLiteral("invalidImage"),
+                                                              QStringLiteral("The provided image content is invalid."))}
+            << failed
+            << QStringLiteral("YouTube could not use the thumbnail picture; choose another JPEG or PNG, at least 640 "
+                              "pixels wide, then set the thumbnail again from Publish.")
+            << QByteArray("image/jpeg");
+        QTest::newRow("video not found")
+            << QStringLiteral("thumb.jpg") << jpeg
+            << QList<CannedReply>{PlatformServer::googleError(
+                   404, QStringLiteral("videoNotFound"),
+                   QStringLiteral("The video that you are trying to insert a thumbnail image for cannot be found."))}
+            << failed
+            << QStringLiteral("YouTube cannot find the video to set its thumbnail on; it may have been deleted. Check "
+                              "the video on YouTube.")
+            << QByteArray("image/jpeg");
+        QTest::newRow("too many thumbnails lately, then taken")
+            << QStringLiteral("thumb.jpg") << jpeg << QList<CannedReply>{tooMany, tooMany, done} << set << QString()
+            << QByteArray("image/jpeg");
+        QTest::newRow("too many thumbnails lately, every try")
+            << QStringLiteral("thumb.jpg") << jpeg << QList<CannedReply>{tooMany, tooMany, tooMany, tooMany} << failed
+            << QStringLiteral("YouTube is refusing thumbnails for this channel for now, as too many were set "
+                              "recently; wait a while, then set the thumbnail again from Publish.")
             << QByteArray("image/jpeg");
     }
     void thumbnailAfterTheVideo()
     {
         QFETCH(QString, name);
         QFETCH(QByteArray, content);
-        QFETCH(int, status);
-        QFETCH(QByteArray, reply);
+        QFETCH(QList<CannedReply>, replies);
         QFETCH(QString, state);
         QFETCH(QString, message);
         QFETCH(QByteArray, contentType);
@@ -437,18 +469,30 @@ private Q_SLOTS:
         QVERIFY(writeFile(run.settings.thumbnail, content));
         run.transport->reply(200, {}, {{"Location", sessionAddress}});
         run.transport->reply(200, R"({"id":"v4"})");
-        run.transport->reply(status, reply);
+        for (const CannedReply &reply : std::as_const(replies))
+            run.transport->reply(reply.status, reply.body, reply.headers);
         const auto outcome = run.upload(
             ExportRecord::create(QStringLiteral("4K movie"), movie(QStringLiteral("t.mp4"), 10), 2));
+        QCOMPARE(run.transport->remaining(), 0);
         QCOMPARE(run.changed.last().uploadState, state);
         QCOMPARE(run.changed.last().videoID, QStringLiteral("v4"));
-        const HTTPRequest thumbnail = run.transport->requests.last();
-        QCOMPARE(
-            thumbnail.url.toString(),
-            QStringLiteral("https://www.googleapis.com/upload/youtube/v3/thumbnails/set?videoId=v4&uploadType=media"));
-        QCOMPARE(thumbnail.header("Content-Type"), contentType);
-        QCOMPARE(thumbnail.header("Authorization"), QByteArray("Bearer tok"));
-        QCOMPARE(thumbnail.body, content);
+        for (qsizetype i = 2; i < run.transport->requests.size(); ++i) {
+            const HTTPRequest &thumbnail = run.transport->requests.at(i);
+            QCOMPARE(thumbnail.url.toString(),
+                     QStringLiteral(
+                         "https://www.googleapis.com/upload/youtube/v3/thumbnails/set?videoId=v4&uploadType=media"));
+            QCOMPARE(thumbnail.header("Content-Type"), contentType);
+            QCOMPARE(thumbnail.header("Authorization"), QByteArray("Bearer tok"));
+            QCOMPARE(thumbnail.body, content);
+        }
+        // Each try again waited first, and said why; the last refusal once the tries are used up is told.
+        const auto limited = std::count_if(replies.cbegin(), replies.cend(),
+                                           [](const CannedReply &reply) { return reply.status == 429; });
+        QCOMPARE(run.waits->size(), std::min<qsizetype>(limited, YouTubeService::thumbnailTries));
+        for (const std::optional<UploadRetry> &retry : std::as_const(run.retries)) {
+            if (retry)
+                QCOMPARE(retry->cause, QStringLiteral("a rate limit (HTTP 429)"));
+        }
         if (message.isEmpty()) {
             QCOMPARE(outcome.value->record.uploadState, state);
             QCOMPARE(run.changed.size(), 3);
@@ -539,6 +583,50 @@ private Q_SLOTS:
         QCOMPARE(outcome.value->record.uploadState, state);
         QCOMPARE(outcome.value->notice, notice.isEmpty() ? std::nullopt : std::optional(notice));
         QCOMPARE(run.changed.last(), outcome.value->record);
+    }
+
+    // What the platform checks of a picture only after the film went up is checked before: it
+    // must decode, and be at least 640 pixels wide.
+    void aThumbnailIsDecodedBeforeTheUpload_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QString>("outcome"); // the media type, or the refusal
+        const QString unreadable = QStringLiteral("The thumbnail %1 cannot be read as a picture: the file is damaged "
+                                                  "or incomplete. Choose another thumbnail.");
+        QTest::newRow("a 1280 × 720 JPEG")
+            << QStringLiteral("frame.jpg") << savedPicture("JPG", 1280, 720) << QStringLiteral("image/jpeg");
+        QTest::newRow("a 640 × 360 PNG, the narrowest taken")
+            << QStringLiteral("frame.png") << savedPicture("PNG", 640, 360) << QStringLiteral("image/png");
+        QTest::newRow("a PNG of 1 × 1") << QStringLiteral("dot.png") << savedPicture("PNG", 1, 1)
+                                        << QStringLiteral("The thumbnail dot.png is 1 × 1 pixels; YouTube needs one at "
+                                                          "least 640 pixels wide. Choose a larger picture.");
+        QTest::newRow("a JPEG of 639 × 1000")
+            << QStringLiteral("tall.jpg") << savedPicture("JPG", 639, 1000)
+            << QStringLiteral("The thumbnail tall.jpg is 639 × 1000 pixels; YouTube needs one at least 640 pixels "
+                              "wide. Choose a larger picture.");
+        QTest::newRow("a JPEG garbled after its headers")
+            << QStringLiteral("broken.jpg") << garbledJPEG(1280, 720) << unreadable.arg(QStringLiteral("broken.jpg"));
+        QTest::newRow("a JPEG's signature and no picture")
+            << QStringLiteral("fake.jpg") << picture(jpegSignature, 5000) << unreadable.arg(QStringLiteral("fake.jpg"));
+        const QByteArray png = savedPicture("PNG", 800, 450);
+        QTest::newRow("a PNG cut in half")
+            << QStringLiteral("half.png") << png.first(png.size() / 2) << unreadable.arg(QStringLiteral("half.png"));
+        QTest::newRow("a 3 MB JPEG is not decoded") << QStringLiteral("large.jpg") << picture(jpegSignature, 3000000)
+                                                    << QStringLiteral("Choose a JPEG or PNG thumbnail under 2 MiB.");
+    }
+    void aThumbnailIsDecodedBeforeTheUpload()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, content);
+        QFETCH(QString, outcome);
+        const QString path = m_dir.filePath(name);
+        QVERIFY(writeFile(path, content));
+        try {
+            QCOMPARE(QString::fromLatin1(YouTubeService::checkThumbnail(path)), outcome);
+        } catch (const StudioError &error) {
+            QCOMPARE(error.message(), outcome);
+        }
     }
 
     void aHugeThumbnailIsRefusedUnread()

@@ -8,6 +8,7 @@
 #include "services/YouTubeService.h"
 #include "session/StudioModel.h"
 #include "support/FailureText.h"
+#include "support/Pictures.h"
 #include "support/PlatformServer.h"
 #include "support/TestSupport.h"
 
@@ -379,19 +380,31 @@ private Q_SLOTS:
     }
 
     // The platform refuses such a thumbnail only after the video exists; the review refuses it
-    // before anything is asked of the platform.
+    // before anything is asked of the platform, and says what is wrong with it.
     void aThumbnailThePlatformWouldRefuseIsRefusedInTheReview_data()
     {
+        QTest::addColumn<QString>("name");
         QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QString>("message");
+        const QString wrongKind = QStringLiteral("Choose a JPEG or PNG thumbnail under 2 MiB.");
         QByteArray large(3000000, 'j');
         large.replace(0, 3, "\xFF\xD8\xFF");
-        QTest::newRow("a 3 MB JPEG") << large;
-        QTest::newRow("WebP") << QByteArray("RIFF\x10\x00\x00\x00WEBPVP8 xxxx", 20);
+        QTest::newRow("a 3 MB JPEG") << QStringLiteral("cover.jpg") << large << wrongKind;
+        QTest::newRow("WebP") << QStringLiteral("cover.jpg") << QByteArray("RIFF\x10\x00\x00\x00WEBPVP8 xxxx", 20)
+                              << wrongKind;
+        QTest::newRow("a corrupt JPEG") << QStringLiteral("card.jpg") << garbledJPEG(1920, 1080)
+                                        << QStringLiteral("The thumbnail card.jpg cannot be read as a picture: the "
+                                                          "file is damaged or incomplete. Choose another thumbnail.");
+        QTest::newRow("a PNG of 1 × 1") << QStringLiteral("pixel.png") << savedPicture("PNG", 1, 1)
+                                        << QStringLiteral("The thumbnail pixel.png is 1 × 1 pixels; YouTube needs one "
+                                                          "at least 640 pixels wide. Choose a larger picture.");
     }
     void aThumbnailThePlatformWouldRefuseIsRefusedInTheReview()
     {
+        QFETCH(QString, name);
         QFETCH(QByteArray, content);
-        const QString picture = m_home->path(QStringLiteral("Walk/Exports/cover.jpg"));
+        QFETCH(QString, message);
+        const QString picture = m_home->path(QStringLiteral("Walk/Exports/") + name);
         QVERIFY(writeFile(picture, content));
         const auto model = openSession();
         model->editProject([&picture](StudioProject &project) { project.publish.thumbnail = picture; });
@@ -399,7 +412,7 @@ private Q_SLOTS:
         model->reviewUpload();
         QTRY_VERIFY(!model->busy());
         QCOMPARE(model->job().phase, JobPhase::failed);
-        QCOMPARE(model->error(), std::optional(QStringLiteral("Choose a JPEG or PNG thumbnail under 2 MiB.")));
+        QCOMPARE(model->error(), std::optional(message));
         QVERIFY(!model->showUploadReview());
         QVERIFY(m_server->requests().isEmpty());
     }
@@ -629,7 +642,7 @@ private Q_SLOTS:
             CannedReply{status, R"({"items":[{"processingDetails":{"processingStatus":"succeeded"}}]})", {}});
         m_server->setReply("POST", QStringLiteral("/upload/youtube/v3/thumbnails/set"), CannedReply{200, "{}", {}});
         const QString picture = m_home->path(QStringLiteral("Walk/Exports/cover.png"));
-        QVERIFY(writeFile(picture, QByteArray("\x89PNG\r\n\x1a\n", 8)));
+        QVERIFY(writeFile(picture, savedPicture("PNG", 1280, 720)));
         const auto model = openSession();
         ExportRecord uploaded = m_film;
         uploaded.videoID = QStringLiteral("vid-1");

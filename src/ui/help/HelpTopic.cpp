@@ -145,7 +145,8 @@ QList<HelpTopic> topics()
           {QStringLiteral("Review the upload"),
            QStringLiteral("Publish holds the video details: title, description, tags, visibility and whether the "
                           "video is made for kids. New uploads are private by default. Choose a thumbnail from the "
-                          "candidates or a JPEG or PNG image of your own.")},
+                          "candidates or a JPEG or PNG image of your own, at least 640 pixels wide and at most "
+                          "2 MiB.")},
           {QStringLiteral("Confirm the destination"),
            QStringLiteral("Before anything is sent, a final review shows the video, its details and the channel it "
                           "goes to. An ordinary export never uploads.")},
