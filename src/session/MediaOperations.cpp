@@ -260,8 +260,11 @@ QString MediaOperations::removeClipMessage() const
     const std::optional<MediaAsset> clip = m_session.asset();
     if (!clip)
         return {};
-    return QStringLiteral("“%1” has its own %2. Removing it from the project loses them; its file stays where it is.")
-        .arg(messageValue(clip->name), englishList(clip->edits()));
+    const QStringList edits = clip->edits();
+    return QStringLiteral("“%1” has its own %2. Removing the clip from the project loses %3; its file stays where it "
+                          "is.")
+        .arg(messageValue(clip->name), englishList(edits),
+             edits.size() == 1 ? QStringLiteral("it") : QStringLiteral("them"));
 }
 
 void MediaOperations::chooseResource(QString ProcessingSettings::*setting, const QString &message,

@@ -715,6 +715,8 @@ private Q_SLOTS:
                                 << "crop";
         QTest::newRow("a LUT") << "lut"
                                << "LUT";
+        QTest::newRow("a grade and a trim") << "grade trim"
+                                            << "grade and trim";
         QTest::newRow("everything") << "excluded grade trim crop lut"
                                     << "Excluded role, grade, trim, crop, and LUT";
     }
@@ -753,10 +755,11 @@ private Q_SLOTS:
             return;
         }
         QVERIFY(model.showRemoveClipPrompt());
+        // One thing the clip has is "it", more are "them".
         QCOMPARE(model.removeClipMessage(),
-                 QStringLiteral("“beach.mp4” has its own %1. Removing it from the project loses them; its file stays "
-                                "where it is.")
-                     .arg(lost));
+                 QStringLiteral("“beach.mp4” has its own %1. Removing the clip from the project loses %2; its file "
+                                "stays where it is.")
+                     .arg(lost, lost.contains(QLatin1String(" and ")) ? QStringLiteral("them") : QStringLiteral("it")));
         QCOMPARE(model.project().assets, (QList<MediaAsset>{clip, other}));
         QCOMPARE(open.saved(), (QList<MediaAsset>{clip, other}));
 

@@ -414,8 +414,8 @@ private slots:
         // The clip stays.
         QTest::newRow("remove: Cancel") << QStringLiteral("Remove this clip from the project?")
                                         << QStringLiteral("Cancel")
-                                        << QStringLiteral("“Clip” has its own Hook role. Removing it from the project "
-                                                          "loses them; its file stays where it is.");
+                                        << QStringLiteral("“Clip” has its own Hook role. Removing the clip from the "
+                                                          "project loses it; its file stays where it is.");
         QTest::newRow("remove: Escape") << QStringLiteral("Remove this clip from the project?")
                                         << QStringLiteral("Escape") << QString();
     }
