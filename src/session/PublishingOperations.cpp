@@ -341,8 +341,7 @@ QCoro::Task<> PublishingOperations::uploadJob(Job job, ExportRecord record, Publ
         service.upload(record, settings, std::move(tokens), channelID, true, std::move(callbacks)));
     // The video is up, but not as asked: that is for the user to hear, not only the record.
     if (result.notice) {
-        m_session.appendLog(*result.notice);
-        m_session.setError(*result.notice);
+        m_session.reportError(*result.notice, *result.notice);
     }
 }
 

@@ -119,6 +119,9 @@ public:
     const QString &saveStatus() const { return m_projects.saveStatus; }
     // The one user-facing error message.
     const std::optional<QString> &error() const { return m_window.error; }
+    // The job log holds lines that tell more of `error` than its sentence (reportError): what
+    // "Show details" opens has something to say about it.
+    bool errorHasDetails() const;
     // The inspector column is shown.
     bool showInspector() const { return m_window.showInspector; }
     // The job drawer shows the log.
@@ -285,6 +288,9 @@ public:
 
     // Appends one line to the job log, keeping its last 30000 characters.
     void appendLog(const QString &text);
+    // `error` with the lines that tell more of it, which go to the job log first. setError
+    // alone leaves an error without details.
+    void reportError(const QString &message, const QString &details);
     // Cancels the running job (its runner, transport and sign-in); first answers an automated
     // run that waits for the low-disk-space question with cancel.
     void cancel();

@@ -93,8 +93,7 @@ void StudioModel::finishJob(const JobShared &shared, std::exception_ptr failure)
             job.phase = JobPhase::failed;
             job.stage = QStringLiteral("Failed at ") + job.stage;
         });
-        setError(*displaced);
-        appendLog(*displaced);
+        reportError(*displaced, *displaced);
         m_jobs.runner.reset();
         m_jobs.task.reset();
         return;
@@ -137,16 +136,13 @@ void StudioModel::finishJob(const JobShared &shared, std::exception_ptr failure)
             try {
                 std::rethrow_exception(failure);
             } catch (const ProcessFailure &processFailure) {
-                setError(diskFull.value_or(processFailure.userMessage()));
-                appendLog(processFailure.diagnosticDescription());
+                reportError(diskFull.value_or(processFailure.userMessage()), processFailure.diagnosticDescription());
             } catch (const AccountExpired &expired) {
                 m_publishing.forgetSignIn();
-                setError(expired.description());
-                appendLog(expired.description());
+                reportError(expired.description(), expired.description());
             } catch (...) {
                 const QString description = describeFailure(failure);
-                setError(diskFull.value_or(description));
-                appendLog(description);
+                reportError(diskFull.value_or(description), description);
             }
         }
     }

@@ -69,7 +69,22 @@ void StudioModel::setSaveStatus(QString value)
 
 void StudioModel::setError(std::optional<QString> value)
 {
+    m_window.errorLogged = false;
     assign(m_window.error, std::move(value), &StudioModel::errorChanged);
+}
+
+void StudioModel::reportError(const QString &message, const QString &details)
+{
+    appendLog(details);
+    // Before the assignment: whoever hears of the new error learns that it has details.
+    m_window.errorLogged = true;
+    assign(m_window.error, std::optional(message), &StudioModel::errorChanged);
+}
+
+bool StudioModel::errorHasDetails() const
+{
+    // A job started since has begun a log of its own.
+    return m_window.error && m_window.errorLogged && !m_jobs.job.log.isEmpty();
 }
 
 void StudioModel::setShowInspector(bool value)

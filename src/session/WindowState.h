@@ -14,6 +14,8 @@ struct WindowState
 {
     Workspace workspace = Workspace::media;
     std::optional<QString> error;
+    // `error` came with lines of its own in the job log (StudioModel::reportError).
+    bool errorLogged = false;
     bool showInspector = true;
     bool showLog = false;
 };

@@ -259,6 +259,8 @@ private Q_SLOTS:
         QCOMPARE(model.job().stage, stage);
         QCOMPARE(model.error(), error);
         QCOMPARE(model.job().log, log);
+        // What the failure wrote in the log is what "Show details" opens for its sentence.
+        QCOMPARE(model.errorHasDetails(), error.has_value());
         // The overall fraction is left where it was; a failure keeps the stage fraction too.
         QCOMPARE(model.job().overallFraction, std::optional(0.0));
         QVERIFY(model.canRetry() == false); // no action stored

@@ -563,6 +563,8 @@ private Q_SLOTS:
         QCOMPARE(model.root().has_value(), !opened.isEmpty());
         if (!error.isEmpty())
             QCOMPARE(model.error(), std::optional(QString(error).replace(QStringLiteral("{home}"), home.path({}))));
+        // A refusal is all in its sentence: the log holds nothing more of it.
+        QVERIFY(!model.errorHasDetails());
         if (answer == QLatin1String("Empty") && !create)
             QVERIFY(model.error()->contains(QStringLiteral("Project.kinoloom.json")));
         // A refused folder gains nothing, and the user's files stay as they were.

@@ -338,18 +338,18 @@ private slots:
         for (const QLabel *label : box->findChildren<QLabel *>())
             QCOMPARE(label->textFormat(), Qt::PlainText);
 
-        // A new error replaces the text of the open alert.
-        model.setError(QStringLiteral("Second problem"));
+        // Nothing in the log tells more of it.
+        QVERIFY(!view.alert()->detailsButton()->isVisible());
+
+        // A new error replaces the text of the open alert; this one wrote its details in the log.
+        model.reportError(QStringLiteral("Second problem"), QStringLiteral("ffmpeg: Invalid data found"));
         test::StudioFixture::settle();
         QCOMPARE(view.alert()->box(), box);
         QCOMPARE(test::informativeText(box), QStringLiteral("Second problem"));
 
-        QPushButton *details = nullptr;
-        for (QAbstractButton *button : box->buttons()) {
-            if (button->text() == QLatin1String("Show details"))
-                details = qobject_cast<QPushButton *>(button);
-        }
-        QVERIFY(details);
+        QAbstractButton *details = view.alert()->detailsButton();
+        QCOMPARE(details->text(), QStringLiteral("Show details"));
+        QVERIFY(details->isVisible());
         details->click();
         test::StudioFixture::settle();
         QVERIFY(model.showLog());
@@ -371,6 +371,39 @@ private slots:
         model.setError(std::nullopt);
         test::StudioFixture::settle();
         QVERIFY(!view.alert()->box());
+    }
+
+    // The refusal of a folder for a new project is all in its sentence: "Show details" would open
+    // a log that says nothing of it, empty or an earlier job's.
+    void aRefusalOffersNoDetails_data()
+    {
+        QTest::addColumn<QString>("earlierLog");
+        QTest::newRow("empty log") << QString();
+        QTest::newRow("an earlier job's log") << QStringLiteral("Rendered 3 clips.");
+    }
+    void aRefusalOffersNoDetails()
+    {
+        QFETCH(QString, earlierLog);
+        test::StudioFixture fixture;
+        StudioModel &model = *fixture.model;
+        WorkspaceView view(&model);
+        view.show();
+        JobProgress job;
+        job.phase = JobPhase::completed;
+        job.log = earlierLog;
+        model.setJob(job);
+        const QString footage = fixture.home.path(QStringLiteral("Footage"));
+        QVERIFY(QDir().mkpath(footage));
+        QFile clip(footage + QStringLiteral("/clip.mp4"));
+        QVERIFY(clip.open(QIODevice::WriteOnly));
+        clip.close();
+        fixture.home.panels->openAnswers.append({footage});
+
+        model.chooseProject(true);
+        test::StudioFixture::settle();
+        QVERIFY(model.error()->startsWith(QStringLiteral("“Footage” is not empty")));
+        QVERIFY(view.alert()->box());
+        QVERIFY(!view.alert()->detailsButton()->isVisible());
     }
 
     void alertCutsALongLineToFourLines()

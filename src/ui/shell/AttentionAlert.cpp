@@ -96,8 +96,24 @@ void AttentionAlert::update()
     showMessage();
 }
 
+QAbstractButton *AttentionAlert::detailsButton() const
+{
+    if (!m_box)
+        return nullptr;
+    const QList<QAbstractButton *> buttons = m_box->buttons();
+    for (QAbstractButton *button : buttons) {
+        if (button->property(detailsProperty).toBool())
+            return button;
+    }
+    return nullptr;
+}
+
 void AttentionAlert::showMessage()
 {
+    // The log would say nothing of an error that wrote nothing there: a refusal is all in its
+    // sentence.
+    if (QAbstractButton *details = detailsButton())
+        details->setVisible(m_model->errorHasDetails());
     // Cut to whole lines at a fixed width, so the box shows at most four of them.
     ClampedLabel measure;
     measure.setFont(m_box->font());

@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QPointer>
 
+class QAbstractButton;
 class QMessageBox;
 class QWidget;
 
@@ -12,9 +13,10 @@ class CoalescedRefresh;
 class StudioModel;
 
 // The "Needs attention" alert: open while the session has an `error`, showing its first line
-// (at most 300 characters, at most four lines) as plain text. "OK" clears the error; "Show
-// details" opens the job log, then clears it; Escape or closing the alert counts as "OK". A new
-// error while it is open replaces its text; an error cleared elsewhere closes it.
+// (at most 300 characters, at most four lines) as plain text that can be selected and copied.
+// "OK" clears the error; "Show details", offered while the log holds the error's own lines, opens
+// the job log, then clears it; Escape or closing the alert counts as "OK". A new error while it
+// is open replaces its text; an error cleared elsewhere closes it.
 //
 // One fault, one alert: of the alerts of one session (the main window's, and the settings
 // window's while it shows), only the newest presents. The others close theirs quietly, leaving
@@ -32,6 +34,8 @@ public:
 
     // The open alert, or null.
     QMessageBox *box() const { return m_box; }
+    // Its "Show details", shown only while the error has lines of its own in the job log.
+    QAbstractButton *detailsButton() const;
 
     static constexpr int maximumLines = 4;
     static constexpr int messageWidth = 420;
