@@ -20,7 +20,7 @@ namespace kinoloom {
 
 InspectorServices InspectorServices::live()
 {
-    return {DesktopServices::live(), HardwareEncoderCheck::live()};
+    return {DesktopServices::live({}), HardwareEncoderCheck::live()};
 }
 
 InspectorView::InspectorView(StudioModel *model, InspectorServices services, QWidget *parent)

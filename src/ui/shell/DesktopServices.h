@@ -3,6 +3,7 @@
 #include <QString>
 #include <QUrl>
 
+#include <functional>
 #include <memory>
 
 namespace kinoloom {
@@ -13,6 +14,11 @@ namespace kinoloom {
 class DesktopServices
 {
 public:
+    // Told when nothing on the machine could show what was asked (no file manager, no browser,
+    // no launcher such as xdg-open): a sentence for the user that names the folder or link, so
+    // that they can open it themselves, and a line for the log with its whole path.
+    using Unavailable = std::function<void(const QString &sentence, const QString &details)>;
+
     virtual ~DesktopServices() = default;
 
     virtual void openFolder(const QString &path) = 0;
@@ -21,8 +27,9 @@ public:
     virtual void revealFile(const QString &path) = 0;
     virtual void openUrl(const QUrl &url) = 0;
 
-    // The user's file manager (through org.freedesktop.FileManager1) and browser.
-    static std::shared_ptr<DesktopServices> live();
+    // The user's file manager (through org.freedesktop.FileManager1) and browser; what they
+    // could not show goes to `unavailable`, which may be empty.
+    static std::shared_ptr<DesktopServices> live(Unavailable unavailable);
 };
 
 } // namespace kinoloom

@@ -1,5 +1,6 @@
 #include "ui/shell/MainWindow.h"
 
+#include "session/StudioModel.h"
 #include "ui/inspector/InspectorView.h"
 #include "ui/media/MediaBrowser.h"
 #include "ui/media/RoleSlots.h"
@@ -21,13 +22,28 @@
 #include "ui/workspace/WelcomeScreen.h"
 
 #include <QMenuBar>
+#include <QPointer>
 
 namespace kinoloom {
+
+namespace {
+
+// What the desktop could not show reaches the user as the session's error, its whole path in the
+// log behind "Show details".
+std::shared_ptr<DesktopServices> liveDesktop(StudioModel *model)
+{
+    return DesktopServices::live([session = QPointer(model)](const QString &sentence, const QString &details) {
+        if (session)
+            session->reportError(sentence, details);
+    });
+}
+
+} // namespace
 
 MainWindow::MainWindow(StudioModel *model, StudioCommands *commands, std::shared_ptr<DesktopServices> desktop,
                        QWidget *parent)
     : QMainWindow(parent)
-    , m_desktop(desktop ? std::move(desktop) : DesktopServices::live())
+    , m_desktop(desktop ? std::move(desktop) : liveDesktop(model))
     , m_workspace(new WorkspaceView(model))
     , m_stageContent(new StageContent(model))
 {

@@ -16,8 +16,11 @@ void styleMessageBox(QMessageBox &box, int messageWidth)
         bold.setBold(true);
         title->setFont(bold);
     }
-    if (auto *message = box.findChild<QLabel *>(QStringLiteral("qt_msgbox_informativelabel")))
+    if (auto *message = box.findChild<QLabel *>(QStringLiteral("qt_msgbox_informativelabel"))) {
         message->setMinimumWidth(messageWidth);
+        // A message names files and folders, which the user may have to find themselves.
+        message->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    }
 }
 
 } // namespace kinoloom
