@@ -175,6 +175,10 @@ private slots:
             QCOMPARE(header.button(QStringLiteral("5-second Preview"))->toolTip(),
                      QStringLiteral("Render a five second preview"));
         }
+        // The reason stands beside the button, not only in its help.
+        QCOMPARE(header.exportRequirements()->isVisibleTo(&header), open && stage == Workspace::export_ && !ready);
+        if (open && stage == Workspace::export_ && !ready)
+            QCOMPARE(header.exportRequirementsText(), QStringLiteral("Set the title and subtitle first."));
     }
 
     void headerHelpNamesTheLinuxShortcuts()

@@ -5,6 +5,8 @@
 #include "support/FailureText.h"
 #include "support/MediaFixtures.h"
 #include "ui/components/ClampedLabel.h"
+#include "ui/components/LinkLabel.h"
+#include "ui/components/ToolbarActionButton.h"
 #include "ui/media/MediaTile.h"
 #include "ui/media/RoleSlotClip.h"
 #include "ui/preview/ComparisonPanel.h"
@@ -13,6 +15,7 @@
 #include "ui/shell/MainWindow.h"
 #include "ui/shell/PaneSlot.h"
 #include "ui/shell/StudioCommands.h"
+#include "ui/shell/WorkspaceHeader.h"
 #include "ui/shell/WorkspaceView.h"
 #include "ui/workspace/JobDrawer.h"
 #include "ui/workspace/StageContent.h"
@@ -377,6 +380,56 @@ private slots:
         QStringList found = walkWindowWithName(name, false, error, [] { return brokenLines(); });
         found.removeDuplicates();
         QVERIFY2(found.isEmpty(), qPrintable(found.join(QLatin1Char('\n'))));
+    }
+
+    // "Export Film" waits for a title or subtitle, which are set on the Edit stage: the reason
+    // stands beside the button, and its link leads to the first of them still blank.
+    void theExportReasonLeadsToTheField_data()
+    {
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("reason");
+        QTest::addColumn<QString>("field");
+        QTest::newRow("neither") << ""
+                                 << "Set the title and subtitle first."
+                                 << "titleField";
+        QTest::newRow("no subtitle") << "Trip"
+                                     << "Set the subtitle first."
+                                     << "subtitleField";
+    }
+    void theExportReasonLeadsToTheField()
+    {
+        QFETCH(QString, title);
+        QFETCH(QString, reason);
+        QFETCH(QString, field);
+        test::useStudioLook(false);
+        StudioWindow studio(true, Workspace::export_, {QStringLiteral("Film")}, *m_media);
+        StudioModel &model = *studio.fixture.model;
+        studio.fixture.setBusy(false);
+        model.editProject([&title](StudioProject &project) { project.settings.title = title; });
+        model.setShowInspector(false);
+        MainWindow &window = studio.window;
+        window.resize(1366, 768);
+        window.show();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        test::StudioFixture::settle();
+        WorkspaceHeader &header = *window.workspace()->header();
+        test::keepPicture(header.grab().toImage(), QStringLiteral("export-reason-") + QTest::currentDataTag());
+        QVERIFY(header.exportRequirements()->isVisible());
+        QCOMPARE(header.exportRequirementsText(), reason);
+        // Beside the button, whole, inside the header.
+        const QRect place = placeIn(header.exportRequirements(), &header);
+        QVERIFY(header.rect().contains(place));
+        const auto *text = header.findChild<QLabel *>(QStringLiteral("exportRequirementsText"));
+        QVERIFY(text->width() >= text->sizeHint().width());
+        QVERIFY(place.right() < placeIn(header.button(QStringLiteral("5-second Preview")), &header).left());
+
+        QTest::keyClick(header.exportRequirementsLink(), Qt::Key_Space);
+        test::StudioFixture::settle();
+        QCOMPARE(model.workspace(), Workspace::edit);
+        QVERIFY(model.showInspector());
+        QTRY_VERIFY(QApplication::focusWidget() && QApplication::focusWidget()->objectName() == field);
+        QVERIFY(QApplication::focusWidget()->isVisible());
     }
 
     // On a short window the strips under the preview give up height first, so the picture stays

@@ -87,6 +87,23 @@ InspectorSection *InspectorView::makeSection(Workspace stage)
     return nullptr;
 }
 
+void InspectorView::focusField(const QString &name)
+{
+    // After the frame has shown the column and this view its new section, which they do on the
+    // next turn.
+    QMetaObject::invokeMethod(
+        this,
+        [this, name] {
+            m_refresh->runNow();
+            QWidget *field = m_section ? m_section->findChild<QWidget *>(name) : nullptr;
+            if (!field)
+                return;
+            m_scroll->ensureWidgetVisible(field);
+            field->setFocus(Qt::OtherFocusReason);
+        },
+        Qt::QueuedConnection);
+}
+
 void InspectorView::refreshView()
 {
     if (!m_model)

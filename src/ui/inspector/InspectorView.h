@@ -37,6 +37,9 @@ public:
 
     // The section shown now; none on Publish.
     InspectorSection *section() const { return m_section; }
+    // Scrolls to the field named `name` of the current stage's section and gives it the focus,
+    // once the stage changes under way have shown it.
+    void focusField(const QString &name);
     QScrollArea *scrollArea() const { return m_scroll; }
     HardwareEncoderCheck *hardwareEncoders() const { return m_hardware; }
 

@@ -15,6 +15,7 @@
 #include "ui/settings/WorkflowRenameSheet.h"
 #include "ui/shell/DesktopServices.h"
 #include "ui/shell/StudioCommands.h"
+#include "ui/shell/WorkspaceHeader.h"
 #include "ui/shell/WorkspaceView.h"
 #include "ui/workspace/JobDrawer.h"
 #include "ui/workspace/StageContent.h"
@@ -81,6 +82,7 @@ MainWindow::MainWindow(StudioModel *model, StudioCommands *commands, std::shared
     // Inspector.
     auto *inspector = new InspectorView(model, {m_desktop, HardwareEncoderCheck::live()});
     m_workspace->setInspector(inspector);
+    connect(m_workspace->header(), &WorkspaceHeader::settingFieldRequested, inspector, &InspectorView::focusField);
 
     // Export list and the publish workspace.
     m_stageContent->setPart(StagePart::exportList, new ExportList(model, m_desktop));

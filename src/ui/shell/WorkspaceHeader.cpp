@@ -6,6 +6,7 @@
 #include "session/StudioModel.h"
 #include "ui/components/ClampedLabel.h"
 #include "ui/components/CoalescedRefresh.h"
+#include "ui/components/LinkLabel.h"
 #include "ui/components/ObjectName.h"
 #include "ui/components/ToolbarActionButton.h"
 #include "ui/style/StudioStyle.h"
@@ -13,6 +14,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QVBoxLayout>
 
 #include <algorithm>
 
@@ -23,6 +25,12 @@ namespace {
 constexpr int searchWidth = 160;
 constexpr int exportIconSize = 32;
 
+// The inspector's field of an export requirement ("title", "subtitle").
+QString requirementField(const QString &requirement)
+{
+    return requirement + QStringLiteral("Field");
+}
+
 } // namespace
 
 WorkspaceHeader::WorkspaceHeader(StudioModel *model, QWidget *parent)
@@ -32,6 +40,9 @@ WorkspaceHeader::WorkspaceHeader(StudioModel *model, QWidget *parent)
     , m_stage(new QLabel)
     , m_search(new QLineEdit)
     , m_saveStatus(new QLabel)
+    , m_requirements(new QWidget)
+    , m_requirementsText(new QLabel)
+    , m_requirementsLink(new LinkLabel(QStringLiteral("Go to Titles")))
     , m_refresh(new CoalescedRefresh([this] { update(); }, this))
 {
     setObjectName(QStringLiteral("workspaceHeader"));
@@ -81,6 +92,26 @@ WorkspaceHeader::WorkspaceHeader(StudioModel *model, QWidget *parent)
     auto *pair = new QHBoxLayout(exportPair);
     pair->setContentsMargins(0, 0, 0, 0);
     pair->setSpacing(StudioStyle::small);
+    m_requirements->setObjectName(QStringLiteral("exportRequirements"));
+    auto *reason = new QVBoxLayout(m_requirements);
+    reason->setContentsMargins(0, 0, StudioStyle::small, 0);
+    reason->setSpacing(2);
+    m_requirementsText->setObjectName(QStringLiteral("exportRequirementsText"));
+    m_requirementsText->setFont(StudioStyle::caption());
+    m_requirementsText->setTextFormat(Qt::PlainText);
+    m_requirementsText->setForegroundRole(StudioStyle::secondaryTextRole);
+    m_requirementsText->setAlignment(Qt::AlignRight);
+    m_requirementsLink->setObjectName(QStringLiteral("exportRequirementsLink"));
+    m_requirementsLink->setFont(StudioStyle::caption());
+    m_requirementsLink->setMaxLines(1);
+    m_requirementsLink->setAlignment(Qt::AlignRight);
+    m_requirementsLink->setAccessibleName(QStringLiteral("Go to Titles"));
+    connect(m_requirementsLink, &LinkLabel::clicked, this, &WorkspaceHeader::goToMissingRequirement);
+    reason->addStretch(1);
+    reason->addWidget(m_requirementsText);
+    reason->addWidget(m_requirementsLink);
+    reason->addStretch(1);
+    pair->addWidget(m_requirements);
     pair->addWidget(addButton(QStringLiteral("5-second Preview"), QStringLiteral("play.rectangle"), exportIconSize,
                               false, [](StudioModel &session) { session.process(true, false, false, false); }));
     pair->addWidget(addButton(QStringLiteral("Export Film"), QStringLiteral("square.and.arrow.up"), exportIconSize,
@@ -127,6 +158,23 @@ void WorkspaceHeader::refresh()
     m_refresh->runNow();
 }
 
+QString WorkspaceHeader::exportRequirementsText() const
+{
+    return m_requirementsText->text();
+}
+
+void WorkspaceHeader::goToMissingRequirement()
+{
+    if (!m_model)
+        return;
+    const QStringList missing = m_model->missingExportRequirements();
+    if (missing.isEmpty())
+        return;
+    m_model->setWorkspace(Workspace::edit);
+    m_model->setShowInspector(true);
+    Q_EMIT settingFieldRequested(requirementField(missing.constFirst()));
+}
+
 void WorkspaceHeader::update()
 {
     if (!m_model)
@@ -160,10 +208,12 @@ void WorkspaceHeader::update()
     button(QStringLiteral("Export Film"))->parentWidget()->setVisible(open && stage == Workspace::export_);
     set(QStringLiteral("5-second Preview"), true, idle && sequence);
     set(QStringLiteral("Export Film"), true, idle && sequence && model.canExportFilm());
+    const QString missing = englishList(model.missingExportRequirements());
     button(QStringLiteral("Export Film"))
-        ->setToolTip(model.canExportFilm()
-                         ? QStringLiteral("Render the full film")
-                         : QStringLiteral("Set the %1 first").arg(englishList(model.missingExportRequirements())));
+        ->setToolTip(missing.isEmpty() ? QStringLiteral("Render the full film")
+                                       : QStringLiteral("Set the %1 first").arg(missing));
+    m_requirements->setVisible(!missing.isEmpty());
+    m_requirementsText->setText(missing.isEmpty() ? QString() : QStringLiteral("Set the %1 first.").arg(missing));
     const std::optional<ExportRecord> selected = model.selectedExport();
     set(QStringLiteral("Publish"), open && stage == Workspace::publish,
         idle && selected && selected->kind != QLatin1String("Preview") && !project.publish.title.trimmed().isEmpty());
