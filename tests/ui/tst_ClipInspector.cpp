@@ -6,11 +6,13 @@
 #include "ui/inspector/ClipInspector.h"
 #include "ui/inspector/SymbolLabel.h"
 #include "ui/preview/VideoView.h"
+#include "ui/style/Contrast.h"
 
 #include <QComboBox>
 #include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTest>
 
 #include <limits>
@@ -203,6 +205,59 @@ private slots:
         QVERIFY(fixture.clip(fixture.video).path.isEmpty());
         QVERIFY(QFileInfo::exists(fixture.media.silentClip()));
         QCOMPARE(fixture.model->selection(), std::optional<QUuid>(fixture.silent));
+    }
+
+    // "Remove from project" is drawn red and reads at 4.5 : 1 or better against its own face in
+    // either appearance, also when the appearance changed after the button was made: the light
+    // red stayed on the dark grey at 2.1 : 1, and the dark red read at 2.6 : 1 on Fusion's face.
+    void theRemoveButtonReadsInBothAppearances_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<bool>("switched"); // made in the other appearance
+        QTest::newRow("light") << false << false;
+        QTest::newRow("dark") << true << false;
+        QTest::newRow("dark after light") << true << true;
+        QTest::newRow("light after dark") << false << true;
+    }
+    void theRemoveButtonReadsInBothAppearances()
+    {
+        QFETCH(bool, dark);
+        QFETCH(bool, switched);
+        test::useStudioLook(switched ? !dark : dark);
+        const auto restore = qScopeGuard([] { test::useStudioLook(); });
+        InspectorFixture fixture;
+        fixture.openWithClips();
+        fixture.makeView();
+        fixture.view->show();
+        fixture.select(fixture.video);
+        if (switched) {
+            test::useStudioLook(dark);
+            fixture.settle();
+        }
+        auto *remove = fixture.find<QPushButton>(QStringLiteral("removeButton"));
+        QVERIFY(remove->isVisible() && remove->isEnabled());
+        const QImage picture = remove->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        test::keepPicture(picture, QStringLiteral("remove-button-") + QTest::currentDataTag());
+        test::keepPicture(fixture.view->grab().toImage(),
+                          QStringLiteral("remove-inspector-") + QTest::currentDataTag());
+
+        // Each red pixel of the text against the face beside the text on its row (Fusion shades
+        // the face from top to bottom); the text's own colour is the one furthest from the face.
+        const int faceColumn = picture.width() - 6;
+        double contrast = 0;
+        int red = 0;
+        for (int y = 2; y < picture.height() - 2; ++y) {
+            const QColor face = picture.pixelColor(faceColumn, y);
+            for (int x = 2; x < faceColumn; ++x) {
+                const QColor pixel = picture.pixelColor(x, y);
+                if (pixel.red() < pixel.green() + 40 || pixel.red() < pixel.blue() + 40)
+                    continue;
+                ++red;
+                contrast = std::max(contrast, contrastRatio(pixel, face));
+            }
+        }
+        QVERIFY2(red >= 20, qPrintable(QString::number(red)));
+        QVERIFY2(contrast >= minimumTextContrast, qPrintable(QString::number(contrast)));
     }
 };
 

@@ -9,6 +9,8 @@
 #include "ui/components/SymbolButton.h"
 #include "ui/components/ToolbarActionButton.h"
 #include "ui/components/ValueSlider.h"
+#include "ui/style/Contrast.h"
+#include "ui/style/StudioPalette.h"
 #include "ui/style/StudioStyle.h"
 
 #include <QHBoxLayout>
@@ -62,6 +64,58 @@ class tst_Components : public QObject
 
 private Q_SLOTS:
     void initTestCase() { test::useStudioLook(); }
+
+    // Known values of the contrast measure the style's readable colours are chosen by.
+    void contrastRatioMeasuresAsTheGuidelinesDo_data()
+    {
+        QTest::addColumn<QColor>("first");
+        QTest::addColumn<QColor>("second");
+        QTest::addColumn<double>("ratio");
+        QTest::newRow("black on white") << QColor(Qt::black) << QColor(Qt::white) << 21.0;
+        QTest::newRow("white on black") << QColor(Qt::white) << QColor(Qt::black) << 21.0;
+        QTest::newRow("the same grey") << QColor(0x80, 0x80, 0x80) << QColor(0x80, 0x80, 0x80) << 1.0;
+        QTest::newRow("#777 on white, just short of 4.5") << QColor(0x77, 0x77, 0x77) << QColor(Qt::white) << 4.478;
+        QTest::newRow("pure red on white") << QColor(Qt::red) << QColor(Qt::white) << 3.998;
+    }
+    void contrastRatioMeasuresAsTheGuidelinesDo()
+    {
+        QFETCH(QColor, first);
+        QFETCH(QColor, second);
+        QFETCH(double, ratio);
+        QVERIFY2(std::abs(contrastRatio(first, second) - ratio) < 0.005,
+                 qPrintable(QString::number(contrastRatio(first, second))));
+    }
+
+    // The destructive red reads on a button's face in our two palettes and in a system palette
+    // of a dark or light grey, across the shades Fusion gives the face. (On a middling grey no
+    // colour reads against all of them.)
+    void destructiveTextReadsOnAnyFace_data()
+    {
+        QTest::addColumn<QPalette>("palette");
+        QTest::newRow("light") << StudioPalette::light();
+        QTest::newRow("dark") << StudioPalette::dark();
+        for (const int grey : {0x20, 0x40, 0xc0, 0xe0, 0xff}) {
+            QPalette system;
+            system.setColor(QPalette::Button, QColor(grey, grey, grey));
+            QTest::newRow(qPrintable(QStringLiteral("system grey %1").arg(grey))) << system;
+        }
+    }
+    void destructiveTextReadsOnAnyFace()
+    {
+        QFETCH(QPalette, palette);
+        const QColor red = StudioStyle::destructive(palette);
+        const QColor face = palette.color(QPalette::Button);
+        QVERIFY(red.red() > red.green() && red.red() > red.blue());
+        // Fusion lights a dark face by up to half; a light one it shades a little.
+        const bool dark = relativeLuminance(face) < relativeLuminance(red);
+        const QList<QColor> shades = dark ? QList{face, face.lighter(124), face.lighter(150)}
+                                          : QList{face, face.darker(110)};
+        for (const QColor &shade : shades) {
+            QVERIFY2(contrastRatio(red, shade) >= minimumTextContrast,
+                     qPrintable(
+                         QStringLiteral("%1 on %2: %3").arg(red.name(), shade.name()).arg(contrastRatio(red, shade))));
+        }
+    }
 
     void toolbarButtonColours_data()
     {

@@ -7,8 +7,8 @@
 #include "ui/components/StatusLabel.h"
 #include "ui/inspector/ClipFacts.h"
 #include "ui/inspector/SymbolLabel.h"
-#include "ui/inspector/Tones.h"
 #include "ui/preview/VideoView.h"
+#include "ui/style/StudioProxyStyle.h"
 #include "ui/style/StudioStyle.h"
 #include "ui/style/Symbol.h"
 
@@ -158,7 +158,7 @@ ClipInspector::ClipInspector(StudioModel *model, QWidget *parent)
     connect(relink, &QPushButton::clicked, this, [model] { model->relink(); });
     QPushButton *remove = actionButton(QStringLiteral("Remove from project"), QStringLiteral("trash"),
                                        QStringLiteral("removeButton"), m_details);
-    markDestructive(remove);
+    StudioProxyStyle::markDestructive(remove);
     connect(remove, &QPushButton::clicked, this, [model] { model->removeSelection(); });
     for (QPushButton *button : {hook, relink, remove})
         details->addWidget(button, 0, Qt::AlignLeft);

@@ -13,8 +13,8 @@
 #include "ui/inspector/HardwareEncoderCheck.h"
 #include "ui/inspector/SettingsBindings.h"
 #include "ui/inspector/SymbolLabel.h"
-#include "ui/inspector/Tones.h"
 #include "ui/shell/DesktopServices.h"
+#include "ui/style/StudioProxyStyle.h"
 #include "ui/style/StudioStyle.h"
 #include "ui/style/Symbol.h"
 
@@ -222,7 +222,7 @@ void ExportInspector::addChoices()
 
     QPushButton *clear = plainButton(QStringLiteral("Clear generated cache…"), QStringLiteral("trash"), this);
     clear->setObjectName(QStringLiteral("clearCacheButton"));
-    markDestructive(clear);
+    StudioProxyStyle::markDestructive(clear);
     connect(clear, &QPushButton::clicked, this, [session] { session->setShowCacheClearConfirmation(true); });
     follow([session, clear] { clear->setEnabled(!session->busy()); });
     column()->addWidget(clear, 0, Qt::AlignLeft);

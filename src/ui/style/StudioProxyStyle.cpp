@@ -1,15 +1,33 @@
 #include "ui/style/StudioProxyStyle.h"
 #include "ui/style/StudioStyle.h"
 
+#include <QAbstractButton>
 #include <QPainter>
 #include <QStyleFactory>
 #include <QStyleOption>
 
 namespace kinoloom {
 
+namespace {
+
+const char *const destructiveProperty = "kinoloomDestructive";
+
+} // namespace
+
 StudioProxyStyle::StudioProxyStyle()
     : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion")))
 {
+}
+
+void StudioProxyStyle::markDestructive(QAbstractButton *button)
+{
+    button->setProperty(destructiveProperty, true);
+    button->update();
+}
+
+bool StudioProxyStyle::isDestructive(const QWidget *widget)
+{
+    return widget && widget->property(destructiveProperty).toBool();
 }
 
 QSize StudioProxyStyle::sizeFromContents(ContentsType type, const QStyleOption *option, const QSize &contents,
@@ -52,6 +70,14 @@ void StudioProxyStyle::drawControl(ControlElement element, const QStyleOption *o
         painter->drawRoundedRect(QRectF(option->rect).adjusted(0.5, 0.5, -0.5, -0.5), 3, 3);
         painter->restore();
         return;
+    }
+    if (element == CE_PushButtonLabel && (option->state & State_Enabled) && isDestructive(widget)) {
+        if (const auto *button = qstyleoption_cast<const QStyleOptionButton *>(option)) {
+            QStyleOptionButton red = *button;
+            red.palette.setColor(QPalette::ButtonText, StudioStyle::destructive(option->palette));
+            QProxyStyle::drawControl(element, &red, painter, widget);
+            return;
+        }
     }
     QProxyStyle::drawControl(element, option, painter, widget);
 }

@@ -1,5 +1,7 @@
 #include "ui/style/StudioStyle.h"
 
+#include "ui/style/Contrast.h"
+
 #include <QApplication>
 
 namespace kinoloom::StudioStyle {
@@ -24,6 +26,17 @@ QColor rule(const QPalette &palette)
 QColor accent(const QPalette &palette)
 {
     return palette.color(QPalette::Active, QPalette::Highlight);
+}
+
+QColor destructive(const QPalette &palette)
+{
+    const QColor face = palette.color(QPalette::Active, QPalette::Button);
+    // Where white text would read better than black.
+    const bool dark = relativeLuminance(face) < 0.179;
+    // Fusion shades a button's face from its colour up to half as light again, which is where
+    // light text reads worst; dark text reads worst a little below it.
+    const QColor worst = dark ? face.lighter(150) : face.darker(110);
+    return readableOn(dark ? QColor(255, 105, 97) : QColor(205, 48, 40), worst, minimumTextContrast);
 }
 
 QColor secondaryText(const QPalette &palette)

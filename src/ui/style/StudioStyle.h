@@ -23,6 +23,11 @@ QColor rule(const QPalette &palette);
 // needs to.
 QColor accent(const QPalette &palette);
 
+// The text of a button whose action removes something (StudioProxyStyle::markDestructive): a
+// red that reads at least at minimumTextContrast against the button's face, in either appearance
+// and in a system palette of any colours.
+QColor destructive(const QPalette &palette);
+
 // Text of lesser weight (details, captions, values). Widgets take it as their foreground role
 // so that it is resolved at paint time, disabled state included.
 inline constexpr QPalette::ColorRole secondaryTextRole = QPalette::PlaceholderText;
