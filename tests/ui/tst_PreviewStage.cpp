@@ -99,6 +99,11 @@ private Q_SLOTS:
         QTest::newRow("more left: analysis still 164 high")
             << 400.0 << 600.0 << wide << true << 400.0 << 225.0 << 196.0 << 110.25 << 164.0;
         QTest::newRow("Short at 9:16") << 1000.0 << 600.0 << 0.5625 << false << 306.0 << 544.0 << 0.0 << 544.0 << 0.0;
+        // 112 wide at 200 high: the player's time did not fit beside its button.
+        QTest::newRow("a Short 200 high stands in a stage 200 wide")
+            << 1000.0 << 256.0 << 0.5625 << false << 200.0 << 200.0 << 0.0 << 200.0 << 0.0;
+        QTest::newRow("a Short in a narrower window")
+            << 150.0 << 256.0 << 0.5625 << false << 150.0 << 200.0 << 0.0 << 200.0 << 0.0;
         QTest::newRow("narrow window limits the width")
             << 320.0 << 600.0 << wide << false << 320.0 << 180.0 << 0.0 << 180.0 << 164.0;
     }

@@ -6,6 +6,7 @@
 #include "ui/preview/VideoView.h"
 
 #include <QEnterEvent>
+#include <QLabel>
 #include <QSignalSpy>
 #include <QSlider>
 #include <QTemporaryDir>
@@ -123,6 +124,43 @@ private Q_SLOTS:
         } else {
             QCOMPARE(picture, VideoView::pictureRect(frame, view.rect()));
         }
+    }
+
+    // The time is never cut, however narrow the picture: the slider gives way first, then the
+    // total. A Short's picture 112 wide read "0:00 /".
+    void theTimeIsNeverCut_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<QString>("time");
+        QTest::addColumn<bool>("slider");
+        QTest::newRow("wide") << 400 << "1:05 / 12:30" << true;
+        QTest::newRow("no room for the slider") << 140 << "1:05 / 12:30" << false;
+        QTest::newRow("a Short 112 wide") << 112 << "1:05" << false;
+        QTest::newRow("no room for the time") << 40 << "" << false;
+    }
+    void theTimeIsNeverCut()
+    {
+        QFETCH(int, width);
+        QFETCH(QString, time);
+        QFETCH(bool, slider);
+        QWidget host;
+        auto *bar = new PlayerControlBar(&host);
+        bar->showState(65, 750, false);
+        host.resize(width, PlayerControlBar::barHeight);
+        bar->setGeometry(0, 0, width, PlayerControlBar::barHeight);
+        host.show();
+        QCoreApplication::processEvents();
+        keepPicture(bar->grab().toImage(), QStringLiteral("player-controls-%1").arg(width));
+        QCOMPARE(bar->timeText(), time);
+        QCOMPARE(bar->slider()->isVisible(), slider);
+        const QLabel *label = bar->timeDisplay();
+        QCOMPARE(label->isVisible(), !time.isEmpty());
+        if (time.isEmpty())
+            return;
+        QVERIFY2(label->width() >= label->fontMetrics().horizontalAdvance(label->text()),
+                 qPrintable(QStringLiteral("%1 for %2").arg(label->width()).arg(label->text())));
+        QVERIFY(bar->rect().contains(label->geometry()));
+        QVERIFY(!label->geometry().intersects(bar->playButton()->geometry()));
     }
 
     // Setting the player it shows again leaves playback alone; another view may show it too.

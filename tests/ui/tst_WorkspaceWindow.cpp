@@ -10,6 +10,8 @@
 #include "ui/media/MediaTile.h"
 #include "ui/media/RoleSlotClip.h"
 #include "ui/preview/ComparisonPanel.h"
+#include "ui/preview/PlayerControlBar.h"
+#include "ui/preview/PreviewLayout.h"
 #include "ui/preview/PreviewPicture.h"
 #include "ui/preview/PreviewStage.h"
 #include "ui/shell/MainWindow.h"
@@ -23,7 +25,9 @@
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QDir>
 #include <QLabel>
+#include <QProcess>
 #include <QScrollArea>
 #include <QTest>
 #include <QTextDocument>
@@ -430,6 +434,50 @@ private slots:
         QVERIFY(model.showInspector());
         QTRY_VERIFY(QApplication::focusWidget() && QApplication::focusWidget()->objectName() == field);
         QVERIFY(QApplication::focusWidget()->isVisible());
+    }
+
+    // At 1366 × 768 with the drawer open, the vertical Short's picture is 200 high: its player
+    // keeps the width of its controls, and reads its whole time.
+    void theShortsPlayerReadsItsTime_data() { test::lightAndDarkRows(); }
+    void theShortsPlayerReadsItsTime()
+    {
+        QFETCH(bool, dark);
+        test::useStudioLook(dark);
+        const QString folder = m_folder.path() + QStringLiteral("/Exports");
+        QVERIFY(QDir().mkpath(folder));
+        const QString movie = folder + QStringLiteral("/Short.mp4");
+        if (!QFileInfo::exists(movie)) {
+            QProcess ffmpeg;
+            ffmpeg.start(QStringLiteral("ffmpeg"),
+                         {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-f"), QStringLiteral("lavfi"),
+                          QStringLiteral("-i"), QStringLiteral("testsrc2=s=180x320:r=30:d=12"), QStringLiteral("-c:v"),
+                          QStringLiteral("libx264"), QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p"), movie});
+            QVERIFY(ffmpeg.waitForFinished(test::patience(60000)) && ffmpeg.exitCode() == 0);
+        }
+        StudioWindow studio(true, Workspace::export_, {QStringLiteral("Film")}, *m_media);
+        StudioModel &model = *studio.fixture.model;
+        ExportRecord record = ExportRecord::create(QStringLiteral("Short"), movie, 12);
+        model.editProject([&record](StudioProject &project) { project.exports.append(record); });
+        model.setExportSelection(record.id);
+        model.setPreview(QUrl::fromLocalFile(movie), false);
+        MainWindow &window = studio.window;
+        window.resize(1366, 768);
+        window.show();
+        QTRY_VERIFY_WITH_TIMEOUT(model.player() && !model.player()->frame().isNull() && model.player()->duration() > 11,
+                                 30000);
+        test::StudioFixture::settle();
+        auto *preview = window.findChild<PreviewStage *>();
+        const QWidget *picture = preview->picture();
+        test::keepPicture(window.grab().toImage(), QStringLiteral("short-1366x768-") + QTest::currentDataTag());
+        test::keepPicture(preview->grab().toImage(),
+                          QStringLiteral("short-player-1366x768-") + QTest::currentDataTag());
+        QVERIFY2(picture->width() >= PreviewLayout::minimumStageWidth, qPrintable(QString::number(picture->width())));
+        const auto *controls = picture->findChild<PlayerControlBar *>();
+        QVERIFY(controls && controls->isVisible());
+        QCOMPARE(controls->timeText(), QStringLiteral("0:00 / 0:12"));
+        const QLabel *time = controls->timeDisplay();
+        QVERIFY(time->width() >= time->fontMetrics().horizontalAdvance(time->text()));
+        QVERIFY(QRect(QPoint(), picture->size()).contains(placeIn(time, picture)));
     }
 
     // On a short window the strips under the preview give up height first, so the picture stays

@@ -5,11 +5,13 @@
 #include "ui/style/StudioPalette.h"
 #include "ui/style/StudioStyle.h"
 
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QSlider>
 
+#include <algorithm>
 #include <cmath>
 
 namespace kinoloom {
@@ -48,6 +50,8 @@ PlayerControlBar::PlayerControlBar(QWidget *parent)
     m_time->setTextFormat(Qt::PlainText);
     m_time->setFont(StudioStyle::caption());
     m_time->setForegroundRole(QPalette::WindowText);
+    m_time->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    m_slider->setMinimumWidth(0);
 
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(StudioStyle::small, 0, StudioStyle::compact, 0);
@@ -75,7 +79,37 @@ void PlayerControlBar::showState(double position, double duration, bool playing)
     m_slider->setPageStep(5000);
     if (!m_slider->isSliderDown())
         m_slider->setValue(milliseconds(position));
-    m_time->setText(timeLabel(position) + QStringLiteral(" / ") + timeLabel(duration));
+    m_position = timeLabel(position);
+    m_duration = timeLabel(duration);
+    fitTime();
+}
+
+void PlayerControlBar::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    fitTime();
+}
+
+void PlayerControlBar::fitTime()
+{
+    const QString whole = m_position + QStringLiteral(" / ") + m_duration;
+    const QMargins margins = layout()->contentsMargins();
+    const int spacing = layout()->spacing();
+    const int room = width() - margins.left() - margins.right() - m_play->sizeHint().width() - spacing;
+    const QFontMetrics metrics(m_time->font());
+    QString shown;
+    for (const QString &candidate : {whole, m_position}) {
+        if (metrics.horizontalAdvance(candidate) <= room) {
+            shown = candidate;
+            break;
+        }
+    }
+    const int textWidth = shown.isEmpty() ? 0 : metrics.horizontalAdvance(shown);
+    m_time->setText(shown);
+    m_time->setVisible(!shown.isEmpty());
+    // The layout never gives the label less than this: the slider shrinks instead.
+    m_time->setMinimumWidth(textWidth);
+    m_slider->setVisible(room - textWidth - spacing >= sliderMinimum);
 }
 
 QString PlayerControlBar::timeText() const

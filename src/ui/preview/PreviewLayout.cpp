@@ -21,8 +21,10 @@ PreviewLayout PreviewLayout::of(double width, double height, double aspect, bool
     // Two panels side by side need twice the width.
     const double wanted = comparison ? 2 * aspect : aspect;
     const double available = std::max(height - barReserve - gap, 0.0);
-    layout.stageWidth = std::min(wanted * available, width);
-    layout.stageHeight = layout.stageWidth / aspect;
+    // A single picture keeps room for its controls; the comparison's two halves each get less.
+    const double least = comparison || available <= 0 ? 0.0 : minimumStageWidth;
+    layout.stageWidth = std::min(std::max(wanted * available, least), width);
+    layout.stageHeight = comparison ? layout.stageWidth / aspect : std::min(layout.stageWidth / aspect, available);
     if (comparison) {
         layout.panelWidth = std::max((layout.stageWidth - gap) * 0.5, 0.0);
         layout.pictureHeight = std::min(layout.panelWidth / aspect, layout.stageHeight);

@@ -17,9 +17,13 @@ struct PreviewLayout
     // The analysis panel needs more than this under the bar, and takes at most analysisLimit.
     static constexpr double analysisThreshold = 60;
     static constexpr double analysisLimit = 164;
+    // A single picture's stage is at least this wide where the width allows, however tall and
+    // narrow the picture: room for the player's controls and the file's name. A picture narrower
+    // than that at the height there is stands in the middle of the black, at that height.
+    static constexpr double minimumStageWidth = 200;
 
     double stageWidth = 0; // of the picture, the bar and the analysis
-    double stageHeight = 0; // of a single picture
+    double stageHeight = 0; // of a single picture, or of its black frame when that is wider
     double panelWidth = 0; // of each half of the comparison (0 without one)
     double pictureHeight = 0; // of a single picture, or of the comparison's panels
     double remaining = 0; // height left under the bar
