@@ -293,6 +293,52 @@ private slots:
         QCOMPARE(model.selectedWorkflow()->settings.fps, 30);
     }
 
+    // A window opened from the main window stands centred over it, moved only as far as keeps it
+    // on the screen.
+    void windowOverTheMainWindow_data()
+    {
+        QTest::addColumn<QRect>("owner"); // the main window's frame
+        QTest::addColumn<QRect>("geometry");
+        QTest::newRow("in the middle") << QRect(240, 90, 1440, 900) << QRect(643, 310, 634, 500);
+        QTest::newRow("off the right edge") << QRect(1200, 100, 1000, 700) << QRect(1278, 220, 634, 500);
+        QTest::newRow("off the top left") << QRect(-600, -400, 1000, 700) << QRect(8, 48, 634, 500);
+        QTest::newRow("a main window larger than the screen")
+            << QRect(-10, -10, 2000, 1200) << QRect(673, 360, 634, 500);
+    }
+    void windowOverTheMainWindow()
+    {
+        QFETCH(QRect, owner);
+        QFETCH(QRect, geometry);
+        const WindowPlacement placement = WindowPlacement::over(owner, QSize(634, 500), QRect(0, 0, 1920, 1080));
+        QCOMPARE(placement.geometry, geometry);
+        QVERIFY(!placement.maximized);
+    }
+
+    // Settings opens over the main window, wherever that stands, not in a corner of the screen.
+    void settingsOpenOverTheMainWindow()
+    {
+        test::StudioHome home;
+        KinoloomApp app(optionsIn(home));
+        app.start();
+        MainWindow *main = app.mainWindow();
+        main->setGeometry(QRect(300, 200, 1100, 750));
+        test::StudioFixture::settle();
+        for (int opening = 0; opening < 2; ++opening) {
+            app.showSettings();
+            test::StudioFixture::settle();
+            QWidget *settings = app.settingsWindow();
+            QVERIFY(settings->isVisible());
+            const QPoint offset = settings->geometry().center() - main->frameGeometry().center();
+            // Centred, the frame's title bar making up the difference in height.
+            QVERIFY2(std::abs(offset.x()) <= 1 && offset.y() >= 0 && offset.y() <= WindowPlacement::assumedFrame.top(),
+                     qPrintable(QStringLiteral("%1, %2").arg(offset.x()).arg(offset.y())));
+            // Closed and opened again after the main window moved.
+            settings->close();
+            main->move(500, 100);
+            test::StudioFixture::settle();
+        }
+    }
+
     // "Account settings…" on the Publish stage opens the settings window on its Accounts tab,
     // whichever tab it showed last.
     void accountSettingsOpenOnTheAccountsTab()

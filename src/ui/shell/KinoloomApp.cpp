@@ -184,7 +184,15 @@ QWidget *KinoloomApp::componentsWindow()
 
 void KinoloomApp::showSettings()
 {
-    showWindow(settingsWindow());
+    QWidget *window = settingsWindow();
+    // Over the window it was asked from, not where the window manager puts a new window.
+    if (!window->isVisible() && m_mainWindow) {
+        const QRect owner = m_mainWindow->frameGeometry();
+        const QScreen *screen = m_mainWindow->screen();
+        window->setGeometry(
+            WindowPlacement::over(owner, window->size(), screen ? screen->availableGeometry() : owner).geometry);
+    }
+    showWindow(window);
 }
 
 void KinoloomApp::showAccountSettings()

@@ -24,6 +24,11 @@ struct WindowPlacement
 
     static WindowPlacement on(const QRect &available, QSize preferred, QSize minimum,
                               const QMargins &frame = assumedFrame);
+    // A window of content `size` (framed by `frame`) centred over `owner`, another window's frame,
+    // and moved the least that keeps it inside `available` where it fits there; where it does not,
+    // its title bar stays at the top of the area. Never maximised.
+    static WindowPlacement over(const QRect &owner, QSize size, const QRect &available,
+                                const QMargins &frame = assumedFrame);
 
     // Gives `window` this geometry and shows it, maximised where it says so.
     void show(QWidget &window) const;
