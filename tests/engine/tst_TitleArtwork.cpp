@@ -1,7 +1,10 @@
 #include "engine/pipeline/Pipeline.h"
 #include "engine/pipeline/assembly/TitleLayout.h"
 #include "model/StudioError.h"
+#include "support/TestSupport.h"
 
+#include <QFontDatabase>
+#include <QPainter>
 #include <QtTest>
 
 using namespace kinoloom;
@@ -44,6 +47,23 @@ int inkIn(const QImage &image, const QRect &area)
     return count;
 }
 
+// The cards that two processes must draw alike: a frame small enough for its text to be drawn from
+// small glyphs, a 1080p one and a Short. The texts have pairs that kerning moves and letters
+// with marks.
+const QList<QSize> cardSizes{{640, 360}, {1920, 1080}, {1080, 1920}};
+
+QStringList drawCards(const QString &folder)
+{
+    const ProcessingSettings settings = titled(QStringLiteral("Ålps · AVATAR Tyrol"),
+                                               QStringLiteral("Summer 2026, fjord"));
+    QStringList files;
+    for (const QSize &size : cardSizes) {
+        files.append(QDir(folder).filePath(QStringLiteral("card-%1x%2.png").arg(size.width()).arg(size.height())));
+        Pipeline::drawTitles(settings, files.constLast(), size.width(), size.height(), false);
+    }
+    return files;
+}
+
 } // namespace
 
 class tst_TitleArtwork : public QObject
@@ -59,6 +79,8 @@ private slots:
     void onlyTitleIsCentred();
     void shortFlagChangesNothing();
     void unwritableDestinationFails();
+    void everyProcessDrawsTheSameBytes_data();
+    void everyProcessDrawsTheSameBytes();
 };
 
 void tst_TitleArtwork::panelAndFadeOnPixels_data()
@@ -222,5 +244,100 @@ void tst_TitleArtwork::unwritableDestinationFails()
     QVERIFY(!QFileInfo::exists(path));
 }
 
-QTEST_MAIN(tst_TitleArtwork)
+void tst_TitleArtwork::everyProcessDrawsTheSameBytes_data()
+{
+    QTest::addColumn<QString>("cache");
+    QTest::addColumn<QByteArray>("configuration"); // matches added to the system's font configuration
+    QTest::addColumn<QString>("scale"); // QT_SCALE_FACTOR
+    QTest::newRow("an empty font cache") << QStringLiteral("empty") << QByteArray() << QString();
+    QTest::newRow("full hinting, colour fringes, the automatic hinter")
+        << QStringLiteral("empty")
+        << QByteArray("<edit name='hintstyle' mode='assign'><const>hintfull</const></edit>"
+                      "<edit name='rgba' mode='assign'><const>rgb</const></edit>"
+                      "<edit name='autohint' mode='assign'><bool>true</bool></edit>")
+        << QString();
+    QTest::newRow("no antialiasing, emboldened")
+        << QString()
+        << QByteArray("<edit name='antialias' mode='assign'><bool>false</bool></edit>"
+                      "<edit name='embolden' mode='assign'><bool>true</bool></edit>")
+        << QString();
+    QTest::newRow("a screen scaled twice") << QString() << QByteArray() << QStringLiteral("2");
+}
+
+// A card drawn again in another process, started with another state of the font configuration's
+// cache, another configuration or another screen, is the same file to the byte: the film's chunk
+// that shows it keeps its key, and a resume does not encode it again. This process has drawn
+// other text before, at other sizes, as the window does.
+void tst_TitleArtwork::everyProcessDrawsTheSameBytes()
+{
+    QFETCH(QString, cache);
+    QFETCH(QByteArray, configuration);
+    QFETCH(QString, scale);
+    QImage history(400, 200, QImage::Format_ARGB32_Premultiplied);
+    history.fill(Qt::white);
+    {
+        QPainter painter(&history);
+        for (int size = 6; size < 90; size += 7) {
+            QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+            font.setPointSizeF(size * 0.97);
+            painter.setFont(font);
+            painter.drawText(QPointF(0.3, size), QStringLiteral("Ålps · AVATAR Tyrol Summer 2026"));
+        }
+    }
+    QTemporaryDir here;
+    const QStringList drawn = drawCards(here.path());
+
+    QTemporaryDir there;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    if (!cache.isEmpty())
+        environment.insert(QStringLiteral("XDG_CACHE_HOME"), there.filePath(QStringLiteral("cache")));
+    if (!configuration.isEmpty()) {
+        const QString file = there.filePath(QStringLiteral("fonts.conf"));
+        QVERIFY(test::writeFile(file,
+                                "<?xml version='1.0'?><!DOCTYPE fontconfig SYSTEM 'fonts.dtd'><fontconfig>"
+                                "<include ignore_missing='yes'>/etc/fonts/fonts.conf</include>"
+                                "<match target='font'>"
+                                    + configuration + "</match></fontconfig>"));
+        environment.insert(QStringLiteral("FONTCONFIG_FILE"), file);
+    }
+    if (!scale.isEmpty())
+        environment.insert(QStringLiteral("QT_SCALE_FACTOR"), scale);
+    QProcess child;
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(),
+                test::argumentsForThisTest({QStringLiteral("--draw-cards"), there.path()}));
+    QVERIFY(child.waitForFinished(test::patience(60000)));
+    QCOMPARE(child.exitCode(), 0);
+    const QStringList theirFiles =
+        QString::fromUtf8(child.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QCOMPARE(theirFiles.size(), drawn.size());
+    for (qsizetype n = 0; n < drawn.size(); ++n) {
+        const QImage mine(drawn[n]);
+        const QImage theirs(theirFiles[n]);
+        int differing = 0;
+        for (int y = 0; y < mine.height() && mine.size() == theirs.size(); ++y) {
+            for (int x = 0; x < mine.width(); ++x)
+                differing += mine.pixel(x, y) != theirs.pixel(x, y) ? 1 : 0;
+        }
+        QVERIFY2(test::readFile(drawn[n]) == test::readFile(theirFiles[n]),
+                 qPrintable(QStringLiteral("%1: %2 pixels differ").arg(QFileInfo(drawn[n]).fileName()).arg(differing)));
+    }
+}
+
+static int titleArtworkTestMain(int argc, char *argv[])
+{
+    QGuiApplication application(argc, argv);
+    // The child: draws the cards into the folder it is given and names their files.
+    if (argc == 3 && qstrcmp(argv[1], "--draw-cards") == 0) {
+        for (const QString &file : drawCards(QString::fromLocal8Bit(argv[2])))
+            std::printf("%s\n", qPrintable(file));
+        return 0;
+    }
+    tst_TitleArtwork test;
+    return QTest::qExec(&test, argc, argv);
+}
+KINOLOOM_TEST_MAIN(titleArtworkTestMain)
+
 #include "tst_TitleArtwork.moc"

@@ -9,6 +9,7 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
+#include <QPainterPath>
 
 namespace kinoloom {
 
@@ -43,10 +44,15 @@ void Pipeline::drawTitles(const ProcessingSettings &settings, const QString &des
         painter.fillRect(layout.solidPanel, QColor::fromRgbF(1, 1, 1, 0.6f));
         for (qsizetype j = 0; j < layout.fadeStrips.size(); ++j)
             painter.fillRect(layout.fadeStrips[j], QColor::fromRgbF(1, 1, 1, float(layout.fadeAlphas[j])));
+        // The glyphs' outlines, filled as any other shape: drawn as text, they would be
+        // rasterised as the font configuration says (antialiasing, hinting, emboldening) and
+        // cached by the process between cards. The font is taken to the canvas's 72 dpi, which
+        // a path has no other way to know.
         for (const TitleLayout::Line &line : layout.lines) {
-            painter.setFont(line.font);
-            painter.setPen(line.colour);
-            painter.drawText(line.rect, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, line.text);
+            QPainterPath glyphs;
+            glyphs.addText(QPointF(line.rect.left(), line.rect.top() + line.ascent), QFont(line.font, &canvas),
+                           line.text);
+            painter.fillPath(glyphs, line.colour);
         }
     }
 

@@ -16,6 +16,7 @@ struct Measured
     QFont font;
     double pointSize = 0;
     QSizeF size;
+    double ascent = 0;
 };
 
 Measured fitted(const QString &text, double startSize, double widest, const QPaintDevice *device)
@@ -26,6 +27,7 @@ Measured fitted(const QString &text, double startSize, double widest, const QPai
         line.font = TitleLayout::font(line.pointSize);
         const QFontMetricsF metrics(line.font, device);
         line.size = QSizeF(metrics.horizontalAdvance(text), metrics.height());
+        line.ascent = metrics.ascent();
         if (!(line.size.width() > widest && line.pointSize > 8))
             return line;
         line.pointSize -= 1;
@@ -45,11 +47,31 @@ QFont TitleLayout::font(double pointSize)
     } else if (installed.contains(family)) {
         chosen = QFont(family);
         chosen.setStyleName(QStringLiteral("Regular"));
+    } else if (const std::optional<QString> face = systemFace()) {
+        chosen = QFont(*face);
     } else {
         chosen = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
     }
     chosen.setPointSizeF(pointSize);
+    // The outlines as the font draws them, placed at their exact advances: hinting would follow
+    // the font configuration and the screen of whichever process draws the card, and move the
+    // text and its measures by a pixel here and there.
+    chosen.setHintingPreference(QFont::PreferNoHinting);
     return chosen;
+}
+
+std::optional<QString> TitleLayout::systemFace()
+{
+    // Loaded once from its file, whatever the font configuration makes of the families installed.
+    static const std::optional<QString> face = []() -> std::optional<QString> {
+        const int id = QFontDatabase::addApplicationFont(
+            QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"));
+        const QStringList families = id < 0 ? QStringList() : QFontDatabase::applicationFontFamilies(id);
+        if (families.isEmpty())
+            return std::nullopt;
+        return families.constFirst();
+    }();
+    return face;
 }
 
 TitleLayout TitleLayout::make(const ProcessingSettings &settings, int width, int height, const QPaintDevice *device)
@@ -108,7 +130,8 @@ TitleLayout TitleLayout::make(const ProcessingSettings &settings, int width, int
             continue;
         const QSizeF size = measured[i]->size;
         layout.lines.append(Line{texts[i], measured[i]->font, measured[i]->pointSize, colours[i],
-                                 QRectF(150 * k, H - (ys[i] + size.height()), size.width(), size.height())});
+                                 QRectF(150 * k, H - (ys[i] + size.height()), size.width(), size.height()),
+                                 measured[i]->ascent});
     }
     return layout;
 }

@@ -6,6 +6,8 @@
 #include <QRectF>
 #include <QString>
 
+#include <optional>
+
 class QPaintDevice;
 
 namespace kinoloom {
@@ -24,6 +26,7 @@ struct TitleLayout
         double pointSize = 0;
         QColor colour;
         QRectF rect;
+        double ascent = 0; // from the rectangle's top to the line's baseline
     };
 
     double scale = 0;
@@ -40,8 +43,12 @@ struct TitleLayout
     // point is one pixel.
     static TitleLayout make(const ProcessingSettings &settings, int width, int height, const QPaintDevice *device);
 
-    // The named title font when it is installed, else the system font, at `pointSize`.
+    // The named title font when it is installed, else the system face, at `pointSize`, unhinted.
     static QFont font(double pointSize);
+    // The family of the face that stands for the system font: DejaVu Sans, loaded from its file
+    // (fonts-dejavu-core), so that every process draws the card with the same face. None when
+    // the file cannot be loaded; the platform's own font then stands in.
+    static std::optional<QString> systemFace();
 };
 
 } // namespace kinoloom
