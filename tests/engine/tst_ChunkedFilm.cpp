@@ -264,9 +264,9 @@ void tst_ChunkedFilm::everyFrameIsAsCloseToTheCompositeAsTheSingleEncode()
     }
 }
 
-// Each candidate is the film's picture at its moment, taken by the run that encodes its chunk: the
-// very picture where the film is lossless; where it is H.264, the encoder's picture, which the
-// film's decodes to within the encoding's loss, far nearer to it than a frame before or after.
+// Each candidate is the film's picture at its moment, decoded as a seek into the film finds it,
+// where the film is lossless and where it is H.264 alike: the very picture, not the one its
+// chunk's run encoded, which the film decodes to only within the encoding's loss.
 void tst_ChunkedFilm::thumbnailsAreTheFilmsPictures()
 {
     const QList<double> times = Pipeline::thumbnailTimes(m_timeline.total(), m_timeline.offset(), true);
@@ -282,32 +282,21 @@ void tst_ChunkedFilm::thumbnailsAreTheFilmsPictures()
     QCOMPARE(m_losslessRecord.thumbnails.size(), times.size());
     QCOMPARE(m_chunkedRecord.thumbnails.size(), times.size());
     int moving = 0;
-    int decoded = 0;
     for (qsizetype n = 0; n < times.size(); ++n) {
         const QString at = QStringLiteral("at %1 s").arg(times[n]);
         const QImage lossless(m_losslessRecord.thumbnails[n]);
         QVERIFY2(!lossless.isNull() && lossless == filmPicture(m_lossless, times[n]), qPrintable(at));
 
         const QImage taken(m_chunkedRecord.thumbnails[n]);
-        QVERIFY2(!taken.isNull(), qPrintable(at));
         const QImage film = filmPicture(m_chunked, times[n]);
-        const double own = meanDifference(taken, film);
-        decoded += taken == film ? 1 : 0;
-        const double before = meanDifference(taken, filmPicture(m_chunked, times[n] - 1.0 / 30));
-        const double after = meanDifference(taken, filmPicture(m_chunked, times[n] + 1.0 / 30));
-        // Half a value is far more than the encoding loses, and less than the film moves from
-        // one picture to the next, where it moves.
-        QVERIFY2(own < 0.5,
-                 qPrintable(at
-                            + QStringLiteral(": %1 off the film's picture, %2 off the one before, %3 off the one after")
-                                  .arg(own)
-                                  .arg(before)
-                                  .arg(after)));
+        QVERIFY2(!taken.isNull() && taken == film,
+                 qPrintable(at + QStringLiteral(": %1 off the film's picture").arg(meanDifference(taken, film))));
+        const double before = meanDifference(film, filmPicture(m_chunked, times[n] - 1.0 / 30));
+        const double after = meanDifference(film, filmPicture(m_chunked, times[n] + 1.0 / 30));
         moving += std::min(before, after) > 0.5 ? 1 : 0;
     }
+    // The pictures beside each differ from it, so that another than the film's would show.
     QVERIFY2(moving >= 4, "most moments move from one picture to the next");
-    // Not one was decoded from the film: its runs took them.
-    QCOMPARE(decoded, 0);
 }
 
 // A re-export takes a thumbnail candidate from the render cache where the chunk its picture

@@ -5,6 +5,7 @@
 #include "support/Explained.h"
 #include "support/MediaFacts.h"
 #include "support/MediaFixtures.h"
+#include "support/TestSupport.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -15,11 +16,37 @@ namespace {
 
 const QSize frame(320, 180);
 
+// The render of `project` in `root` resumed: fewer runs side by side than before, each with other
+// threads, the segments left in pieces.
+ExportRecord resumed(const StudioProject &project, const QString &root)
+{
+    Pipeline pipeline{ToolPaths(), std::make_shared<ProcessRunner>()};
+    pipeline.reuseInterruptedJobCache = true;
+    pipeline.processors = 2;
+    pipeline.piecesAtOnce = 2;
+    return test::explained([&] { return pipeline.render(project, root, false, false, frame); });
+}
+
+qsizetype chunksIn(const QDir &cache)
+{
+    return QDir(cache.filePath(QStringLiteral("Chunks"))).entryList({QStringLiteral("*.mkv")}, QDir::Files).size();
+}
+
+QList<QByteArray> filesOf(const QStringList &paths)
+{
+    QList<QByteArray> bytes;
+    for (const QString &path : paths)
+        bytes.append(test::readFile(path));
+    return bytes;
+}
+
 } // namespace
 
 // A film resumed after its render was cut short is the film an uninterrupted render makes: the
 // same pictures and the same sound, however many chunks were in flight when each was encoded and
-// whichever way each was made (in its segment's run, or from the segment afterwards).
+// whichever way each was made (in its segment's run, or from the segment afterwards), and the
+// same thumbnail candidates to the byte, whether their chunks are made again or taken as the
+// render cut short left them.
 class tst_ResumedFilm : public QObject
 {
     Q_OBJECT
@@ -28,12 +55,15 @@ private slots:
     void initTestCase();
     void aResumeMakesTheUninterruptedFilm_data();
     void aResumeMakesTheUninterruptedFilm();
+    void aResumeTakesTheUninterruptedCandidates_data();
+    void aResumeTakesTheUninterruptedCandidates();
 
 private:
     QTemporaryDir m_media;
     StudioProject m_project;
     QByteArray m_pictures;
     QByteArray m_sound;
+    QList<QByteArray> m_candidates;
 };
 
 void tst_ResumedFilm::initTestCase()
@@ -63,6 +93,8 @@ void tst_ResumedFilm::initTestCase()
     const ExportRecord film = test::explained([&] { return cold.render(m_project, root.path(), false, false, frame); });
     m_pictures = test::decodedHashes(film.path, QStringLiteral("0:v"));
     m_sound = test::decodedHashes(film.path, QStringLiteral("0:a"));
+    m_candidates = filesOf(film.thumbnails);
+    QCOMPARE(m_candidates.size(), 8);
     QVERIFY(m_pictures.count('\n') > 80);
     QVERIFY(m_sound.count('\n') > 50);
 }
@@ -88,15 +120,51 @@ void tst_ResumedFilm::aResumeMakesTheUninterruptedFilm()
     };
     QVERIFY_THROWS_EXCEPTION(CancellationError, stopped.render(m_project, root.path(), false, false, frame));
 
-    // Fewer runs side by side, each with other threads, the segments left in pieces.
-    Pipeline resumed{ToolPaths(), std::make_shared<ProcessRunner>()};
-    resumed.reuseInterruptedJobCache = true;
-    resumed.processors = 2;
-    resumed.piecesAtOnce = 2;
-    const ExportRecord film = test::explained(
-        [&] { return resumed.render(m_project, root.path(), false, false, frame); });
+    const ExportRecord film = resumed(m_project, root.path());
     QCOMPARE(test::decodedHashes(film.path, QStringLiteral("0:v")), m_pictures);
     QCOMPARE(test::decodedHashes(film.path, QStringLiteral("0:a")), m_sound);
+}
+
+void tst_ResumedFilm::aResumeTakesTheUninterruptedCandidates_data()
+{
+    QTest::addColumn<int>("chunks");
+    QTest::addColumn<bool>("kept");
+    QTest::newRow("chunk 1 cached, before its candidates") << 1 << false;
+    QTest::newRow("chunks 1 and 2 cached, before their candidates") << 2 << false;
+    QTest::newRow("chunks 1 and 2 cached with their candidates") << 2 << true;
+    QTest::newRow("every chunk cached with its candidates") << 3 << true;
+}
+
+// Stopped once some chunks are in the cache, the render is resumed: the candidates inside those
+// chunks come from the candidates' cache where the render cut short kept them there, or are taken
+// from the chunks again where it did not, and the others from the chunks the resume makes. Each is
+// the uninterrupted render's, to the byte.
+void tst_ResumedFilm::aResumeTakesTheUninterruptedCandidates()
+{
+    QFETCH(int, chunks);
+    QFETCH(bool, kept);
+    QTemporaryDir root;
+    const QDir cache(QDir(root.path()).filePath(QStringLiteral("Cache/Render")));
+    // One run at a time: the chunks are made one after another.
+    Pipeline stopped{ToolPaths(), std::make_shared<ProcessRunner>()};
+    stopped.processors = 1;
+    stopped.piecesAtOnce = 1;
+    stopped.update = [runner = stopped.runner, cache, chunks](const QString &, std::optional<double>) {
+        if (chunksIn(cache) >= chunks)
+            runner->cancel();
+    };
+    try {
+        stopped.render(m_project, root.path(), false, false, frame);
+    } catch (const CancellationError &) {
+    }
+    QCOMPARE(chunksIn(cache), chunks);
+    if (!kept)
+        QVERIFY(QDir(cache.filePath(QStringLiteral("Thumbnails"))).removeRecursively());
+
+    const QList<QByteArray> candidates = filesOf(resumed(m_project, root.path()).thumbnails);
+    QCOMPARE(candidates.size(), m_candidates.size());
+    for (qsizetype n = 0; n < candidates.size(); ++n)
+        QVERIFY2(candidates[n] == m_candidates[n], qPrintable(QStringLiteral("candidate %1").arg(n + 1)));
 }
 
 QTEST_MAIN(tst_ResumedFilm)

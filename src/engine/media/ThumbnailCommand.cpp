@@ -115,28 +115,4 @@ QStringList thumbnailSeeksCommand(const QString &source, const QList<ThumbnailMo
     return arguments + outputs;
 }
 
-StreamPictures streamPictures(const QString &label, const QList<StreamPicture> &pictures, const QString &size,
-                              const ColourCoding &picture, const QStringList &encoding)
-{
-    StreamPictures made;
-    made.passed = label;
-    if (pictures.isEmpty())
-        return made;
-    // Counted by frames, not times: the stream's times are the run's own, not the file's.
-    made.passed = QStringLiteral("[filmForThumbnails]");
-    made.graph = label + QStringLiteral("split=") + ffmpegInteger(pictures.size() + 1) + made.passed;
-    for (qsizetype n = 0; n < pictures.size(); ++n)
-        made.graph += QStringLiteral("[thumbnailSource%1]").arg(n);
-    for (qsizetype n = 0; n < pictures.size(); ++n) {
-        const qint64 frame = pictures[n].frame;
-        made.graph += QStringLiteral(";[thumbnailSource%1]trim=start_frame=%2:end_frame=%3,%4[thumbnail%1]")
-                          .arg(QString::number(n), ffmpegInteger(frame), ffmpegInteger(frame + 1),
-                               pictureFilter(size, picture));
-        made.outputs << QStringLiteral("-map") << QStringLiteral("[thumbnail%1]").arg(n);
-        made.outputs += onePicture(pictures[n].destination, encoding);
-        made.files.append(pictures[n].destination);
-    }
-    return made;
-}
-
 } // namespace kinoloom

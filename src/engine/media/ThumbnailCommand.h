@@ -57,23 +57,4 @@ QStringList thumbnailSeeksCommand(const QString &source, const QList<ThumbnailMo
                                   const ColourCoding &picture, const QStringList &encoding = {},
                                   const QStringList &decoding = {});
 
-// Pictures taken from a stream of a run's own graph as it goes by, for a run that makes that stream
-// anyway: no picture is decoded again. `graph` reads the stream's label and passes its frames on,
-// unchanged, under `passed`, which the run maps instead; `outputs` go after the run's own and
-// write each picture as thumbnailCommand would write it from the same frame.
-struct StreamPicture
-{
-    qint64 frame = 0; // counted from the stream's first, 0
-    QString destination;
-};
-struct StreamPictures
-{
-    QString graph; // empty without pictures
-    QString passed;
-    QStringList outputs;
-    QStringList files; // the pictures' destinations
-};
-StreamPictures streamPictures(const QString &label, const QList<StreamPicture> &pictures, const QString &size,
-                              const ColourCoding &picture, const QStringList &encoding = {});
-
 } // namespace kinoloom

@@ -270,7 +270,7 @@ private:
         m_arrivals->setKeys(m_chunkKeys);
         for (qsizetype c = 0; c < m_films.size(); ++c) {
             if (!m_chunkFiles.at(c).isEmpty())
-                m_arrivals->arrive(int(c), m_chunkFiles.at(c), false);
+                m_arrivals->arrive(int(c), m_chunkFiles.at(c));
         }
     }
 
@@ -486,8 +486,6 @@ private:
         if (graph.showsTitles)
             output.titles = m_chunks->titlesInput(fps());
         output.encoder = m_chunks->encoder;
-        if (firstFrame == 0 && frames == chunk.frames)
-            output.pictures = m_chunks->picturesOf(number, QStringLiteral("[v]"));
         return output;
     }
 
@@ -550,12 +548,11 @@ private:
         done(m_soundReport);
     }
 
-    // A chunk this render made: its run took its thumbnail candidates.
     void arrived(int chunk, const QString &file)
     {
         m_chunkFiles[chunk] = file;
         if (m_arrivals)
-            m_arrivals->arrive(chunk, file, true);
+            m_arrivals->arrive(chunk, file);
     }
 
     // What the work at `position` runs with: its place in the report, and its runs stopped with the

@@ -144,14 +144,6 @@ struct ChunkSetup
     QStringList encoder; // the picture's encoding arguments
     QStringList container; // what only the join writes
     QString ffmpeg; // the first line of `ffmpeg -version`
-    // The thumbnail candidates each chunk's run takes from its pictures as it encodes them, by
-    // chunk: each candidate's number (from 0) and its picture, written beside the chunk in the job
-    // folder. None for a preview, which has no candidates, nor where the encoder's pictures are on
-    // the graphics card, out of the candidates' reach: those are taken from the chunks.
-    std::vector<QList<std::pair<int, StreamPicture>>> thumbnails;
-    QString thumbnailSize;
-    ColourCoding thumbnailCoding;
-    QStringList thumbnailQuality;
 
     // Plans the chunks, chooses the pixels their segments are kept in, takes the opening's
     // dissolve to the picture it is made in, draws the title card and asks FFmpeg for its version.
@@ -165,8 +157,6 @@ struct ChunkSetup
     QStringList titlesInput(int fps) const;
     // The key of chunk `number`, made of `segmentKeys` (of its segments, in the order they play).
     QString keyOf(int number, const QStringList &segmentKeys, int fps) const;
-    // What takes chunk `number`'s thumbnail candidates from its picture `label` in its run.
-    StreamPictures picturesOf(int number, const QString &label) const;
 };
 
 // The film's encode (FilmEncode.cpp). Makes chunk `number` from its segments (`segments`, in the
@@ -244,10 +234,9 @@ QString thumbnailStage();
 QStringList takeThumbnails(const Pipeline &pipeline, const RenderPlan &plan, const QString &movie, const QString &job);
 // The same of an output joined from the chunks of `setup`, each of which starts with a picture of
 // its own: a candidate is kept in the render cache under the keys of the chunks it may come from
-// (ThumbnailCache). The others come with their chunk as soon as `arrivals` has it, so that neither
-// the other chunks nor the movie need be there yet: from the chunk's own run where this render
-// made it (the encoder's picture, which decodes to the movie's within the encoding's loss), or
-// else from a seek into it, with `run`'s runner and callbacks.
+// (ThumbnailCache). The others are decoded from their chunk as soon as `arrivals` has it, so that
+// neither the other chunks nor the movie need be there yet, whether this render made the chunk or
+// took it from the cache, with `run`'s runner and callbacks.
 QStringList takeChunkThumbnails(const Pipeline &pipeline, const RunContext &run, const RenderPlan &plan,
                                 const QString &job, const ChunkSetup &setup, ChunkArrivals &arrivals);
 

@@ -47,14 +47,10 @@ QStringList withFixedThreads(QStringList picture)
 }
 
 QStringList fromSegments(const QStringList &inputs, const QString &graph, const QString &sound,
-                         const QStringList &encoder, double length, const QString &output,
-                         const StreamPictures &pictures)
+                         const QStringList &encoder, double length, const QString &output)
 {
     QStringList args = inputs;
-    const QString picture = pictures.graph.isEmpty() ? QStringLiteral("[v]") : pictures.passed;
-    args << QStringLiteral("-filter_complex")
-         << (pictures.graph.isEmpty() ? graph : graph + QLatin1Char(';') + pictures.graph) << QStringLiteral("-map")
-         << picture;
+    args << QStringLiteral("-filter_complex") << graph << QStringLiteral("-map") << QStringLiteral("[v]");
     if (sound != noSound)
         args << QStringLiteral("-map") << (sound.isEmpty() ? QStringLiteral("0:a:0") : sound);
     args << QStringLiteral("-t") << ffmpegNumber(length) << encoder;
@@ -63,8 +59,7 @@ QStringList fromSegments(const QStringList &inputs, const QString &graph, const 
         args << QStringLiteral("-c:a") << QStringLiteral("copy");
     else if (sound != noSound)
         args << Pipeline::losslessAudioArguments();
-    // The chunk first: FFmpeg's progress report counts the first output's pictures.
-    args << output << pictures.outputs;
+    args << output;
     return args;
 }
 

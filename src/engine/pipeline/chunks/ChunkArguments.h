@@ -3,8 +3,6 @@
 // The FFmpeg arguments of a film encoded in chunks: a chunk made from its lossless segments, and
 // the film joined from its chunks with its sound mixed once.
 
-#include "engine/media/ThumbnailCommand.h"
-
 #include <QString>
 #include <QStringList>
 
@@ -34,11 +32,10 @@ QStringList withFixedThreads(QStringList picture);
 // its segments or their sources: `inputs` (the segments' concat input or the sources, and the
 // card's where it shows), `graph` (ending in [v]) and the picture's `encoder` arguments. Its sound
 // is the segments' own, taken as it is, or `sound` (a label of the graph) where the graph makes it,
-// or none with `noSound`. `pictures`, made for [v], takes pictures of the chunk as it goes by.
+// or none with `noSound`.
 inline const QString noSound = QStringLiteral("none");
 QStringList fromSegments(const QStringList &inputs, const QString &graph, const QString &sound,
-                         const QStringList &encoder, double length, const QString &output,
-                         const StreamPictures &pictures = {});
+                         const QStringList &encoder, double length, const QString &output);
 
 // The FFmpeg arguments (without the common prefix) that mix the clips' sound of `inputs` by
 // `soundGraph` (ending in [a]) with the music of `musicInput`, encoded with `audio` into `output`

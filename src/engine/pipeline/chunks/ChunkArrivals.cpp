@@ -16,11 +16,11 @@ void ChunkArrivals::setKeys(const QStringList &keys)
     m_changed.notify_all();
 }
 
-void ChunkArrivals::arrive(int chunk, const QString &file, bool made)
+void ChunkArrivals::arrive(int chunk, const QString &file)
 {
     {
         const std::lock_guard guard(m_lock);
-        m_waiting.push_back({chunk, file, made});
+        m_waiting.push_back({chunk, file});
     }
     m_changed.notify_all();
 }

@@ -16,9 +16,6 @@ struct ArrivedChunk
 {
     int chunk = 0;
     QString file;
-    // Made by this render, whose run took the chunk's thumbnail candidates as it encoded it
-    // (ChunkSetup::thumbnails); false for a chunk taken from the cache.
-    bool made = false;
 };
 
 // The chunks of an output as its render takes them from the cache or makes them, for work that
@@ -30,7 +27,7 @@ class ChunkArrivals
 {
 public:
     void setKeys(const QStringList &keys);
-    void arrive(int chunk, const QString &file, bool made);
+    void arrive(int chunk, const QString &file);
     void close();
     void stop();
 

@@ -6,7 +6,6 @@
 #include "engine/pipeline/Pipeline.h"
 #include "engine/pipeline/chunks/ChunkArguments.h"
 #include "engine/pipeline/chunks/ChunkIdentity.h"
-#include "engine/pipeline/delivery/ThumbnailCandidates.h"
 #include "engine/pipeline/segments/SegmentArguments.h"
 #include "engine/process/ProcessRunner.h"
 #include "model/Fingerprint.h"
@@ -63,25 +62,6 @@ ChunkSetup ChunkSetup::make(const Pipeline &pipeline, const RenderPlan &plan, co
     setup.titles = drawTitleCard(plan, job);
     setup.titlesDigest = Fingerprint::contents(setup.titles);
     setup.ffmpeg = ffmpegVersion(*pipeline.runner);
-
-    setup.thumbnails.resize(size_t(setup.chunks.size()));
-    if (plan.output == RenderOutput::preview || output.colour.hardwareUpload)
-        return setup;
-    const ThumbnailCandidates candidates(plan, job);
-    setup.thumbnailSize = candidates.size;
-    setup.thumbnailCoding = candidates.film;
-    setup.thumbnailQuality = candidates.quality;
-    const int fps = plan.settings.fps;
-    const int clock = ChunkArguments::movieClock(movieFile(plan, job), fps);
-    for (int n = 0; n < int(candidates.moments.size()); ++n) {
-        const std::optional<FilmChunks::ChunkPicture> picture = FilmChunks::pictureInChunks(
-            setup.chunks, fps, clock, candidates.moments.at(n).seconds);
-        if (!picture)
-            continue;
-        const QString file = QDir(job).filePath(
-            QStringLiteral("chunk-%1.Thumbnail-%2.jpg").arg(picture->chunk).arg(n + 1));
-        setup.thumbnails[size_t(picture->chunk)].append({n, StreamPicture{picture->frame, file}});
-    }
     return setup;
 }
 
@@ -110,14 +90,6 @@ AssemblyGraph ChunkSetup::graphOf(int number, int fps) const
 QStringList ChunkSetup::titlesInput(int fps) const
 {
     return pictureInput(titles, fps, QStringLiteral("png"));
-}
-
-StreamPictures ChunkSetup::picturesOf(int number, const QString &label) const
-{
-    QList<StreamPicture> pictures;
-    for (const auto &[moment, picture] : thumbnails.at(size_t(number)))
-        pictures.append(picture);
-    return streamPictures(label, pictures, thumbnailSize, thumbnailCoding, thumbnailQuality);
 }
 
 QString ChunkSetup::keyOf(int number, const QStringList &segmentKeys, int fps) const

@@ -19,24 +19,18 @@ namespace kinoloom {
 
 namespace {
 
-// Encodes chunk `number` by `arguments` (which write the chunk's partial file and the pictures of
-// `pictures`), commits it in job folder `job` and offers it to the cache. Returns the chunk's file.
-// `whole`, given the pictures the run wrote, throws where they are not the whole chunk.
+// Encodes chunk `number` by `arguments` (which write the chunk's partial file), commits it in job
+// folder `job` and offers it to the cache. Returns the chunk's file. `whole`, given the pictures
+// the run wrote, throws where they are not the whole chunk.
 QString encodeChunk(const Pipeline &pipeline, const RenderPlan &plan, int number, const QString &key,
-                    const std::function<QStringList(const QString &partial)> &arguments, const StreamPictures &pictures,
-                    double length, const QString &job, const QString &stage,
-                    const std::function<void(double)> &progress, const RunChoices &choices, const RunContext &run,
-                    const std::function<void(qint64)> &whole = {})
+                    const std::function<QStringList(const QString &partial)> &arguments, double length,
+                    const QString &job, const QString &stage, const std::function<void(double)> &progress,
+                    const RunChoices &choices, const RunContext &run, const std::function<void(qint64)> &whole = {})
 {
     const QString partial = Pipeline::jobChunkPartialFile(job, number);
-    // What a failed or cancelled run leaves can never be used, nor taken for this run's.
-    const auto removeLeft = [&] {
-        QFile::remove(partial);
-        for (const QString &picture : pictures.files)
-            QFile::remove(picture);
-    };
-    removeLeft();
-    auto removePartial = qScopeGuard(removeLeft);
+    QFile::remove(partial);
+    // What a failed or cancelled run leaves can never be used.
+    auto removePartial = qScopeGuard([&] { QFile::remove(partial); });
     {
         const RunSlots::Held slot = choices.takeSlot(*run.runner);
         const qint64 written = pipeline.ffmpeg(arguments(partial), job, stage, length, progress, choices.threads, run);
@@ -83,14 +77,12 @@ QString makeChunk(const Pipeline &pipeline, const RenderPlan &plan, const ChunkS
     if (chunk.showsTitles)
         inputs += setup.titlesInput(fps);
     const QString graph = setup.graphOf(number, fps).pictureText();
-    const StreamPictures pictures = setup.picturesOf(number, QStringLiteral("[v]"));
     return encodeChunk(
         pipeline, plan, number, key,
         [&](const QString &partial) {
-            return ChunkArguments::fromSegments(inputs, graph, QString(), setup.encoder, chunk.length(fps), partial,
-                                                pictures);
+            return ChunkArguments::fromSegments(inputs, graph, QString(), setup.encoder, chunk.length(fps), partial);
         },
-        pictures, chunk.length(fps), job, stage, progress, choices, run);
+        chunk.length(fps), job, stage, progress, choices, run);
 }
 
 QString makeOpening(const Pipeline &pipeline, const RenderPlan &plan, const ChunkSetup &setup, int number,
@@ -128,14 +120,13 @@ QString makeOpening(const Pipeline &pipeline, const RenderPlan &plan, const Chun
         throw StudioError(QStringLiteral("Encoding produced %1 of %2 pictures: ").arg(written).arg(chunk.frames)
                           + stage);
     };
-    const StreamPictures pictures = setup.picturesOf(number, QStringLiteral("[v]"));
     return encodeChunk(
         pipeline, plan, number, key,
         [&](const QString &partial) {
             return ChunkArguments::fromSegments(inputs, text, ChunkArguments::noSound, setup.encoder, chunk.length(fps),
-                                                partial, pictures);
+                                                partial);
         },
-        pictures, chunk.length(fps), job, stage, progress, choices, run, whole);
+        chunk.length(fps), job, stage, progress, choices, run, whole);
 }
 
 JoinedMovie joinChunks(const Pipeline &pipeline, const RunContext &run, const RenderPlan &plan, const ChunkSetup &setup,

@@ -35,8 +35,12 @@ std::optional<QString> key(const JoinedChunks &joined, int fps, double seconds, 
     }
     if (reached.isEmpty())
         return std::nullopt;
-    return Fingerprint::data(
-        (reached.join(QLatin1Char('\n')) + QStringLiteral("\n\n") + command.join(QLatin1Char('\n'))).toUtf8());
+    // Every picture kept is decoded from its chunk. Pictures that a chunk's run took from its
+    // encoder were kept under keys without the last line; they are not the chunk's pictures, and
+    // are never taken for them.
+    return Fingerprint::data((reached.join(QLatin1Char('\n')) + QStringLiteral("\n\n") + command.join(QLatin1Char('\n'))
+                              + QStringLiteral("\ndecoded from the chunk"))
+                                 .toUtf8());
 }
 
 bool take(const QString &cacheRoot, const QString &key, const QString &destination)

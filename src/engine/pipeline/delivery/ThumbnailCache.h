@@ -29,8 +29,7 @@ QString file(const QString &cacheRoot, const QString &key);
 // The key of the picture that `command` takes `seconds` into a movie joined from `joined` (at
 // `fps`): the command itself with the keys of every chunk the seek may read a picture from, that
 // is those within a frame of `seconds`. None when no chunk holds the moment. The picture kept under
-// it is the one its chunk's run took from the encoder, where the render made the chunk, or else
-// the one the seek decoded: the same picture, within the encoding's loss.
+// it is the one the seek decoded from its chunk, whichever render made the chunk.
 std::optional<QString> key(const JoinedChunks &joined, int fps, double seconds, const QStringList &command);
 
 // Copies the cached picture of `key` to `destination`; false, and nothing written, when the

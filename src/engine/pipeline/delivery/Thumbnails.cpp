@@ -8,11 +8,9 @@
 #include "engine/pipeline/chunks/ChunkArrivals.h"
 #include "engine/pipeline/delivery/ThumbnailCache.h"
 #include "engine/pipeline/delivery/ThumbnailCandidates.h"
-#include "engine/pipeline/jobs/CompleteFile.h"
 #include "engine/pipeline/segments/ConcurrentRuns.h"
 #include "engine/pipeline/segments/SegmentConcurrency.h"
 #include "engine/process/ProcessRunner.h"
-#include "model/FileOperations.h"
 #include "model/StudioError.h"
 
 #include <QDir>
@@ -157,8 +155,10 @@ QStringList takeChunkThumbnails(const Pipeline &pipeline, const RunContext &run,
     const int clock = ChunkArguments::movieClock(movieFile(plan, job), fps);
 
     // Each candidate whose chunks are the ones cached comes from the cache; the others wait for
-    // their chunk: one this render makes brings them, its run took them from its pictures as it
-    // encoded them; one taken from the cache is read by a seek, which finds the movie's picture.
+    // their chunk, and are decoded from it as it is, whether this render made it or took it from
+    // the cache: the movie's own picture, the same in any render that joins that chunk. (Taken
+    // from the pictures a chunk's run encodes, they would differ from those decoded from a cached
+    // chunk by what the encoding loses, and a resumed render would deliver other candidates.)
     std::vector<std::optional<QString>> cacheKeys(size_t(moments.size()));
     // A chunk's candidates still to take: their numbers and their seeks into it.
     std::map<int, QList<std::pair<int, double>>> waiting;
@@ -186,20 +186,6 @@ QStringList takeChunkThumbnails(const Pipeline &pipeline, const RunContext &run,
             pipeline.usedCacheFile(thumbnailCache::file(cache, *cacheKeys[size_t(n)]));
         }
     };
-    // The candidate `n` that the run of chunk `chunk` took, moved to its place; false where the
-    // run left no whole picture of it.
-    const auto takenByRun = [&](int chunk, int n) {
-        for (const auto &[moment, picture] : setup.thumbnails.at(size_t(chunk))) {
-            if (moment != n)
-                continue;
-            if (!completeJpeg(picture.destination))
-                return false;
-            renameFile(picture.destination, moments.at(n).destination, QStringLiteral("move a thumbnail candidate to"));
-            return true;
-        }
-        return false;
-    };
-
     // Taken as their chunks come, while later ones are still being made and the movie is joined:
     // the last chunks' candidates, not all eight, then follow the last chunk. Two chunks' at once
     // on a machine of eight, as the seeks of a finished movie.
@@ -225,16 +211,9 @@ QStringList takeChunkThumbnails(const Pipeline &pipeline, const RunContext &run,
                 numbers = waiting[chunk->chunk];
                 waiting.erase(chunk->chunk);
             }
-            QList<std::pair<int, double>> seeks;
-            for (const auto &[n, seconds] : std::as_const(numbers)) {
-                if (chunk->made && takenByRun(chunk->chunk, n))
-                    keep(n);
-                else
-                    seeks.append({n, seconds});
-            }
-            if (!seeks.isEmpty()) {
+            if (!numbers.isEmpty()) {
                 QList<ThumbnailMoment> own;
-                for (const auto &[n, seconds] : std::as_const(seeks))
+                for (const auto &[n, seconds] : std::as_const(numbers))
                     own.append({seconds, moments.at(n).destination, chunk->file});
                 // A chunk's candidates come from one pass over it, which its decoder's threads
                 // share, where that reads fewer of its pictures than their seeks: several in a
@@ -245,7 +224,7 @@ QStringList takeChunkThumbnails(const Pipeline &pipeline, const RunContext &run,
                                          : thumbnailSeeksCommand(QString(), own, candidates.size, candidates.film,
                                                                  candidates.quality, decoding),
                                  [](const QString &) {});
-                for (const auto &[n, seconds] : std::as_const(seeks))
+                for (const auto &[n, seconds] : std::as_const(numbers))
                     keep(n);
             }
             const std::lock_guard guard(lock);

@@ -55,8 +55,10 @@ struct Figure
 };
 
 constexpr qint64 ffmpegItself = 64 * mebibyte;
-// A run that writes a chunk takes the thumbnail candidates inside it as well: their branch of the
-// picture, scaled, and the JPEG writer added 90 to 150 MiB to its peak, at 4K and 1080p alike.
+// The thumbnail candidates inside a chunk are decoded from it as soon as its run has ended, beside
+// the runs that follow: counted with the run that writes the chunk, as many at once as those runs
+// at most. A decoder of the film's picture held 124 MiB at 1080p, 281 at 4K (two at once 197 and
+// 522); no more than a few of them go at once, however many chunks do.
 constexpr qint64 candidates = 160 * mebibyte;
 constexpr Figure segmentEightBit{0, 1556, 65};
 constexpr Figure segmentDeep{0, 1668, 65};
@@ -69,10 +71,9 @@ constexpr Figure segmentsRead{0, 300, 0};
 // camera above, on the whole machine and on 2 processors) peaked 3261 to 3730 MiB at 4K and 1096
 // to 1180 MiB at 1080p: through the dissolve both sides are decoded and filtered at once, taken to
 // 16-bit 4:4:4 and queued between the filters. (Made with its sound, it held a gigabyte more at 4K:
-// the sound's crossfade read each source ahead of its picture.) Its run takes the thumbnail
-// candidates in it too, which cost as much at 1080p as at 4K: counted in proportion to the pixels,
-// they left a 1080p opening 2 to 3 % short of its peak. From 1 thread to 4, the opening grew by
-// 150 to 190 MiB at 4K and 80 at 1080p, where the figure of a chunk made straight from its source,
+// the sound's crossfade read each source ahead of its picture.) Those peaks included 90 to 150 MiB
+// of thumbnail candidates that the run took as well, which `candidates` counts for every chunk.
+// From 1 thread to 4, the opening grew by 150 to 190 MiB at 4K and 80 at 1080p, where the figure of a chunk made straight from its source,
 // which the opening's starts from, grows by 290 and 100: the dissolve takes part of that back,
 // never more than its own figure.
 constexpr Figure dissolve{0, 840, -40};

@@ -299,8 +299,7 @@ QStringList pictureInput(const Input &input, int fps)
 QString withChunkGraph(const QString &videoFilter, const ChunkOutput &chunk, bool segmentToo)
 {
     return QStringLiteral("[0:V:0]") + videoFilter
-        + (segmentToo ? QStringLiteral(",split=2[segment][picture];") : QStringLiteral("[picture];")) + chunk.picture
-        + (chunk.pictures.graph.isEmpty() ? QString() : QLatin1Char(';') + chunk.pictures.graph);
+        + (segmentToo ? QStringLiteral(",split=2[segment][picture];") : QStringLiteral("[picture];")) + chunk.picture;
 }
 
 } // namespace
@@ -328,9 +327,9 @@ QStringList arguments(const Input &input, int fps, const QString &videoFilter, d
              << Pipeline::losslessAudioArguments() << output;
     }
     // The chunk carries the same sound as the segment, so that it plays as that stretch of the film.
-    args << QStringLiteral("-map") << (chunk->pictures.graph.isEmpty() ? QStringLiteral("[v]") : chunk->pictures.passed)
-         << QStringLiteral("-map") << sound << soundArguments(input, duration, ownClock) << chunk->encoder
-         << Pipeline::losslessAudioArguments() << chunk->path << chunk->pictures.outputs;
+    args << QStringLiteral("-map") << QStringLiteral("[v]") << QStringLiteral("-map") << sound
+         << soundArguments(input, duration, ownClock) << chunk->encoder << Pipeline::losslessAudioArguments()
+         << chunk->path;
     return args;
 }
 

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "engine/media/ProbeResult.h"
-#include "engine/media/ThumbnailCommand.h"
 #include "engine/pipeline/segments/GradePlan.h"
 #include "model/ClipGrade.h"
 #include "model/MediaAsset.h"
@@ -152,8 +151,6 @@ struct ChunkOutput
     QStringList titles;
     QStringList encoder; // the picture's encoding arguments
     QString path; // what FFmpeg writes
-    // Made for [v]: takes pictures of the chunk as it goes by, written after the chunk.
-    StreamPictures pictures = {};
 };
 
 // The FFmpeg arguments (without the common prefix) that render one segment into `output`.

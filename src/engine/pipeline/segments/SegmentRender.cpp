@@ -221,14 +221,10 @@ QString Pipeline::makeSegment(const SegmentRecipe &recipe, const ProcessingSetti
     if (chunk)
         QFile::remove(chunkPartial);
     // What a failed or cancelled run leaves can never be used.
-    // The chunk's thumbnail candidates, which its run takes: removed with it.
-    QStringList pictures;
     auto removePartial = qScopeGuard([&] {
         QFile::remove(partial);
         if (chunk)
             QFile::remove(chunkPartial);
-        for (const QString &picture : std::as_const(pictures))
-            QFile::remove(picture);
     });
     const QString number = QString::number(index + 1);
     const QString stage = QStringLiteral("Rendering clip ") + number + QStringLiteral(" \u00B7 ")
@@ -258,9 +254,6 @@ QString Pipeline::makeSegment(const SegmentRecipe &recipe, const ProcessingSetti
             output = chunk->output(0, frames, 2);
             output->path = chunkPartial;
             segmentKept = chunk->segmentKept;
-            pictures = output->pictures.files;
-            for (const QString &picture : std::as_const(pictures))
-                QFile::remove(picture);
         }
         const RunSlots::Held slot = choices.takeSlot(*run.runner);
         written = ffmpeg(SegmentArguments::arguments(recipe.input, settings.fps, filter, duration,
