@@ -530,10 +530,11 @@ private:
     void checkProjectPlace();
     QCoro::Task<> runJob(std::shared_ptr<JobShared> shared, JobBody operation);
     void finishJob(const JobShared &shared, std::exception_ptr failure);
-    // The sentence of a job that failed for want of disk space: the disk the film goes to, its
-    // free space and the render's estimate, when a project is open and the estimate can be made;
-    // otherwise the plain sentence of a full disk.
-    QString diskFullMessage();
+    // The sentence of a job that failed for want of disk space (`failure`): the disk of the write
+    // that failed, what of the project's it holds, its free space and, where it is of that disk,
+    // the render's estimate, when a project is open and the failure names the file; otherwise the
+    // plain sentence of a full disk.
+    QString diskFullMessage(const std::exception_ptr &failure);
     void restoreResumeActions();
     // Posts of a job's progress, dropped unless `serial` is the running job's.
     void postedStage(quint64 serial, const QString &stage, std::optional<double> fraction);

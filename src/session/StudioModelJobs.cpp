@@ -1,6 +1,5 @@
 #include "session/StudioModel.h"
 
-#include "engine/disk/DiskSpaceCheck.h"
 #include "engine/process/ProcessFailure.h"
 #include "engine/process/ProcessRunner.h"
 #include "model/CancellationError.h"
@@ -8,6 +7,7 @@
 #include "services/HTTPTransport.h"
 #include "services/ServiceRefusal.h"
 #include "session/jobs/FailureDescription.h"
+#include "session/jobs/FullDisk.h"
 #include "session/jobs/JobLog.h"
 
 #include <algorithm>
@@ -131,7 +131,7 @@ void StudioModel::finishJob(const JobShared &shared, std::exception_ptr failure)
                 job.phase = JobPhase::failed;
                 job.stage = QStringLiteral("Failed at ") + job.stage;
             });
-            const std::optional<QString> diskFull = failedForSpace(failure) ? std::optional(diskFullMessage())
+            const std::optional<QString> diskFull = failedForSpace(failure) ? std::optional(diskFullMessage(failure))
                                                                             : std::nullopt;
             try {
                 std::rethrow_exception(failure);
@@ -220,23 +220,20 @@ void StudioModel::cancelLowSpaceWarning()
         m_filmRoad.answerSpaceQuestion(false);
 }
 
-QString StudioModel::diskFullMessage()
+QString StudioModel::diskFullMessage(const std::exception_ptr &failure)
 {
     // Without more to tell, the sentence of a tool that filled the disk; a file the program wrote
     // itself would otherwise give the system's bare reason.
     if (!m_projects.root)
         return fullDiskSentence();
-    // The film's estimate, also when the failed render was a preview.
-    const std::optional<DiskSpaceCheck> check = m_filmRoad.renderSpaceCheck(m_projects.project, *m_projects.root,
-                                                                            false);
-    if (!check)
+    // The disk the failed write went to: the render writes to two, the final output folder's and
+    // the project's, and either may be the one that filled.
+    const std::optional<FullDisk> disk = FullDisk::of(failure, *m_projects.root,
+                                                      m_projects.project.settings.finalOutputPath);
+    if (!disk)
         return fullDiskSentence();
-    QString message = QStringLiteral("No space left while rendering on disk \"%1\"").arg(check->diskName);
-    if (check->diskPath)
-        message += QStringLiteral(" (%1)").arg(*check->diskPath);
-    return message + QStringLiteral(". It currently has ") + DiskSpaceCheck::formattedBytes(check->availableBytes)
-        + QStringLiteral(" free. ") + check->message()
-        + QStringLiteral(" Free space on the project or system temporary disk, then retry.");
+    // The film's estimate, also when the failed render was a preview.
+    return disk->message(m_filmRoad.renderSpaceCheck(m_projects.project, *m_projects.root, false));
 }
 
 void StudioModel::restoreResumeActions()

@@ -272,7 +272,7 @@ bool StudioModel::refuseDisplacedSave()
 QString StudioModel::saveFailure(const std::exception_ptr &failure)
 {
     // Written for a job: a full disk is told as the job's own failure would tell it.
-    return busy() && failedForSpace(failure) ? diskFullMessage() : describeFailure(failure);
+    return busy() && failedForSpace(failure) ? diskFullMessage(failure) : describeFailure(failure);
 }
 
 void StudioModel::refreshRecentProjects()

@@ -1,5 +1,11 @@
+#include "engine/media/OutputColour.h"
+#include "engine/media/ThumbnailCommand.h"
+#include "engine/pipeline/chunks/ChunkArguments.h"
 #include "engine/process/ProcessFailure.h"
+#include "engine/process/ProcessRunner.h"
+#include "support/FakeFFmpegOnPath.h"
 
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace kinoloom;
@@ -63,6 +69,65 @@ private Q_SLOTS:
         QFETCH(QString, output);
         QFETCH(QString, description);
         QCOMPARE(ProcessFailure(executable, status, output).diagnosticDescription(), description);
+    }
+
+    // A failed FFmpeg run names the files it was writing, and only those, so that a full disk can
+    // be told by the disk of the write that failed: never an input, nor a file a filter reads.
+    void aFailedRunNamesTheFilesItWrote_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QStringList>("written");
+        const ColourCoding coding = OutputColour::videoCoding(QSize(1920, 1080));
+        const QStringList quality{QStringLiteral("-q:v"), QStringLiteral("3")};
+        QTest::newRow("seeks into two chunks")
+            << thumbnailSeeksCommand(QString(),
+                                     {{1.5, QStringLiteral("/Films/.KinoloomRender/J/Thumbnail-1.jpg"),
+                                       QStringLiteral("/Trip/Cache/Render/Chunks/a.mkv")},
+                                      {7.5, QStringLiteral("/Films/.KinoloomRender/J/Thumbnail-2.jpg"),
+                                       QStringLiteral("/Films/.KinoloomRender/J/chunk-1.mkv")}},
+                                     QStringLiteral("1280:-2"), coding, quality)
+            << QStringList{QStringLiteral("/Films/.KinoloomRender/J/Thumbnail-1.jpg"),
+                           QStringLiteral("/Films/.KinoloomRender/J/Thumbnail-2.jpg")};
+        QTest::newRow("one pass over a chunk")
+            << thumbnailsCommand(QStringLiteral("/Trip/Cache/Render/Chunks/a.mkv"),
+                                 {{0.5, QStringLiteral("/Films/.KinoloomRender/J/Thumbnail-3.jpg")},
+                                  {0.9, QStringLiteral("/Films/.KinoloomRender/J/Thumbnail-4.jpg")}},
+                                 QStringLiteral("1280:-2"), coding, quality)
+            << QStringList{QStringLiteral("/Films/.KinoloomRender/J/Thumbnail-3.jpg"),
+                           QStringLiteral("/Films/.KinoloomRender/J/Thumbnail-4.jpg")};
+        QTest::newRow("the join") << ChunkArguments::join(
+            QStringLiteral("/Films/.KinoloomRender/J/chunks.txt"), QStringLiteral("/Trip/Cache/Render/Sounds/s.mp4"),
+            {}, 30, 9.0, QStringLiteral("/Films/.KinoloomRender/J/film.partial.mp4"))
+                                  << QStringList{QStringLiteral("/Films/.KinoloomRender/J/film.partial.mp4")};
+        QTest::newRow("a look read by a filter")
+            << QStringList{QStringLiteral("-i"),
+                           QStringLiteral("/Trip/Media/clip.mov"),
+                           QStringLiteral("-vf"),
+                           QStringLiteral("lut3d=file=/Trip/look.cube"),
+                           QStringLiteral("-f"),
+                           QStringLiteral("matroska"),
+                           QStringLiteral("/Trip/Cache/Render/Jobs/J/prepared.mkv")}
+            << QStringList{QStringLiteral("/Trip/Cache/Render/Jobs/J/prepared.mkv")};
+        QTest::newRow("nothing written to a file")
+            << QStringList{QStringLiteral("-i"), QStringLiteral("/Trip/Media/clip.mov"), QStringLiteral("-f"),
+                           QStringLiteral("null"), QStringLiteral("-")}
+            << QStringList();
+    }
+    void aFailedRunNamesTheFilesItWrote()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QStringList, written);
+        QTemporaryDir tools;
+        const test::FakeFFmpegOnPath fake(tools.path(),
+                                          "echo 'av_interleaved_write_frame(): No space left on device' >&2\nexit 1\n");
+        ProcessRunner runner;
+        try {
+            runner.runFFmpeg(arguments);
+            QFAIL("the run succeeded");
+        } catch (const ProcessFailure &failure) {
+            QCOMPARE(failure.written(), written);
+            QVERIFY(failure.output().contains(QStringLiteral("No space left on device")));
+        }
     }
 };
 

@@ -1,12 +1,14 @@
 #include "fixture/FilmExport.h"
 #include "fixture/OpenProject.h"
 #include "fixture/SessionHelper.h"
+#include "model/MessageValue.h"
 #include "model/ProjectStore.h"
 #include "model/RenderResumeState.h"
 #include "model/settings/SoftwareSettingsStore.h"
 #include "session/StudioModel.h"
 #include "session/preview/PreviewPlayer.h"
 #include "support/ChildProcesses.h"
+#include "support/FakeFFmpegOnPath.h"
 #include "support/MediaFacts.h"
 #include "support/MediaFixtures.h"
 #include "support/TestSupport.h"
@@ -16,6 +18,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTest>
 
 #include <algorithm>
@@ -187,6 +190,61 @@ private Q_SLOTS:
         QVERIFY2(qAbs(inspectMedia(output).formatDuration - film.duration) < 0.2,
                  qPrintable(QString::number(inspectMedia(output).formatDuration)));
         QCOMPARE(ProjectStore::open(folder).resumeState, std::nullopt);
+    }
+
+    void aFullDiskIsTheDiskOfTheWriteThatFailed_data()
+    {
+        QTest::addColumn<bool>("preview");
+        // The film is made in the final output folder, a preview in the project.
+        QTest::newRow("the film, in the final output folder") << false;
+        QTest::newRow("a preview, in the project") << true;
+    }
+    // FFmpeg runs out of space writing into one folder: the sentence names the disk that holds it,
+    // as the user knows it (the final output folder, the project), its free space and what to do,
+    // and nothing of a shortfall the estimate does not see.
+    void aFullDiskIsTheDiskOfTheWriteThatFailed()
+    {
+        QFETCH(bool, preview);
+        OpenProject open({}, useLiveEngine);
+        StudioModel &model = *open.model;
+        const QString output = open.home.path(QStringLiteral("Out/Film.mp4"));
+        open.setAssets(filmClips(m_media.clip(), open.home.path(QString()), 1));
+        model.editProject([&output](StudioProject &project) { project.settings = filmSettings(output, false, false); });
+        const QString full = preview ? open.folder : QFileInfo(output).absolutePath();
+        QVERIFY(QDir().mkpath(full));
+        // FFmpeg as it is, but for what it writes into that folder: there the disk is full.
+        const QString ffmpeg = QStandardPaths::findExecutable(QStringLiteral("ffmpeg"));
+        QTemporaryDir tools;
+        const FakeFFmpegOnPath fake(tools.path(),
+                                    "full='" + QFile::encodeName(full)
+                                        + "'\n"
+                                          "previous=\n"
+                                          "for argument in \"$@\"; do\n"
+                                          "  case \"$argument\" in\n"
+                                          "    \"$full\"/*) if [ \"$previous\" != -i ]; then\n"
+                                          "      echo 'av_interleaved_write_frame(): No space left on device' >&2\n"
+                                          "      exit 1\n"
+                                          "    fi ;;\n"
+                                          "  esac\n"
+                                          "  previous=$argument\n"
+                                          "done\n"
+                                          "exec '"
+                                        + QFile::encodeName(ffmpeg) + "' \"$@\"\n");
+        model.process(preview, false, true, false);
+        QTRY_VERIFY_WITH_TIMEOUT(!model.busy(), renderTimeout);
+        QCOMPARE(model.job().phase, JobPhase::failed);
+        const QString error = model.error().value_or(QString());
+        const QString holds = preview
+            ? QStringLiteral(", which holds the project \"%1\". It currently has ")
+            : QStringLiteral(", which holds the final output folder \"%1\". It currently has ");
+        QVERIFY2(error.startsWith(QStringLiteral("No space left while rendering on ")), qPrintable(error));
+        QVERIFY2(error.contains(holds.arg(messageValue(full))), qPrintable(error));
+        QVERIFY2(error.endsWith(preview ? QStringLiteral(" Free space on that disk, then retry.")
+                                        : QStringLiteral(" Free space on that disk, or choose a final output path on "
+                                                         "another disk, then retry.")),
+                 qPrintable(error));
+        QVERIFY2(!error.contains(QStringLiteral("short by")) && !error.contains(QStringLiteral("If you continue")),
+                 qPrintable(error));
     }
 };
 

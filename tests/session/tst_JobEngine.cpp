@@ -1,10 +1,12 @@
 #include "engine/disk/DiskSpaceCheck.h"
+#include "engine/disk/Volumes.h"
 #include "engine/process/ProcessFailure.h"
 #include "engine/process/ProcessRunner.h"
 #include "fixture/StudioHome.h"
 #include "model/CancellationError.h"
 #include "model/FileError.h"
 #include "model/FileOperations.h"
+#include "model/MessageValue.h"
 #include "model/ProjectStore.h"
 #include "model/StudioError.h"
 #include "services/HTTPTransport.h"
@@ -489,76 +491,125 @@ private Q_SLOTS:
     }
 
     // Every write that runs out of space gives the disk-full sentence: a tool's (FFmpeg reports
-    // it) and a file the program writes itself (a segment's key file, the project file).
+    // it, and the files it was writing) and a file the program writes itself (a segment's key
+    // file, the project file). The sentence names the disk of the write that failed, the final
+    // output folder's or the project's, its free space and what to do; the render's estimate only
+    // where it is of that disk and asks for more than it has: never a shortfall below nothing,
+    // never the advice given before an export.
     void diskFullFailureExplainsTheDisk_data()
     {
         QTest::addColumn<bool>("projectOpen");
+        QTest::addColumn<QString>("outputFolder"); // in the home
         QTest::addColumn<QString>("tool"); // empty: the program's own write failed with `output` as its reason
         QTest::addColumn<QString>("output");
-        QTest::addColumn<std::optional<DiskSpaceCheck>>("check");
-        QTest::addColumn<QString>("expected"); // "explained": the disk's sentence; "full": the plain one; else as is
+        QTest::addColumn<QString>("written"); // in the home; empty for none
+        QTest::addColumn<std::optional<DiskSpaceCheck>>("check"); // its disk path "/": that of the home
+        QTest::addColumn<QString>("expected"); // "output", "project": that folder's sentence; "full": the plain one
+        QTest::addColumn<bool>("estimated");
         const QString ffmpeg = QStringLiteral("FFmpeg library");
         const QString full = QStringLiteral("frame=  120\nav_interleaved_write_frame(): No Space Left On Device\n");
-        const DiskSpaceCheck withPath{40'000'000'000, 1'500'000'000, QStringLiteral("Scratch"),
-                                      QStringLiteral("/mnt/scratch")};
-        const DiskSpaceCheck withoutPath{40'000'000'000, 1'500'000'000, QStringLiteral("Scratch"), std::nullopt};
-        QTest::newRow("disk with a path") << true << ffmpeg << full << std::optional(withPath) << "explained";
-        QTest::newRow("disk without a path") << true << ffmpeg << full << std::optional(withoutPath) << "explained";
-        QTest::newRow("no estimate") << true << ffmpeg << full << std::optional<DiskSpaceCheck>() << "full";
-        QTest::newRow("no project open") << false << ffmpeg << full << std::optional(withPath) << "full";
+        const QString inOutput = QStringLiteral("Films/.KinoloomRender/J/chunk-2.partial.mp4");
+        const QString inProject = QStringLiteral("Trip/Cache/Render/Jobs/J/prepared.partial.mkv");
+        const std::optional<DiskSpaceCheck> none;
+        // Far more than any disk of a test has, and far less.
+        const DiskSpaceCheck large{40'000'000'000'000, 1'500'000'000, QStringLiteral("Scratch"), QStringLiteral("/")};
+        const DiskSpaceCheck small{1'000, 75'600'000'000, QStringLiteral("Scratch"), QStringLiteral("/")};
+        const DiskSpaceCheck elsewhere{40'000'000'000'000, 1'500'000'000, QStringLiteral("Scratch"),
+                                       QStringLiteral("/mnt/scratch")};
+        QTest::newRow("FFmpeg filled the output folder's disk")
+            << true << "Films" << ffmpeg << full << inOutput << none << "output" << false;
+        QTest::newRow("FFmpeg filled the project's disk")
+            << true << "Films" << ffmpeg << full << inProject << none << "project" << false;
+        QTest::newRow("an output folder inside the project")
+            << true << "Trip/Exports" << ffmpeg << full << QStringLiteral("Trip/Exports/.KinoloomRender/J/film.mp4")
+            << none << "output" << false;
+        QTest::newRow("the estimate of that disk, short")
+            << true << "Films" << ffmpeg << full << inOutput << std::optional(large) << "output" << true;
+        QTest::newRow("the estimate of that disk, which it has room for")
+            << true << "Films" << ffmpeg << full << inOutput << std::optional(small) << "output" << false;
+        QTest::newRow("the estimate of another disk")
+            << true << "Films" << ffmpeg << full << inProject << std::optional(elsewhere) << "project" << false;
         QTest::newRow("a tool over its quota")
-            << true << ffmpeg << QStringLiteral("write: Disk quota exceeded") << std::optional(withPath) << "explained";
-        QTest::newRow("another failure") << true << ffmpeg << QStringLiteral("Invalid data found")
-                                         << std::optional(withPath)
+            << true << "Films" << ffmpeg << QStringLiteral("write: Disk quota exceeded") << inOutput << none << "output"
+            << false;
+        QTest::newRow("a tool that names no file it wrote")
+            << true << "Films" << ffmpeg << full << QString() << std::optional(large) << "full" << false;
+        QTest::newRow("no project open") << false << "Films" << ffmpeg << full << inOutput << none << "full" << false;
+        QTest::newRow("another failure") << true << "Films" << ffmpeg << QStringLiteral("Invalid data found")
+                                         << inOutput << none
                                          << "FFmpeg could not finish processing this video. "
                                             "Check the source file and available disk "
-                                            "space, then try again.";
-        const QString keyFailure = QStringLiteral("Could not write “/films/.KinoloomRender/1/segment-0.key”: %1.");
-        QTest::newRow("a key file on a full disk")
-            << true << QString() << systemReason(ENOSPC) << std::optional(withPath) << "explained";
-        QTest::newRow("a key file over the quota")
-            << true << QString() << systemReason(EDQUOT) << std::optional(withPath) << "explained";
-        QTest::newRow("a key file, no estimate")
-            << true << QString() << systemReason(ENOSPC) << std::optional<DiskSpaceCheck>() << "full";
-        QTest::newRow("a key file not allowed") << true << QString() << systemReason(EACCES) << std::optional(withPath)
-                                                << keyFailure.arg(systemReason(EACCES));
+                                            "space, then try again."
+                                         << false;
+        QTest::newRow("a key file in the output folder on a full disk")
+            << true << "Films" << QString() << systemReason(ENOSPC)
+            << QStringLiteral("Films/.KinoloomRender/J/segment-0.key") << none << "output" << false;
+        QTest::newRow("the project file over the quota")
+            << true << "Films" << QString() << systemReason(EDQUOT) << QStringLiteral("Trip/Project.kinoloom.json")
+            << std::optional(large) << "project" << true;
+        QTest::newRow("a key file not allowed")
+            << true << "Films" << QString() << systemReason(EACCES)
+            << QStringLiteral("Films/.KinoloomRender/J/segment-0.key") << none << "key" << false;
     }
     void diskFullFailureExplainsTheDisk()
     {
         QFETCH(bool, projectOpen);
+        QFETCH(QString, outputFolder);
         QFETCH(QString, tool);
         QFETCH(QString, output);
+        QFETCH(QString, written);
         QFETCH(std::optional<DiskSpaceCheck>, check);
         QFETCH(QString, expected);
+        QFETCH(bool, estimated);
         StudioHome home;
         JobModel model(home.environment());
+        const QString films = home.path(outputFolder);
+        QVERIFY(QDir().mkpath(films));
+        const QString folder = home.createProject(QStringLiteral("Trip"));
         if (projectOpen) {
-            const QString folder = home.createProject(QStringLiteral("Trip"));
-            model.activate(ProjectStore::open(folder), folder);
+            StudioProject project = ProjectStore::open(folder);
+            project.settings.finalOutputPath = films + QStringLiteral("/Trip.mp4");
+            model.activate(project, folder);
         }
+        // The estimate's disk is the home's, where it says "/".
+        const std::optional<QString> mount = volumes::mountPointHolding(home.path(QString()),
+                                                                        volumes::mountPoints().value());
+        if (check && check->diskPath == QLatin1String("/"))
+            check->diskPath = mount;
         home.pipelines->diskSpace = check;
+        const QString file = written.isEmpty() ? QString() : home.path(written);
         const std::exception_ptr failure = tool.isEmpty()
-            ? std::make_exception_ptr(
-                FileError(QStringLiteral("write"), QStringLiteral("/films/.KinoloomRender/1/segment-0.key"), output))
-            : std::make_exception_ptr(ProcessFailure(tool, 1, output));
+            ? std::make_exception_ptr(FileError(QStringLiteral("write"), file, output))
+            : std::make_exception_ptr(
+                ProcessFailure(tool, 1, output, file.isEmpty() ? QStringList() : QStringList{file}));
         model.startGated(QStringLiteral("Rendering export"), nullptr, {},
                          [failure](const Job &) { std::rethrow_exception(failure); });
         QTRY_COMPARE(model.job().phase, JobPhase::failed);
-        if (expected == QLatin1String("explained")) {
-            expected = QStringLiteral("No space left while rendering on disk \"Scratch\"")
-                + (check->diskPath ? QStringLiteral(" (/mnt/scratch)") : QString())
-                + QStringLiteral(". It currently has ") + DiskSpaceCheck::formattedBytes(1'500'000'000)
-                + QStringLiteral(" free. ") + check->message()
-                + QStringLiteral(" Free space on the project or system temporary disk, then retry.");
+        if (expected == QLatin1String("output") || expected == QLatin1String("project")) {
+            const QString name = volumes::volumeName(file);
+            const QString disk = name.isEmpty() ? QStringLiteral("the disk mounted at %1").arg(*mount)
+                                                : QStringLiteral("disk \"%1\" (%2)").arg(name, *mount);
+            const bool toOutput = expected == QLatin1String("output");
+            expected = QStringLiteral("No space left while rendering on ") + disk
+                + (toOutput ? QStringLiteral(", which holds the final output folder \"%1\".").arg(messageValue(films))
+                            : QStringLiteral(", which holds the project \"%1\".").arg(messageValue(folder)))
+                + QStringLiteral(" It currently has … free.")
+                + (estimated ? QStringLiteral(" An export of this film may need about 40.00 TB on it.") : QString())
+                + (toOutput ? QStringLiteral(" Free space on that disk, or choose a final output path on another "
+                                             "disk, then retry.")
+                            : QStringLiteral(" Free space on that disk, then retry."));
         } else if (expected == QLatin1String("full")) {
             expected = QStringLiteral(
                 "There is not enough free disk space to finish this render. Free some space, then try again.");
+        } else if (expected == QLatin1String("key")) {
+            expected = QStringLiteral("Could not write “%1”: %2.").arg(file, systemReason(EACCES));
         }
         // Compared as text, so that a failure shows the message the user would have read. The
-        // system temporary disk's free space is read anew for each message, and tests running
-        // beside this one write to that disk meanwhile.
-        QCOMPARE(test::withSteadyTemporaryDisk(model.error().value_or(QStringLiteral("(no error)"))),
-                 test::withSteadyTemporaryDisk(expected));
+        // disk's free space is read when the message is made, and tests running beside this one
+        // write to that disk meanwhile.
+        static const QRegularExpression amount(QStringLiteral(R"((It currently has )\S+ \S+( free\.))"));
+        QString message = model.error().value_or(QStringLiteral("(no error)"));
+        QCOMPARE(message.replace(amount, QStringLiteral("\\1…\\2")), expected);
         // The log keeps what the failure itself said.
         const QString said = tool.isEmpty() ? describeFailure(failure)
                                             : ProcessFailure(tool, 1, output).diagnosticDescription();

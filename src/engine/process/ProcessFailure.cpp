@@ -13,10 +13,11 @@ QString toolName(const QString &executable)
 }
 } // namespace
 
-ProcessFailure::ProcessFailure(QString executable, int status, QString output)
+ProcessFailure::ProcessFailure(QString executable, int status, QString output, QStringList written)
     : m_executable(std::move(executable))
     , m_status(status)
     , m_output(std::move(output))
+    , m_written(std::move(written))
     , m_what(userMessage().toStdString())
 {
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <exception>
 #include <string>
@@ -12,12 +13,15 @@ namespace kinoloom {
 class ProcessFailure : public std::exception
 {
 public:
-    ProcessFailure(QString executable, int status, QString output);
+    // `written`: the files the run was writing, as far as its arguments tell (FFmpeg's outputs);
+    // a full disk is the disk of one of them.
+    ProcessFailure(QString executable, int status, QString output, QStringList written = {});
 
     // "FFmpeg library", "ffprobe library", or the path of a child process.
     const QString &executable() const noexcept { return m_executable; }
     int status() const noexcept { return m_status; }
     const QString &output() const noexcept { return m_output; }
+    const QStringList &written() const noexcept { return m_written; }
 
     QString userMessage() const;
     QString diagnosticDescription() const;
@@ -28,6 +32,7 @@ private:
     QString m_executable;
     int m_status;
     QString m_output;
+    QStringList m_written;
     std::string m_what;
 };
 

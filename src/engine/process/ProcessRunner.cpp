@@ -2,6 +2,7 @@
 
 #include "engine/process/ChildProcess.h"
 #include "engine/process/FFmpegEnvironment.h"
+#include "engine/process/FFmpegOutputFiles.h"
 #include "engine/process/ProcessFailure.h"
 #include "model/CancellationError.h"
 #include "model/FileError.h"
@@ -100,7 +101,7 @@ QString ProcessRunner::runFFmpeg(const QStringList &arguments, const LineHandler
     const Outcome outcome = execute(program, arguments, workingDirectory, false, 0, line, failure, m_ffmpegEnvironment);
     const QString output = text(outcome.output);
     if (outcome.status != 0)
-        throw ProcessFailure(QStringLiteral("FFmpeg library"), outcome.status, output);
+        throw ProcessFailure(QStringLiteral("FFmpeg library"), outcome.status, output, ffmpegOutputFiles(arguments));
     return output;
 }
 
