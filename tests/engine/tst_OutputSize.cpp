@@ -30,9 +30,10 @@ qint64 filmBytes(int width, int height, int fps, double lossless, double output)
     return Pipeline::estimatedRenderBytes(width, height, fps, lossless, output, 2 * 150000000, 1);
 }
 
+// The Short's own bytes: the disk's margin is counted once, with the film's.
 qint64 shortBytes(int fps, double length)
 {
-    return Pipeline::estimatedRenderBytes(1080, 1920, fps, length, length, 2 * 100000000, 1);
+    return Pipeline::estimatedRenderBytes(1080, 1920, fps, length, length, 2 * 100000000, 1) - margin;
 }
 
 } // namespace
@@ -306,6 +307,22 @@ void tst_OutputSize::diskSpaceCheck_data()
     plain.settings.exportResolution = ExportResolution::p1080;
     plain.assets = {main60};
     QTest::newRow("film without hooks") << plain << false << filmBytes(1920, 1080, 30, 60, 60);
+
+    // An FFV1 film is lossless as its intermediate: its chunks and the film are two lossless
+    // copies, where those take more than the delivery formats' 150 Mbit/s.
+    StudioProject lossless = plain;
+    lossless.settings.exportCodec = ExportCodec::ffv1;
+    QTest::newRow("FFV1 film") << lossless << false
+                               << filmBytes(1920, 1080, 30, 60, 0)
+            + Pipeline::estimatedRenderBytes(1920, 1080, 30, 60, 0, 0, 2) - margin;
+    StudioProject smallLossless = lossless;
+    smallLossless.assets = {clip(320, 180, false, 1, 60)};
+    smallLossless.settings.exportResolution = ExportResolution::source;
+    QTest::newRow("FFV1 film too small for its copies to take more")
+        << smallLossless << false << filmBytes(320, 180, 30, 60, 60);
+    StudioProject prores = plain;
+    prores.settings.exportCodec = ExportCodec::prores;
+    QTest::newRow("ProRes film") << prores << false << filmBytes(1920, 1080, 30, 60, 60);
 
     StudioProject hooked = plain;
     hooked.assets = {hook10, main60, hook10, hook10};

@@ -15,6 +15,8 @@ namespace kinoloom {
 namespace {
 
 constexpr double byteEstimateCap = 4611686018427387904.0; // 2^62
+// What a render leaves free on its disk for everything else, whatever its size.
+constexpr double fixedMargin = 2147483648.0; // 2^31
 
 qint64 saturatingAdd(qint64 a, qint64 b)
 {
@@ -31,7 +33,7 @@ qint64 Pipeline::estimatedRenderBytes(int width, int height, int fps, double dur
     const double intermediate = double(width) * double(height) * 6.0 * double(fps) * std::max(duration, 0.0) * 0.35
         * double(losslessCopies);
     const double encoded = std::max(outputDuration, 0.0) * double(bitrate) / 8.0;
-    const double bytes = intermediate + encoded + 2147483648.0;
+    const double bytes = intermediate + encoded + fixedMargin;
     // Also catches NaN, which compares false.
     if (!(bytes < byteEstimateCap))
         return qint64(byteEstimateCap);
@@ -100,9 +102,19 @@ std::optional<DiskSpaceCheck> Pipeline::diskSpaceCheck(const StudioProject &proj
     if (!preview && exportFrame.width() > 0 && keptAtFrame > double(frame.width()) * double(frame.height()))
         segments = QSize(exportFrame.width(), int(std::ceil(keptAtFrame / exportFrame.width())));
     // The encoded picture is on disk twice at the end: in its chunks, which the cache keeps, and
-    // in the film they are joined into.
+    // in the film they are joined into. 150 Mbit/s stands for a delivery format's picture (H.264 and
+    // HEVC at 45 or 60, ProRes 422 HQ at about 220 at 1080p). An FFV1 film is the intermediate's
+    // own format: its chunks and the film are two lossless copies at the film's frame where those
+    // take more. (A 9-second 640 × 360 FFV1 film wrote 464 MB at its peak, of which 150 Mbit/s and
+    // the intermediate count 468 MB; at 1080p they would count a third of what such a film writes.)
     qint64 required = estimatedRenderBytes(segments.width(), segments.height(), fps, losslessLength, outputLength,
                                            2 * 150000000, 1);
+    if (!preview && settings.selectedExportCodec() == ExportCodec::ffv1) {
+        const qint64 copies = estimatedRenderBytes(exportFrame.width(), exportFrame.height(), fps, outputLength, 0.0, 0,
+                                                   2);
+        const qint64 encoded = estimatedRenderBytes(0, 0, fps, 0.0, outputLength, 2 * 150000000, 1);
+        required = saturatingAdd(required, std::max<qint64>(copies - encoded, 0));
+    }
 
     if (!preview && settings.makeShort && !hooks.isEmpty()) {
         const double share = 59.0 / double(hooks.size());
@@ -113,8 +125,10 @@ std::optional<DiskSpaceCheck> Pipeline::diskSpaceCheck(const StudioProject &proj
                 length = std::min(length, 5.0);
             shortLength += length;
         }
-        required = saturatingAdd(required,
-                                 estimatedRenderBytes(1080, 1920, fps, shortLength, shortLength, 2 * 100000000, 1));
+        // The margin is the disk's, which the film's part has counted: the Short adds only its own
+        // bytes; counted again, a Short of a few seconds would ask for 2 GiB more.
+        const qint64 shortBytes = estimatedRenderBytes(1080, 1920, fps, shortLength, shortLength, 2 * 100000000, 1);
+        required = saturatingAdd(required, shortBytes - qint64(fixedMargin));
     }
 
     return DiskSpaceCheck{required, *available, diskName, diskPath};
