@@ -1,6 +1,7 @@
 #include "engine/pipeline/delivery/DeliveryNote.h"
 #include "engine/pipeline/jobs/RenderJob.h"
-#include "fixture/OpenProject.h"
+#include "fixture/Road.h"
+#include "fixture/TrashIn.h"
 #include "model/Fingerprint.h"
 #include "model/ProjectStore.h"
 #include "model/RenderResumeState.h"
@@ -19,92 +20,7 @@
 using namespace kinoloom;
 using namespace kinoloom::test;
 
-// The film road's logic on a pipeline that records its calls and renders in no time.
-namespace {
-
-QString write(const QString &path)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write("clip") == 4 ? path : QString();
-}
-
-struct Road
-{
-    // A project with two clips and a hook (real files: a render key reads them) and what a film
-    // needs.
-    Road()
-    {
-        open.home.pipelines->exportFolder = open.home.path(QStringLiteral("Exports"));
-        QList<MediaAsset> assets;
-        for (const QString &name : {QStringLiteral("a.mp4"), QStringLiteral("b.mp4")})
-            assets.append(MediaAsset::create(write(open.home.path(name)), name, 4, 320, 180, 30, true, false));
-        MediaAsset hook = assets.constLast();
-        hook.id = QUuid::createUuid();
-        hook.role = ClipRole::hook;
-        assets.append(hook);
-        open.setAssets(assets);
-        model().editProject([this](StudioProject &project) {
-            project.settings.title = QStringLiteral("Title");
-            project.settings.subtitle = QStringLiteral("Subtitle");
-            project.settings.finalOutputPath = open.home.path(QStringLiteral("Film.mp4"));
-        });
-    }
-
-    StudioModel &model() { return *open.model; }
-    PipelineScript &script() { return *open.home.pipelines; }
-    void setShort(bool on)
-    {
-        model().editProject([on](StudioProject &project) { project.settings.makeShort = on; });
-    }
-    bool ended() { return !model().busy(); }
-    QStringList kinds() const
-    {
-        QStringList kinds;
-        for (const ExportRecord &record : open.model->project().exports)
-            kinds.append(record.kind);
-        return kinds;
-    }
-
-    OpenProject open;
-};
-
-// Points HOME and XDG_DATA_HOME at `home` while it lives, so that the desktop's trash is one of
-// the test's own: "<home>/data/Trash".
-class TrashIn
-{
-public:
-    explicit TrashIn(const QString &home)
-    {
-        for (const char *name : {"HOME", "XDG_DATA_HOME"}) {
-            m_saved.append({name, qEnvironmentVariableIsSet(name), qgetenv(name)});
-            qputenv(name, QFile::encodeName(qstrcmp(name, "HOME") == 0 ? home : home + QStringLiteral("/data")));
-        }
-    }
-    ~TrashIn()
-    {
-        for (const Saved &saved : std::as_const(m_saved)) {
-            if (saved.set)
-                qputenv(saved.name, saved.value);
-            else
-                qunsetenv(saved.name);
-        }
-    }
-    TrashIn(const TrashIn &) = delete;
-    TrashIn &operator=(const TrashIn &) = delete;
-
-private:
-    struct Saved
-    {
-        const char *name;
-        bool set;
-        QByteArray value;
-    };
-    QList<Saved> m_saved;
-};
-
-} // namespace
-
+// The film road's logic on a pipeline that records its calls and renders in no time (Road).
 class tst_FilmRoad : public QObject
 {
     Q_OBJECT
@@ -758,8 +674,8 @@ private Q_SLOTS:
         Road road;
         StudioModel &model = road.model();
         const QString cache = road.open.folder + QStringLiteral("/Cache/Render");
-        const QString elsewhere = write(road.open.home.path(QStringLiteral("Elsewhere/prepared.mkv")));
-        QVERIFY(!write(cache + QStringLiteral("/Prepared/a.mkv")).isEmpty());
+        const QString elsewhere = writeClipFile(road.open.home.path(QStringLiteral("Elsewhere/prepared.mkv")));
+        QVERIFY(!writeClipFile(cache + QStringLiteral("/Prepared/a.mkv")).isEmpty());
         model.editProject([&cache, &elsewhere](StudioProject &project) {
             project.assets[0].preparedPath = cache + QStringLiteral("/Prepared/../Prepared/a.mkv");
             project.assets[0].preparationKey = QStringLiteral("k1");
