@@ -2,6 +2,7 @@
 #include "engine/pipeline/jobs/RenderJob.h"
 #include "fixture/Road.h"
 #include "fixture/TrashIn.h"
+#include "model/FileIdentity.h"
 #include "model/Fingerprint.h"
 #include "model/ProjectStore.h"
 #include "model/RenderResumeState.h"
@@ -245,7 +246,7 @@ private Q_SLOTS:
             note.fingerprint = Fingerprint::render(model.project(), false);
             note.record = ExportRecord::create(QStringLiteral("1080p movie"), output, 10);
             note.movie = root + QStringLiteral("/.KinoloomRender/job/film.mp4");
-            note.identity = DeliveryNote::identityOf(output);
+            note.identity = fileIdentity::of(output);
             note.write(root);
         }
         if (obstacle == QLatin1String("folder"))

@@ -1,7 +1,7 @@
 #include "engine/pipeline/chunks/JoinedFilms.h"
 
-#include "engine/pipeline/delivery/DeliveryNote.h"
 #include "model/FileError.h"
+#include "model/FileIdentity.h"
 #include "model/FileOperations.h"
 #include "model/Fingerprint.h"
 #include "model/json/Json.h"
@@ -23,7 +23,7 @@ struct Film
     QString path;
     QString identity;
 
-    bool untouched() const { return !identity.isEmpty() && DeliveryNote::identityOf(path) == identity; }
+    bool untouched() const { return fileIdentity::unchanged(path, identity); }
 
     static Film fromJson(const QJsonObject &o)
     {
@@ -59,8 +59,8 @@ QString key(const QStringList &arguments, const QStringList &chunks, const QStri
 {
     QStringList parts{QStringLiteral("joined film 1"), arguments.join(QLatin1Char(' '))};
     for (qsizetype i = 0; i < chunks.size(); ++i)
-        parts.append(chunkKeys.value(i) + QLatin1Char(' ') + DeliveryNote::identityOf(chunks.at(i)));
-    parts.append(DeliveryNote::identityOf(sound));
+        parts.append(chunkKeys.value(i) + QLatin1Char(' ') + fileIdentity::of(chunks.at(i)));
+    parts.append(fileIdentity::of(sound));
     return Fingerprint::data(parts.join(QLatin1Char('\n')).toUtf8());
 }
 
@@ -80,7 +80,7 @@ std::optional<QString> earlier(const QString &cacheRoot, const QString &key)
 
 void note(const QString &cacheRoot, const QString &key, const QString &film)
 {
-    QList<Film> films{{film, DeliveryNote::identityOf(film)}};
+    QList<Film> films{{film, fileIdentity::of(film)}};
     for (const Film &before : noted(cacheRoot, key)) {
         if (films.size() < filmsNoted && before.path != film && before.untouched())
             films.append(before);

@@ -7,7 +7,7 @@
 // that film is still where it went, untouched.
 //
 // What a join is made of: the chunks' keys and the files that held them, the sound's file, and
-// the join's arguments. A file counts by its identity (DeliveryNote::identityOf), so a chunk or
+// the join's arguments. A file counts by its identity (fileIdentity::of), so a chunk or
 // a sound made again, even to the same key, is another join: a damaged cache file that was
 // replaced does not come back through a film made from it. A film counts only while its identity
 // is the one it was delivered with: one the user edited, replaced or moved is never copied.

@@ -4,6 +4,7 @@
 #include "engine/pipeline/delivery/FinalOutput.h"
 #include "engine/pipeline/jobs/RenderJob.h"
 #include "model/FileError.h"
+#include "model/FileIdentity.h"
 #include "model/FileOperations.h"
 #include "model/StudioError.h"
 #include "model/json/Json.h"
@@ -70,7 +71,7 @@ ExportRecord deliver(const RenderPlan &plan, const QString &movie, const QString
         note.fingerprint = *fingerprint;
         note.record = record;
         note.movie = movie;
-        note.identity = DeliveryNote::identityOf(movie);
+        note.identity = fileIdentity::of(movie);
         note.thumbnails = thumbnails;
         note.write(plan.root);
     }

@@ -2,6 +2,7 @@
 
 #include "engine/pipeline/jobs/RenderJobLock.h"
 #include "model/FileError.h"
+#include "model/FileIdentity.h"
 #include "model/FileOperations.h"
 #include "model/json/Json.h"
 #include "model/json/JsonFile.h"
@@ -11,7 +12,6 @@
 #include <QFileInfo>
 
 #include <algorithm>
-#include <sys/stat.h>
 
 namespace kinoloom {
 
@@ -67,19 +67,6 @@ QString DeliveryNote::folder(const QString &root)
     return QDir(root).absoluteFilePath(QStringLiteral("Cache/Render/Deliveries"));
 }
 
-QString DeliveryNote::identityOf(const QString &path)
-{
-    struct stat attributes = {};
-    if (::stat(QFile::encodeName(path).constData(), &attributes) != 0 || !S_ISREG(attributes.st_mode))
-        return {};
-    return QStringLiteral("%1:%2:%3:%4.%5")
-        .arg(quint64(attributes.st_dev))
-        .arg(quint64(attributes.st_ino))
-        .arg(qint64(attributes.st_size))
-        .arg(qint64(attributes.st_mtim.tv_sec))
-        .arg(qint64(attributes.st_mtim.tv_nsec), 9, 10, QLatin1Char('0'));
-}
-
 void DeliveryNote::write(const QString &root) const
 {
     createFolderWithin(root, folder(root));
@@ -93,8 +80,9 @@ std::optional<ExportRecord> DeliveryNote::takeUp(const QString &root, const QStr
         if (note.owner != owner || note.fingerprint != fingerprint || recorded(records, note.record)
             || note.identity.isEmpty())
             continue;
-        const bool inPlace = identityOf(note.record.path) == note.identity;
-        const bool waiting = !inPlace && identityOf(note.movie) == note.identity && !present(note.record.path);
+        const bool inPlace = fileIdentity::unchanged(note.record.path, note.identity);
+        const bool waiting = !inPlace && fileIdentity::unchanged(note.movie, note.identity)
+            && !present(note.record.path);
         if (!inPlace && !waiting)
             continue;
         // The job folder it waits in stays while its files move out; it is of no use after.
@@ -122,16 +110,16 @@ bool DeliveryNote::deliveredAt(const QString &root, const QString &owner, const 
 {
     const QList<DeliveryNote> found = notes(root);
     return std::any_of(found.cbegin(), found.cend(), [&](const DeliveryNote &note) {
-        return note.owner == owner && note.fingerprint == fingerprint && !note.identity.isEmpty()
-            && QDir::cleanPath(note.record.path) == path && identityOf(path) == note.identity;
+        return note.owner == owner && note.fingerprint == fingerprint && QDir::cleanPath(note.record.path) == path
+            && fileIdentity::unchanged(path, note.identity);
     });
 }
 
 void DeliveryNote::prune(const QString &root, const QList<ExportRecord> &records)
 {
     for (const DeliveryNote &note : notes(root)) {
-        const bool somewhere = !note.identity.isEmpty()
-            && (identityOf(note.record.path) == note.identity || identityOf(note.movie) == note.identity);
+        const bool somewhere = fileIdentity::unchanged(note.record.path, note.identity)
+            || fileIdentity::unchanged(note.movie, note.identity);
         if (recorded(records, note.record) || !somewhere)
             QFile::remove(notePath(root, note.record));
     }

@@ -23,13 +23,11 @@ struct DeliveryNote
     QString fingerprint; // Fingerprint::render of the project it rendered
     ExportRecord record; // what the render returns, its paths where the files end up
     QString movie; // where the movie waits before it moves to the record's path
-    QString identity; // of the movie file (identityOf)
+    QString identity; // of the movie file (fileIdentity::of)
     QStringList thumbnails; // where each of the record's thumbnails waits, in the same order
 
     // "Cache/Render/Deliveries" of the project folder `root`.
     static QString folder(const QString &root);
-    // Device, inode, size and modification time of the file at `path`; empty when none is there.
-    static QString identityOf(const QString &path);
 
     // Writes this note, named after its record, atomically. Throws FileError.
     void write(const QString &root) const;
