@@ -1,7 +1,11 @@
 #include "model/ExportRecord.h"
 
+#include "model/FileIdentity.h"
+#include "model/MessageValue.h"
+#include "model/PathText.h"
 #include "model/json/Json.h"
 
+#include <QFileInfo>
 #include <QJsonArray>
 
 namespace kinoloom {
@@ -19,6 +23,24 @@ ExportRecord ExportRecord::create(const QString &kind, const QString &path, doub
     return record;
 }
 
+bool ExportRecord::stillDelivered() const
+{
+    return deliveredIdentity && fileIdentity::unchanged(path, *deliveredIdentity);
+}
+
+std::optional<QString> ExportRecord::fileProblem() const
+{
+    const QFileInfo file(path);
+    const QString name = messageValue(path::lastComponent(path));
+    if (!file.exists() && !file.isSymLink())
+        return QStringLiteral("“%1” is no longer where this export put it: it was moved, renamed or deleted.")
+            .arg(name);
+    if (deliveredIdentity && !stillDelivered())
+        return QStringLiteral("“%1” is no longer the file this export made: it was replaced or changed since.")
+            .arg(name);
+    return std::nullopt;
+}
+
 ExportRecord ExportRecord::fromJson(const QJsonObject &o)
 {
     ExportRecord r;
@@ -33,6 +55,7 @@ ExportRecord ExportRecord::fromJson(const QJsonObject &o)
     r.uploadSession = optionalString(o, QStringLiteral("uploadSession"));
     r.uploadFingerprint = optionalString(o, QStringLiteral("uploadFingerprint"));
     r.renderFingerprint = optionalString(o, QStringLiteral("renderFingerprint"));
+    r.deliveredIdentity = optionalString(o, QStringLiteral("deliveredIdentity"));
     return r;
 }
 
@@ -50,6 +73,7 @@ QJsonObject ExportRecord::toJson() const
     putOptionalString(o, QStringLiteral("uploadSession"), uploadSession);
     putOptionalString(o, QStringLiteral("uploadFingerprint"), uploadFingerprint);
     putOptionalString(o, QStringLiteral("renderFingerprint"), renderFingerprint);
+    putOptionalString(o, QStringLiteral("deliveredIdentity"), deliveredIdentity);
     return o;
 }
 

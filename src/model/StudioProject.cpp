@@ -4,6 +4,8 @@
 #include "model/StudioError.h"
 #include "model/json/Json.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QSet>
 
 #include <algorithm>
@@ -63,6 +65,24 @@ bool StudioProject::adoptPreparation(const MediaAsset &prepared)
     asset.preparedPath = prepared.preparedPath;
     asset.preparationKey = prepared.preparationKey;
     return true;
+}
+
+QList<QUuid> StudioProject::takeExport(const ExportRecord &record)
+{
+    const QString place = QDir::cleanPath(QFileInfo(record.path).absoluteFilePath());
+    QList<QUuid> displaced;
+    for (const ExportRecord &stored : std::as_const(exports)) {
+        if (stored.id != record.id && QDir::cleanPath(QFileInfo(stored.path).absoluteFilePath()) == place)
+            displaced.append(stored.id);
+    }
+    exports.removeIf([&displaced](const ExportRecord &stored) { return displaced.contains(stored.id); });
+    const auto same = std::find_if(exports.begin(), exports.end(),
+                                   [&record](const ExportRecord &stored) { return stored.id == record.id; });
+    if (same == exports.end())
+        exports.append(record);
+    else
+        *same = record;
+    return displaced;
 }
 
 void StudioProject::validate() const

@@ -49,6 +49,12 @@ struct StudioProject
     // the project no longer holds that asset.
     bool adoptPreparation(const MediaAsset &prepared);
 
+    // Keeps a render's record: in place of the record of the same id (a render taken up after an
+    // interruption comes back with the record it had), else appended. A record of another render
+    // delivered to the same path gives way to it, for the file there is this render's now.
+    // Returns the identifiers of the records that gave way.
+    QList<QUuid> takeExport(const ExportRecord &record);
+
     // Throws StudioError with the first failing check; never changes the project.
     void validate() const;
 

@@ -243,7 +243,7 @@ QCoro::Task<> AutomationOperations::automationJob(Job job, AutomationOptions opt
         auto render = [renderer, film, root, isShort] { return renderer->render(film, root, isShort, false); };
         const ExportRecord record = co_await job.engine(std::move(render));
         exports.append(record);
-        m_session.editProject([&record](StudioProject &open) { open.exports.append(record); });
+        m_session.editProject([&record](StudioProject &open) { open.takeExport(record); });
         m_session.setExportSelection(record.id);
         m_session.m_projects.writeForJob(root);
     }

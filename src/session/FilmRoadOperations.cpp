@@ -58,14 +58,15 @@ bool isPreview(const ExportRecord &record)
 }
 
 // The first record of the project that a render of `fingerprint` made, of the kind `fits` takes,
-// whose file is still there: that render is done and need not run again.
+// whose file is still the one it delivered: that render is done and need not run again. A file
+// that merely stands at its path (another one put there, the film edited, a link) is not it.
 std::optional<ExportRecord> finishedRender(const StudioProject &project, const std::optional<QString> &fingerprint,
                                            bool (*fits)(const ExportRecord &))
 {
     if (!fingerprint)
         return std::nullopt;
     for (const ExportRecord &record : project.exports) {
-        if (record.renderFingerprint == fingerprint && fits(record) && QFileInfo::exists(record.path))
+        if (record.renderFingerprint == fingerprint && fits(record) && record.stillDelivered())
             return record;
     }
     return std::nullopt;
@@ -314,18 +315,11 @@ QString FilmRoadOperations::replaceOutputMessage() const
 
 void FilmRoadOperations::storeExport(const ExportRecord &record)
 {
-    // A render taken up after an interruption may come back with the record it had.
-    const auto stored = std::find_if(m_session.project().exports.cbegin(), m_session.project().exports.cend(),
-                                     [&record](const ExportRecord &existing) { return existing.id == record.id; });
-    const qsizetype index = stored == m_session.project().exports.cend()
-        ? -1
-        : stored - m_session.project().exports.cbegin();
-    m_session.editProject([index, &record](StudioProject &project) {
-        if (index < 0)
-            project.exports.append(record);
-        else
-            project.exports[index] = record;
-    });
+    QList<QUuid> displaced;
+    m_session.editProject([&record, &displaced](StudioProject &project) { displaced = project.takeExport(record); });
+    // A row that gave way is not left selected: its file is this render's.
+    if (m_session.exportSelection() && displaced.contains(*m_session.exportSelection()))
+        m_session.setExportSelection(record.id);
 }
 
 void FilmRoadOperations::storePreparedClip(const MediaAsset &clip)

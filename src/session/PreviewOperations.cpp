@@ -47,11 +47,16 @@ void PreviewOperations::showPreviewSubject()
 {
     std::optional<QUrl> subject;
     bool image = false;
+    bool exportNamed = false;
     if (m_session.workspace() == Workspace::export_ || m_session.workspace() == Workspace::publish) {
-        if (const std::optional<ExportRecord> record = m_session.selectedExport())
+        const std::optional<ExportRecord> record = m_session.selectedExport();
+        exportNamed = record.has_value();
+        // A file that is gone, or is not the one the export made, does not play as the export:
+        // the stage says what became of it instead.
+        if (record && !record->fileProblem())
             subject = QUrl::fromLocalFile(record->path);
     }
-    if (!subject) {
+    if (!subject && !exportNamed) {
         const std::optional<MediaAsset> clip = m_session.asset();
         if (clip && !clip->missing()) {
             subject = QUrl::fromLocalFile(clip->path);

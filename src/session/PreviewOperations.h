@@ -47,8 +47,8 @@ public:
     void refreshPreviewGrade();
     // Shows what the window names, so that the preview and the inspector never disagree: on the
     // Export and Publish stages the selected export, elsewhere (and there without one) the
-    // selected clip; nothing when neither has a file. A preview that shows it already is left
-    // playing as it is.
+    // selected clip; nothing when neither has a file, or the export's file is not the one it
+    // made (ExportRecord::fileProblem). A preview that shows it already is left playing as it is.
     void showPreviewSubject();
 
 private:

@@ -54,6 +54,16 @@ QCoro::Task<> revokeQuietly(YouTubeService service, QString token)
 
 const QString clientImported = QStringLiteral("Client imported · connect account");
 
+// Why the export's file cannot go up as this export: it is gone, or it is not the file the render
+// made (the platform would get another film under this one's name); none when it may.
+std::optional<QString> fileRefusal(const ExportRecord &record)
+{
+    const std::optional<QString> problem = record.fileProblem();
+    if (!problem)
+        return std::nullopt;
+    return *problem + QStringLiteral(" Export the film again to upload it.");
+}
+
 } // namespace
 
 void PublishingOperations::importOAuthClient()
@@ -264,6 +274,10 @@ void PublishingOperations::reviewUpload()
     // Previews are never uploaded.
     if (!record || record->kind == QLatin1String("Preview") || m_session.busy())
         return;
+    if (const std::optional<QString> refusal = record->videoID ? std::nullopt : fileRefusal(*record)) {
+        m_session.setError(*refusal);
+        return;
+    }
     const PublishSettings settings = m_session.project().publish;
     m_session.start(
         QStringLiteral("Checking upload details"), {}, {}, false, {},
@@ -323,6 +337,9 @@ void PublishingOperations::confirmUpload()
 QCoro::Task<> PublishingOperations::uploadJob(Job job, ExportRecord record, PublishSettings settings,
                                               std::shared_ptr<AccessTokens> tokens, QString channelID, QString stage)
 {
+    // Checked again: the file may have gone or been replaced since the review.
+    if (const std::optional<QString> refusal = fileRefusal(record))
+        throw StudioError(*refusal);
     const YouTubeService service = youtube(job);
     YouTubeService::UploadCallbacks callbacks;
     callbacks.changed = [link = m_session.m_link](ExportRecord changedRecord) {

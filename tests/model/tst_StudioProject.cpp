@@ -255,6 +255,30 @@ private Q_SLOTS:
         QVERIFY_THROWS_EXCEPTION(JsonError, ExportRecord::fromJson(object));
     }
 
+    // A render's record takes the place of the record of the same id, and of any record of another
+    // render at its path, however spelled: one row a path, for the file there is the new render's.
+    void aRenderTakesOverItsPathsRow()
+    {
+        StudioProject project;
+        const ExportRecord film = ExportRecord::create("1080p movie", "/films/Film.mp4", 25);
+        const ExportRecord preview = ExportRecord::create("Preview", "/p/Exports/1/Preview.mp4", 5);
+        project.exports = {film, preview};
+
+        const ExportRecord next = ExportRecord::create("4K movie", "/films/cut/../Film.mp4", 30);
+        QCOMPARE(project.takeExport(next), QList<QUuid>{film.id});
+        QCOMPARE(project.exports, (QList<ExportRecord>{preview, next}));
+
+        // The same render again, taken up after an interruption, keeps its place.
+        ExportRecord again = next;
+        again.thumbnails = {"/films/Film-thumbnails/1.jpg"};
+        QCOMPARE(project.takeExport(again), QList<QUuid>{});
+        QCOMPARE(project.exports, (QList<ExportRecord>{preview, again}));
+
+        const ExportRecord elsewhere = ExportRecord::create("4K movie", "/films/Film 2.mp4", 30);
+        QCOMPARE(project.takeExport(elsewhere), QList<QUuid>{});
+        QCOMPARE(project.exports, (QList<ExportRecord>{preview, again, elsewhere}));
+    }
+
     void publishSettingsJson()
     {
         const QJsonObject object = PublishSettings().toJson();

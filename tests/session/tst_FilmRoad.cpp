@@ -600,6 +600,7 @@ private Q_SLOTS:
         QVERIFY(writeFile(output, "the film"));
         ExportRecord film = ExportRecord::create(QStringLiteral("4K movie"), output, 10);
         film.renderFingerprint = Fingerprint::render(model.project(), false);
+        film.deliveredIdentity = fileIdentity::of(output);
         model.editProject([&film](StudioProject &project) { project.exports.append(film); });
         if (!sameSettings)
             model.editProject([](StudioProject &project) { project.settings.title = QStringLiteral("Other"); });

@@ -1,6 +1,7 @@
 #include "fixture/PublishingFixture.h"
 #include "fixture/SessionHelper.h"
 #include "fixture/StudioHome.h"
+#include "model/FileIdentity.h"
 #include "model/ProjectStore.h"
 #include "model/StudioError.h"
 #include "model/settings/SoftwareSettingsStore.h"
@@ -136,40 +137,59 @@ private Q_SLOTS:
 
     void reviewChecksTheExport_data()
     {
-        QTest::addColumn<QString>("which"); // "none", "preview", "short", "uploaded"
+        QTest::addColumn<QString>("which"); // "none", "preview", "short", "uploaded", "short gone", "short replaced"
         QTest::addColumn<QString>("title");
+        QTest::addColumn<bool>("job"); // the review runs as a job
         QTest::addColumn<QString>("outcome"); // empty: nothing happens; "review"; or the failure
         const QString title = QStringLiteral("Walk in the city");
-        QTest::newRow("nothing selected") << QStringLiteral("none") << title << QString();
-        QTest::newRow("preview") << QStringLiteral("preview") << title << QString();
-        QTest::newRow("short") << QStringLiteral("short") << title << QStringLiteral("review");
-        QTest::newRow("already uploaded") << QStringLiteral("uploaded") << title
+        QTest::newRow("nothing selected") << QStringLiteral("none") << title << false << QString();
+        QTest::newRow("preview") << QStringLiteral("preview") << title << false << QString();
+        QTest::newRow("short") << QStringLiteral("short") << title << true << QStringLiteral("review");
+        QTest::newRow("already uploaded") << QStringLiteral("uploaded") << title << true
                                           << QStringLiteral("This export is already uploaded. Open its YouTube link.");
-        QTest::newRow("blank title") << QStringLiteral("short") << QStringLiteral("  ")
+        QTest::newRow("blank title") << QStringLiteral("short") << QStringLiteral("  ") << true
                                      << QStringLiteral("Enter a title: YouTube needs one of 1 to 100 characters.");
+        // Another film must not go up as this one, nor the platform be asked for a file that is not there.
+        QTest::newRow("its file gone") << QStringLiteral("short gone") << title << false
+                                       << QStringLiteral("“Walk-Short.mp4” is no longer where this export put it: it "
+                                                         "was moved, renamed or deleted. Export the film again to "
+                                                         "upload it.");
+        QTest::newRow("its file replaced") << QStringLiteral("short replaced") << title << false
+                                           << QStringLiteral("“Walk-Short.mp4” is no longer the file this export "
+                                                             "made: it was replaced or changed since. Export the film "
+                                                             "again to upload it.");
     }
     void reviewChecksTheExport()
     {
         QFETCH(QString, which);
         QFETCH(QString, title);
+        QFETCH(bool, job);
         QFETCH(QString, outcome);
         const auto model = openSession();
         model->editProject([&title](StudioProject &project) { project.publish.title = title; });
         ExportRecord chosen = which == QLatin1String("preview") ? m_preview : m_short;
-        if (which == QLatin1String("uploaded")) {
+        if (which == QLatin1String("uploaded"))
             chosen.videoID = QStringLiteral("vid-earlier");
-            model->editProject([&chosen](StudioProject &project) { project.exports[1] = chosen; });
+        if (which == QLatin1String("short replaced")) {
+            chosen.deliveredIdentity = fileIdentity::of(chosen.path);
+            const QString other = chosen.path + QStringLiteral(".other");
+            QVERIFY(writeFile(other, m_movie.left(1000)));
+            QVERIFY(QFile::remove(chosen.path) && QFile::rename(other, chosen.path));
         }
+        if (which == QLatin1String("short gone"))
+            QVERIFY(QFile::remove(chosen.path));
+        model->editProject([&chosen](StudioProject &project) { project.exports[1] = chosen; });
         model->setExportSelection(which == QLatin1String("none") ? std::nullopt : std::optional(chosen.id));
         QSignalSpy jobChanges(model.get(), &StudioModel::jobChanged);
         model->reviewUpload();
 
-        if (outcome.isEmpty()) {
+        if (!job) {
             // No job, now or at a later turn.
             QVERIFY(!jobChanges.wait(kinoloom::test::patience(50)));
             QVERIFY(jobChanges.isEmpty());
             QCOMPARE(model->job().phase, JobPhase::idle);
             QVERIFY(m_server->requests().isEmpty());
+            QCOMPARE(model->error(), outcome.isEmpty() ? std::nullopt : std::optional(outcome));
             return;
         }
         QCOMPARE(model->job().stage, QStringLiteral("Checking upload details"));
@@ -213,6 +233,31 @@ private Q_SLOTS:
         QVERIFY(jobChanges.isEmpty());
         QCOMPARE(model->job(), reviewed);
         QVERIFY(m_server->requestsTo(uploadPath).isEmpty());
+    }
+
+    // The file may go, or another take its place, while the review is open: the confirmed upload
+    // then sends nothing.
+    void aFileReplacedDuringTheReviewIsNotUploaded()
+    {
+        const auto model = openSession();
+        ExportRecord vertical = m_short;
+        vertical.deliveredIdentity = fileIdentity::of(vertical.path);
+        model->editProject([&vertical](StudioProject &project) { project.exports[1] = vertical; });
+        select(*model, vertical);
+        model->reviewUpload();
+        QTRY_VERIFY(model->showUploadReview());
+        QVERIFY(writeFile(vertical.path + QStringLiteral(".other"), m_movie.left(2000)));
+        QVERIFY(QFile::remove(vertical.path) && QFile::rename(vertical.path + QStringLiteral(".other"), vertical.path));
+
+        model->confirmUpload();
+        QTRY_VERIFY(!model->busy());
+        QCOMPARE(model->job().phase, JobPhase::failed);
+        QCOMPARE(model->error(),
+                 std::optional(QStringLiteral("“Walk-Short.mp4” is no longer the file this export "
+                                              "made: it was replaced or changed since. Export the "
+                                              "film again to upload it.")));
+        QVERIFY(m_server->requestsTo(uploadPath).isEmpty());
+        QCOMPARE(model->project().exports.at(1), vertical);
     }
 
     // The review's access token is a secret: nothing a view can reach through the session's

@@ -1,8 +1,10 @@
 #include "RecordingDesktop.h"
 #include "UiTestSupport.h"
 #include "fixture/StudioFixture.h"
+#include "model/FileIdentity.h"
 #include "model/OneLine.h"
 #include "support/MediaFixtures.h"
+#include "support/TestSupport.h"
 #include "ui/components/ClampedLabel.h"
 #include "ui/components/PlainToolTip.h"
 #include "ui/components/SymbolView.h"
@@ -195,6 +197,41 @@ private slots:
             auto *name = row->findChild<ClampedLabel *>(QStringLiteral("fileName"));
             QCOMPARE(name->text(), texts.at(index).fileName);
             QCOMPARE(name->toolTip(), plainToolTip(oneLine(paths.at(index))));
+        }
+    }
+
+    // A row whose file went, or is not the one its render made, says so under its file's name;
+    // one whose file is as it was says nothing more.
+    void aRowWhoseFileWentSaysSo()
+    {
+        QTemporaryDir folder;
+        const QString gone = folder.filePath(QStringLiteral("Gone.mp4"));
+        const QString replaced = folder.filePath(QStringLiteral("Replaced.mp4"));
+        QList<ExportRecord> exports;
+        for (const QString &path : {media().clip(), gone, replaced}) {
+            if (path != media().clip())
+                QVERIFY(test::writeFile(path, "the film"));
+            ExportRecord record = ExportRecord::create(QStringLiteral("1080p movie"), path, 25);
+            record.deliveredIdentity = fileIdentity::of(path);
+            exports.append(record);
+        }
+        QVERIFY(QFile::remove(gone));
+        QVERIFY(test::writeFile(replaced + QStringLiteral(".new"), "another film"));
+        QVERIFY(QFile::remove(replaced) && QFile::rename(replaced + QStringLiteral(".new"), replaced));
+        ListFixture fixture;
+        fixture.model->editProject([&exports](StudioProject &project) { project.exports = exports; });
+        fixture.makeView();
+
+        // Newest first.
+        const QList<std::optional<QString>> said{
+            QStringLiteral("“Replaced.mp4” is no longer the file this export made: it was replaced or changed since."),
+            QStringLiteral("“Gone.mp4” is no longer where this export put it: it was moved, renamed or deleted."),
+            std::nullopt};
+        for (int index = 0; index < 3; ++index) {
+            const auto *problem = fixture.row(index)->findChild<ClampedLabel *>(QStringLiteral("fileProblem"));
+            QCOMPARE(problem ? std::optional(problem->text()) : std::nullopt, said.at(index));
+            if (problem)
+                QVERIFY(fixture.shown(problem));
         }
     }
 

@@ -2,6 +2,7 @@
 #include "UiTestSupport.h"
 #include "fixture/OpenProject.h"
 #include "fixture/StudioFixture.h"
+#include "model/FileIdentity.h"
 #include "session/preview/PreviewPlayer.h"
 #include "support/MediaFixtures.h"
 #include "ui/preview/ClipRangeSelector.h"
@@ -260,6 +261,16 @@ private Q_SLOTS:
                                  << QStringLiteral("still.png");
         QTest::newRow("a file that is no picture") << QStringLiteral("junk") << int(PreviewPicture::Content::empty)
                                                    << PreviewPicture::emptyText() << QStringLiteral("junk.png");
+        // On the Publish stage, a render whose film is not there to play says what became of it.
+        QTest::newRow("an export whose file is gone")
+            << QStringLiteral("gone") << int(PreviewPicture::Content::unavailable)
+            << QStringLiteral("“Gone.mp4” is no longer where this export put it: it was moved, renamed or deleted.")
+            << QStringLiteral("Viewer");
+        QTest::newRow("an export whose file was replaced")
+            << QStringLiteral("replaced") << int(PreviewPicture::Content::unavailable)
+            << QStringLiteral("“Replaced.mp4” is no longer the file this export made: it was replaced or changed "
+                              "since.")
+            << QStringLiteral("Viewer");
     }
     void singlePictureStates()
     {
@@ -283,6 +294,18 @@ private Q_SLOTS:
             file.write("no picture");
             file.close();
             model.setPreview(QUrl::fromLocalFile(junk), true);
+        } else if (situation == QLatin1String("gone") || situation == QLatin1String("replaced")) {
+            const QString film = m_folder.filePath(situation == QLatin1String("gone") ? QStringLiteral("Gone.mp4")
+                                                                                      : QStringLiteral("Replaced.mp4"));
+            QVERIFY(QFile::copy(m_media->silentClip(), film));
+            ExportRecord record = ExportRecord::create(QStringLiteral("1080p movie"), film, MediaFixtures::duration);
+            record.deliveredIdentity = fileIdentity::of(film);
+            QVERIFY(QFile::remove(film));
+            if (situation == QLatin1String("replaced"))
+                QVERIFY(QFile::copy(m_media->clip(), film));
+            model.editProject([&record](StudioProject &project) { project.exports.append(record); });
+            model.setWorkspace(Workspace::publish);
+            model.setExportSelection(record.id);
         }
         PreviewStage stage(&model);
         stage.resize(800, 500);

@@ -291,6 +291,8 @@ private slots:
         fixture.openProject();
         fixture.addAsset(ClipRole::main);
         fixture.selectExport(QStringLiteral("Film"));
+        // A film that is there: one that is not is refused before any job.
+        QVERIFY(test::writeFile(model.selectedExport()->path, "the film"));
         model.editProject([](StudioProject &project) { project.publish.title = QStringLiteral("My film"); });
         model.setWorkspace(Workspace::publish);
         test::StudioFixture::settle();

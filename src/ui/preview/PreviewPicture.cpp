@@ -17,7 +17,9 @@ namespace kinoloom {
 namespace {
 
 // A centred column of `top` over a line of text, in white at `opacity`, on the black picture.
-QWidget *centredMessage(QWidget *top, const QString &text, double opacity, const QString &name, QWidget *parent)
+// `text` is where the line's label is handed back, for a message that changes.
+QWidget *centredMessage(QWidget *top, const QString &text, double opacity, const QString &name, QWidget *parent,
+                        QLabel **line = nullptr)
 {
     auto *message = new QWidget(parent);
     message->setObjectName(name);
@@ -33,6 +35,8 @@ QWidget *centredMessage(QWidget *top, const QString &text, double opacity, const
     label->setAlignment(Qt::AlignCenter);
     // A short window leaves the picture narrower than the sentence: wrap rather than cut it.
     label->setWordWrap(true);
+    if (line)
+        *line = label;
 
     auto *column = new QVBoxLayout(message);
     column->setSpacing(StudioStyle::regular);
@@ -60,20 +64,28 @@ PreviewPicture::PreviewPicture(QWidget *parent)
     progress->setFixedSize(140, 6);
     m_loading = centredMessage(progress, loadingText(), 0.7, QStringLiteral("previewLoading"), this);
 
+    auto *warning = new SymbolView(QStringLiteral("exclamationmark.triangle"), 40, SymbolWeight::light);
+    m_unavailable = centredMessage(warning, QString(), 0.7, QStringLiteral("previewUnavailable"), this,
+                                   &m_unavailableText);
+
     auto *symbol = new SymbolView(QStringLiteral("play.rectangle"), 40, SymbolWeight::light);
     m_empty = centredMessage(symbol, emptyText(), 0.6, QStringLiteral("previewEmpty"), this);
     showContent(nullptr, false, QString());
 }
 
-void PreviewPicture::showContent(PreviewPlayer *player, bool loading, const QString &stillPath)
+void PreviewPicture::showContent(PreviewPlayer *player, bool loading, const QString &stillPath,
+                                 const QString &unavailable)
 {
     m_content = player               ? Content::player
         : loading                    ? Content::loading
         : !still(stillPath).isNull() ? Content::still
+        : !unavailable.isEmpty()     ? Content::unavailable
                                      : Content::empty;
+    m_unavailableText->setText(unavailable);
     m_view->setPlayer(player);
     m_view->setVisible(m_content == Content::player);
     m_loading->setVisible(m_content == Content::loading);
+    m_unavailable->setVisible(m_content == Content::unavailable);
     m_empty->setVisible(m_content == Content::empty);
     update();
 }
@@ -98,6 +110,7 @@ QString PreviewPicture::message() const
 {
     switch (m_content) {
     case Content::loading: return loadingText();
+    case Content::unavailable: return m_unavailableText->text();
     case Content::empty: return emptyText();
     default: return {};
     }
@@ -107,6 +120,7 @@ void PreviewPicture::resizeEvent(QResizeEvent *)
 {
     m_view->setGeometry(rect());
     m_loading->setGeometry(rect());
+    m_unavailable->setGeometry(rect());
     m_empty->setGeometry(rect());
 }
 

@@ -13,19 +13,22 @@ class PreviewPlayer;
 class VideoView;
 
 // The preview's single picture on black with rounded corners: the player when there is one,
-// else the wait for a playback copy, else a still image, else the invitation to pick a clip.
+// else the wait for a playback copy, else a still image, else what became of an export's file
+// when it cannot be played as the export, else the invitation to pick a clip.
 class PreviewPicture : public QWidget
 {
     Q_OBJECT
 
 public:
-    enum class Content { player, loading, still, empty };
+    enum class Content { player, loading, still, unavailable, empty };
 
     explicit PreviewPicture(QWidget *parent = nullptr);
 
-    // The image at `stillPath` is drawn when there is no player and nothing loads; a path that
-    // is empty or holds no image shows the empty state.
-    void showContent(PreviewPlayer *player, bool loading, const QString &stillPath);
+    // The image at `stillPath` is drawn when there is no player and nothing loads; else the
+    // sentence `unavailable`, when there is one; else, for a path that is empty or holds no
+    // image, the empty state.
+    void showContent(PreviewPlayer *player, bool loading, const QString &stillPath,
+                     const QString &unavailable = QString());
 
     Content content() const { return m_content; }
     VideoView *view() const { return m_view; }
@@ -51,6 +54,8 @@ private:
     qint64 m_stillSize = -1;
     VideoView *m_view;
     QWidget *m_loading;
+    QWidget *m_unavailable;
+    QLabel *m_unavailableText;
     QWidget *m_empty;
 };
 

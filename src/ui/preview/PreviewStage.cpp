@@ -45,7 +45,8 @@ PreviewStage::PreviewStage(StudioModel *model, QWidget *parent)
     m_prepareSpacer->setFocusPolicy(Qt::NoFocus);
     if (model)
         m_refresh->follow(model, &StudioModel::workspaceChanged, &StudioModel::selectionChanged,
-                          &StudioModel::projectChanged, &StudioModel::playerChanged, &StudioModel::previewURLChanged,
+                          &StudioModel::exportSelectionChanged, &StudioModel::projectChanged,
+                          &StudioModel::playerChanged, &StudioModel::previewURLChanged,
                           &StudioModel::previewLoadingChanged);
     m_refresh->runNow();
 }
@@ -129,7 +130,7 @@ void PreviewStage::refresh()
         m_originalPanel->setPlayer(nullptr);
         m_effectPanel->setPlayer(nullptr);
         const bool loading = m_model && m_model->previewLoading();
-        m_picture->showContent(player, loading, url ? url->toLocalFile() : QString());
+        m_picture->showContent(player, loading, url ? url->toLocalFile() : QString(), unavailableExport());
     }
 
     const bool prepare = m_model && m_model->workspace() == Workspace::prepare;
@@ -143,6 +144,14 @@ void PreviewStage::refresh()
 
     m_analysis->setAsset(edit && asset && !asset->isImage && sourceShown ? asset : std::nullopt);
     relayout();
+}
+
+QString PreviewStage::unavailableExport() const
+{
+    if (!m_model || (m_model->workspace() != Workspace::export_ && m_model->workspace() != Workspace::publish))
+        return {};
+    const std::optional<ExportRecord> record = m_model->selectedExport();
+    return record ? record->fileProblem().value_or(QString()) : QString();
 }
 
 void PreviewStage::resizeEvent(QResizeEvent *)

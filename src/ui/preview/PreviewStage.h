@@ -63,6 +63,9 @@ private:
 
     Moment moment() const;
     void refresh();
+    // On the Export and Publish stages, what became of the selected export's file when it cannot
+    // play as the export; empty otherwise.
+    QString unavailableExport() const;
     void updateOriginalPlayer();
     void relayout();
     bool comparisonPossible() const;

@@ -77,6 +77,16 @@ ExportRow::ExportRow(const ExportRecord &record, const ExportRowText &text, int 
     m_fileName->setToolTip(plainToolTip(oneLine(record.path)));
     m_fileName->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     grid->addWidget(m_fileName, 1, 1, 1, -1);
+
+    if (const std::optional<QString> problem = record.fileProblem()) {
+        m_fileProblem = new ClampedLabel(*problem, this);
+        m_fileProblem->setObjectName(QStringLiteral("fileProblem"));
+        m_fileProblem->setFont(StudioStyle::body());
+        m_fileProblem->setMaxLines(2);
+        m_fileProblem->setToolTip(plainToolTip(*problem));
+        m_fileProblem->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        grid->addWidget(m_fileProblem, 2, 1, 1, -1);
+    }
 }
 
 void ExportRow::setSelected(bool selected)
@@ -89,6 +99,8 @@ void ExportRow::setSelected(bool selected)
                                                           : QPalette::WindowText);
     }
     m_fileName->setForegroundRole(selected ? QPalette::HighlightedText : QPalette::WindowText);
+    if (m_fileProblem)
+        m_fileProblem->setForegroundRole(selected ? QPalette::HighlightedText : QPalette::WindowText);
 }
 
 int ExportRow::kindColumnWidth(const QStringList &kinds)

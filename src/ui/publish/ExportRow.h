@@ -11,7 +11,8 @@ namespace kinoloom {
 class ClampedLabel;
 
 // One render in the export list: its symbol (a phone for a Short, film otherwise), kind, date and
-// time, file name, duration and, once it is on the platform, the cloud mark.
+// time, file name, duration and, once it is on the platform, the cloud mark; under them, when its
+// file is gone or is not the one the render made, what became of it (ExportRecord::fileProblem).
 class ExportRow : public QWidget
 {
     Q_OBJECT
@@ -34,6 +35,7 @@ public:
 private:
     QWidget *m_created;
     ClampedLabel *m_fileName;
+    ClampedLabel *m_fileProblem = nullptr;
 };
 
 } // namespace kinoloom

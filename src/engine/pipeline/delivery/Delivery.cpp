@@ -62,7 +62,9 @@ ExportRecord deliver(const RenderPlan &plan, const QString &movie, const QString
     QStringList delivered;
     for (const QString &thumbnail : thumbnails)
         delivered.append(QDir(folder).filePath(QFileInfo(thumbnail).fileName()));
-    const ExportRecord record = ExportRecord::create(kind(plan), moviePath, plan.timeline.total(), delivered);
+    ExportRecord record = ExportRecord::create(kind(plan), moviePath, plan.timeline.total(), delivered);
+    // The move keeps it: what stands at the path later is this film only while it is unchanged.
+    record.deliveredIdentity = fileIdentity::of(movie);
 
     // Before anything moves: from here a resume finds what this render delivered.
     if (fingerprint) {
@@ -71,7 +73,7 @@ ExportRecord deliver(const RenderPlan &plan, const QString &movie, const QString
         note.fingerprint = *fingerprint;
         note.record = record;
         note.movie = movie;
-        note.identity = fileIdentity::of(movie);
+        note.identity = *record.deliveredIdentity;
         note.thumbnails = thumbnails;
         note.write(plan.root);
     }
@@ -83,6 +85,8 @@ ExportRecord deliver(const RenderPlan &plan, const QString &movie, const QString
     }
     // The movie goes last: once it stands at its final path the render is complete.
     moveFile(movie, moviePath);
+    // As it stands there: a move that had to copy (another file system) made another file.
+    record.deliveredIdentity = fileIdentity::of(moviePath);
     progress(1.0);
     return record;
 }
