@@ -67,6 +67,20 @@ bool StudioProject::adoptPreparation(const MediaAsset &prepared)
     return true;
 }
 
+QStringList StudioProject::separateSharedAssetIDs()
+{
+    QStringList renamed;
+    QSet<QUuid> seen;
+    for (MediaAsset &asset : assets) {
+        if (seen.contains(asset.id)) {
+            asset.id = QUuid::createUuid();
+            renamed.append(asset.name);
+        }
+        seen.insert(asset.id);
+    }
+    return renamed;
+}
+
 QList<QUuid> StudioProject::takeExport(const ExportRecord &record)
 {
     const QString place = QDir::cleanPath(QFileInfo(record.path).absoluteFilePath());

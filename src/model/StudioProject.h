@@ -49,6 +49,11 @@ struct StudioProject
     // the project no longer holds that asset.
     bool adoptPreparation(const MediaAsset &prepared);
 
+    // Gives each asset whose identifier an earlier asset already has a new one of its own (a
+    // hand-edited or damaged file may hold two alike); the earlier keeps it, and with it whatever
+    // names it. Returns the names of the assets that took a new one, in stored order.
+    QStringList separateSharedAssetIDs();
+
     // Keeps a render's record: in place of the record of the same id (a render taken up after an
     // interruption comes back with the record it had), else appended. A record of another render
     // delivered to the same path gives way to it, for the file there is this render's now.

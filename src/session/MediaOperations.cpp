@@ -245,10 +245,11 @@ void MediaOperations::removeSelectedClip()
 {
     if (m_session.busy() || !m_session.selection())
         return;
-    const QUuid id = *m_session.selection();
-    m_session.editProject([&id](StudioProject &project) {
-        project.assets.removeIf([&id](const MediaAsset &asset) { return asset.id == id; });
-    });
+    // The one clip chosen, as every operation finds it by its identifier: the first that has it.
+    const qsizetype index = m_session.project().assetIndex(*m_session.selection());
+    if (index < 0)
+        return;
+    m_session.editProject([index](StudioProject &project) { project.assets.removeAt(index); });
     m_session.selectAsset(m_session.project().assets.isEmpty()
                               ? std::nullopt
                               : std::optional(m_session.project().assets.constFirst().id));

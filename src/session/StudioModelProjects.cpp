@@ -1,7 +1,9 @@
 #include "session/StudioModel.h"
 
 #include "model/CancellationError.h"
+#include "model/EnglishList.h"
 #include "model/FileOperations.h"
+#include "model/MessageValue.h"
 #include "model/OneLine.h"
 #include "model/ProjectSpecifics.h"
 #include "model/ProjectStore.h"
@@ -54,6 +56,23 @@ void requireNewProjectFolder(const QString &folder)
         throw StudioError(refusal);
 }
 
+// Gives each clip of `project` that shares its identifier with an earlier one its own, and says so
+// for the file `fileName`; empty when every clip had its own.
+QString separateSharedClipIDs(StudioProject &project, const QString &fileName)
+{
+    QStringList names;
+    for (const QString &name : project.separateSharedAssetIDs())
+        names.append(QStringLiteral("“%1”").arg(messageValue(name)));
+    if (names.isEmpty())
+        return {};
+    const QString sentence = names.size() == 1
+        ? QStringLiteral("%1 in “%2” had the identifier of an earlier clip and now has its own, so that changing or "
+                         "removing either clip leaves the other as it is.")
+        : QStringLiteral("%1 in “%2” had the identifiers of earlier clips and now each have their own, so that "
+                         "changing or removing one clip leaves the others as they are.");
+    return sentence.arg(englishList(names), messageValue(fileName));
+}
+
 } // namespace
 
 void StudioModel::chooseProject(bool create)
@@ -102,7 +121,8 @@ void StudioModel::activate(const StudioProject &project, const QString &folder)
     StudioProject opened = project;
     // Its own settings count only where no application-wide ones replace them.
     const QStringList clamped = outOfRange::clamp(opened, !m_settings.hasSoftwareSettings);
-    QStringList notices{outOfRange::notice(ProjectStore::filename, clamped),
+    const QString separated = separateSharedClipIDs(opened, ProjectStore::filename);
+    QStringList notices{separated, outOfRange::notice(ProjectStore::filename, clamped),
                         outOfRange::fitSelections(opened, ProjectStore::filename),
                         outOfRange::impossibleClipsNotice(opened)};
     notices.removeAll(QString());

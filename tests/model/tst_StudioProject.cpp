@@ -5,6 +5,7 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QSet>
 #include <QTest>
 
 #include <functional>
@@ -277,6 +278,39 @@ private Q_SLOTS:
         const ExportRecord elsewhere = ExportRecord::create("4K movie", "/films/Film 2.mp4", 30);
         QCOMPARE(project.takeExport(elsewhere), QList<QUuid>{});
         QCOMPARE(project.exports, (QList<ExportRecord>{preview, again, elsewhere}));
+    }
+
+    // Of clips that share an identifier the first keeps it; each later one takes one of its own
+    // and keeps everything else it had.
+    void sharedAssetIDsAreSeparated()
+    {
+        const MediaAsset a = asset("a.mp4");
+        MediaAsset b = asset("b.mp4", ClipRole::hook);
+        b.id = a.id;
+        b.grade = ClipGrade();
+        const MediaAsset c = asset("c.mp4");
+        MediaAsset d = asset("d.mp4", ClipRole::outro);
+        d.id = a.id;
+        StudioProject project;
+        project.assets = {a, b, c, d};
+
+        QCOMPARE(project.separateSharedAssetIDs(), (QStringList{"b.mp4", "d.mp4"}));
+        QCOMPARE(project.assets.at(0), a);
+        QCOMPARE(project.assets.at(2), c);
+        QSet<QUuid> ids;
+        for (const MediaAsset &clip : project.assets)
+            ids.insert(clip.id);
+        QCOMPARE(ids.size(), 4);
+        for (const MediaAsset &clip : {b, d}) {
+            MediaAsset separated = project.assets.at(clip.name == "b.mp4" ? 1 : 3);
+            separated.id = clip.id;
+            QCOMPARE(separated, clip);
+        }
+        project.validate();
+
+        const StudioProject separated = project;
+        QCOMPARE(project.separateSharedAssetIDs(), QStringList());
+        QCOMPARE(project, separated);
     }
 
     void publishSettingsJson()

@@ -773,6 +773,59 @@ private Q_SLOTS:
         QCOMPARE(model.error(), std::nullopt);
         QCOMPARE(ProjectStore::open(folder).resumeState, std::nullopt);
     }
+
+    // A project file in which two clips share an identifier (edited by hand, or damaged) opens
+    // with the later one given its own and a sentence that names it; removing either clip then
+    // leaves the other, in the session and in the file.
+    void clipsSharingAnIdentifierAreSeparatedOnOpening_data()
+    {
+        QTest::addColumn<int>("removed");
+        QTest::newRow("the first removed") << 0;
+        QTest::newRow("the later removed") << 1;
+    }
+    void clipsSharingAnIdentifierAreSeparatedOnOpening()
+    {
+        QFETCH(int, removed);
+        StudioHome home;
+        const QString folder = home.createProject(QStringLiteral("Harbour"));
+        QVERIFY(writeFile(home.path(QStringLiteral("boat.mp4")), "a movie"));
+        QVERIFY(writeFile(home.path(QStringLiteral("quay.mp4")), "another movie"));
+        const MediaAsset boat = clip(home.path(QStringLiteral("boat.mp4")), ClipRole::main);
+        MediaAsset quay = clip(home.path(QStringLiteral("quay.mp4")), ClipRole::hook);
+        quay.id = boat.id;
+        quay.clipStart = 1;
+        setAssets(folder, {boat, quay});
+
+        StudioModel model(home.environment());
+        QCOMPARE(activation(model, folder), QString());
+        QCOMPARE(model.error(),
+                 std::optional(
+                     QStringLiteral("“quay.mp4” in “Project.kinoloom.json” had the identifier of an earlier clip and "
+                                    "now has its own, so that changing or removing either clip leaves the other as "
+                                    "it is.")));
+        const QList<MediaAsset> opened = model.project().assets;
+        QCOMPARE(opened.size(), 2);
+        QCOMPARE(opened.at(0), boat);
+        QVERIFY(opened.at(1).id != boat.id);
+        MediaAsset separated = opened.at(1);
+        separated.id = boat.id;
+        QCOMPARE(separated, quay);
+
+        model.setError(std::nullopt);
+        model.selectAsset(opened.at(removed).id);
+        model.removeSelectedClip();
+        const QList<MediaAsset> left{opened.at(1 - removed)};
+        QCOMPARE(model.project().assets, left);
+        QCOMPARE(ProjectStore::open(folder).assets, left);
+        QCOMPARE(model.error(), std::nullopt);
+
+        // The removal itself takes one clip, the one every operation finds by the identifier,
+        // even where two still share it.
+        model.editProject([&boat, &quay](StudioProject &project) { project.assets = {boat, quay}; });
+        model.selectAsset(boat.id);
+        model.removeSelectedClip();
+        QCOMPARE(model.project().assets, QList<MediaAsset>{quay});
+    }
 };
 
 QTEST_MAIN(tst_ProjectActivation)
