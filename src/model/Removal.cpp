@@ -92,13 +92,13 @@ std::vector<std::string> namesIn(int fd, const QString &path)
     return names;
 }
 
-void removeAt(int parent, const std::string &name, const QString &path);
+void removeAt(int parent, const std::string &name, const QString &path, const BeforeDescent &beforeDescent);
 
 using Ours = std::function<bool(const QString &name, EntryKind kind)>;
 
 // Removes the entries of the folder open as `fd` (taken over) that `ours` takes, or all of them
 // without it, entry by entry; every entry is tried, the first failure is thrown.
-void removeEntriesOf(int fd, const QString &path, const Ours *ours)
+void removeEntriesOf(int fd, const QString &path, const Ours *ours, const BeforeDescent &beforeDescent)
 {
     const Descriptor folder(fd);
     // Read through a second descriptor: closedir closes the one it was given.
@@ -115,7 +115,7 @@ void removeEntriesOf(int fd, const QString &path, const Ours *ours)
             }
         }
         try {
-            removeAt(folder.get(), name, childPath(path, name));
+            removeAt(folder.get(), name, childPath(path, name), beforeDescent);
         } catch (...) {
             if (!failure)
                 failure = std::current_exception();
@@ -127,7 +127,7 @@ void removeEntriesOf(int fd, const QString &path, const Ours *ours)
 
 // Removes the entry `name` of the folder open as `parent`: a file or a link by unlinking it, a
 // folder by emptying it through a descriptor of its own first.
-void removeAt(int parent, const std::string &name, const QString &path)
+void removeAt(int parent, const std::string &name, const QString &path, const BeforeDescent &beforeDescent)
 {
     for (int attempt = 0; attempt < 3; ++attempt) {
         if (::unlinkat(parent, name.c_str(), 0) == 0 || errno == ENOENT)
@@ -135,6 +135,8 @@ void removeAt(int parent, const std::string &name, const QString &path)
         // Linux says EISDIR for a folder, POSIX allows EPERM.
         if (errno != EISDIR && errno != EPERM)
             throw FileError(QStringLiteral("remove"), path, systemReason());
+        if (beforeDescent)
+            beforeDescent(path);
         const int fd = openFolderAt(parent, name.c_str());
         if (fd < 0) {
             if (errno == ENOENT)
@@ -144,7 +146,7 @@ void removeAt(int parent, const std::string &name, const QString &path)
                 continue;
             throw FileError(QStringLiteral("remove"), path, systemReason());
         }
-        removeEntriesOf(fd, path, nullptr);
+        removeEntriesOf(fd, path, nullptr, beforeDescent);
         if (::unlinkat(parent, name.c_str(), AT_REMOVEDIR) == 0 || errno == ENOENT)
             return;
         // Something was put into it meanwhile: emptied again.
@@ -174,7 +176,7 @@ EntryKind entryKind(const QString &path)
     return kindOf(attributes);
 }
 
-void removeEntry(const QString &path)
+void removeEntry(const QString &path, const BeforeDescent &beforeDescent)
 {
     const std::optional<std::pair<QString, std::string>> place = placeOf(path);
     if (!place)
@@ -189,7 +191,7 @@ void removeEntry(const QString &path)
         throw FileError(QStringLiteral("remove"), path, systemReason());
     }
     const Descriptor parent(fd);
-    removeAt(parent.get(), place->second, path);
+    removeAt(parent.get(), place->second, path, beforeDescent);
 }
 
 void removeOwnEntries(const QString &folder, const std::function<bool(const QString &name, EntryKind kind)> &ours,
@@ -205,7 +207,7 @@ void removeOwnEntries(const QString &folder, const std::function<bool(const QStr
             return;
         throw FileError(QStringLiteral("read the folder"), folder, systemReason());
     }
-    removeEntriesOf(fd, folder, &ours);
+    removeEntriesOf(fd, folder, &ours, {});
 }
 
 void removeEmptyFolder(const QString &path)

@@ -22,9 +22,14 @@ enum class EntryKind { none, file, folder, link, other };
 // when nothing does or it cannot be read.
 EntryKind entryKind(const QString &path);
 
+// Told the path of each folder a removal is about to open to empty it, between finding that the
+// entry is a folder and opening it: whatever takes the folder's place meanwhile (a link) is
+// removed as itself, never entered. Tests change the entry there.
+using BeforeDescent = std::function<void(const QString &folder)>;
+
 // Removes `path`: a file or a link itself, or a folder with everything in it. Nothing there is
 // fine. Throws FileError with the system's reason, naming what could not be removed.
-void removeEntry(const QString &path);
+void removeEntry(const QString &path, const BeforeDescent &beforeDescent = {});
 
 // Whether `folder` itself is followed when it is a link: taken as the place the user chose for
 // the folder's content, or passed over (a folder that only the program makes).

@@ -1,3 +1,4 @@
+#include "model/FileError.h"
 #include "model/Removal.h"
 #include "support/FileTree.h"
 #include "support/TestSupport.h"
@@ -40,18 +41,26 @@ private slots:
     {
         QTest::addColumn<QString>("target"); // what the links point to: "folder", "file", "nothing"
         QTest::addColumn<bool>("atTheTop"); // the entry removed is the link itself, not a folder holding it
+        // The link takes a folder's place between two steps of the removal: once it was found to
+        // be a folder, before it is opened to be emptied.
+        QTest::addColumn<bool>("swapped");
         for (const char *target : {"folder", "file", "nothing"}) {
             const char *link = qstrcmp(target, "folder") == 0 ? "a link to a folder"
                 : qstrcmp(target, "file") == 0                ? "a link to a file"
                                                               : "a dangling link";
-            QTest::addRow("%s, removed itself", link) << QString::fromLatin1(target) << true;
-            QTest::addRow("%s, in a folder removed", link) << QString::fromLatin1(target) << false;
+            for (const bool swapped : {false, true}) {
+                const char *when = swapped ? ", swapped in while it is removed" : "";
+                QTest::addRow("%s, removed itself%s", link, when) << QString::fromLatin1(target) << true << swapped;
+                QTest::addRow("%s, in a folder removed%s", link, when)
+                    << QString::fromLatin1(target) << false << swapped;
+            }
         }
     }
     void aRemovalNeverFollowsALink()
     {
         QFETCH(QString, target);
         QFETCH(bool, atTheTop);
+        QFETCH(bool, swapped);
         QTemporaryDir dir;
         const QString others = othersFolder(dir);
         const QString pointed = target == QLatin1String("folder") ? others
@@ -61,14 +70,33 @@ private slots:
 
         const QString removed = dir.filePath(QStringLiteral("Cache/Render/Jobs/x"));
         const QString planted = atTheTop ? removed : removed + QStringLiteral("/deeper/x");
-        QVERIFY(link(pointed, planted));
         if (!atTheTop)
             QVERIFY(test::writeFile(removed + QStringLiteral("/motion.trf"), "work"));
-        removeEntry(removed);
+        BeforeDescent swap;
+        if (swapped) {
+            // A folder of the program's own until the removal has looked at it.
+            QVERIFY(test::writeFile(planted + QStringLiteral("/prepared.mkv"), "a clip"));
+            swap = [&, done = false](const QString &folder) mutable {
+                if (done || folder != planted)
+                    return;
+                done = true;
+                QVERIFY(QDir().rename(planted, dir.filePath(QStringLiteral("moved away"))));
+                QVERIFY(link(pointed, planted));
+            };
+        } else {
+            QVERIFY(link(pointed, planted));
+        }
+        try {
+            removeEntry(removed, swap);
+        } catch (const FileError &error) {
+            QFAIL(qPrintable(error.message()));
+        }
 
         QCOMPARE(entryKind(removed), EntryKind::none);
         QVERIFY(QFileInfo(dir.filePath(QStringLiteral("Cache/Render/Jobs"))).isDir());
         QCOMPARE(test::treeChanges(before, test::fileTree(others), true), QStringList());
+        if (swapped)
+            QVERIFY(QFileInfo::exists(dir.filePath(QStringLiteral("moved away/prepared.mkv"))));
         removeEntry(removed); // nothing there: fine
     }
 
