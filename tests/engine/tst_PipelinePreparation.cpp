@@ -417,7 +417,8 @@ void tst_PipelinePreparation::cancelledRunnerStopsAtTheFirstClip()
 // Gyroflow's whole movie): gigabytes that nothing will use. The next preparation removes them from
 // every job folder that no running preparation holds, before it starts; the rest (a LUT's copy, a
 // motion analysis) stays for inspection until a preparation has readied every clip, as the resume
-// of an interrupted one does. A folder that a running preparation holds stays.
+// of an interrupted one does. A folder that a running preparation holds stays, and so does one
+// without a lock file, which nothing proves a preparation's.
 void tst_PipelinePreparation::whatEndedPreparationsLeftIsRemoved()
 {
     const QString owner = QStringLiteral("preparation\n") + m_root;
@@ -425,7 +426,7 @@ void tst_PipelinePreparation::whatEndedPreparationsLeftIsRemoved()
     RenderJobLock::own(killed, owner); // its process is gone: nobody holds it
     QVERIFY(test::writeFile(killed + QStringLiteral("/prepared.mkv"), "half a clip"));
     QVERIFY(test::writeFile(killed + QStringLiteral("/motion.trf"), "the motion"));
-    const QString older = Pipeline::jobFolder(m_root); // from a version without the locks
+    const QString older = Pipeline::jobFolder(m_root); // another program's, or a version's without locks
     QVERIFY(test::writeFile(older + QStringLiteral("/gyro.mov"), "a movie"));
     const QString running = Pipeline::jobFolder(m_root);
     const RenderJobLock held = RenderJobLock::own(running, owner);
@@ -441,13 +442,18 @@ void tst_PipelinePreparation::whatEndedPreparationsLeftIsRemoved()
     }
     QVERIFY(!QFileInfo::exists(killed + QStringLiteral("/prepared.mkv")));
     QVERIFY(QFileInfo::exists(killed + QStringLiteral("/motion.trf")));
-    QVERIFY(!QFileInfo::exists(older + QStringLiteral("/gyro.mov")));
+    QVERIFY(QFileInfo::exists(older + QStringLiteral("/gyro.mov")));
     QVERIFY(QFileInfo::exists(running + QStringLiteral("/prepared.mkv")));
     QCOMPARE(jobFolders(m_root).size(), 4); // the failed one's too
 
     makePipeline(reports).prepare(project, m_root);
-    QCOMPARE(jobFolders(m_root), QStringList{QFileInfo(running).fileName()});
+    QStringList left = jobFolders(m_root);
+    left.sort();
+    QStringList expected{QFileInfo(running).fileName(), QFileInfo(older).fileName()};
+    expected.sort();
+    QCOMPARE(left, expected);
     QVERIFY(QFileInfo::exists(running + QStringLiteral("/prepared.mkv")));
+    QVERIFY(QFileInfo::exists(older + QStringLiteral("/gyro.mov")));
 }
 
 QTEST_GUILESS_MAIN(tst_PipelinePreparation)

@@ -203,18 +203,24 @@ void tst_RenderJobFolders::aCompletedRenderRemovesTheLeftoversOfItsOutput()
 }
 
 // "Delete Cache" removes the render job folders of the project that no render holds: in the
-// project folder all of them, beside the output only the project's own.
+// project folder all that a render made, beside the output only the project's own. A folder whose
+// lock file is missing or names nothing may be anyone's: it stays, even in the project folder
+// (which may have come from someone else).
 void tst_RenderJobFolders::clearCacheRemovesTheProjectsLeftoverRenderFolders()
 {
     QTemporaryDir root;
     QTemporaryDir outside;
     const QString project = root.path();
-    const QStringList removed{leftover(project, QStringLiteral("preview\n") + project), leftover(project, QString()),
+    const QStringList removed{leftover(project, QStringLiteral("preview\n") + project),
+                              leftover(project, QStringLiteral("film\n/elsewhere/Project")),
                               leftover(outside.path(), QStringLiteral("film\n") + project)};
     const QString held = leftover(project, QStringLiteral("film\n") + project);
     const std::optional<RenderJobLock> rendering = RenderJobLock::share(held);
     QVERIFY(rendering);
-    const QStringList kept{held, leftover(outside.path(), QStringLiteral("film\n/elsewhere/Project")),
+    const QString emptyLock = leftover(project, QString());
+    QVERIFY(test::writeFile(QDir(emptyLock).filePath(QStringLiteral("render.lock")), QByteArray()));
+    const QStringList kept{held, emptyLock, leftover(project, QString()),
+                           leftover(outside.path(), QStringLiteral("film\n/elsewhere/Project")),
                            leftover(outside.path(), QString())};
 
     Pipeline::clearCache(project, outside.filePath(QStringLiteral("Film.mp4")));

@@ -2,6 +2,8 @@
 #include "engine/pipeline/RenderSteps.h"
 #include "engine/pipeline/jobs/RenderCache.h"
 #include "engine/pipeline/jobs/RenderJob.h"
+#include "engine/pipeline/jobs/RenderJobLock.h"
+#include "engine/process/ProcessRunner.h"
 #include "fixture/FilmExport.h"
 #include "fixture/StudioHome.h"
 #include "model/ProjectStore.h"
@@ -9,6 +11,7 @@
 #include "model/StudioError.h"
 #include "model/settings/SoftwareSettingsStore.h"
 #include "session/StudioModel.h"
+#include "session/platform/LivePipeline.h"
 #include "support/FileTree.h"
 #include "support/MediaFixtures.h"
 #include "support/TestSupport.h"
@@ -18,6 +21,9 @@
 #include <QFileInfo>
 #include <QTest>
 #include <QUuid>
+
+#include <atomic>
+#include <memory>
 
 using namespace kinoloom;
 using namespace kinoloom::test;
@@ -35,7 +41,25 @@ QString documents(const StudioHome &home)
     writeFile(folder + QStringLiteral("/Render/notes.txt"), "mine");
     // Named as a preparation names its own work.
     writeFile(folder + QStringLiteral("/gyro.mov"), "a stabilised holiday");
+    // Folders named as the program names its job folders, without its lock file: another
+    // program's, or a project folder's received from someone else. With files and without, and in
+    // a "Jobs" of their own.
+    writeFile(folder + QStringLiteral("/3F2504E0-4F89-41D3-9A0C-0305E82C3301/prepared.mkv"), "their clip");
+    writeFile(folder + QStringLiteral("/3F2504E0-4F89-41D3-9A0C-0305E82C3301/motion.trf"), "their motion");
+    QDir().mkpath(folder + QStringLiteral("/3F2504E0-4F89-41D3-9A0C-0305E82C3302"));
+    writeFile(folder + QStringLiteral("/Jobs/3F2504E0-4F89-41D3-9A0C-0305E82C3303/gyro.mov"), "their movie");
+    QDir().mkpath(folder + QStringLiteral("/Jobs/3F2504E0-4F89-41D3-9A0C-0305E82C3304"));
     return folder;
+}
+
+// A file of 2 GiB (sparse) among the cache's own, more than the budget that filmFolder sets.
+QString overBudget(const QString &project)
+{
+    QFile filler(QDir(project).filePath(QStringLiteral("Cache/Render/Chunks/") + QString(64, QLatin1Char('f'))
+                                        + QStringLiteral(".mkv")));
+    if (QDir().mkpath(QFileInfo(filler).absolutePath()) && filler.open(QIODevice::WriteOnly))
+        filler.resize(qint64(2) << 30);
+    return filler.fileName();
 }
 
 // A project "Film" of one clip, its film going to "Out/Film.mp4".
@@ -121,20 +145,23 @@ private Q_SLOTS:
         const QString pointed = target == QLatin1String("folder") ? others
             : target == QLatin1String("file")                     ? others + QStringLiteral("/letter.txt")
                                                                   : home.path(QStringLiteral("gone"));
-        // A job folder that a render or a preparation left, with the link among its files.
+        // A job folder that a render or a preparation left, its lock file naming whose it is, with
+        // the link among its files.
         const QString job = QStringLiteral("/") + aJobFolder + QStringLiteral("/");
         const QString planted = QDir::cleanPath(QDir(folder).filePath(place.replace(QStringLiteral("/JOB/"), job)));
-        if (place.contains(job))
-            QVERIFY(writeFile(QFileInfo(planted).absolutePath() + QStringLiteral("/motion.trf"), "work"));
+        if (place.contains(job)) {
+            const QString made = QFileInfo(planted).absolutePath();
+            QVERIFY(writeFile(made + QStringLiteral("/motion.trf"), "work"));
+            const bool preparation = place.startsWith(QLatin1String("Cache/"));
+            RenderJobLock::own(made,
+                               renderJobOwner(preparation ? QStringLiteral("preparation") : QStringLiteral("film"),
+                                              QDir(folder).absolutePath()));
+        }
         QVERIFY(plant(pointed, planted));
         const QMap<QString, QString> before = fileTree(others);
         // More than the budget: opening the project evicts it (from behind a link too, where the
         // cache lives there).
-        QFile filler(QDir(folder).filePath(QStringLiteral("Cache/Render/Chunks/") + QString(64, QLatin1Char('f'))
-                                           + QStringLiteral(".mkv")));
-        if (QDir().mkpath(QFileInfo(filler).absolutePath()) && filler.open(QIODevice::WriteOnly))
-            filler.resize(qint64(2) << 30);
-        filler.close();
+        const QString filler = overBudget(folder);
         const auto unchanged = [&](const char *action) {
             const QStringList changes = treeChanges(before, fileTree(others), !location);
             QVERIFY2(changes.isEmpty(), qPrintable(QLatin1String(action) + QStringLiteral(": ") + changes.join(", ")));
@@ -147,7 +174,7 @@ private Q_SLOTS:
             model.process(false, true, false, false);
             QTRY_VERIFY_WITH_TIMEOUT(!model.busy(), renderTimeout);
             unchanged("opening, which evicts, and Prepare Clips");
-            QVERIFY(!QFileInfo::exists(filler.fileName()));
+            QVERIFY(!QFileInfo::exists(filler));
             model.clearCache();
             unchanged("Clear Cache");
             // What the Prepare Clips run left to start again.
@@ -180,6 +207,74 @@ private Q_SLOTS:
         unchanged("Clear Cache once more");
         // The link itself is no entry of the program's, but inside a job folder the program made.
         QCOMPARE(entryKind(planted) == EntryKind::none, place.contains(job));
+    }
+
+    // Where the user keeps the cache, or one of its job folders, behind a link to a folder of
+    // theirs that holds folders named as job folders are, without the program's lock file: an
+    // export that prepares its clip (in a job folder of its own there) and is cut short as it
+    // joins its film, its resume, which ends over the cache's budget and trims it, and Clear
+    // Cache leave every one of them as it was.
+    void anExportAndItsResumeLeaveWhatIsBehindALink_data()
+    {
+        QTest::addColumn<QString>("place");
+        QTest::newRow("Cache/Render") << QStringLiteral("Cache/Render");
+        QTest::newRow("Cache/Render/Jobs") << QStringLiteral("Cache/Render/Jobs");
+        QTest::newRow("a preparation job folder") << QStringLiteral("Cache/Render/Jobs/") + aJobFolder;
+    }
+    void anExportAndItsResumeLeaveWhatIsBehindALink()
+    {
+        QFETCH(QString, place);
+        StudioHome home;
+        const QString folder = filmProject(home, m_media.clip(), 1, false, false);
+        StudioProject project = ProjectStore::open(folder);
+        project.settings.conversionLUT = m_media.lut(); // a preparation, in a job folder
+        ProjectStore::save(project, folder);
+        SoftwareSettings software = SoftwareSettingsStore::open(home.dataFolder());
+        software.renderCacheGiB = 1;
+        SoftwareSettingsStore::save(software, home.dataFolder());
+        const QString others = documents(home);
+        QVERIFY(plant(others, QDir(folder).filePath(place)));
+        const QMap<QString, QString> before = fileTree(others);
+        const auto unchanged = [&](const char *action) {
+            // The program adds its own where the cache lives, but never into a job folder it did
+            // not make; what was there stays.
+            const QStringList changes = treeChanges(before, fileTree(others), place.endsWith(aJobFolder));
+            QVERIFY2(changes.isEmpty(), qPrintable(QLatin1String(action) + QStringLiteral(": ") + changes.join(", ")));
+        };
+
+        StudioEnvironment environment = home.environment();
+        // The first render is stopped as it joins its film: its chunks stay in its job folder.
+        const auto stopped = std::make_shared<std::atomic<bool>>(false);
+        environment.makePipeline = [live = LivePipeline::factory(), stopped](PipelineSetup setup) {
+            setup.update = [update = setup.update, runner = setup.runner, stopped](const QString &stage,
+                                                                                   std::optional<double> fraction) {
+                if (stage.startsWith(QStringLiteral("Joining")) && !stopped->exchange(true))
+                    runner->cancel();
+                update(stage, fraction);
+            };
+            return live(std::move(setup));
+        };
+        StudioModel model(environment);
+        model.activate(ProjectStore::open(folder), folder);
+        model.process(false, false, false, false);
+        QTRY_VERIFY_WITH_TIMEOUT(!model.busy(), renderTimeout);
+        QVERIFY2(model.job().phase == JobPhase::cancelled, qPrintable(model.job().stage + model.job().log));
+        QVERIFY(*stopped);
+        unchanged("an export cut short");
+
+        const QString filler = overBudget(folder);
+        model.retry();
+        QCOMPARE(model.job().stage, QStringLiteral("Rendering export"));
+        QTRY_VERIFY_WITH_TIMEOUT(!model.busy(), renderTimeout);
+        QVERIFY2(model.job().phase == JobPhase::completed, qPrintable(model.job().stage + model.job().log));
+        QVERIFY(QFileInfo::exists(home.path(QStringLiteral("Out/Film.mp4"))));
+        QVERIFY2(!QFileInfo::exists(filler), "the resumed export left the cache over its budget");
+        unchanged("its resume, which trims the cache");
+
+        model.clearCache();
+        QVERIFY(!model.error());
+        unchanged("Clear Cache");
+        QCOMPARE(entryKind(QDir(folder).filePath(place)), EntryKind::link);
     }
 
     // The cache moved to a bigger disk and linked in its place, which also holds a folder "Render"

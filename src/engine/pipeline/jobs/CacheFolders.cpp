@@ -79,7 +79,9 @@ void Pipeline::removeLeftoverPreparations(const QString &root)
     const QStringList made = preparationResults();
     for (const QString &name : jobs.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::NoSymLinks)) {
         const QString job = jobs.filePath(name);
-        if (!RenderJobLock::heldByNone(job))
+        // Only an interrupted preparation's folder, which no job holds now.
+        const std::optional<RenderJobLock> held = RenderJobLock::claimLeftover(job, isPreparationOwner);
+        if (!held)
             continue;
         try {
             removeOwnEntries(
@@ -102,19 +104,11 @@ void Pipeline::clearCache(const QString &root, const std::optional<QString> &des
     // Render job folders lie outside the render cache: those of this project that no render holds
     // go too. Beside the output they may belong to other projects, whose own they stay.
     const QString project = QDir::cleanPath(QDir(root).absolutePath());
-    for (const QString &base : renderJobBases(root, destination)) {
-        // A link in its place is no folder of ours: neither followed nor removed.
-        if (entryKind(base) != EntryKind::folder)
-            continue;
-        const bool inProject = base == renderJobBases(root, std::nullopt).constFirst();
-        const QDir folders(base);
-        for (const QString &name :
-             folders.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::NoSymLinks)) {
-            RenderJobLock::removeLeftover(folders.filePath(name), [&](const QString &owner) {
-                return inProject || renderJobRoot(owner) == project;
-            });
-        }
-    }
+    const QString inProject = renderJobBases(root, std::nullopt).constFirst();
+    RenderJob::removeLeftovers(renderJobBases(root, destination), [&](const QString &base, const QString &owner) {
+        const QString made = renderJobRoot(owner);
+        return !made.isEmpty() && (base == inProject || made == project);
+    });
     renderCache::clear(root);
 }
 

@@ -1,5 +1,6 @@
 #include "engine/pipeline/jobs/RenderCache.h"
 
+#include "engine/pipeline/jobs/RenderJob.h"
 #include "engine/pipeline/jobs/RenderJobLock.h"
 #include "model/FileError.h"
 #include "model/FileOperations.h"
@@ -45,12 +46,6 @@ std::optional<struct stat> attributesOf(const QString &path)
 QString normalized(const QString &path)
 {
     return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
-}
-
-// A preparation's job folder, or one without a lock file (its process ended before it wrote one).
-bool isPreparationOwner(const QString &owner)
-{
-    return owner.isEmpty() || owner.startsWith(QStringLiteral("preparation\n"));
 }
 
 // What eviction may take: a file of the cache, or a folder an interrupted preparation left.
@@ -101,10 +96,9 @@ std::vector<Candidate> candidates(const QString &cache)
     for (const QString &name : jobs.entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot | QDir::NoSymLinks)) {
         const QString path = jobs.filePath(name);
         const std::optional<struct stat> attributes = attributesOf(path);
-        if (!attributes || !S_ISDIR(attributes->st_mode) || !isJobFolderName(name)
-            || !RenderJobLock::heldByNone(path)) {
+        // Only an interrupted preparation's, which no job holds now.
+        if (!attributes || !S_ISDIR(attributes->st_mode) || !RenderJobLock::claimLeftover(path, isPreparationOwner))
             continue;
-        }
         Candidate job{path, 0, attributes->st_mtim, true, true};
         forEachFileBelow(path, [&job](const QString &, const struct stat &file) { job.bytes += file.st_size; });
         found.push_back(job);

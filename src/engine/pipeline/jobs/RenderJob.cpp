@@ -20,6 +20,11 @@ QString renderJobRoot(const QString &owner)
     return line < 0 ? QString() : QDir::cleanPath(owner.mid(line + 1));
 }
 
+bool isPreparationOwner(const QString &owner)
+{
+    return owner.startsWith(QStringLiteral("preparation\n")) && !renderJobRoot(owner).isEmpty();
+}
+
 RenderJob::RenderJob(const RenderPlan &plan)
     : m_output(renderJobOwner(plan.outputName(), plan.root))
     , m_bases(Pipeline::renderJobBases(plan.root, plan.finalPath))
@@ -52,15 +57,21 @@ void RenderJob::complete()
         reused.removeIfUnused(m_output);
     // Those it took nothing from: their segments were in the cache, or its pieces and encode were
     // of no use to it. Only the leftovers of its own output: a preview's may still be resumed.
-    const auto sameOutput = [this](const QString &owner) { return owner == m_output; };
-    for (const QString &base : std::as_const(m_bases)) {
-        // A link in its place is no folder of ours: neither followed nor removed.
+    removeLeftovers(m_bases, [this](const QString &, const QString &owner) { return owner == m_output; });
+}
+
+void RenderJob::removeLeftovers(const QStringList &bases,
+                                const std::function<bool(const QString &base, const QString &owner)> &ours)
+{
+    for (const QString &base : bases) {
         if (entryKind(base) != EntryKind::folder)
             continue;
         const QDir folders(base);
         for (const QString &name :
-             folders.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::NoSymLinks))
-            RenderJobLock::removeLeftover(folders.filePath(name), sameOutput);
+             folders.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::NoSymLinks)) {
+            RenderJobLock::removeLeftover(folders.filePath(name),
+                                          [&](const QString &owner) { return ours(base, owner); });
+        }
     }
 }
 

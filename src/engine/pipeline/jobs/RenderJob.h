@@ -7,6 +7,7 @@
 
 #include <QStringList>
 
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <vector>
@@ -20,6 +21,9 @@ struct RenderPlan;
 QString renderJobOwner(const QString &outputName, const QString &root);
 // The project folder that a lock file's text names; empty when it names none.
 QString renderJobRoot(const QString &owner);
+// Whether a lock file's text is that of a clip preparation's job folder ("preparation" and a
+// project folder).
+bool isPreparationOwner(const QString &owner);
 
 // The job folder of one render and the locks it holds: its own, and those of the interrupted
 // renders whose segments it reuses. The folder is removed after a completed render only; after
@@ -43,6 +47,12 @@ public:
     // renders of the same output left, whether this one took from it or not (a completed render
     // ends the resume that could), unless another render still holds it.
     void complete();
+
+    // Removes the job folders under `bases` (Pipeline::renderJobBases) that no render holds and
+    // whose lock file's text `ours` takes, told the base too (RenderJobLock::removeLeftover). A base
+    // that is a link is no folder of the program's: neither followed nor removed.
+    static void removeLeftovers(const QStringList &bases,
+                                const std::function<bool(const QString &base, const QString &owner)> &ours);
 
 private:
     QString m_output;

@@ -27,11 +27,21 @@ QString lockFile(const QString &folder)
 
 int openLockFile(const QString &folder, int flags)
 {
+    // The lock file of the folder itself: a link in the folder's place, or in the lock file's, is
+    // no lock of ours.
+    int parent;
+    do {
+        parent = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    } while (parent < 0 && errno == EINTR);
+    if (parent < 0)
+        return -1;
     int descriptor;
     do {
-        // A link in the lock file's place is no lock of ours.
-        descriptor = ::open(QFile::encodeName(lockFile(folder)).constData(), flags | O_CLOEXEC | O_NOFOLLOW, 0644);
+        descriptor = ::openat(parent, "render.lock", flags | O_CLOEXEC | O_NOFOLLOW, 0644);
     } while (descriptor < 0 && errno == EINTR);
+    const int error = errno;
+    ::close(parent);
+    errno = error;
     return descriptor;
 }
 
@@ -160,28 +170,25 @@ bool RenderJobLock::removeIfUnused(const QString &output)
     return removed;
 }
 
-bool RenderJobLock::heldByNone(const QString &folder)
+std::optional<RenderJobLock> RenderJobLock::claimLeftover(const QString &folder,
+                                                          const std::function<bool(const QString &output)> &ours)
 {
     if (!mayBeJobFolder(folder))
-        return false;
+        return std::nullopt;
     const int descriptor = openLockFile(folder, O_RDONLY);
     if (descriptor < 0)
-        return errno == ENOENT;
-    const RenderJobLock probe(folder, descriptor);
-    return lock(descriptor, LOCK_EX);
+        return std::nullopt;
+    RenderJobLock held(folder, descriptor);
+    const QString owner = QString::fromUtf8(contents(descriptor));
+    if (owner.isEmpty() || !ours(owner) || !lock(descriptor, LOCK_EX))
+        return std::nullopt;
+    return held;
 }
 
 bool RenderJobLock::removeLeftover(const QString &folder, const std::function<bool(const QString &output)> &ours)
 {
-    if (!mayBeJobFolder(folder))
-        return false;
-    const int descriptor = openLockFile(folder, O_RDONLY);
-    if (descriptor < 0)
-        return errno == ENOENT && ours(QString()) && removeWithParent(folder);
-    RenderJobLock held(folder, descriptor);
-    if (!ours(QString::fromUtf8(contents(descriptor))) || !lock(descriptor, LOCK_EX))
-        return false;
-    return removeWithParent(folder);
+    const std::optional<RenderJobLock> held = claimLeftover(folder, ours);
+    return held && removeWithParent(folder);
 }
 
 } // namespace kinoloom

@@ -18,7 +18,7 @@ bool isJobFolderName(const QString &name);
 // whoever gets the lock alone, so no job ever loses a folder it still works in or reads from, even
 // one running in another process. The lock file also names the output the folder was made for
 // ("film", "preview" or "short" of one project), so that a render removes only the leftovers of
-// its own output.
+// its own output; it is also what proves a folder the program's: one without it is never removed.
 //
 // The lock is an flock(2) on a descriptor that no child inherits; it goes with the process, so
 // a render that was killed leaves its folder free to be removed.
@@ -46,16 +46,17 @@ public:
     // when the folder is gone. Never throws.
     bool removeIfUnused(const QString &output);
 
-    // Removes the job folder `folder`, which nobody here holds, when nobody else does either and
-    // `ours` takes the output its lock file names (an empty text for a folder without one: left by
-    // a version without the locks, or by a process that ended before it wrote it), and then the
-    // folder around it when that is left empty. Only a real folder with a job folder's name is
-    // one; a link in its place stays, and is never followed. True when the folder is gone. Never
-    // throws.
+    // Holds the job folder `folder`, which nobody here holds, alone: when nobody else holds it and
+    // `ours` takes the output its lock file names. A folder whose lock file is missing or names
+    // nothing cannot be told from someone else's folder of the same kind of name (another program
+    // keeps UUID-named folders too, and a link may lead the cache anywhere): it is nobody's, and
+    // `ours` is not asked. Only a real folder with a job folder's name is one; a link in its place
+    // is neither followed nor held. Absent when it is not held. Never throws.
+    static std::optional<RenderJobLock> claimLeftover(const QString &folder,
+                                                      const std::function<bool(const QString &output)> &ours);
+    // Removes the job folder `folder` when claimLeftover holds it, and then the folder around it
+    // when that is left empty. True when the folder is gone. Never throws.
     static bool removeLeftover(const QString &folder, const std::function<bool(const QString &output)> &ours);
-    // Whether no job holds the job folder `folder` now (nobody holds one without a lock file);
-    // false for anything that is no job folder (see removeLeftover). Never throws.
-    static bool heldByNone(const QString &folder);
 
 private:
     RenderJobLock(QString folder, int descriptor);
