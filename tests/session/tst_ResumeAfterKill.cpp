@@ -82,35 +82,49 @@ private Q_SLOTS:
 
     void aResumeTakesUpWhatIsDone_data()
     {
-        QTest::addColumn<QString>("stop"); // where session_helper stops (StoppingPipeline.h)
+        // Where session_helper stops (StoppingPipeline.h) before it is killed: the first export,
+        // then each resume of it in turn.
+        QTest::addColumn<QStringList>("stops");
         QTest::addColumn<bool>("makeShort");
         QTest::addColumn<bool>("filmInPlace");
-        QTest::newRow("before the film's move") << "before-film-move" << false << false;
-        QTest::newRow("during the film's move") << "during-film-move" << false << false;
-        QTest::newRow("after the film's move") << "after-film-move" << false << true;
-        QTest::newRow("during the Short") << "during-short" << true << true;
-        QTest::newRow("after the Short failed") << "short-fails" << true << true;
+        QTest::newRow("before the film's move") << QStringList{"before-film-move"} << false << false;
+        QTest::newRow("during the film's move") << QStringList{"during-film-move"} << false << false;
+        QTest::newRow("after the film's move") << QStringList{"after-film-move"} << false << true;
+        QTest::newRow("during the Short") << QStringList{"during-short"} << true << true;
+        QTest::newRow("after the Short failed") << QStringList{"short-fails"} << true << true;
+        // The resume takes up the film that the second run moved into place and never saw
+        // complete; that run and the first left their job folders.
+        QTest::newRow("before the film's move, then once it is in place")
+            << QStringList{"before-film-move", "film-in-place"} << false << true;
+        QTest::newRow("before the film's move, then once it is in place, with a Short")
+            << QStringList{"before-film-move", "film-in-place"} << true << true;
     }
     void aResumeTakesUpWhatIsDone()
     {
-        QFETCH(QString, stop);
+        QFETCH(QStringList, stops);
         QFETCH(bool, makeShort);
         QFETCH(bool, filmInPlace);
         StudioHome home;
         const QString folder = filmProject(home, m_media.clip(), 1, makeShort, false);
         const QString output = home.path(QStringLiteral("Out/Film.mp4"));
 
-        QProcess helper;
-        helper.start(sessionHelper(), {QStringLiteral("export"), home.path(QString()), folder, stop});
-        QCOMPARE(awaitLine(helper, {"exporting", "failed"}, 60000), QByteArray("exporting"));
-        const QByteArray reached = awaitLine(helper, {"reached", "ended"}, renderTimeout);
-        QVERIFY2(!reached.isEmpty(), qPrintable(QString::fromLocal8Bit(helper.readAllStandardError())));
-        QCOMPARE(reached.startsWith("ended"), stop == QLatin1String("short-fails"));
+        QByteArray film;
+        for (qsizetype run = 0; run < stops.size(); ++run) {
+            const QString &stop = stops.at(run);
+            QProcess helper;
+            helper.start(
+                sessionHelper(),
+                {run == 0 ? QStringLiteral("export") : QStringLiteral("resume"), home.path(QString()), folder, stop});
+            QCOMPARE(awaitLine(helper, {"exporting", "failed"}, 60000), QByteArray("exporting"));
+            const QByteArray reached = awaitLine(helper, {"reached", "ended"}, renderTimeout);
+            QVERIFY2(!reached.isEmpty(), qPrintable(QString::fromLocal8Bit(helper.readAllStandardError())));
+            QCOMPARE(reached.startsWith("ended"), stop == QLatin1String("short-fails"));
+            film = fileIdentity(output);
+            killExport(helper, ffmpegChildren(helper.processId()), folder);
+            if (QTest::currentTestFailed())
+                return;
+        }
         QCOMPARE(QFileInfo::exists(output), filmInPlace);
-        const QByteArray film = fileIdentity(output);
-        killExport(helper, ffmpegChildren(helper.processId()), folder);
-        if (QTest::currentTestFailed())
-            return;
 
         StudioEnvironment environment = home.environment();
         useLiveEngine(environment);
@@ -134,8 +148,14 @@ private Q_SLOTS:
         if (filmInPlace)
             QCOMPARE(fileIdentity(output), film);
         QCOMPARE(decodingErrors(output), QString());
-        // Nothing of the interrupted renders is left behind.
-        QVERIFY(!QFileInfo::exists(home.path(QStringLiteral("Out/.KinoloomRender"))));
+        // Nothing of the interrupted renders is left behind: beside the film only its thumbnails.
+        QStringList beside = QDir(home.path(QStringLiteral("Out")))
+                                 .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+        beside.sort();
+        QStringList delivered{QFileInfo(output).fileName(),
+                              QFileInfo(QFileInfo(filmRecord->thumbnails.constFirst()).path()).fileName()};
+        delivered.sort();
+        QCOMPARE(beside, delivered);
         QVERIFY(!QFileInfo::exists(QDir(folder).filePath(QStringLiteral(".KinoloomRender"))));
     }
 };

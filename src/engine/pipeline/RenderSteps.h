@@ -65,8 +65,9 @@ QString outputName(RenderOutput output);
 // The fingerprint that a delivery note keeps of `project`; none when a file it names cannot be read.
 std::optional<QString> deliveryFingerprint(const StudioProject &project, RenderOutput output);
 // When `resuming`, the record of the render of `output` that a note holds and `project` does not,
-// its files moved the rest of the way. Notes of renders the project holds, or whose movie is gone,
-// are dropped first.
+// its files moved the rest of the way and the job folders of that output's renders removed, as a
+// completed render removes them. Notes of renders the project holds, or whose movie is gone, are
+// dropped first.
 std::optional<ExportRecord> takeUpDelivery(const StudioProject &project, const QString &root, RenderOutput output,
                                            const std::optional<QString> &fingerprint, bool resuming);
 

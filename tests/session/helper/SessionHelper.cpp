@@ -11,6 +11,8 @@
 //                                               says "exporting", then "ended: <stage>" when the job ends
 //   session_helper export <home> <folder> <stop>  the same, but the engine stops for good at <stop>
 //                                               (StoppingPipeline.h) and says "reached <stop>" there
+//   session_helper resume <home> <folder> <stop>  the same, but it resumes the export that the project
+//                                               offers again instead of starting one
 
 #include "fixture/JobWait.h"
 #include "fixture/StudioHome.h"
@@ -66,11 +68,14 @@ int upload(StudioModel &session, const QString &folder)
     return 0;
 }
 
-int exportFilm(StudioModel &session, const QString &folder, bool stopping)
+int exportFilm(StudioModel &session, const QString &folder, bool stopping, bool resuming)
 {
     if (tryToOpen(session, folder) != QLatin1String("opened"))
         return 3;
-    session.process(false, false, false, false);
+    if (resuming)
+        session.retry();
+    else
+        session.process(false, false, false, false);
     if (!session.busy()) {
         say(QStringLiteral("failed: ") + session.error().value_or(session.job().stage));
         return 3;
@@ -91,7 +96,8 @@ int exportFilm(StudioModel &session, const QString &folder, bool stopping)
 int main(int argc, char *argv[])
 {
     // The film's title card is drawn with Qt's painter, which needs the GUI application.
-    const bool exporting = argc > 1 && qstrcmp(argv[1], "export") == 0;
+    const bool resuming = argc > 1 && qstrcmp(argv[1], "resume") == 0;
+    const bool exporting = resuming || (argc > 1 && qstrcmp(argv[1], "export") == 0);
     const std::unique_ptr<QCoreApplication> application = exporting ? std::make_unique<QGuiApplication>(argc, argv)
                                                                     : std::make_unique<QCoreApplication>(argc, argv);
     const QStringList arguments = QCoreApplication::arguments().mid(1);
@@ -108,7 +114,7 @@ int main(int argc, char *argv[])
             environment.makePipeline = test::stoppingPipelines(*stop, say);
         }
         StudioModel session(environment);
-        return exportFilm(session, arguments.at(2), arguments.size() == 4);
+        return exportFilm(session, arguments.at(2), arguments.size() == 4, resuming);
     }
     if (arguments.at(0) == QLatin1String("upload") && arguments.size() == 4)
         home.useServices(QUrl(arguments.at(3)));

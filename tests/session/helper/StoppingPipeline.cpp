@@ -16,8 +16,8 @@ namespace kinoloom::test {
 namespace {
 
 const QStringList names{QStringLiteral("before-film-move"), QStringLiteral("during-film-move"),
-                        QStringLiteral("after-film-move"), QStringLiteral("during-short"),
-                        QStringLiteral("short-fails")};
+                        QStringLiteral("after-film-move"),  QStringLiteral("film-in-place"),
+                        QStringLiteral("during-short"),     QStringLiteral("short-fails")};
 
 enum class Rendering { nothing, film, vertical };
 
@@ -41,6 +41,9 @@ public:
                 stop();
             if (now == Rendering::film && m_point == StopPoint::duringFilmMove && fraction > thumbnailsEnd + closeEnough
                 && fraction < 1 - closeEnough)
+                stop();
+            // The delivery reaches 1 once the movie stands at its path, before the render ends.
+            if (now == Rendering::film && m_point == StopPoint::filmInPlace && fraction > 1 - closeEnough)
                 stop();
             if (now == Rendering::vertical && m_point == StopPoint::duringShort && fraction > 0.01 && fraction < 0.96)
                 stop();
