@@ -8,7 +8,8 @@ RenderResumeState RenderResumeState::fromJson(const QJsonObject &object)
 {
     return {json::requireBool(object, QStringLiteral("preview")),
             json::requireBool(object, QStringLiteral("prepareOnly")),
-            json::requireBool(object, QStringLiteral("resumeFromRender"))};
+            json::requireBool(object, QStringLiteral("resumeFromRender")),
+            json::optionalBool(object, QStringLiteral("cancelled")).value_or(false)};
 }
 
 QJsonObject RenderResumeState::toJson() const
@@ -17,6 +18,8 @@ QJsonObject RenderResumeState::toJson() const
     object.insert(QStringLiteral("preview"), preview);
     object.insert(QStringLiteral("prepareOnly"), prepareOnly);
     object.insert(QStringLiteral("resumeFromRender"), resumeFromRender);
+    if (cancelled)
+        object.insert(QStringLiteral("cancelled"), true);
     return object;
 }
 

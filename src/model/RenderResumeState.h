@@ -11,6 +11,9 @@ struct RenderResumeState
     bool prepareOnly = false;
     // Preparation had finished, so a resumed run may go straight to rendering.
     bool resumeFromRender = false;
+    // The user cancelled the run, rather than it failing or the program ending under it. Stored
+    // only when true: a project file without it reads as before.
+    bool cancelled = false;
 
     bool operator==(const RenderResumeState &) const = default;
 

@@ -201,6 +201,24 @@ void FilmRoadOperations::process(bool preview, bool prepareOnly, bool skipSpaceC
 QCoro::Task<> FilmRoadOperations::filmRoadJob(Job job, StudioProject project, QString root, bool preview,
                                               bool prepareOnly, bool resumeFromRender)
 {
+    try {
+        QCoro::Task<> steps = filmRoadSteps(job, std::move(project), std::move(root), preview, prepareOnly,
+                                            resumeFromRender);
+        co_await job.await(std::move(steps));
+    } catch (const SessionEnded &) {
+        throw;
+    } catch (...) {
+        // Cancelled by the user, not failed nor ended with the program: the offer to resume says
+        // so. The job's end saves it.
+        if (m_session.job().phase == JobPhase::cancelling && m_session.project().resumeState)
+            m_session.editProject([](StudioProject &open) { open.resumeState->cancelled = true; });
+        throw;
+    }
+}
+
+QCoro::Task<> FilmRoadOperations::filmRoadSteps(Job job, StudioProject project, QString root, bool preview,
+                                                bool prepareOnly, bool resumeFromRender)
+{
     m_session.watchProjectPlace(job);
     co_await job.await(m_session.cachesTidied());
     // Each clip is in the project file as soon as it is prepared, so a run cut short later
@@ -311,6 +329,14 @@ QString FilmRoadOperations::replaceOutputMessage() const
     const QFileInfo info(FinalOutput::path(m_session.project().settings).value_or(QString()));
     return QStringLiteral("“%1” is already in “%2”. Replace moves it to the trash and exports the film in its place.")
         .arg(messageValue(info.fileName()), messageValue(QDir::toNativeSeparators(info.path())));
+}
+
+QString FilmRoadOperations::resumeMessage() const
+{
+    const std::optional<RenderResumeState> &state = m_session.project().resumeState;
+    return (state && state->cancelled ? QStringLiteral("The render of this project was cancelled before it finished.")
+                                      : QStringLiteral("This project stopped before the render finished."))
+        + QStringLiteral(" Resume will reuse valid prepared clips and render cache.");
 }
 
 void FilmRoadOperations::storeExport(const ExportRecord &record)

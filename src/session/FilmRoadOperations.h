@@ -57,6 +57,9 @@ public:
     void chooseOtherFinalOutput();
     // The question's text: the file, its folder and what Replace does with it.
     QString replaceOutputMessage() const;
+    // The text of the offer to resume the run the project holds: how it ended (cancelled, or
+    // stopped) and what Resume reuses.
+    QString resumeMessage() const;
     // Removes what the program keeps in the project's "Cache/Render" and the preview's copies
     // (but the one on show), and returns the clips prepared there to their originals. Not while
     // busy.
@@ -77,8 +80,11 @@ public:
     std::optional<DiskSpaceCheck> renderSpaceCheck(const StudioProject &project, const QString &root, bool preview);
 
 private:
+    // The job's body, which notes in the resume state when the user cancelled it, and its steps.
     QCoro::Task<> filmRoadJob(Job job, StudioProject project, QString root, bool preview, bool prepareOnly,
                               bool resumeFromRender);
+    QCoro::Task<> filmRoadSteps(Job job, StudioProject project, QString root, bool preview, bool prepareOnly,
+                                bool resumeFromRender);
     // `clearRenderCache` is clearCache's work: false, with `error` set, when the cache could not
     // be removed.
     bool reuseCompletedRender(bool preview);

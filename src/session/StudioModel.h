@@ -368,6 +368,7 @@ public:
     void replaceFinalOutput() { m_filmRoad.replaceFinalOutput(); }
     void chooseOtherFinalOutput() { m_filmRoad.chooseOtherFinalOutput(); }
     QString replaceOutputMessage() const { return m_filmRoad.replaceOutputMessage(); }
+    QString resumeMessage() const { return m_filmRoad.resumeMessage(); }
     void clearCache() { m_filmRoad.clearCache(); }
     void chooseFinalOutputPath() { m_filmRoad.chooseFinalOutputPath(); }
 

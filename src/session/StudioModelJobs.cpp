@@ -243,7 +243,8 @@ void StudioModel::restoreResumeActions()
     const RenderResumeState state = *m_projects.project.resumeState;
     JobProgress job;
     job.phase = JobPhase::failed;
-    job.stage = QStringLiteral("Render interrupted. Resume to continue.");
+    job.stage = state.cancelled ? QStringLiteral("Render cancelled. Resume to continue.")
+                                : QStringLiteral("Render interrupted. Resume to continue.");
     job.started = m_environment.now();
     setJob(std::move(job));
     setShowResumePrompt(true);

@@ -55,7 +55,7 @@ StudioProject fullProject()
     uploaded.uploadFingerprint = QStringLiteral("ff00");
     uploaded.renderFingerprint = QStringLiteral("ee11");
     project.exports = {plain, uploaded};
-    project.resumeState = RenderResumeState{false, true, true};
+    project.resumeState = RenderResumeState{false, true, true, true};
     AutomationOptions automation;
     automation.sourceFolder = QStringLiteral("/media/CAMERA/DCIM");
     automation.todayOnly = false;

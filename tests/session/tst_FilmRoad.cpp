@@ -1,5 +1,7 @@
 #include "engine/pipeline/delivery/DeliveryNote.h"
 #include "engine/pipeline/jobs/RenderJob.h"
+#include "engine/process/ProcessRunner.h"
+#include "fixture/OpenProject.h"
 #include "fixture/Road.h"
 #include "fixture/TrashIn.h"
 #include "model/FileIdentity.h"
@@ -15,6 +17,7 @@
 #include <QFileInfo>
 #include <QSemaphore>
 #include <QTest>
+#include <QThread>
 
 #include <atomic>
 
@@ -527,50 +530,84 @@ private Q_SLOTS:
     void resumeContinuesWhereTheRunFailed_data()
     {
         QTest::addColumn<QString>("failing");
+        QTest::addColumn<bool>("cancelled"); // by the user, while the step runs, instead of failing
         QTest::addColumn<QString>("resumeTitle");
         QTest::addColumn<QStringList>("resumedCalls");
         QTest::newRow("in the preparation")
-            << "prepare"
-            << "Preparing export" << QStringList{"prepare", "render film", "render Short"};
-        QTest::newRow("in the film") << "render film"
-                                     << "Rendering export" << QStringList{"prepare", "render film", "render Short"};
+            << "prepare" << false << "Preparing export" << QStringList{"prepare", "render film", "render Short"};
+        QTest::newRow("in the film") << "render film" << false << "Rendering export"
+                                     << QStringList{"prepare", "render film", "render Short"};
         // The film stands, recorded: only the Short is left.
-        QTest::newRow("in the Short") << "render Short"
-                                      << "Rendering export" << QStringList{"prepare", "render Short"};
+        QTest::newRow("in the Short") << "render Short" << false << "Rendering export"
+                                      << QStringList{"prepare", "render Short"};
+        QTest::newRow("cancelled in the preparation")
+            << "prepare" << true << "Preparing export" << QStringList{"prepare", "render film", "render Short"};
+        QTest::newRow("cancelled in the film")
+            << "render film" << true << "Rendering export" << QStringList{"prepare", "render film", "render Short"};
     }
     void resumeContinuesWhereTheRunFailed()
     {
         QFETCH(QString, failing);
+        QFETCH(bool, cancelled);
         QFETCH(QString, resumeTitle);
         QFETCH(QStringList, resumedCalls);
         Road road;
-        StudioModel &model = road.model();
+        StudioModel &model = *road.open.model;
         road.setShort(true);
         auto failures = std::make_shared<std::atomic<int>>(1);
-        road.script().onCall = [failing, failures](const PipelineCall &call) {
+        const auto entered = std::make_shared<QSemaphore>();
+        PipelineScript *script = &road.script();
+        road.script().onCall = [failing, cancelled, failures, entered, script](const PipelineCall &call) {
             const QString name = call.member == QLatin1String("render")
                 ? (call.isShort ? QStringLiteral("render Short") : QStringLiteral("render film"))
                 : call.member;
-            if (name == failing && failures->fetch_sub(1) > 0)
+            if (name != failing || failures->fetch_sub(1) <= 0)
+                return;
+            if (!cancelled)
                 throw StudioError(QStringLiteral("The disk went away."));
+            // At work until the job is told to stop, as a render is.
+            const std::shared_ptr<ProcessRunner> runner = script->made.constLast().runner;
+            entered->release();
+            while (!runner->isCancelled())
+                QThread::msleep(10);
+            runner->checkCancellation();
         };
         model.process(false, false, false, false);
+        if (cancelled) {
+            QTRY_COMPARE(entered->available(), 1);
+            model.cancel();
+        }
         QTRY_VERIFY(road.ended());
-        QCOMPARE(model.job().phase, JobPhase::failed);
+        QCOMPARE(model.job().phase, cancelled ? JobPhase::cancelled : JobPhase::failed);
         QVERIFY(model.canRetry() && model.canRestart());
         const bool prepared = failing != QLatin1String("prepare");
         const StudioProject saved = ProjectStore::open(road.open.folder);
-        QCOMPARE(saved.resumeState, std::optional(RenderResumeState{false, false, prepared}));
+        QCOMPARE(saved.resumeState, std::optional(RenderResumeState{false, false, prepared, cancelled}));
         // What was finished stays: the prepared clips, and the film before a failed Short.
         QCOMPARE(saved.assets.constFirst().preparation,
                  prepared ? QStringLiteral("Prepared") : QStringLiteral("Original"));
         QCOMPARE(saved.exports.size(), failing == QLatin1String("render Short") ? 1 : 0);
+        // The next start tells how the run ended, and resumes it.
+        road.open.model.reset();
+        road.open.model = std::make_unique<StudioModel>(road.open.home.environment());
+        StudioModel &reopened = road.model();
+        reopened.activate(ProjectStore::open(road.open.folder), road.open.folder);
+        // The Short is the application's choice, which this home does not keep.
+        road.setShort(true);
+        QVERIFY(reopened.showResumePrompt());
+        QCOMPARE(reopened.job().stage,
+                 cancelled ? QStringLiteral("Render cancelled. Resume to continue.")
+                           : QStringLiteral("Render interrupted. Resume to continue."));
+        QCOMPARE(reopened.resumeMessage(),
+                 (cancelled ? QStringLiteral("The render of this project was cancelled before it finished.")
+                            : QStringLiteral("This project stopped before the render finished."))
+                     + QStringLiteral(" Resume will reuse valid prepared clips and render cache."));
         const qsizetype callsBefore = road.script().calls().size();
 
-        model.retry();
-        QCOMPARE(model.job().stage, resumeTitle);
+        reopened.retry();
+        QCOMPARE(reopened.job().stage, resumeTitle);
         QTRY_VERIFY(road.ended());
-        QCOMPARE(model.job().phase, JobPhase::completed);
+        QCOMPARE(reopened.job().phase, JobPhase::completed);
         QStringList resumed = road.script().callNames().mid(callsBefore);
         QCOMPARE(resumed, resumedCalls);
         for (const PipelineCall &call : road.script().calls().mid(callsBefore)) {

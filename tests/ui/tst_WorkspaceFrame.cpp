@@ -444,6 +444,10 @@ private slots:
                                                            "will reuse valid prepared clips and render cache.");
         QTest::newRow("resume: Escape") << QStringLiteral("Resume interrupted render?") << QStringLiteral("Escape")
                                         << QString();
+        QTest::newRow("resume after a cancel: Not Now")
+            << QStringLiteral("Resume interrupted render?") << QStringLiteral("Not Now")
+            << QStringLiteral("The render of this project was cancelled before it finished. Resume will reuse valid "
+                              "prepared clips and render cache.");
         // "HOME" stands for the test's home folder. The file stays where it is.
         QTest::newRow("replace: Cancel") << QStringLiteral("Final output already exists") << QStringLiteral("Cancel")
                                          << QStringLiteral("“Film.mp4” is already in “HOME”. Replace moves it to the "
@@ -487,6 +491,11 @@ private slots:
             model.setShowRemoveClipPrompt(true);
             flag = &StudioModel::showRemoveClipPrompt;
         } else {
+            if (message.contains(QLatin1String("cancelled"))) {
+                model.editProject([](StudioProject &project) {
+                    project.resumeState = RenderResumeState{false, false, true, true};
+                });
+            }
             model.setShowResumePrompt(true);
             flag = &StudioModel::showResumePrompt;
         }

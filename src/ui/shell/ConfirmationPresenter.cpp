@@ -54,10 +54,7 @@ Confirmation Confirmation::resume()
     Confirmation dialog;
     dialog.objectName = QStringLiteral("resumeConfirmation");
     dialog.title = QStringLiteral("Resume interrupted render?");
-    dialog.message = [](const StudioModel &) {
-        return QStringLiteral("This project stopped before the render finished. Resume will reuse valid prepared clips "
-                              "and render cache.");
-    };
+    dialog.message = [](const StudioModel &model) { return model.resumeMessage(); };
     dialog.icon = QMessageBox::Question;
     dialog.buttons = {
         {QStringLiteral("Resume"), QMessageBox::AcceptRole, [](StudioModel &model) { model.retry(); }},
