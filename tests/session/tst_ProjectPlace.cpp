@@ -153,13 +153,18 @@ private Q_SLOTS:
         QCOMPARE(second.line(), QStringLiteral("refused: This project is open in another Kinoloom process."));
     }
 
-    // Another folder in the project's place, or the project's lock file gone: the lock no longer
-    // keeps the place to this Kinoloom, so the job stops within a moment and the project file is
-    // not written there. (The render is the home's scripted one, held at work meanwhile.)
+    // The folder deleted, moved or replaced by another, or the project's lock file gone: the lock
+    // no longer keeps the place to this Kinoloom, so the job stops within a moment and the project
+    // file is not written there. The render is the home's scripted one, held at work until it is
+    // told to stop: a job that would not fail by itself, which only the watch on the place stops.
     void aJobStopsWhenItsFolderIsReplacedOrItsLockGoes_data()
     {
         QTest::addColumn<QString>("action");
         QTest::addColumn<QString>("sentence");
+        const QString gone = QStringLiteral("The project folder “%1” is no longer there: it was moved or deleted while "
+                                            "the project was open.");
+        QTest::newRow("deleted") << "delete" << gone;
+        QTest::newRow("moved") << "move" << gone;
         QTest::newRow("replaced") << "replace"
                                   << "The folder at “%1” is no longer the project folder that was opened: another "
                                      "folder took its place while the project was open.";
@@ -207,7 +212,13 @@ private Q_SLOTS:
         QCOMPARE(model.error(),
                  std::optional(sentence.arg(open.folder)
                                + QStringLiteral(" Nothing was saved there; open the project again where it is now.")));
-        QCOMPARE(readFile(ProjectStore::filePath(open.folder)), mishap->fileAtTheTime);
+        // The project file as it was, wherever the folder went, and nothing at the old place.
+        const bool gone = action == QLatin1String("delete") || action == QLatin1String("move");
+        QCOMPARE(QFileInfo::exists(open.folder), !gone);
+        if (action != QLatin1String("delete")) {
+            const QString now = action == QLatin1String("move") ? mishap->elsewhere : open.folder;
+            QCOMPARE(readFile(ProjectStore::filePath(now)), mishap->fileAtTheTime);
+        }
         if (action == QLatin1String("replace"))
             QCOMPARE(test::entries(open.folder), QStringList{ProjectStore::filename});
     }
