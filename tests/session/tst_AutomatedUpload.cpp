@@ -156,20 +156,23 @@ private Q_SLOTS:
     }
 
     // The run writes its Short choice and publish settings into the project once, and only over
-    // what the user has not changed since it began: a choice made while it imports stays, and the
-    // run still uploads what it was started with.
+    // what the user has not changed since it began: a choice made before its first step or while
+    // it imports stays, and the run still uploads what it was started with.
     void aChoiceMadeWhileTheRunImportsStays_data()
     {
-        QTest::addColumn<int>("import");
+        QTest::addColumn<int>("import"); // 0: as soon as the run has started, before its first step
         QTest::addColumn<bool>("changeShort");
-        QTest::newRow("description, while the run's first clip is imported") << 1 << false;
-        QTest::newRow("description, while its second is") << 2 << false;
-        QTest::newRow("Short turned off, while its second clip is imported") << 2 << true;
+        QTest::addColumn<bool>("changeTitle"); // else the description
+        QTest::newRow("title and Short, before the run's first step") << 0 << true << true;
+        QTest::newRow("description, while the run's first clip is imported") << 1 << false << false;
+        QTest::newRow("description, while its second is") << 2 << false << false;
+        QTest::newRow("Short turned off, while its second clip is imported") << 2 << true << false;
     }
     void aChoiceMadeWhileTheRunImportsStays()
     {
         QFETCH(int, import);
         QFETCH(bool, changeShort);
+        QFETCH(bool, changeTitle);
         QVERIFY(checkChannel());
         const QString camera = m_open->home.path(QStringLiteral("camera"));
         QVERIFY(QDir().mkpath(camera));
@@ -188,13 +191,23 @@ private Q_SLOTS:
         options.sourceFolder = camera;
         options.todayOnly = false;
         const QString typed = QStringLiteral("Typed while the run went on");
+        // The project's Short choice is the run's already: only the user's own change tells them
+        // apart.
+        model().editProject([](StudioProject &project) { project.settings.makeShort = true; });
 
         model().automate(options, publishing());
-        QTRY_COMPARE_WITH_TIMEOUT(entered->available(), 1, 60000);
-        if (changeShort)
-            model().editProject([](StudioProject &project) { project.settings.makeShort = false; });
-        else
-            model().editProject([&typed](StudioProject &project) { project.publish.description = typed; });
+        // The run's first step comes on a later turn of the event loop.
+        QVERIFY(model().busy());
+        if (import > 0)
+            QTRY_COMPARE_WITH_TIMEOUT(entered->available(), 1, 60000);
+        model().editProject([&](StudioProject &project) {
+            if (changeShort)
+                project.settings.makeShort = false;
+            if (changeTitle)
+                project.publish.title = typed;
+            else if (!changeShort)
+                project.publish.description = typed;
+        });
         proceed->release();
         QTRY_VERIFY_WITH_TIMEOUT(!model().busy(), 60000);
         QVERIFY2(model().job().phase == JobPhase::completed, qPrintable(model().job().stage + model().job().log));
@@ -204,9 +217,9 @@ private Q_SLOTS:
         // These are application-wide settings: the open project holds them, not its file.
         const StudioProject &project = model().project();
         QCOMPARE(project.settings.makeShort, !changeShort);
-        QCOMPARE(project.publish.description, changeShort ? publishing().description : typed);
+        QCOMPARE(project.publish.title, changeTitle ? typed : publishing().title);
+        QCOMPARE(project.publish.description, changeTitle || changeShort ? publishing().description : typed);
         // What the user did not touch is the run's.
-        QCOMPARE(project.publish.title, publishing().title);
         QCOMPARE(project.publish.tags, publishing().tags);
         const auto hooks = std::count_if(project.assets.cbegin(), project.assets.cend(),
                                          [](const MediaAsset &asset) { return asset.role == ClipRole::hook; });
