@@ -4,6 +4,7 @@
 #include "engine/process/ProcessRunner.h"
 #include "model/CancellationError.h"
 #include "model/DiskFull.h"
+#include "model/OneLine.h"
 #include "services/HTTPTransport.h"
 #include "services/ServiceRefusal.h"
 #include "session/jobs/FailureDescription.h"
@@ -269,9 +270,13 @@ void StudioModel::postedStage(quint64 serial, const QString &stage, std::optiona
     // While cancelling, the stage keeps saying so.
     if (serial != m_jobs.serial || m_jobs.job.phase != JobPhase::running)
         return;
-    editJob([&stage, fraction](JobProgress &job) {
+    const bool begins = stage != m_jobs.job.stage;
+    const qint64 seconds = m_jobs.job.started ? m_jobs.job.started->secsTo(m_environment.now()) : 0;
+    editJob([&stage, fraction, begins, seconds](JobProgress &job) {
         job.stage = stage;
         job.fraction = fraction;
+        if (begins)
+            job.log = appendedLog(job.log, stageLogLine(seconds, oneLine(stage)));
     });
 }
 

@@ -407,7 +407,8 @@ private Q_SLOTS:
         const std::shared_ptr<PipelineScript> script = m_home.pipelines;
         model.start(QStringLiteral("Rendering export"), {}, {}, true, {},
                     [script, &gate](Job job) { return reportingBody(std::move(job), script, &gate); });
-        QTRY_COMPARE(model.job().log, QStringLiteral("frame 12\n"));
+        // Each stage goes into the log as it begins, before the lines said within it.
+        QTRY_COMPARE(model.job().log, QStringLiteral("0:00 Rendering clip 1 of 2\nframe 12\n"));
         // 0.5 maps to 0.05 + 0.5 × 0.67; the later 0.3 maps lower and is ignored.
         QVERIFY(std::abs(*model.job().overallFraction - 0.385) < 1e-12);
         QCOMPARE(model.job().stage, QStringLiteral("Rendering clip 1 of 2"));

@@ -173,15 +173,14 @@ private slots:
         QTest::addColumn<QString>("name");
         const std::optional<double> none;
         QTest::newRow("everything") << std::optional(0.426) << std::optional(0.9) << 3 << true
-                                    << QStringLiteral("Overall process progress, 42 percent, 1 of 3 steps completed, "
+                                    << QStringLiteral("Overall process progress, 42 percent, step 2 of 3, "
                                                       "total elapsed time");
         QTest::newRow("the stage's only")
             << none << std::optional(0.5) << 0 << false << QStringLiteral("Current stage progress, 50 percent");
         QTest::newRow("neither") << none << none << 0 << true
                                  << QStringLiteral("Current stage progress, in progress, total elapsed time");
-        QTest::newRow("overall not a number")
-            << std::optional<double>(notANumber) << none << 2 << false
-            << QStringLiteral("Overall process progress, in progress, 1 of 2 steps completed");
+        QTest::newRow("overall not a number") << std::optional<double>(notANumber) << none << 2 << false
+                                              << QStringLiteral("Overall process progress, in progress, step 2 of 2");
     }
     void progressRowReadsAloud()
     {
@@ -207,13 +206,44 @@ private slots:
         const QLabel *stepText = drawer.view.findChild<QLabel *>(QStringLiteral("progressSteps"));
         QCOMPARE(stepText->isVisible(), steps > 0);
         if (steps > 0)
-            QCOMPARE(stepText->text(), QStringLiteral("1/%1 steps").arg(steps));
+            QCOMPARE(stepText->text(), QStringLiteral("Step 2 of %1").arg(steps));
         QCOMPARE(drawer.view.findChild<QWidget *>(QStringLiteral("elapsed"))->isVisible(), started);
         const std::optional<double> shown = shownFraction(job);
         QCOMPARE(drawer.percentShown(), shown.has_value());
         QCOMPARE(drawer.view.progressBar()->maximum() == 0, !shown.has_value());
         if (shown)
             QCOMPARE(drawer.percent(), QStringLiteral("%1%").arg(percentage(*shown)));
+    }
+
+    // The step count and the stage text tell one story: while the clips are prepared ("Preparing
+    // 1 of 7 · beach.mov") the job is at its first step, not at none.
+    void stepsTellTheStepUnderWay_data()
+    {
+        QTest::addColumn<JobPhase>("phase");
+        QTest::addColumn<int>("steps");
+        QTest::addColumn<int>("completed");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("preparing, the only step") << JobPhase::running << 1 << 0 << QStringLiteral("Step 1 of 1");
+        QTest::newRow("the film after the clips") << JobPhase::running << 3 << 1 << QStringLiteral("Step 2 of 3");
+        QTest::newRow("queued") << JobPhase::queued << 2 << 0 << QStringLiteral("Step 1 of 2");
+        QTest::newRow("cancelling in the Short") << JobPhase::cancelling << 3 << 2 << QStringLiteral("Step 3 of 3");
+        QTest::newRow("every step done, ending") << JobPhase::running << 3 << 3 << QStringLiteral("3/3 steps");
+        QTest::newRow("interrupted after the clips") << JobPhase::failed << 3 << 1 << QStringLiteral("1/3 steps");
+        QTest::newRow("completed") << JobPhase::completed << 2 << 2 << QStringLiteral("2/2 steps");
+        QTest::newRow("no steps") << JobPhase::running << 0 << 0 << QString();
+    }
+    void stepsTellTheStepUnderWay()
+    {
+        QFETCH(JobPhase, phase);
+        QFETCH(int, steps);
+        QFETCH(int, completed);
+        QFETCH(QString, text);
+        JobProgress job;
+        job.phase = phase;
+        for (int step = 0; step < steps; ++step)
+            job.steps.append(QStringLiteral("Step %1").arg(step + 1));
+        job.completedSteps = completed;
+        QCOMPARE(stepsText(job), text);
     }
 
     void elapsedTimeCountsFromTheStart()

@@ -2,6 +2,8 @@
 
 #include <QTextBoundaryFinder>
 
+#include <algorithm>
+
 namespace kinoloom {
 
 QString appendedLog(const QString &log, const QString &line, int limit)
@@ -17,6 +19,12 @@ QString appendedLog(const QString &log, const QString &line, int limit)
             return text;
     }
     return text.mid(finder.position());
+}
+
+QString stageLogLine(qint64 seconds, const QString &stage)
+{
+    seconds = std::max<qint64>(seconds, 0);
+    return QStringLiteral("%1:%2 ").arg(seconds / 60).arg(seconds % 60, 2, 10, QLatin1Char('0')) + stage;
 }
 
 } // namespace kinoloom

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QtGlobal>
 
 namespace kinoloom {
 
@@ -11,5 +12,10 @@ inline constexpr int jobLogLimit = 30000;
 // clusters. A combining mark at the start of `line` joins the log's last character, as it
 // would on screen, and a cluster is never split.
 QString appendedLog(const QString &log, const QString &line, int limit = jobLogLimit);
+
+// The log's line for a stage the job reached `seconds` after it started: "1:05 Encoding the hook
+// opening". Every stage goes into the log as it begins, so that Details tells what the job did and
+// how long each step took.
+QString stageLogLine(qint64 seconds, const QString &stage);
 
 } // namespace kinoloom

@@ -1,6 +1,7 @@
 #include "session/platform/LivePipeline.h"
 
 #include "engine/disk/DiskSpaceCheck.h"
+#include "engine/pipeline/PartsPlan.h"
 #include "engine/pipeline/Pipeline.h"
 
 namespace kinoloom {
@@ -21,8 +22,15 @@ LivePipeline::LivePipeline(PipelineSetup setup)
     // The pipeline's own defaults do nothing; an empty callback must not replace them.
     if (setup.update)
         pipeline.update = std::move(setup.update);
-    if (setup.log)
+    if (setup.log) {
         pipeline.log = std::move(setup.log);
+        // The job's Details tell what a render will make and what it takes as it lies.
+        pipeline.planned = [log = pipeline.log](const PartsPlan &plan) {
+            log(QStringLiteral("Render plan:"));
+            for (const QString &line : plan.describe().split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+                log(QStringLiteral("  ") + line);
+        };
+    }
     if (setup.overallUpdate)
         pipeline.overallUpdate = std::move(setup.overallUpdate);
 }

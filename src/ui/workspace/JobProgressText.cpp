@@ -21,10 +21,26 @@ int percentage(double fraction)
     return int(std::floor(std::clamp(fraction, 0.0, 1.0) * 100 + 1e-9));
 }
 
+namespace {
+
+// The step under way, counted from 1; none when the job is not at work or has finished them all.
+std::optional<int> currentStep(const JobProgress &job)
+{
+    const bool atWork = job.phase == JobPhase::queued || job.phase == JobPhase::running
+        || job.phase == JobPhase::cancelling;
+    if (!atWork || job.completedSteps < 0 || job.completedSteps >= job.steps.size())
+        return std::nullopt;
+    return job.completedSteps + 1;
+}
+
+} // namespace
+
 QString stepsText(const JobProgress &job)
 {
     if (job.steps.isEmpty())
         return {};
+    if (const std::optional<int> step = currentStep(job))
+        return QStringLiteral("Step %1 of %2").arg(*step).arg(job.steps.size());
     return QStringLiteral("%1/%2 steps").arg(job.completedSteps).arg(job.steps.size());
 }
 
@@ -46,7 +62,9 @@ QString progressAccessibleName(const JobProgress &job)
     name += QStringLiteral(", ");
     const std::optional<double> fraction = shownFraction(job);
     name += fraction ? QStringLiteral("%1 percent").arg(percentage(*fraction)) : QStringLiteral("in progress");
-    if (!job.steps.isEmpty())
+    if (const std::optional<int> step = currentStep(job))
+        name += QStringLiteral(", step %1 of %2").arg(*step).arg(job.steps.size());
+    else if (!job.steps.isEmpty())
         name += QStringLiteral(", %1 of %2 steps completed").arg(job.completedSteps).arg(job.steps.size());
     if (job.started)
         name += QStringLiteral(", total elapsed time");
