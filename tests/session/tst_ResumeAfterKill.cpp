@@ -26,7 +26,7 @@ using namespace kinoloom::test;
 namespace {
 
 // What stays the same while a film is left alone: where its bytes lie on disk, and the bytes.
-QByteArray fileIdentity(const QString &path)
+QByteArray filmFingerprint(const QString &path)
 {
     struct stat attributes = {};
     if (::stat(QFile::encodeName(path).constData(), &attributes) != 0)
@@ -119,7 +119,7 @@ private Q_SLOTS:
             const QByteArray reached = awaitLine(helper, {"reached", "ended"}, renderTimeout);
             QVERIFY2(!reached.isEmpty(), qPrintable(QString::fromLocal8Bit(helper.readAllStandardError())));
             QCOMPARE(reached.startsWith("ended"), stop == QLatin1String("short-fails"));
-            film = fileIdentity(output);
+            film = filmFingerprint(output);
             killExport(helper, ffmpegChildren(helper.processId()), folder);
             if (QTest::currentTestFailed())
                 return;
@@ -146,7 +146,7 @@ private Q_SLOTS:
         for (const QString &thumbnail : filmRecord->thumbnails)
             QVERIFY2(QFileInfo::exists(thumbnail), qPrintable(thumbnail));
         if (filmInPlace)
-            QCOMPARE(fileIdentity(output), film);
+            QCOMPARE(filmFingerprint(output), film);
         QCOMPARE(decodingErrors(output), QString());
         // Nothing of the interrupted renders is left behind: beside the film only its thumbnails.
         QStringList beside = QDir(home.path(QStringLiteral("Out")))
