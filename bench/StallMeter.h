@@ -7,6 +7,7 @@
 // Stalls stretch with the machine's load, so each phase also prints the load average and the
 // main thread's own processor time, which a busy machine changes far less.
 
+#include "LoadAverage.h"
 #include "StallWatch.h"
 
 #include <QElapsedTimer>
@@ -16,7 +17,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
-#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -109,16 +109,6 @@ private:
         timespec now{};
         clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
         return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
-    }
-
-    static std::string loadAverage()
-    {
-        std::ifstream file("/proc/loadavg");
-        double one = 0, five = 0, fifteen = 0;
-        file >> one >> five >> fifteen;
-        char text[64];
-        std::snprintf(text, sizeof text, "%.1f %.1f %.1f", one, five, fifteen);
-        return text;
     }
 
     struct Stall
