@@ -1,4 +1,5 @@
 #include "engine/pipeline/Pipeline.h"
+#include "engine/pipeline/jobs/RenderJobLock.h"
 #include "engine/process/ProcessFailure.h"
 #include "engine/process/ProcessRunner.h"
 #include "model/FileError.h"
@@ -368,7 +369,9 @@ private slots:
         Pipeline::clearCache(root); // nothing there: no failure
         QVERIFY(!QFileInfo::exists(root + QStringLiteral("/Cache/Render")));
 
+        // A preparation's and a render's job folders, their processes gone: nobody holds them.
         const QString job = Pipeline::jobFolder(root);
+        RenderJobLock::own(job, QStringLiteral("preparation\n") + root);
         QVERIFY(test::writeFile(job + QStringLiteral("/partial.mkv"), "x"));
         const QString segment = root + QStringLiteral("/Cache/Render/Segments/") + QString(64, QLatin1Char('a'))
             + QStringLiteral(".mkv");
@@ -376,6 +379,7 @@ private slots:
         QVERIFY(test::writeFile(root + QStringLiteral("/Cache/thumb.jpg"), "x"));
         QVERIFY(test::writeFile(root + QStringLiteral("/Cache/Temp/t"), "x"));
         const QString renderJob = Pipeline::renderJobFolder(root);
+        RenderJobLock::own(renderJob, QStringLiteral("film\n") + root);
         QVERIFY(test::writeFile(renderJob + QStringLiteral("/segment-0.mkv"), "x"));
 
         Pipeline::clearCache(root);
