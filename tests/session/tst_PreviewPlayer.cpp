@@ -104,6 +104,9 @@ private Q_SLOTS:
             return QStringLiteral("(%1, %2, %3)").arg(colour.red()).arg(colour.green()).arg(colour.blue());
         };
         for (PreviewPlayer *player : {&plain, &graded}) {
+            // Sought once the file shows: a seek asked of GStreamer while a busy machine still
+            // loads such a movie can be lost, and the flash then never shows.
+            QTRY_VERIFY_WITH_TIMEOUT(!player->frame().isNull(), 30000);
             player->seek(RecorderFixtures::flashSeconds + 1.0 / RecorderFixtures::fps);
             QTRY_VERIFY_WITH_TIMEOUT(!player->frame().isNull() && qGray(player->frame().pixel(20, 20)) > 200, 30000);
             const QColor shown = player->frame().pixelColor(hidden);
