@@ -67,8 +67,8 @@ public:
         m_protocols = atom("WM_PROTOCOLS");
         m_ping = atom("_NET_WM_PING");
         // The answer goes to the root window with a mask of StructureNotify (Qt's) or
-        // SubstructureNotify (the specification's) beside SubstructureRedirect: a client that
-        // selects either hears it there, beside the window manager.
+        // SubstructureNotify (what the window-manager hints ask for) beside SubstructureRedirect:
+        // a client that selects either hears it there, beside the window manager.
         const uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
         xcb_change_window_attributes(m_connection, m_root, XCB_CW_EVENT_MASK, &mask);
         xcb_flush(m_connection);
