@@ -24,15 +24,20 @@ QStringList storedPaths(const QSettings &settings)
     return settings.value(key).toStringList();
 }
 
-QStringList remember(QSettings &settings, const QString &folder)
+QStringList remembered(const QStringList &paths, const QString &folder)
 {
     const QString wanted = standardized(folder);
-    QStringList paths{folder};
-    for (const QString &path : storedPaths(settings)) {
+    QStringList result{folder};
+    for (const QString &path : paths) {
         if (standardized(path) != wanted)
-            paths.append(path);
+            result.append(path);
     }
-    paths = paths.mid(0, maximumCount);
+    return result.mid(0, maximumCount);
+}
+
+QStringList remember(QSettings &settings, const QString &folder)
+{
+    const QStringList paths = remembered(storedPaths(settings), folder);
     settings.setValue(key, paths);
     return paths;
 }

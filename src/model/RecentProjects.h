@@ -15,8 +15,11 @@ inline constexpr int maximumCount = 8;
 // The folder paths stored under "RecentProjects", newest first.
 QStringList storedPaths(const QSettings &settings);
 
-// Puts `folder` in front of the stored list, dropping every entry that names the same folder
-// once standardized, keeps the newest eight and returns the stored list.
+// `paths` with `folder` in front, without every other entry that names the same folder once
+// standardized, the newest eight.
+QStringList remembered(const QStringList &paths, const QString &folder);
+
+// Puts `folder` in front of the stored list (remembered) and returns the stored list.
 QStringList remember(QSettings &settings, const QString &folder);
 
 // The entries for `paths`, in order; a folder that no longer holds a readable project, or

@@ -144,7 +144,8 @@ QCoro::Task<> AutomationOperations::automationJob(Job job, AutomationOptions opt
     // The sheet has closed: what was typed into it is the project's from here, so that a run that
     // stops before it imports anything (an account signed out, a thumbnail refused, nothing new
     // in the folder) leaves it in Publish and not nowhere.
-    adoptRunShare(project, settingsToAdopt, options.upload, root);
+    adoptRunShare(project, settingsToAdopt, options.upload);
+    co_await m_session.writeForJob(job);
     project.settings.validate();
     if (options.upload) {
         YouTubeService::metadata(publish);
@@ -188,7 +189,8 @@ QCoro::Task<> AutomationOperations::automationJob(Job job, AutomationOptions opt
             auto import = [media, source, root] { return media->importAsset(source, root, true, false); };
             const MediaAsset asset = co_await job.engine(std::move(import));
             project.assets.append(asset);
-            adoptRunShare(project, settingsToAdopt, options.upload, root);
+            adoptRunShare(project, settingsToAdopt, options.upload);
+            co_await m_session.writeForJob(job);
         }
     }
 
@@ -199,7 +201,8 @@ QCoro::Task<> AutomationOperations::automationJob(Job job, AutomationOptions opt
     }
     m_session.showStage(job, QStringLiteral("Checking the project"));
     Automation::validate(project);
-    adoptRunShare(project, settingsToAdopt, options.upload, root);
+    adoptRunShare(project, settingsToAdopt, options.upload);
+    co_await m_session.writeForJob(job);
 
     if (options.validateClips) {
         QSet<QString> checked;
@@ -230,7 +233,7 @@ QCoro::Task<> AutomationOperations::automationJob(Job job, AutomationOptions opt
         for (const MediaAsset &clip : std::as_const(project.assets))
             open.adoptPreparation(clip);
     });
-    m_session.m_projects.writeForJob(root);
+    co_await m_session.writeForJob(job);
     const StudioProject film = intoExports(project);
 
     QList<ExportRecord> exports;
@@ -245,7 +248,7 @@ QCoro::Task<> AutomationOperations::automationJob(Job job, AutomationOptions opt
         exports.append(record);
         m_session.editProject([&record](StudioProject &open) { open.takeExport(record); });
         m_session.setExportSelection(record.id);
-        m_session.m_projects.writeForJob(root);
+        co_await m_session.writeForJob(job);
     }
 
     m_session.setWorkspace(options.upload ? Workspace::publish : Workspace::export_);
@@ -274,8 +277,7 @@ QCoro::Task<> AutomationOperations::automationUpload(Job job, ExportRecord recor
     co_await m_session.m_publishing.uploadJob(job, record, publish, std::move(tokens), channelID, stage);
 }
 
-void AutomationOperations::adoptRunShare(const StudioProject &run, std::optional<StudioProject> &began, bool publish,
-                                         const QString &root)
+void AutomationOperations::adoptRunShare(const StudioProject &run, std::optional<StudioProject> &began, bool publish)
 {
     m_session.editProject([&run, &began, publish](StudioProject &open) {
         for (const MediaAsset &asset : run.assets) {
@@ -290,7 +292,6 @@ void AutomationOperations::adoptRunShare(const StudioProject &run, std::optional
             adoptPublish(open.publish, began->publish, run.publish);
     });
     began.reset();
-    m_session.m_projects.writeForJob(root);
 }
 
 QCoro::Task<bool> AutomationOperations::confirmSpace(Job job, StudioProject project, QString root)

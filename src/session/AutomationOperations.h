@@ -61,14 +61,13 @@ private:
     // `began`: the open project as the run began, before its own Short choice and publish settings.
     QCoro::Task<> automationJob(Job job, AutomationOptions options, PublishSettings publish, StudioProject project,
                                 StudioProject began, QString root, QString channelID);
-    // Writes the run's share of its working copy into the open project, and the project file: the
-    // clips it brought in (imported files, automatic hooks) and, the first time (while `began`
+    // Writes the run's share of its working copy into the open project (the caller then writes the
+    // project file, StudioModel::writeForJob): the clips it brought in (imported files, automatic hooks) and, the first time (while `began`
     // holds the project as the run began, emptied then), its Short choice and, with `publish`, its
     // publish settings, each unless the user changed it since the run began. Everything else may
     // have changed while the run went on, and stays; so does a setting changed after the first
-    // time. A failed write fails the run.
-    void adoptRunShare(const StudioProject &run, std::optional<StudioProject> &began, bool publish,
-                       const QString &root);
+    // time.
+    void adoptRunShare(const StudioProject &run, std::optional<StudioProject> &began, bool publish);
     // True to go on: enough space, or the user's answer to the low-disk-space question.
     QCoro::Task<bool> confirmSpace(Job job, StudioProject project, QString root);
     QCoro::Task<> automationUpload(Job job, ExportRecord record, PublishSettings publish, QString channelID);

@@ -12,6 +12,7 @@
 #include "model/settings/ExportCodec.h"
 #include "model/settings/ExportResolution.h"
 #include "session/StudioModel.h"
+#include "session/jobs/EngineCall.h"
 #include "session/jobs/FailureDescription.h"
 #include "session/platform/PanelFilters.h"
 #include "session/preview/PlaybackProxy.h"
@@ -117,7 +118,7 @@ FilmRoadOperations::FilmRoadOperations(StudioModel &session)
 
 void FilmRoadOperations::process(bool preview, bool prepareOnly, bool skipSpaceCheck, bool resumeFromRender)
 {
-    if (!m_session.root() || m_session.busy())
+    if (!m_session.root() || m_session.busy() || m_state.clearing)
         return;
     const QString root = *m_session.root();
     // Whatever this request comes to, the drawer no longer tells of a job that ended before it
@@ -220,6 +221,9 @@ QCoro::Task<> FilmRoadOperations::filmRoadSteps(Job job, StudioProject project, 
                                                 bool prepareOnly, bool resumeFromRender)
 {
     m_session.watchProjectPlace(job);
+    // The resume state is on the disk before any work begins: a run cut short from here on is
+    // offered again.
+    co_await job.await(m_session.written());
     co_await job.await(m_session.cachesTidied());
     // Each clip is in the project file as soon as it is prepared, so a run cut short later
     // keeps it.
@@ -384,27 +388,46 @@ bool FilmRoadOperations::reuseCompletedRender(bool preview)
 
 void FilmRoadOperations::clearCache()
 {
-    clearRenderCache();
+    clearRenderCache({});
 }
 
-bool FilmRoadOperations::clearRenderCache()
+QCoro::Task<> FilmRoadOperations::clearRenderCache(std::function<void()> then)
 {
-    if (m_session.busy() || !m_session.root())
-        return false;
+    if (m_session.busy() || !m_session.root() || m_state.clearing)
+        co_return;
     const QString root = *m_session.root();
+    const std::shared_ptr<SessionLink> link = m_session.m_link;
+    m_state.clearing = true;
     // The trim since opening is over first: two removals of the same files do not help either.
-    m_state.cacheTrim.waitForFinished();
-    // Every cache folder: the preview's copies too, but the one on show.
-    PlaybackProxy::removeCopies(root, m_session.m_preview.state().proxy);
+    co_await m_session.cachesTidied();
+    if (!link->session)
+        co_return;
+    PipelineSetup setup;
+    setup.tools = m_session.tools();
+    setup.runner = m_session.makeRunner();
+    const std::shared_ptr<RenderPipeline> pipeline = m_session.m_environment.makePipeline(std::move(setup));
+    // Every cache folder: the preview's copies too, but the one on show. Off the main thread: a
+    // cache of thousands of files takes its time to go.
+    auto remove = [pipeline, root, output = m_session.project().settings.finalOutputPath,
+                   shown = m_session.m_preview.state().proxy] {
+        PlaybackProxy::removeCopies(root, shown);
+        pipeline->clearCache(root, output);
+    };
+    std::exception_ptr failure;
     try {
-        PipelineSetup setup;
-        setup.tools = m_session.tools();
-        setup.runner = m_session.makeRunner();
-        m_session.m_environment.makePipeline(std::move(setup))
-            ->clearCache(root, m_session.project().settings.finalOutputPath);
+        co_await engineCall(&m_session.m_pool, std::move(remove));
     } catch (...) {
-        m_session.setError(describeFailure(std::current_exception()));
-        return false;
+        failure = std::current_exception();
+    }
+    if (!link->session)
+        co_return;
+    m_state.clearing = false;
+    // Another project was opened meanwhile: its clips are not this cache's.
+    if (m_session.root() != root)
+        co_return;
+    if (failure) {
+        m_session.setError(describeFailure(failure));
+        co_return;
     }
     // Only what lay in the removed folder; a prepared file elsewhere is still there.
     const QString prefix = QDir::cleanPath(QDir(root).absoluteFilePath(QStringLiteral("Cache/Render")))
@@ -419,7 +442,8 @@ bool FilmRoadOperations::clearRenderCache()
         }
     });
     m_session.save();
-    return true;
+    if (then)
+        then();
 }
 
 void FilmRoadOperations::resumeFilmRoad(bool preview, bool prepareOnly)
@@ -430,10 +454,9 @@ void FilmRoadOperations::resumeFilmRoad(bool preview, bool prepareOnly)
 
 void FilmRoadOperations::restartFilmRoad(bool preview, bool prepareOnly)
 {
-    // A run after a failed removal would quietly reuse the very cache it was asked to drop.
-    if (!clearRenderCache())
-        return;
-    process(preview, prepareOnly, false, false);
+    // Only once the cache is gone: a run after a failed removal would quietly reuse the very
+    // cache it was asked to drop.
+    clearRenderCache([this, preview, prepareOnly] { process(preview, prepareOnly, false, false); });
 }
 
 void FilmRoadOperations::answerSpaceQuestion(bool proceed)

@@ -62,8 +62,9 @@ public:
     QString resumeMessage() const;
     // Removes what the program keeps in the project's "Cache/Render" and the preview's copies
     // (but the one on show), and returns the clips prepared there to their originals. Not while
-    // busy.
+    // busy. The files go on the session's pool; the clips change once they are gone.
     void clearCache();
+    bool clearing() const { return m_state.clearing; }
     // Asks where the film is to be written. Not while busy.
     void chooseFinalOutputPath();
 
@@ -85,10 +86,10 @@ private:
                               bool resumeFromRender);
     QCoro::Task<> filmRoadSteps(Job job, StudioProject project, QString root, bool preview, bool prepareOnly,
                                 bool resumeFromRender);
-    // `clearRenderCache` is clearCache's work: false, with `error` set, when the cache could not
-    // be removed.
     bool reuseCompletedRender(bool preview);
-    bool clearRenderCache();
+    // clearCache's work, then `then` (Start Again's run) once the cache is gone; when it could not
+    // be removed, `error` says why and `then` does not run. The film road starts nothing meanwhile.
+    QCoro::Task<> clearRenderCache(std::function<void()> then);
     // Asks where the film is to be written and stores the answer; false when none was given.
     bool pickFinalOutputPath();
     // A clip the preparation finished, into the open project as it stands now.

@@ -19,6 +19,8 @@ struct FilmRoadState
     std::function<void()> lowSpaceContinuation;
     // The caches' trim since the project was opened (tidyCaches).
     QFuture<void> cacheTrim;
+    // Delete Cache is removing the cache's files.
+    bool clearing = false;
 };
 
 } // namespace kinoloom

@@ -115,7 +115,9 @@ void PreviewOperations::endPreview()
         m_state.proxyTask.reset();
     }
     if (m_state.proxy) {
-        QFile::remove(*m_state.proxy);
+        // Off the main thread: removing a file waits for the disk's journal, which a render keeps
+        // busy.
+        m_session.m_pool.start([proxy = *m_state.proxy] { QFile::remove(proxy); });
         m_state.proxy.reset();
         m_state.proxyGraded = false;
     }

@@ -46,15 +46,6 @@ std::optional<QString> ProjectsState::displaced(const QString &consequence) cons
     return *displacement + QLatin1Char(' ') + consequence;
 }
 
-void ProjectsState::writeForJob(const QString &folder)
-{
-    if (const std::optional<QString> sentence = displaced(jobStopped()))
-        throw StudioError(*sentence);
-    ProjectStore::save(project, folder);
-    written = project;
-    writtenRoot = folder;
-}
-
 std::optional<QUuid> ProjectsState::preferredAssetID(const StudioProject &opened,
                                                      const std::optional<QString> &lastClipPath)
 {

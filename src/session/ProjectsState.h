@@ -29,9 +29,14 @@ struct ProjectsState
     // the open project; none before one is open or when it could not be made.
     std::optional<QString> temporaryFolder;
     QList<RecentProject> recentProjects;
+    // The folders of the recent projects, newest first, as the user defaults keep them: read at
+    // start-up, then kept here and written.
+    QStringList recentPaths;
+    // The number of the newest reading of the recent projects' files.
+    quint64 recentReading = 0;
     std::optional<QUuid> selection;
     std::optional<QUuid> exportSelection;
-    // Outcome of the last save: "Saved" or "Save failed".
+    // Where the last save stands: "Saving…", "Saved" or "Save failed".
     QString saveStatus;
     // The open project's folder and its lock.
     ProjectLock::Held lock;
@@ -39,6 +44,8 @@ struct ProjectsState
     // failed one.
     std::optional<StudioProject> written;
     QString writtenRoot;
+    // The number of the newest write of the project file asked for.
+    quint64 writeSerial = 0;
     // A save waits for the event loop to turn (saveSoon).
     bool saveQueued = false;
 
@@ -62,10 +69,6 @@ struct ProjectsState
     {
         return QStringLiteral("The job stopped and wrote nothing more there; open the project again where it is now.");
     }
-    // Writes the open project to `folder` for a job that must not go on without it, and notes
-    // what was written: throws StudioError (the displacement's sentence, or the write's failure)
-    // instead.
-    void writeForJob(const QString &folder);
 
     // The clip selected when `opened` opens: the last clip the user chose (`lastClipPath`) when
     // it is there and no intro, else the first that is no intro, else the first.

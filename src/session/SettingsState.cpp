@@ -48,7 +48,7 @@ SettingsState SettingsState::load(const StudioEnvironment &environment, std::opt
     } catch (...) {
         error = QStringLiteral("Could not load software settings: ") + describeFailure(std::current_exception());
         if (fileExists(settingsFile))
-            state.unreadableSoftwareSettings = settingsFile;
+            *state.unreadableSoftwareSettings = settingsFile;
     }
 
     // The workflows always live in the application data folder, whatever settings folder was given.
@@ -63,7 +63,7 @@ SettingsState SettingsState::load(const StudioEnvironment &environment, std::opt
         } catch (...) {
             const QString workflowsFile = QDir(folder).filePath(WorkflowStore::filename);
             if (fileExists(workflowsFile))
-                state.unreadableWorkflows = workflowsFile;
+                *state.unreadableWorkflows = workflowsFile;
             throw;
         }
     } catch (...) {

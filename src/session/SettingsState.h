@@ -6,6 +6,7 @@
 
 #include <QString>
 
+#include <memory>
 #include <optional>
 
 namespace kinoloom {
@@ -26,10 +27,12 @@ struct SettingsState
     // Application-wide software settings exist: the file was there at start-up, or they were
     // written since.
     bool hasSoftwareSettings = false;
-    // Files that existed at start-up but could not be read; moved aside before the first write
-    // over them, so that the user's data is never lost to a default.
-    std::optional<QString> unreadableSoftwareSettings;
-    std::optional<QString> unreadableWorkflows;
+    // A file that existed at start-up but could not be read; moved aside before the first write
+    // over it, so that the user's data is never lost to a default. Made at start-up; from then on
+    // read and cleared only by the writes, one after another on the session's writing thread.
+    using Unreadable = std::shared_ptr<std::optional<QString>>;
+    Unreadable unreadableSoftwareSettings = std::make_shared<std::optional<QString>>();
+    Unreadable unreadableWorkflows = std::make_shared<std::optional<QString>>();
 
     // Start-up: picks the software-settings folder, reads the tool paths, loads the software
     // settings and the workflow library. Never fails: what cannot be loaded leaves its sentence

@@ -78,8 +78,13 @@ public:
     explicit StudioModel(StudioEnvironment environment, QObject *parent = nullptr);
     // Cancels the running job and any proxy build, waits until their engine calls (and so their
     // children) have ended, then releases the project lock. No job resumes on this session
-    // afterwards. The project is not saved here.
+    // afterwards. The project is not saved here; the files asked for are waited for.
     ~StudioModel() override;
+    // The application quits: cancels the running job and any proxy build and waits, without
+    // holding the event loop, until their children are gone and the job's end has been told,
+    // then writes the open project if it changed since its last write, and resumes once every
+    // file is on the disk. What is left for the destructor then takes no time.
+    QCoro::Task<> finishWork();
 
     // The file panels and the keyring of this session's machine, for the few views that ask the
     // user for a path or store a secret themselves (the settings window's text-generation key).
@@ -260,13 +265,20 @@ public:
     // Selects an asset, remembers its path as the last clip and shows it in the preview, unless
     // the stage shows the selected export (showPreviewSubject).
     void selectAsset(std::optional<QUuid> id);
-    // Writes the open project; "Open a project before saving." without one.
+    // Writes the open project as it stands now; "Open a project before saving." without one.
+    // The file is written on the session's writing thread (DocumentWrites): `saveStatus` says
+    // "Saving…" until it is on the disk, then "Saved", or "Save failed" with the reason in
+    // `error`.
     void save();
     // save(), unless the project as it stands is what the last write of this folder took, done
-    // or under way on the session's pool. The watcher of project changes calls it after every
-    // edit: an import already writes each clip off the main thread, and writing the whole file
-    // of hundreds of clips again, with the disk's flush, held the window at every clip.
+    // or under way. The watcher of project changes calls it after every edit: an import already
+    // writes each clip, and writing the whole file of hundreds of clips again held the disk at
+    // every clip.
     void saveUnsaved();
+    // Whether a file the session asked for is still being written.
+    bool writing() const { return m_writes->busy(); }
+    // Resumes once every file the session asked for before this call is written.
+    QCoro::Task<> written() { return m_writes->written(); }
 
     // --- Workflows and application-wide settings (StudioModelWorkflows.cpp) -------------------
 
@@ -370,6 +382,8 @@ public:
     QString replaceOutputMessage() const { return m_filmRoad.replaceOutputMessage(); }
     QString resumeMessage() const { return m_filmRoad.resumeMessage(); }
     void clearCache() { m_filmRoad.clearCache(); }
+    // Delete Cache (or Start Again) is removing the cache's files; the film road starts nothing.
+    bool clearingCache() const { return m_filmRoad.clearing(); }
     void chooseFinalOutputPath() { m_filmRoad.chooseFinalOutputPath(); }
 
     // --- Automated run (AutomationOperations.h says what each does) ---------------------------
@@ -512,6 +526,9 @@ private:
     // The sentence of a failed save of the project file.
     QString saveFailure(const std::exception_ptr &failure);
     void storeUserDefault(const QString &key, const QVariant &value);
+    // Has `change` made to the user defaults and written on the writing thread
+    // (DocumentWrites::writeDefaults): the session reads its user defaults at start-up only.
+    void writeUserDefaults(const QString &key, std::function<void(QSettings &defaults)> change);
 
     // Workflows and settings
     void restoreWorkflow();
@@ -519,9 +536,11 @@ private:
     void applyWorkflow(const WorkflowPreset &workflow);
     void persistWorkflows();
     void persistSoftwareSettings();
-    // Runs `write`; a file that was unreadable at start-up is moved aside first. A failure sets
-    // `error` to `failure` followed by its description.
-    void writeDocument(std::optional<QString> &unreadable, const QString &failure, const std::function<void()> &write);
+    // Has `write` write the document `name` on the writing thread; a file that was unreadable at
+    // start-up is moved aside first. A failure sets `error` to `failure` followed by its
+    // description.
+    void writeDocument(const QString &name, const SettingsState::Unreadable &unreadable, const QString &failure,
+                       std::function<void()> write);
 
     // Jobs
     // Stops `job`, a job that writes into the project folder, once that folder is not the one
@@ -579,9 +598,18 @@ private:
 
     // Projects, for the jobs (StudioModelProjects.cpp).
     //
-    // save() from a job body, the file written on the session's pool while the body waits: the
-    // whole file of a large project, and the disk's flush, take tens of milliseconds.
+    // save() from a job body, which goes on once the file is written.
     QCoro::Task<> saveFromJob(Job job);
+    // The open project written for a job that must not go on without it: throws StudioError (the
+    // displacement's sentence) or the write's own failure instead, which the job's end tells.
+    QCoro::Task<> writeForJob(Job job);
+    // Asks for the open project, as it stands, to be written into its folder; the future ends
+    // with the outcome of the write that covers it, which `saveStatus` tells, and `error` too
+    // when `tellFailure`.
+    QFuture<std::exception_ptr> writeProject(bool tellFailure = true);
+    // The end of write `serial` of the project of `root`: only the newest write of the open
+    // project speaks, since it replaced the file the earlier ones wrote.
+    void projectWritten(quint64 serial, const QString &root, const std::exception_ptr &failure, bool tellFailure);
     // save(), once for all the changes made before the event loop turns again: the clips of a
     // preparation come back in a burst, and a save of a large project for each held the window.
     void saveSoon();
@@ -604,6 +632,8 @@ private:
     std::shared_ptr<SessionLink> m_link;
     // Long engine calls of jobs, kept off the global pool.
     QThreadPool m_pool;
+    // The files the session writes, off the main thread (the environment's, or its own).
+    std::shared_ptr<DocumentWrites> m_writes;
 };
 
 } // namespace kinoloom

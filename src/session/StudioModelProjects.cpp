@@ -16,10 +16,26 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <qcoro/qcorofuture.h>
 
 namespace kinoloom {
 
 namespace {
+
+const QString savingStatus = QStringLiteral("Saving\u2026");
+
+// What a write came to, once it is over (an exception pointer cannot be a task's own result).
+struct WriteOutcome
+{
+    std::exception_ptr failure;
+};
+
+QCoro::Task<WriteOutcome> over(QFuture<std::exception_ptr> outcome)
+{
+    co_return WriteOutcome{co_await outcome};
+}
 
 // Absolute and without "." or ".." components; links are not resolved.
 QString standardizedFolder(const QString &folder)
@@ -230,16 +246,7 @@ void StudioModel::save()
     }
     if (refuseDisplacedSave())
         return;
-    try {
-        ProjectStore::save(m_projects.project, *m_projects.root);
-        m_projects.written = m_projects.project;
-        m_projects.writtenRoot = *m_projects.root;
-        setSaveStatus(QStringLiteral("Saved"));
-    } catch (...) {
-        m_projects.written.reset();
-        setSaveStatus(QStringLiteral("Save failed"));
-        setError(saveFailure(std::current_exception()));
-    }
+    writeProject();
 }
 
 void StudioModel::saveUnsaved()
@@ -250,30 +257,80 @@ void StudioModel::saveUnsaved()
     save();
 }
 
+QFuture<std::exception_ptr> StudioModel::writeProject(bool tellFailure)
+{
+    const QString root = *m_projects.root;
+    // The folder is asked again just before the file goes: it may have been moved or replaced
+    // while the write waited its turn, and nothing is written into a folder that is not the one
+    // opened.
+    auto write = [snapshot = m_projects.project, root, lock = m_projects.lock] {
+        if (const std::optional<QString> displacement = ProjectLock::displacement(lock))
+            throw StudioError(*displacement + QLatin1Char(' ') + ProjectsState::nothingSaved());
+        ProjectStore::save(snapshot, root);
+    };
+    // Taken as written at once, so that the watcher of project changes, whose turn comes while
+    // this write is under way, does not ask for the same file again.
+    m_projects.written = m_projects.project;
+    m_projects.writtenRoot = root;
+    const quint64 serial = ++m_projects.writeSerial;
+    if (m_projects.saveStatus != savingStatus)
+        setSaveStatus(savingStatus);
+    QFuture<std::exception_ptr> outcome = m_writes->write(ProjectStore::filePath(root), std::move(write));
+    // On the main thread, once the write is over; never after the session is gone.
+    outcome.then(this, [this, serial, root, tellFailure](std::exception_ptr failure) {
+        projectWritten(serial, root, failure, tellFailure);
+    });
+    return outcome;
+}
+
+void StudioModel::projectWritten(quint64 serial, const QString &root, const std::exception_ptr &failure,
+                                 bool tellFailure)
+{
+    const bool open = m_projects.root == root;
+    // A newer write of the open project is on its way and tells how it went.
+    if (open && serial != m_projects.writeSerial)
+        return;
+    if (!failure) {
+        if (open)
+            setSaveStatus(QStringLiteral("Saved"));
+        return;
+    }
+    // Refused at the last moment: said as any save to a folder that moved is said, once (a job's
+    // own write is told by the job's end).
+    if (open && tellFailure && refuseDisplacedSave())
+        return;
+    if (open) {
+        m_projects.written.reset();
+        setSaveStatus(QStringLiteral("Save failed"));
+    }
+    if (tellFailure)
+        setError(saveFailure(failure));
+}
+
 QCoro::Task<> StudioModel::saveFromJob(Job job)
 {
     if (!m_projects.root) {
         save();
         co_return;
     }
+    // A cancelled job writes nothing more: its end saves what there is.
+    job.checkCancellation();
     if (refuseDisplacedSave())
         co_return;
-    auto write = [snapshot = m_projects.project, root = *m_projects.root] { ProjectStore::save(snapshot, root); };
-    // Taken as written already, so that the watcher of project changes, whose turn comes while
-    // this write is under way, does not write the same file again on the main thread.
-    m_projects.written = m_projects.project;
-    m_projects.writtenRoot = *m_projects.root;
-    try {
-        co_await job.engine(std::move(write));
-        setSaveStatus(QStringLiteral("Saved"));
-    } catch (const CancellationError &) {
-        m_projects.written.reset();
-        throw; // the job's end saves what there is
-    } catch (const std::exception &) {
-        m_projects.written.reset();
-        setSaveStatus(QStringLiteral("Save failed"));
-        setError(saveFailure(std::current_exception()));
-    }
+    // Its failure is told as any save's is (projectWritten); the job goes on either way.
+    co_await job.await(over(writeProject()));
+}
+
+QCoro::Task<> StudioModel::writeForJob(Job job)
+{
+    job.checkCancellation();
+    if (!m_projects.root)
+        throw StudioError(QStringLiteral("Open a project before saving."));
+    if (const std::optional<QString> sentence = m_projects.displaced(ProjectsState::jobStopped()))
+        throw StudioError(*sentence);
+    const WriteOutcome outcome = co_await job.await(over(writeProject(false)));
+    if (outcome.failure)
+        std::rethrow_exception(outcome.failure);
 }
 
 bool StudioModel::refuseDisplacedSave()
@@ -297,13 +354,22 @@ QString StudioModel::saveFailure(const std::exception_ptr &failure)
 
 void StudioModel::refreshRecentProjects()
 {
-    setRecentProjects(RecentProjects::entries(RecentProjects::storedPaths(*m_environment.userDefaults)));
+    // Each entry reads its project's file: on the pool, and only the newest reading is shown.
+    const quint64 reading = ++m_projects.recentReading;
+    QFuture<QList<RecentProject>> entries = QtConcurrent::run(
+        &m_pool, [paths = m_projects.recentPaths] { return RecentProjects::entries(paths); });
+    entries.then(this, [this, reading](QList<RecentProject> found) {
+        if (reading == m_projects.recentReading)
+            setRecentProjects(std::move(found));
+    });
 }
 
 void StudioModel::rememberRecentProject(const QString &folder)
 {
-    RecentProjects::remember(*m_environment.userDefaults, folder);
-    m_environment.userDefaults->sync();
+    m_projects.recentPaths = RecentProjects::remembered(m_projects.recentPaths, folder);
+    writeUserDefaults(RecentProjects::key, [paths = m_projects.recentPaths](QSettings &defaults) {
+        defaults.setValue(RecentProjects::key, paths);
+    });
     refreshRecentProjects();
 }
 
@@ -330,9 +396,13 @@ std::shared_ptr<ProcessRunner> StudioModel::makeRunner() const
 
 void StudioModel::storeUserDefault(const QString &key, const QVariant &value)
 {
-    m_environment.userDefaults->setValue(key, value);
-    // At once, so that a process that dies later still finds it.
-    m_environment.userDefaults->sync();
+    writeUserDefaults(key, [key, value](QSettings &defaults) { defaults.setValue(key, value); });
+}
+
+void StudioModel::writeUserDefaults(const QString &key, std::function<void(QSettings &defaults)> change)
+{
+    // Synced at once, so that a process that dies later still finds it.
+    m_writes->writeDefaults(*m_environment.userDefaults, key, std::move(change));
 }
 
 void StudioModel::saveSoon()

@@ -128,9 +128,11 @@ void StudioModel::renameSelectedWorkflow()
 
 void StudioModel::persistWorkflows()
 {
-    writeDocument(m_settings.unreadableWorkflows, QStringLiteral("Could not save workflows: "), [this] {
-        WorkflowStore::save(m_settings.workflowLibrary, m_environment.applicationDataDirectory());
-    });
+    auto write = [library = m_settings.workflowLibrary, folder = m_environment.applicationDataDirectory] {
+        WorkflowStore::save(library, folder());
+    };
+    writeDocument(WorkflowStore::filename, m_settings.unreadableWorkflows, QStringLiteral("Could not save workflows: "),
+                  std::move(write));
 }
 
 void StudioModel::saveSoftwareSettings()
@@ -148,28 +150,33 @@ void StudioModel::saveSoftwareSettings()
 
 void StudioModel::persistSoftwareSettings()
 {
-    writeDocument(m_settings.unreadableSoftwareSettings, QStringLiteral("Could not save software settings: "),
-                  [this] { SoftwareSettingsStore::save(m_settings.softwareSettings, m_settings.directory); });
+    auto write = [settings = m_settings.softwareSettings, folder = m_settings.directory] {
+        SoftwareSettingsStore::save(settings, folder);
+    };
+    writeDocument(SoftwareSettingsStore::filename, m_settings.unreadableSoftwareSettings,
+                  QStringLiteral("Could not save software settings: "), std::move(write));
 }
 
-void StudioModel::writeDocument(std::optional<QString> &unreadable, const QString &failure,
-                                const std::function<void()> &write)
+void StudioModel::writeDocument(const QString &name, const SettingsState::Unreadable &unreadable,
+                                const QString &failure, std::function<void()> write)
 {
-    try {
-        if (unreadable) {
-            moveAsideUnreadable(*unreadable, m_environment.now());
-            unreadable.reset();
+    auto work = [unreadable, now = m_environment.now(), write = std::move(write)] {
+        if (*unreadable) {
+            moveAsideUnreadable(**unreadable, now);
+            unreadable->reset();
         }
         write();
-    } catch (...) {
-        setError(failure + describeFailure(std::current_exception()));
-    }
+    };
+    m_writes->write(name, std::move(work)).then(this, [this, failure](std::exception_ptr error) {
+        if (error)
+            setError(failure + describeFailure(error));
+    });
 }
 
 void StudioModel::saveTools()
 {
-    m_settings.tools.store(*m_environment.userDefaults);
-    m_environment.userDefaults->sync();
+    writeUserDefaults(QStringLiteral("ToolPaths"),
+                      [tools = m_settings.tools](QSettings &defaults) { tools.store(defaults); });
 }
 
 } // namespace kinoloom

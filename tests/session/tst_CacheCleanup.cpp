@@ -176,10 +176,11 @@ private Q_SLOTS:
             unchanged("opening, which evicts, and Prepare Clips");
             QVERIFY(!QFileInfo::exists(filler));
             model.clearCache();
+            QTRY_VERIFY(!model.clearingCache());
             unchanged("Clear Cache");
             // What the Prepare Clips run left to start again.
             model.restart();
-            QVERIFY(model.busy());
+            QTRY_VERIFY(model.busy());
             QTRY_VERIFY_WITH_TIMEOUT(!model.busy(), renderTimeout);
             unchanged("Start Again");
         }
@@ -311,6 +312,7 @@ private Q_SLOTS:
             QVERIFY2(model.job().phase == JobPhase::completed, qPrintable(model.job().stage + model.job().log));
             QVERIFY(QDir(disk + QStringLiteral("/Render/Chunks")).entryList(QDir::Files).size() > 0);
             model.clearCache();
+            QTRY_VERIFY(!model.clearingCache());
             QVERIFY(!model.error());
         }
         QCOMPARE(treeChanges(before, fileTree(others), true), QStringList());

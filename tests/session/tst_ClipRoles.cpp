@@ -251,7 +251,7 @@ private Q_SLOTS:
             QCOMPARE(open.file(), fileBefore);
         } else {
             QCOMPARE(saves.count() > 0, error.isEmpty());
-            QCOMPARE(ProjectStore::open(open.folder).assets, model.project().assets);
+            QCOMPARE(open.saved(), model.project().assets);
         }
     }
 
@@ -284,7 +284,7 @@ private Q_SLOTS:
         QVERIFY(model.showRemoveClipPrompt());
         model.removeSelectedClip();
         QCOMPARE(model.project().assets, QList<MediaAsset>{duplicate});
-        QCOMPARE(ProjectStore::open(open.folder).assets, QList<MediaAsset>{duplicate});
+        QCOMPARE(open.saved(), QList<MediaAsset>{duplicate});
     }
 
     void busySessionChangesAndWritesNothing_data()

@@ -1,6 +1,7 @@
 #include "engine/pipeline/delivery/DeliveryNote.h"
 #include "engine/pipeline/jobs/RenderJob.h"
 #include "engine/process/ProcessRunner.h"
+#include "fixture/JobWait.h"
 #include "fixture/OpenProject.h"
 #include "fixture/Road.h"
 #include "fixture/TrashIn.h"
@@ -20,6 +21,8 @@
 #include <QThread>
 
 #include <atomic>
+#include <optional>
+#include <utility>
 
 using namespace kinoloom;
 using namespace kinoloom::test;
@@ -78,7 +81,12 @@ private Q_SLOTS:
         // was read, and the report would rightly be dropped as late.
         QSemaphore shown;
         PipelineScript &script = road.script();
-        script.onCall = [&script, &shown](const PipelineCall &call) {
+        std::optional<RenderResumeState> inFileFirst;
+        bool firstCall = true;
+        script.onCall = [&script, &shown, &inFileFirst, &firstCall,
+                         folder = road.open.folder](const PipelineCall &call) {
+            if (std::exchange(firstCall, false))
+                inFileFirst = ProjectStore::open(folder).resumeState;
             if (call.member != QLatin1String("render"))
                 return;
             script.made.constLast().update(QStringLiteral("Rendering clip 1 · a.mp4"), 0.5);
@@ -97,11 +105,11 @@ private Q_SLOTS:
         QCOMPARE(model.job().phase, JobPhase::queued);
         QCOMPARE(model.job().stage, title);
         QCOMPARE(model.job().steps, steps);
-        // In the file before the job runs.
-        const RenderResumeState requested{preview, prepareOnly, resumeFromRender};
-        QCOMPARE(ProjectStore::open(road.open.folder).resumeState, std::optional(requested));
-
         QTRY_VERIFY(road.ended());
+        // In the file before the job's work begins.
+        const RenderResumeState requested{preview, prepareOnly, resumeFromRender};
+        QCOMPARE(inFileFirst, std::optional(requested));
+        road.open.settle();
         QCOMPARE(model.job().phase, JobPhase::completed);
         QCOMPARE(model.job().completedSteps, steps.size());
         QCOMPARE(model.job().overallFraction, std::optional(1.0));
@@ -172,12 +180,19 @@ private Q_SLOTS:
             project.settings.title = title;
             project.settings.subtitle = subtitle;
         });
+        // Whether the file offers the run again once its work begins.
+        std::optional<bool> resumable;
+        road.script().onCall = [&resumable, folder = road.open.folder](const PipelineCall &) {
+            if (!resumable)
+                resumable = ProjectStore::open(folder).resumeState.has_value();
+        };
         road.model().process(preview, prepareOnly, false, false);
         const bool starts = refusal.isEmpty();
         QCOMPARE(road.model().busy(), starts);
         QCOMPARE(road.model().error(), starts ? std::nullopt : std::optional(refusal));
-        QCOMPARE(ProjectStore::open(road.open.folder).resumeState.has_value(), starts);
         QTRY_VERIFY(road.ended());
+        QCOMPARE(resumable, starts ? std::optional(true) : std::nullopt);
+        QVERIFY(!ProjectStore::open(road.open.folder).resumeState);
     }
 
     // No output path: the film goes into a new folder under the project's "Exports".
@@ -729,12 +744,17 @@ private Q_SLOTS:
         running.phase = JobPhase::running;
         model.setJob(running);
         model.clearCache();
+        QVERIFY(!model.clearingCache());
         QVERIFY(QFileInfo::exists(cache));
         QCOMPARE(model.project().assets.constFirst().preparation, QStringLiteral("Stabilised"));
         running.phase = JobPhase::completed;
         model.setJob(running);
 
         model.clearCache();
+        // The files go off the main thread; the clips change once they are gone.
+        QVERIFY(model.clearingCache());
+        QTRY_VERIFY(!model.clearingCache());
+        waitForWrites(model);
         QVERIFY(!QFileInfo::exists(cache));
         QVERIFY(QFileInfo::exists(elsewhere));
         const QList<MediaAsset> saved = road.open.saved();
@@ -760,14 +780,20 @@ private Q_SLOTS:
         const qsizetype callsBefore = road.script().calls().size();
 
         model.restart();
+        QTRY_VERIFY(!model.clearingCache());
         QCOMPARE(model.error(), std::optional<QString>("Could not remove the cache: permission denied."));
         QVERIFY(!model.busy());
         QCOMPARE(road.script().callNames().mid(callsBefore), QStringList{"clearCache"});
 
         // With the cache gone, Start Again runs from the preparation with nothing reused.
         road.script().onCall = {};
+        QString title;
+        connect(&model, &StudioModel::jobChanged, this, [&model, &title] {
+            if (model.job().phase == JobPhase::queued)
+                title = model.job().stage;
+        });
         model.restart();
-        QCOMPARE(model.job().stage, QStringLiteral("Preparing export"));
+        QTRY_COMPARE(title, QStringLiteral("Preparing export"));
         QTRY_VERIFY(road.ended());
         QCOMPARE(model.job().phase, JobPhase::completed);
         QCOMPARE(road.script().callNames().mid(callsBefore + 1), (QStringList{"clearCache", "prepare", "render film"}));
@@ -798,8 +824,13 @@ private Q_SLOTS:
         model.activate(ProjectStore::open(road.open.folder), road.open.folder);
         QVERIFY(model.showResumePrompt());
 
+        QString queued;
+        connect(&model, &StudioModel::jobChanged, this, [&model, &queued] {
+            if (model.job().phase == JobPhase::queued)
+                queued = model.job().stage;
+        });
         again ? model.restart() : model.retry();
-        QCOMPARE(model.job().stage, title);
+        QTRY_COMPARE(queued, title);
         QTRY_VERIFY(!model.busy());
         QCOMPARE(model.job().phase, JobPhase::completed);
         QCOMPARE(road.script().callNames(), calls);

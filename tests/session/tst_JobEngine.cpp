@@ -2,6 +2,7 @@
 #include "engine/disk/Volumes.h"
 #include "engine/process/ProcessFailure.h"
 #include "engine/process/ProcessRunner.h"
+#include "fixture/JobWait.h"
 #include "fixture/StudioHome.h"
 #include "model/CancellationError.h"
 #include "model/FileError.h"
@@ -638,6 +639,7 @@ private Q_SLOTS:
         model.editProject([](StudioProject &project) { project.name = QStringLiteral("Renamed during the job"); });
         gate.open();
         QTRY_COMPARE(model.job().phase, JobPhase::completed);
+        waitForWrites(model);
         QCOMPARE(ProjectStore::open(folder).name, QStringLiteral("Renamed during the job"));
         QCOMPARE(model.saveStatus(), QStringLiteral("Saved"));
     }

@@ -280,8 +280,9 @@ private Q_SLOTS:
         QVERIFY(!model.player()->grade());
 
         model.selectAsset(open.id(QStringLiteral("A")));
-        QVERIFY(!QFileInfo::exists(proxy));
         QCOMPARE(model.player()->source(), QUrl::fromLocalFile(m_media->silentClip()));
+        // Removed off the main thread.
+        QTRY_VERIFY(!QFileInfo::exists(proxy));
     }
 
     // Another preview before the copy is ready cancels it without a word and leaves no file.
@@ -364,6 +365,7 @@ private Q_SLOTS:
         const QString shown = model->player()->source().toLocalFile();
         QVERIFY(writeFile(crashed, "another copy no longer shown"));
         model->clearCache();
+        QTRY_VERIFY(!model->clearingCache());
         QVERIFY(!QFileInfo::exists(crashed));
         QVERIFY(QFileInfo::exists(shown));
 
@@ -415,7 +417,7 @@ private Q_SLOTS:
         QCOMPARE(model.player()->grade()->plan.eq->saturation, 0.5);
 
         model.selectAsset(open.id(QStringLiteral("S")));
-        QVERIFY(proxies(open).isEmpty());
+        QTRY_VERIFY(proxies(open).isEmpty());
     }
 
     // The frame the preview shows, and the frame analysis measures, of a PQ clip's pure red bar

@@ -1,4 +1,5 @@
 #include "engine/process/ProcessRunner.h"
+#include "fixture/JobWait.h"
 #include "fixture/SessionHelper.h"
 #include "fixture/StudioHome.h"
 #include "model/ProjectSpecifics.h"
@@ -20,6 +21,8 @@
 #include <QProcess>
 #include <QTest>
 
+#include <future>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -31,9 +34,13 @@ namespace {
 
 const QString lockedElsewhere = QStringLiteral("This project is open in another Kinoloom process.");
 
+// Activates the project and waits until what the activation writes (the project, the settings,
+// the user defaults) is written.
 QString activation(StudioModel &model, const QString &folder)
 {
-    return failureOf([&] { model.activate(ProjectStore::open(folder), folder); });
+    const QString failure = failureOf([&] { model.activate(ProjectStore::open(folder), folder); });
+    waitForWrites(model);
+    return failure;
 }
 
 struct RunnerModel : StudioModel
@@ -124,8 +131,9 @@ private Q_SLOTS:
         QVERIFY(QFileInfo(folder + QStringLiteral("/Cache/Temp")).isDir());
         QCOMPARE(home.defaults()->value(QStringLiteral("LastProjectPath")).toString(), folder);
         QCOMPARE(RecentProjects::storedPaths(*home.defaults()), QStringList{folder});
+        // Read from the projects' files off the main thread.
+        QTRY_COMPARE(model.recentProjects().value(0).name, QStringLiteral("Harbour"));
         QCOMPARE(model.recentProjects().size(), 1);
-        QCOMPARE(model.recentProjects().constFirst().name, QStringLiteral("Harbour"));
         QCOMPARE(QFileInfo(folder + QStringLiteral("/.kinoloom.lock")).permissions() & 0x7777,
                  QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser);
         QCOMPARE(model.selectedWorkflow()->name, QStringLiteral("Workflow 1"));
@@ -318,7 +326,8 @@ private Q_SLOTS:
         QStringList newestFirst = folders.mid(1);
         std::reverse(newestFirst.begin(), newestFirst.end());
         QCOMPARE(RecentProjects::storedPaths(*home.defaults()), newestFirst);
-        QCOMPARE(model.recentProjects().constFirst().name, QStringLiteral("Film 9"));
+        QTRY_COMPARE(model.recentProjects().value(0).name, QStringLiteral("Film 9"));
+        QCOMPARE(model.recentProjects().size(), 8);
 
         // The same folder by another spelling moves to the front without a duplicate.
         QCOMPARE(activation(model, home.path(QStringLiteral("./Film 1/../Film 5/"))), QString());
@@ -332,7 +341,7 @@ private Q_SLOTS:
         QCOMPARE(activation(model, folders.at(8)), QString());
         stored = RecentProjects::storedPaths(*home.defaults());
         QVERIFY(stored.contains(folders.at(7)));
-        QCOMPARE(model.recentProjects().size(), 7);
+        QTRY_COMPARE(model.recentProjects().size(), 7);
         for (const RecentProject &entry : model.recentProjects())
             QVERIFY(entry.path != folders.at(7));
     }
@@ -637,8 +646,35 @@ private Q_SLOTS:
         QVERIFY(QFile::remove(ProjectStore::filePath(harbour)));
         QVERIFY(QDir().mkpath(ProjectStore::filePath(harbour)));
         model.save();
+        waitForWrites(model);
         QCOMPARE(model.saveStatus(), QStringLiteral("Save failed"));
         QVERIFY(model.error()->contains(ProjectStore::filename));
+    }
+
+    // The main thread never waits for the disk: the file is written on the session's writing
+    // thread while the event loop goes on, and "Saved" is said only once it is there.
+    void savedIsSaidOnlyOnceTheFileIsWritten()
+    {
+        StudioHome home;
+        const QString harbour = home.createProject(QStringLiteral("Harbour"));
+        StudioModel model(home.environment());
+        QCOMPARE(activation(model, harbour), QString());
+        waitForWrites(model);
+
+        // A disk that takes its time: the session's writes wait behind this one.
+        std::promise<void> gate;
+        home.writes->write(QStringLiteral("a busy disk"), [opened = gate.get_future().share()] { opened.wait(); });
+        model.editProject([](StudioProject &project) { project.name = QStringLiteral("Harbour at dusk"); });
+        model.save();
+        QCOMPARE(model.saveStatus(), QStringLiteral("Saving\u2026"));
+        QTest::qWait(50);
+        QCOMPARE(model.saveStatus(), QStringLiteral("Saving\u2026"));
+        QCOMPARE(ProjectStore::open(harbour).name, QStringLiteral("Harbour"));
+
+        gate.set_value();
+        QTRY_COMPARE(model.saveStatus(), QStringLiteral("Saved"));
+        QCOMPARE(ProjectStore::open(harbour).name, QStringLiteral("Harbour at dusk"));
+        QCOMPARE(model.error(), std::nullopt);
     }
 
     void anInterruptedRenderIsOfferedAgain_data()

@@ -1,5 +1,6 @@
 #include "engine/process/ProcessRunner.h"
 #include "fixture/FilmExport.h"
+#include "fixture/JobWait.h"
 #include "fixture/OpenProject.h"
 #include "fixture/SessionHelper.h"
 #include "model/ProjectStore.h"
@@ -146,6 +147,7 @@ private Q_SLOTS:
         model.activate(ProjectStore::open(mishap->elsewhere), mishap->elsewhere);
         model.editProject([](StudioProject &project) { project.name = QStringLiteral("Where it is now"); });
         model.save();
+        waitForWrites(model);
         QCOMPARE(model.saveStatus(), QStringLiteral("Saved"));
         QCOMPARE(ProjectStore::open(mishap->elsewhere).name, QStringLiteral("Where it is now"));
         QVERIFY(!QFileInfo::exists(open.folder));

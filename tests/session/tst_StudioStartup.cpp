@@ -1,3 +1,4 @@
+#include "fixture/JobWait.h"
 #include "fixture/StudioHome.h"
 #include "model/ProjectStore.h"
 #include "model/settings/SoftwareSettingsStore.h"
@@ -73,6 +74,7 @@ private Q_SLOTS:
 
         // Settings go to the application data folder.
         model.saveSoftwareSettings();
+        waitForWrites(model);
         QVERIFY(QFileInfo::exists(QDir(home.dataFolder()).filePath(SoftwareSettingsStore::filename)));
     }
 
@@ -117,6 +119,7 @@ private Q_SLOTS:
 
         model.setTools(ToolPaths{QStringLiteral("/srv/gyroflow")});
         model.saveTools();
+        waitForWrites(model);
         QCOMPARE(StudioModel(home.environment()).tools().gyroflow, QStringLiteral("/srv/gyroflow"));
     }
 
@@ -164,6 +167,7 @@ private Q_SLOTS:
         QCOMPARE(model.workflowLibrary(), WorkflowLibrary());
         if (!dataFolderAvailable) {
             model.saveSoftwareSettings();
+            waitForWrites(model);
             QVERIFY(QFileInfo::exists(home.path(QStringLiteral("tmp/Kinoloom/SoftwareSettings.json"))));
         }
 
@@ -172,6 +176,7 @@ private Q_SLOTS:
         const QString folder = home.createProject(QStringLiteral("Trip"));
         model.setError(std::nullopt);
         model.activate(ProjectStore::open(folder), folder);
+        waitForWrites(model);
         QCOMPARE(readFile(settingsFile) == corrupt, settingsCorrupt);
     }
 
@@ -293,6 +298,7 @@ private Q_SLOTS:
         model.activate(ProjectStore::open(folder), folder);
         model.editProject([](StudioProject &project) { project.settings.fps = 25; });
         QTRY_VERIFY(QFileInfo::exists(settingsFile + QStringLiteral(".unreadable-20260102-030405")));
+        waitForWrites(model);
 
         QCOMPARE(readFile(settingsFile + QStringLiteral(".unreadable-20260102-030405")), corrupt);
         QCOMPARE(readFile(workflowsFile + QStringLiteral(".unreadable-20260102-030405")), corrupt + "workflows");

@@ -1,3 +1,4 @@
+#include "fixture/JobWait.h"
 #include "fixture/StudioHome.h"
 #include "model/ProjectSpecifics.h"
 #include "model/ProjectStore.h"
@@ -52,7 +53,21 @@ std::unique_ptr<StudioModel> openHarbour(const StudioHome &home)
     auto model = std::make_unique<StudioModel>(home.environment());
     const QString folder = home.createProject(QStringLiteral("Harbour"));
     model->activate(ProjectStore::open(folder), folder);
+    waitForWrites(*model);
     return model;
+}
+
+// What the files hold once the session has written what it asked for.
+WorkflowLibrary storedWorkflows(const StudioHome &home, StudioModel &model)
+{
+    waitForWrites(model);
+    return WorkflowStore::open(home.dataFolder());
+}
+
+SoftwareSettings storedSettings(const StudioHome &home, StudioModel &model)
+{
+    waitForWrites(model);
+    return SoftwareSettingsStore::open(home.dataFolder());
 }
 
 } // namespace
@@ -86,7 +101,7 @@ private Q_SLOTS:
         model->createWorkflow();
         QCOMPARE(names(model->workflows()), existing + created);
         QCOMPARE(model->selectedWorkflow()->name, created.constLast());
-        QCOMPARE(WorkflowStore::open(home.dataFolder()), model->workflowLibrary());
+        QCOMPARE(storedWorkflows(home, *model), model->workflowLibrary());
         QCOMPARE(model->project(), before);
     }
 
@@ -102,7 +117,7 @@ private Q_SLOTS:
         const auto model = openHarbour(home);
         QCOMPARE(names(model->workflows()), QStringList{QStringLiteral("Workflow 1")});
         const WorkflowPreset first = *model->selectedWorkflow();
-        QCOMPARE(WorkflowStore::open(home.dataFolder()), model->workflowLibrary());
+        QCOMPARE(storedWorkflows(home, *model), model->workflowLibrary());
         QCOMPARE(model->saveStatus(), QStringLiteral("Saved"));
         // Captured before the application-wide settings came in.
         QCOMPARE(first.settings.fps, ProcessingSettings().fps);
@@ -118,8 +133,8 @@ private Q_SLOTS:
         QCOMPARE(model->selectedWorkflow()->name, QStringLiteral("Fast"));
         // Without application-wide settings the applied workflow's become them.
         QCOMPARE(model->project().settings.fps, 60);
-        QCOMPARE(SoftwareSettingsStore::open(home.dataFolder()).processing.fps, 60);
-        QCOMPARE(WorkflowStore::open(home.dataFolder()).lastSelectedID, model->selectedWorkflow()->id);
+        QCOMPARE(storedSettings(home, *model).processing.fps, 60);
+        QCOMPARE(storedWorkflows(home, *model).lastSelectedID, model->selectedWorkflow()->id);
     }
 
     void selectingAWorkflowAppliesIt()
@@ -138,7 +153,7 @@ private Q_SLOTS:
         QCOMPARE(model->project().settings.title, QStringLiteral("Harbour"));
         model->selectWorkflow(slow.id);
         QCOMPARE(model->project().settings.fps, 24);
-        QCOMPARE(WorkflowStore::open(home.dataFolder()).lastSelectedID, std::optional(slow.id));
+        QCOMPARE(storedWorkflows(home, *model).lastSelectedID, std::optional(slow.id));
         const WorkflowLibrary before = model->workflowLibrary();
         model->selectWorkflow(QUuid::createUuid());
         QCOMPARE(model->workflowLibrary(), before);
@@ -184,7 +199,7 @@ private Q_SLOTS:
         StudioModel model(home.environment());
         model.selectWorkflow(slow.id);
         QCOMPARE(model.selectedWorkflow()->name, QStringLiteral("Slow"));
-        QCOMPARE(WorkflowStore::open(home.dataFolder()).lastSelectedID, std::optional(slow.id));
+        QCOMPARE(storedWorkflows(home, model).lastSelectedID, std::optional(slow.id));
         QCOMPARE(model.error(), std::optional<QString>(QStringLiteral("Open a project before saving.")));
         model.setError(std::nullopt);
         model.createWorkflow(); // needs an open project
@@ -227,7 +242,7 @@ private Q_SLOTS:
         QCOMPARE(model.selectedWorkflow()->name, name);
         QCOMPARE(model.error(), error);
         QCOMPARE(model.showWorkflowRename(), error.has_value());
-        QCOMPARE(WorkflowStore::open(home.dataFolder()).workflows.constLast().name, name);
+        QCOMPARE(storedWorkflows(home, model).workflows.constLast().name, name);
     }
 
     void aSettingsEditRewritesWorkflowAndSettingsOnce_data()
@@ -277,17 +292,20 @@ private Q_SLOTS:
         });
         model->editProject([](StudioProject &project) { project.publish.madeForKids = project.publish.madeForKids; });
         QCOMPARE(saved.count(), 0);
-        QTRY_COMPARE(saved.count(), 1);
+        // One save: "Saving…", then "Saved" once it is written.
+        QTRY_COMPARE(saved.count(), 2);
         // Whatever the save queued has run: a write still to come would have come.
         QVERIFY(kinoloom::test::queuedCallsRan(*model));
+        waitForWrites(*model);
+        QCOMPARE(saved.count(), 2);
         QCOMPARE(workflowWrites.count(), rewrites);
         QCOMPARE(settingsWrites.count(), rewrites);
         QCOMPARE(ProjectStore::open(*model->root()).name, model->project().name);
         QCOMPARE(model->job().steps.isEmpty(), !stepsKept);
         QCOMPARE(model->job().completedSteps, stepsKept ? 1 : 0);
 
-        const WorkflowPreset stored = WorkflowStore::open(home.dataFolder()).workflows.constFirst();
-        const SoftwareSettings settings = SoftwareSettingsStore::open(home.dataFolder());
+        const WorkflowPreset stored = storedWorkflows(home, *model).workflows.constFirst();
+        const SoftwareSettings settings = storedSettings(home, *model);
         QCOMPARE(stored.settings.fps, model->project().settings.fps);
         QCOMPARE(stored.publish.tags, model->project().publish.tags);
         // What makes one project unique travels neither with a workflow nor into the
@@ -307,6 +325,7 @@ private Q_SLOTS:
         const auto model = openHarbour(home);
         *home.dataFolderAvailable = false;
         model->createWorkflow();
+        waitForWrites(*model);
         QCOMPARE(model->error(),
                  std::optional<QString>(
                      QStringLiteral("Could not save workflows: Could not find the application data folder.")));

@@ -1,5 +1,6 @@
 #include "AppOptions.h"
 #include "UiTestSupport.h"
+#include "fixture/JobWait.h"
 #include "fixture/StudioFixture.h"
 #include "model/ProjectStore.h"
 #include "model/RenderResumeState.h"
@@ -26,11 +27,15 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+
+#include <future>
+#include <utility>
 
 using namespace kinoloom;
 
@@ -623,24 +628,37 @@ private slots:
     void automaticSaveRunsOnlyWithAnOpenProject()
     {
         test::StudioFixture fixture;
-        AutomaticSave save(fixture.model.get());
+        StudioModel &model = *fixture.model;
+        AutomaticSave save(&model);
         save.applicationStateChanged(Qt::ApplicationInactive);
         save.aboutToQuit();
-        QVERIFY2(!fixture.model->error(), qPrintable(fixture.model->error().value_or(QString())));
-        QVERIFY(fixture.model->saveStatus().isEmpty());
+        test::waitForWrites(model);
+        QVERIFY2(!model.error(), qPrintable(model.error().value_or(QString())));
+        QVERIFY(model.saveStatus().isEmpty());
 
         fixture.openProject();
-        fixture.model->setSaveStatus(QString());
+        test::waitForWrites(model);
+        model.setSaveStatus(QString());
         save.applicationStateChanged(Qt::ApplicationActive);
-        QVERIFY(fixture.model->saveStatus().isEmpty());
+        QVERIFY(model.saveStatus().isEmpty());
         save.applicationStateChanged(Qt::ApplicationInactive);
-        QCOMPARE(fixture.model->saveStatus(), QStringLiteral("Saved"));
-        fixture.model->setSaveStatus(QString());
+        test::waitForWrites(model);
+        QCOMPARE(model.saveStatus(), QStringLiteral("Saved"));
+        model.setSaveStatus(QString());
         save.applicationStateChanged(Qt::ApplicationHidden);
-        QCOMPARE(fixture.model->saveStatus(), QStringLiteral("Saved"));
-        fixture.model->setSaveStatus(QString());
+        test::waitForWrites(model);
+        QCOMPARE(model.saveStatus(), QStringLiteral("Saved"));
+        // At the quit, what changed since the last write is written; the same file is not written
+        // twice.
+        model.setSaveStatus(QString());
         save.aboutToQuit();
-        QCOMPARE(fixture.model->saveStatus(), QStringLiteral("Saved"));
+        test::waitForWrites(model);
+        QVERIFY(model.saveStatus().isEmpty());
+        model.editProject([](StudioProject &project) { project.name = QStringLiteral("Renamed"); });
+        save.aboutToQuit();
+        test::waitForWrites(model);
+        QCOMPARE(model.saveStatus(), QStringLiteral("Saved"));
+        QCOMPARE(ProjectStore::open(*model.root()).name, QStringLiteral("Renamed"));
     }
 
     void appearanceSwitchesLiveButComponentsKeepThePlatformLook()
@@ -655,7 +673,8 @@ private slots:
 
         appearance.setAppearance(QStringLiteral("dark"));
         QCOMPARE(QApplication::palette().color(QPalette::Window), StudioPalette::dark().color(QPalette::Window));
-        QCOMPARE(home.defaults()->value(QStringLiteral("appearance")).toString(), QStringLiteral("dark"));
+        // Stored off the main thread.
+        QTRY_COMPARE(home.defaults()->value(QStringLiteral("appearance")).toString(), QStringLiteral("dark"));
         QCoreApplication::processEvents();
         QCOMPARE(app.mainWindow()->palette().color(QPalette::Window), StudioPalette::dark().color(QPalette::Window));
         QCOMPARE(components->palette().color(QPalette::Window), platform.color(QPalette::Window));
@@ -684,6 +703,43 @@ private slots:
                  QStringList{QStringLiteral("Kinoloom-Export-system-1000x700.png")});
         QCOMPARE(QImage(QDir(evidence).filePath(QStringLiteral("Kinoloom-Export-system-1000x700.png"))).size(),
                  QSize(1000, 700));
+    }
+
+    // Quit takes the windows away at once, then waits for the project's write with the event
+    // loop running, and ends the application only once the file is on the disk.
+    void quitWaitsForTheSaveWithTheEventLoopRunning()
+    {
+        test::StudioHome home;
+        const QString folder = home.createProject(QStringLiteral("Harbour"));
+        KinoloomApp app(optionsIn(home, {QStringLiteral("--project"), folder}));
+        app.start();
+        QTRY_VERIFY(app.model()->root().has_value());
+        StudioModel &model = *app.model();
+        test::waitForWrites(model);
+
+        // A disk that takes its time: the session's writes wait behind this one.
+        std::promise<void> gate;
+        bool opened = false;
+        const auto open = [&] {
+            if (!std::exchange(opened, true))
+                gate.set_value();
+        };
+        const auto openAtLast = qScopeGuard(open);
+        home.writes->write(QStringLiteral("a busy disk"), [held = gate.get_future().share()] { held.wait(); });
+        model.editProject([](StudioProject &project) { project.name = QStringLiteral("Harbour at dusk"); });
+
+        bool hiddenWhileWaiting = false;
+        QTimer::singleShot(0, &app, [&app] { app.commands()->action(QStringLiteral("Quit"))->trigger(); });
+        // Fires only if the event loop still runs while the write waits.
+        QTimer::singleShot(300, &app, [&] {
+            hiddenWhileWaiting = !app.mainWindow()->isVisible();
+            open();
+        });
+        QApplication::exec();
+        QVERIFY(opened);
+        QVERIFY(hiddenWhileWaiting);
+        QCOMPARE(ProjectStore::open(folder).name, QStringLiteral("Harbour at dusk"));
+        QCOMPARE(model.saveStatus(), QStringLiteral("Saved"));
     }
 };
 

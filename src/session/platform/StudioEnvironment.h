@@ -4,6 +4,7 @@
 #include "services/LoopbackLogin.h"
 #include "services/ServiceEndpoints.h"
 #include "services/ServiceTiming.h"
+#include "session/DocumentWrites.h"
 #include "session/platform/FilePanels.h"
 #include "session/platform/MediaEngine.h"
 #include "session/platform/RenderPipeline.h"
@@ -46,6 +47,11 @@ struct StudioEnvironment
     // The VA-API device on which H.264 encoding works, for playback proxies; none without one.
     // Its first call may block for seconds (a test encode): never called on the main thread.
     std::function<std::optional<QString>()> hardwareH264Device;
+
+    // Where the session's files (the project file, the settings, the user defaults) are written,
+    // one after another on a thread of their own; none: the session makes its own. A test holds
+    // it to keep a write waiting.
+    std::shared_ptr<DocumentWrites> documentWrites;
 
     // The desktop's file panels are widgets, so the views bring them: `live()` leaves this empty.
     std::shared_ptr<FilePanels> panels;

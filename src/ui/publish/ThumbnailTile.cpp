@@ -7,9 +7,11 @@
 #include "ui/style/Symbol.h"
 
 #include <QFileInfo>
+#include <QFutureWatcher>
 #include <QPainter>
 #include <QPainterPath>
 #include <QStyleOptionFocusRect>
+#include <QtConcurrent/QtConcurrentRun>
 
 namespace kinoloom {
 
@@ -27,8 +29,17 @@ QPainterPath rounded(const QRectF &rect)
 ThumbnailTile::ThumbnailTile(const QString &path, QWidget *parent)
     : QAbstractButton(parent)
     , m_path(path)
-    , m_picture(MediaThumbnail::readPicture(path))
 {
+    // Read off the GUI thread: a render's candidates are large pictures, and decoding all of them
+    // as the render ended held the window for half a second on a busy machine. The tile shows
+    // its frame until the picture is there.
+    auto *reading = new QFutureWatcher<QImage>(this);
+    connect(reading, &QFutureWatcherBase::finished, this, [this, reading] {
+        m_picture = reading->result();
+        reading->deleteLater();
+        update();
+    });
+    reading->setFuture(QtConcurrent::run(&MediaThumbnail::readPicture, path));
     setObjectName(QStringLiteral("thumbnailTile"));
     setFocusPolicy(Qt::TabFocus);
     setFont(StudioStyle::caption());

@@ -23,7 +23,10 @@ void AutomaticSave::applicationStateChanged(Qt::ApplicationState state)
 
 void AutomaticSave::aboutToQuit()
 {
-    saveOpenProject();
+    // A quit of ours has written the project already (StudioModel::finishWork): the same content
+    // is not written twice, and what changed since is.
+    if (m_model && m_model->root())
+        m_model->saveUnsaved();
 }
 
 void AutomaticSave::saveOpenProject()

@@ -18,6 +18,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCloseEvent>
 #include <QLayout>
 #include <QScreen>
 #include <QSettings>
@@ -89,13 +90,14 @@ void KinoloomApp::start()
     connect(m_commands, &StudioCommands::helpRequested, this, &KinoloomApp::showHelp);
     connect(m_commands, &StudioCommands::componentsRequested, this, &KinoloomApp::showComponents);
     connect(m_commands, &StudioCommands::closeWindowRequested, this, &KinoloomApp::closeActiveWindow);
-    connect(m_commands, &StudioCommands::quitRequested, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+    connect(m_commands, &StudioCommands::quitRequested, this, &KinoloomApp::quit, Qt::QueuedConnection);
     connect(m_commands, &StudioCommands::snapshotRequested, this, [this] { captureWindow(); });
     connect(m_commands, &StudioCommands::sizedSnapshotRequested, this,
             [this](QSize size) { captureWindowAtSize(size); });
     qApp->installEventFilter(new ShortcutPriority({m_commands->action(QStringLiteral("Export Film"))}, m_commands));
 
     m_mainWindow = new MainWindow(m_model.get(), m_commands, m_options.desktop);
+    m_mainWindow->installEventFilter(this);
     connect(m_mainWindow, &MainWindow::firstShown, this, &KinoloomApp::openStartupProject);
     // Within the screen it opens on, title bar and panels included.
     WindowPlacement::on(m_mainWindow->screen()->availableGeometry(), MainWindow::defaultSize,
@@ -118,6 +120,42 @@ void KinoloomApp::openHandedProject(const QString &folder)
     raiseWindows();
     if (m_model)
         m_model->openProject(folder);
+}
+
+void KinoloomApp::quit()
+{
+    if (m_quitting)
+        return;
+    m_quitting = true;
+    quitWhenFinished();
+}
+
+QCoro::Task<> KinoloomApp::quitWhenFinished()
+{
+    // The user sees the application go at once; what is left to do is not theirs to wait for.
+    for (QWidget *window : {m_componentsWindow.data(), m_helpWindow.data(), m_settingsWindow.data(),
+                            static_cast<QWidget *>(m_mainWindow.data())}) {
+        if (window)
+            window->hide();
+    }
+    if (m_model) {
+        const QPointer<KinoloomApp> self(this);
+        co_await m_model->finishWork();
+        if (!self)
+            co_return;
+    }
+    QCoreApplication::quit();
+}
+
+bool KinoloomApp::eventFilter(QObject *watched, QEvent *event)
+{
+    // Closing the main window quits as the Quit command does.
+    if (watched == m_mainWindow && event->type() == QEvent::Close && !m_quitting) {
+        event->ignore();
+        quit();
+        return true;
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 QWidget *KinoloomApp::makeWindow(const QString &name, const QString &title, QWidget *content, QSize size)

@@ -9,6 +9,8 @@
 #include <QSize>
 #include <QStringList>
 
+#include <qcoro/qcorotask.h>
+
 #include <functional>
 #include <memory>
 #include <optional>
@@ -100,7 +102,16 @@ public:
     // A later start's "--project": the windows come forward and the session opens the folder.
     void openHandedProject(const QString &folder);
 
+    // Quit (the Quit command, or closing the main window): the windows go at once; the session
+    // stops its job and writes the project while the event loop runs (StudioModel::finishWork),
+    // and the event loop ends once it is done.
+    void quit();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
+    QCoro::Task<> quitWhenFinished();
     QWidget *makeWindow(const QString &name, const QString &title, QWidget *content, QSize size);
     void showWindow(QWidget *window);
     void closeActiveWindow();
@@ -116,6 +127,7 @@ private:
     QPointer<PaneSlot> m_settingsContent;
     QPointer<QWidget> m_helpWindow;
     QPointer<QWidget> m_componentsWindow;
+    bool m_quitting = false;
 };
 
 } // namespace kinoloom

@@ -19,19 +19,16 @@ ColourScheme colourScheme(const QString &appearance)
 Appearance::Appearance(std::shared_ptr<QSettings> defaults, QObject *parent)
     : QObject(parent)
     , m_defaults(std::move(defaults))
+    , m_appearance(m_defaults->value(key(), QStringLiteral("system")).toString())
     , m_platform(QApplication::palette())
 {
 }
 
-QString Appearance::appearance() const
-{
-    return m_defaults->value(key(), QStringLiteral("system")).toString();
-}
-
 void Appearance::setAppearance(const QString &value)
 {
-    m_defaults->setValue(key(), value);
-    m_defaults->sync();
+    m_appearance = value;
+    // Off the main thread: a sync waits for the disk.
+    m_writes.writeDefaults(*m_defaults, key(), [value](QSettings &defaults) { defaults.setValue(key(), value); });
     apply();
     Q_EMIT changed();
 }

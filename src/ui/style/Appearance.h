@@ -1,5 +1,7 @@
 #pragma once
 
+#include "session/DocumentWrites.h"
+
 #include <QObject>
 #include <QPalette>
 #include <QString>
@@ -26,10 +28,10 @@ class Appearance : public QObject
 public:
     explicit Appearance(std::shared_ptr<QSettings> defaults, QObject *parent = nullptr);
 
-    // The stored text, "system" when none is stored.
-    QString appearance() const;
+    // The stored text, "system" when none is stored: read when this object is made, then kept.
+    QString appearance() const { return m_appearance; }
     ColourScheme scheme() const { return colourScheme(appearance()); }
-    // Stores the choice and restyles every window at once.
+    // Restyles every window at once and stores the choice, written off the main thread.
     void setAppearance(const QString &value);
     // Sets the application palette from the stored choice.
     void apply();
@@ -44,7 +46,9 @@ Q_SIGNALS:
 
 private:
     std::shared_ptr<QSettings> m_defaults;
+    QString m_appearance;
     QPalette m_platform;
+    DocumentWrites m_writes;
 };
 
 } // namespace kinoloom
