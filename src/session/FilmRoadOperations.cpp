@@ -238,17 +238,17 @@ QCoro::Task<> FilmRoadOperations::filmRoadSteps(Job job, StudioProject project, 
         for (const MediaAsset &clip : prepared.assets)
             open.adoptPreparation(clip);
     });
-    m_session.save();
+    co_await job.await(m_session.saveFromJob(job));
     m_session.editJob([](JobProgress &progress) { progress.completedSteps = 1; });
 
     // From here a Resume goes straight to the render.
     m_session.editProject([preview, prepareOnly](StudioProject &open) {
         open.resumeState = RenderResumeState{preview, prepareOnly, true};
     });
-    m_session.save();
+    co_await job.await(m_session.saveFromJob(job));
     if (prepareOnly) {
         m_session.editProject([](StudioProject &open) { open.resumeState.reset(); });
-        m_session.save();
+        co_await job.await(m_session.saveFromJob(job));
         co_return;
     }
 
@@ -275,7 +275,7 @@ QCoro::Task<> FilmRoadOperations::filmRoadSteps(Job job, StudioProject project, 
     }
     // Shown on the Export and Publish stages; elsewhere the preview stays on the selected clip.
     m_session.setExportSelection(film->id);
-    m_session.save();
+    co_await job.await(m_session.saveFromJob(job));
     m_session.editJob([](JobProgress &progress) { progress.completedSteps = 2; });
 
     if (withShort && !finishedRender(m_session.project(), fingerprint, isShort)) {
@@ -288,13 +288,13 @@ QCoro::Task<> FilmRoadOperations::filmRoadSteps(Job job, StudioProject project, 
         ExportRecord vertical = co_await job.engine(std::move(renderShort));
         vertical.renderFingerprint = fingerprint;
         storeExport(vertical);
-        m_session.save();
+        co_await job.await(m_session.saveFromJob(job));
     }
     if (withShort)
         m_session.editJob([](JobProgress &progress) { progress.completedSteps = 3; });
 
     m_session.editProject([](StudioProject &open) { open.resumeState.reset(); });
-    m_session.save();
+    co_await job.await(m_session.saveFromJob(job));
 }
 
 void FilmRoadOperations::replaceFinalOutput()

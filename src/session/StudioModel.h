@@ -277,6 +277,9 @@ public:
     void saveUnsaved();
     // Whether a file the session asked for is still being written.
     bool writing() const { return m_writes->busy(); }
+    // How many writes of a project file this session has asked for: each is the whole file,
+    // synced to the disk, so what a change costs is counted here.
+    quint64 projectWrites() const { return m_projects.writeSerial; }
     // Resumes once every file the session asked for before this call is written.
     QCoro::Task<> written() { return m_writes->written(); }
 
