@@ -1,3 +1,4 @@
+#include "fixture/JobWait.h"
 #include "fixture/OpenProject.h"
 #include "model/ProjectStore.h"
 #include "model/StudioError.h"
@@ -431,15 +432,19 @@ private Q_SLOTS:
         model.automate(choice, PublishSettings());
         AutomationOptions kept = choice;
         kept.makeShort = false;
-        QCOMPARE(ProjectStore::open(open.folder).automation, std::optional(kept));
         QCOMPARE(model.project().automation, std::optional(kept));
         if (refusal.isEmpty()) {
             QVERIFY(model.busy());
             QVERIFY(!model.showAutomation());
             QTRY_VERIFY_WITH_TIMEOUT(!model.busy(), jobTimeout);
             QVERIFY2(model.job().phase == JobPhase::completed, qPrintable(model.job().stage + model.job().log));
+            waitForWrites(model);
+            QCOMPARE(ProjectStore::open(open.folder).automation, std::optional(kept));
             return;
         }
+        // Refused, the choices are still kept for the next try.
+        waitForWrites(model);
+        QCOMPARE(ProjectStore::open(open.folder).automation, std::optional(kept));
         QCOMPARE(model.error(), std::optional(refusal));
         QVERIFY(!model.busy());
         QCOMPARE(model.job().phase, JobPhase::idle);

@@ -179,9 +179,12 @@ private Q_SLOTS:
             QTRY_VERIFY(!model.clearingCache());
             unchanged("Clear Cache");
             // What the Prepare Clips run left to start again.
+            // Its run starts once the removal, off the main thread, is over, and may end before
+            // a poll sees it busy.
+            bool started = false;
+            QObject::connect(&model, &StudioModel::jobChanged, &model, [&] { started = started || model.busy(); });
             model.restart();
-            QTRY_VERIFY(model.busy());
-            QTRY_VERIFY_WITH_TIMEOUT(!model.busy(), renderTimeout);
+            QTRY_VERIFY_WITH_TIMEOUT(started && !model.busy(), renderTimeout);
             unchanged("Start Again");
         }
         unchanged("closing the project");

@@ -1,3 +1,4 @@
+#include "fixture/JobWait.h"
 #include "fixture/OpenProject.h"
 #include "fixture/WatchedImports.h"
 #include "model/MessageValue.h"
@@ -86,12 +87,16 @@ private Q_SLOTS:
         const QString third = copyOf(m_media.silentClip(), source(QStringLiteral("third.mov")));
         // What the project file held at each save.
         QList<QStringList> savedNames;
-        connect(&model, &StudioModel::saveStatusChanged, this, [&] { savedNames.append(names(open.saved())); });
+        connect(&model, &StudioModel::saveStatusChanged, this, [&] {
+            if (model.saveStatus() == QStringLiteral("Saved"))
+                savedNames.append(names(open.saved()));
+        });
 
         model.setCopyImports(true);
         model.importURLs({first, second, third});
         QCOMPARE(model.job().stage, QStringLiteral("Importing media"));
         QTRY_VERIFY_WITH_TIMEOUT(!model.busy(), jobTimeout);
+        waitForWrites(model);
 
         const QString failure = QStringLiteral("second.mp4: No readable video or image in second.mp4.");
         QCOMPARE(model.job().phase, JobPhase::failed);
@@ -101,8 +106,11 @@ private Q_SLOTS:
         QCOMPARE(model.job().overallFraction, std::nullopt);
         const QStringList imported{QStringLiteral("first.mp4"), QStringLiteral("third.mov")};
         QCOMPARE(names(model.project().assets), imported);
-        // Saved after each file, then once more when the job ended.
-        QCOMPARE(savedNames, (QList<QStringList>{{QStringLiteral("first.mp4")}, imported, imported}));
+        // Saved after each file, then once more when the job ended (the last two may be told as
+        // one, the later write having taken the earlier one's place).
+        QVERIFY2(savedNames == (QList<QStringList>{{QStringLiteral("first.mp4")}, imported, imported})
+                     || savedNames == (QList<QStringList>{{QStringLiteral("first.mp4")}, imported}),
+                 qPrintable(QDebug::toString(savedNames)));
         QCOMPARE(model.selection(), std::optional(model.project().assets.at(1).id));
         const MediaAsset copied = model.project().assets.at(1);
         QCOMPARE(copied.path, open.media() + QLatin1Char('/') + json::uuidText(copied.id) + QStringLiteral(".mov"));
@@ -177,21 +185,23 @@ private Q_SLOTS:
         QStringList files;
         for (const QString &name : {QStringLiteral("d.mp4"), QStringLiteral("e.mp4"), QStringLiteral("f.mp4")})
             files.append(copyOf(m_media.clip(), source(name)));
-        QSignalSpy saves(&model, &StudioModel::saveStatusChanged);
+        const quint64 before = model.projectWrites();
 
         model.importURLs(files);
         QTRY_VERIFY_WITH_TIMEOUT(!model.busy(), jobTimeout);
         QCOMPARE(model.job().phase, JobPhase::completed);
         // Let the watcher's turn after the last edit come.
         QCoreApplication::processEvents();
+        waitForWrites(model);
         QCOMPARE(names(open.saved()), (QStringList{"d.mp4", "e.mp4", "f.mp4"}));
         // One write per clip, then the job's own at its end.
-        QCOMPARE(saves.count(), files.size() + 1);
+        QCOMPARE(model.projectWrites() - before, quint64(files.size() + 1));
 
         // An edit the session did not write is still saved by the watcher.
         model.editProject([](StudioProject &project) { project.assets.removeLast(); });
         QTRY_COMPARE(names(open.saved()), (QStringList{"d.mp4", "e.mp4"}));
-        QCOMPARE(saves.count(), files.size() + 2);
+        waitForWrites(model);
+        QCOMPARE(model.projectWrites() - before, quint64(files.size() + 2));
     }
 
     // An import of many files names the files that failed in its stage, by their places in the

@@ -852,6 +852,7 @@ private Q_SLOTS:
         model.removeSelectedClip();
         const QList<MediaAsset> left{opened.at(1 - removed)};
         QCOMPARE(model.project().assets, left);
+        waitForWrites(model);
         QCOMPARE(ProjectStore::open(folder).assets, left);
         QCOMPARE(model.error(), std::nullopt);
 

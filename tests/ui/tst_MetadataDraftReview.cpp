@@ -1,5 +1,6 @@
 #include "PresentingWindow.h"
 #include "UiTestSupport.h"
+#include "fixture/JobWait.h"
 #include "fixture/StudioFixture.h"
 #include "model/ProjectStore.h"
 #include "model/settings/SoftwareSettingsStore.h"
@@ -122,6 +123,7 @@ private slots:
         view->applyButton()->click();
         fixture.settle();
         QTRY_VERIFY(!window.sheet(Sheet::metadataDraft));
+        test::waitForWrites(*fixture.model);
         // The publish metadata lives beside the project file, in the application's settings.
         const PublishSettings kept = SoftwareSettingsStore::open(fixture.home.dataFolder()).publish;
         QCOMPARE(kept.description, DraftFixture::generated().description);
@@ -183,7 +185,8 @@ private slots:
         QVERIFY(view->applyButton()->isEnabled());
         QVERIFY(QFile::remove(fixture.projectFile()));
         view->applyButton()->click();
-        // Saved at once, whether or not a job runs.
+        // Saved, whether or not a job runs.
+        test::waitForWrites(*fixture.model);
         QVERIFY(QFileInfo::exists(fixture.projectFile()));
         fixture.settle();
 

@@ -1,3 +1,4 @@
+#include "fixture/JobWait.h"
 #include "fixture/StudioFixture.h"
 #include "ui/help/HelpTopic.h"
 #include "ui/shell/StudioCommands.h"
@@ -330,6 +331,8 @@ private slots:
 
         test::StudioFixture::settle();
         trigger("Save Project");
+        QCOMPARE(model.saveStatus(), QStringLiteral("Saving…"));
+        test::waitForWrites(model);
         QCOMPARE(model.saveStatus(), QStringLiteral("Saved"));
         trigger("Automated Run…");
         QVERIFY(model.showAutomation());

@@ -1,6 +1,7 @@
 #include "AppOptions.h"
 #include "PresentingWindow.h"
 #include "UiTestSupport.h"
+#include "fixture/JobWait.h"
 #include "fixture/PublishingFixture.h"
 #include "fixture/StudioFixture.h"
 #include "model/StudioError.h"
@@ -77,6 +78,14 @@ QStringList labels(const QList<ClampedLabel *> &lines)
 
 // The settings window over a real session in a temporary home: appearance, workflows, the
 // Gyroflow path, the account and the text-generation key in the real keyring.
+// The Gyroflow path in the user defaults' file, once the session's writes of it are done.
+QString storedGyroflow(test::StudioFixture &fixture)
+{
+    test::waitForWrites(*fixture.model);
+    fixture.home.defaults()->sync();
+    return ToolPaths::load(*fixture.home.defaults()).gyroflow;
+}
+
 class tst_StudioSettings : public QObject
 {
     Q_OBJECT
@@ -351,14 +360,14 @@ private slots:
         for (const QChar character : QStringLiteral("/gy")) {
             typed += character;
             QTest::keyClick(field, character.toLatin1());
-            QCOMPARE(ToolPaths::load(*fixture.home.defaults()).gyroflow, typed);
+            QCOMPARE(storedGyroflow(fixture), typed);
             QCOMPARE(fixture.model->tools().gyroflow, typed);
         }
 
         const QString chosen = fixture.home.path(QStringLiteral("Gyroflow"));
         fixture.home.panels->openAnswers.append(QStringList{chosen});
         settings.find(QStringLiteral("gyroflowChooseButton"))->click();
-        QCOMPARE(ToolPaths::load(*fixture.home.defaults()).gyroflow, chosen);
+        QCOMPARE(storedGyroflow(fixture), chosen);
         test::StudioFixture::settle();
         QCOMPARE(field->text(), chosen);
         const OpenPanel panel = fixture.home.panels->opened.constLast();
@@ -366,7 +375,7 @@ private slots:
 
         // A cancelled panel changes nothing.
         settings.find(QStringLiteral("gyroflowChooseButton"))->click();
-        QCOMPARE(ToolPaths::load(*fixture.home.defaults()).gyroflow, chosen);
+        QCOMPARE(storedGyroflow(fixture), chosen);
     }
 
     void checkDependenciesSavesThePathAndListsTheReport()
@@ -376,7 +385,7 @@ private slots:
         auto *field = settings.find<QLineEdit>(QStringLiteral("gyroflowPathField"));
         fixture.model->setTools(ToolPaths{fixture.home.path(QStringLiteral("NoGyroflow"))});
         settings.find(QStringLiteral("checkDependenciesButton"))->click();
-        QCOMPARE(ToolPaths::load(*fixture.home.defaults()).gyroflow, fixture.home.path(QStringLiteral("NoGyroflow")));
+        QCOMPARE(storedGyroflow(fixture), fixture.home.path(QStringLiteral("NoGyroflow")));
         // The window stays usable while the check runs: it is no job.
         QVERIFY(settings.tabs()->isEnabled());
         QTRY_VERIFY(!fixture.model->dependencies().isEmpty());

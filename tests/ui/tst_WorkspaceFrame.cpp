@@ -1,4 +1,5 @@
 #include "UiTestSupport.h"
+#include "fixture/JobWait.h"
 #include "fixture/StudioFixture.h"
 #include "model/ProjectStore.h"
 #include "model/RenderResumeState.h"
@@ -207,6 +208,8 @@ private slots:
 
         QCOMPARE(header.findChild<ClampedLabel *>(QStringLiteral("projectName"))->text(), QStringLiteral("Film"));
         QTest::mouseClick(header.button(QStringLiteral("Save Project")), Qt::LeftButton);
+        QCOMPARE(model.saveStatus(), QStringLiteral("Saving…"));
+        test::waitForWrites(model);
         QCOMPARE(model.saveStatus(), QStringLiteral("Saved"));
         test::StudioFixture::settle();
         QCOMPARE(header.findChild<QLabel *>(QStringLiteral("saveStatus"))->text(), QStringLiteral("Saved"));
@@ -590,9 +593,9 @@ private slots:
         presenter->button(answer)->click();
         test::StudioFixture::settle();
         QVERIFY(!model.showResumePrompt());
-        QTRY_VERIFY(!model.busy());
-        QVERIFY2(model.job().phase == JobPhase::completed,
-                 qPrintable(model.job().stage + model.error().value_or(QString())));
+        // Start Again's removal runs off the main thread before its render starts.
+        QTRY_VERIFY2(model.job().phase == JobPhase::completed && !model.busy(),
+                     qPrintable(model.job().stage + model.error().value_or(QString())));
         QCOMPARE(fixture.home.pipelines->callNames(), calls);
         QCOMPARE(model.selectedExport()->kind, QStringLiteral("1080p movie"));
     }
