@@ -1,6 +1,7 @@
 #include "session/preview/PreviewPlayer.h"
 
 #include "session/preview/VideoFrameImage.h"
+#include "session/preview/VideoSinkThread.h"
 
 #include <QAudioDevice>
 #include <QAudioOutput>
@@ -9,6 +10,7 @@
 #include <QVideoSink>
 
 #include <cmath>
+#include <mutex>
 
 namespace kinoloom {
 
@@ -40,14 +42,35 @@ void PreviewPlayer::load()
 {
     ++m_loads;
     m_player = new QMediaPlayer(this);
-    m_sink = new QVideoSink(this);
+    m_sink = VideoSinkThread::make();
     m_player->setVideoSink(m_sink);
     if (m_sound == Sound::whenAvailable && !QMediaDevices::audioOutputs().isEmpty()) {
         m_audio = new QAudioOutput(QMediaDevices::defaultAudioOutput(), this);
         m_player->setAudioOutput(m_audio);
     }
 
-    connect(m_sink, &QVideoSink::videoFrameChanged, this, &PreviewPlayer::receive);
+    // The sink's thread keeps the newest frame; the main thread takes it on its turn. Frames that
+    // come while the main thread is busy replace one another instead of queueing up, each
+    // holding a decoded picture.
+    auto newest = std::make_shared<NewestFrame>();
+    m_newest = newest;
+    connect(
+        m_sink, &QVideoSink::videoFrameChanged, m_sink,
+        [newest](const QVideoFrame &frame) {
+            const std::lock_guard guard(newest->lock);
+            newest->frame = frame;
+        },
+        Qt::DirectConnection);
+    connect(m_sink, &QVideoSink::videoFrameChanged, this, [this, newest] {
+        QVideoFrame frame;
+        {
+            const std::lock_guard guard(newest->lock);
+            if (newest->closed)
+                return;
+            std::swap(frame, newest->frame);
+        }
+        receive(frame);
+    });
     connect(m_player, &QMediaPlayer::mediaStatusChanged, this, &PreviewPlayer::mediaStatusChanged);
     connect(m_player, &QMediaPlayer::playbackStateChanged, this, &PreviewPlayer::announcePlaying);
     connect(m_player, &QMediaPlayer::positionChanged, this, [this](qint64 milliseconds) {
@@ -86,10 +109,16 @@ void PreviewPlayer::unload()
 {
     disconnect(m_sink, nullptr, this, nullptr);
     disconnect(m_player, nullptr, this, nullptr);
+    {
+        // A frame of this sink already on its way to the main thread is not this player's.
+        const std::lock_guard guard(m_newest->lock);
+        m_newest->closed = true;
+        m_newest->frame = QVideoFrame();
+    }
     m_player->stop();
     delete m_player;
     m_player = nullptr;
-    delete m_sink;
+    VideoSinkThread::release(m_sink);
     m_sink = nullptr;
     delete m_audio;
     m_audio = nullptr;
@@ -247,8 +276,8 @@ void PreviewPlayer::receive(const QVideoFrame &frame)
         return;
     watch();
     if (m_priming && !m_lastFrame.isValid()) {
-        // Pausing inside the sink's delivery stops GStreamer's pipeline with an error: later, and
-        // only for this player, not one loaded meanwhile.
+        // On the next turn, once this frame is shown, and only for this player, not one loaded
+        // meanwhile.
         QMetaObject::invokeMethod(
             this,
             [this, load = m_loads] {

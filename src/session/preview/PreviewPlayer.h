@@ -10,6 +10,8 @@
 #include <QVideoFrame>
 
 #include <chrono>
+#include <memory>
+#include <mutex>
 #include <optional>
 
 class QAudioOutput;
@@ -35,7 +37,9 @@ namespace kinoloom {
 //   the patience doubles each time (up to two minutes), so a merely slow machine is not thrashed. The same
 //   fault can end in an error from a file that had loaded: such a file is loaded again, twice at
 //   most, before its error is reported.
-// - Main thread; the grading worker touches only the frame and the grade it was handed.
+// - Main thread; the grading worker touches only the frame and the grade it was handed, and the
+//   sink lives on a thread of its own (VideoSinkThread) so that the player's pauses and seeks
+//   never wait for the main thread.
 class PreviewPlayer : public QObject
 {
     Q_OBJECT
@@ -107,10 +111,19 @@ private:
     void deliver(const QImage &image, quint64 generation);
     void announcePlaying();
 
+    // The newest frame of the sink, handed from its thread (VideoSinkThread) to the main thread.
+    struct NewestFrame
+    {
+        std::mutex lock;
+        QVideoFrame frame;
+        bool closed = false; // the sink is no longer this player's
+    };
+
     QUrl m_source;
     Sound m_sound;
     QMediaPlayer *m_player = nullptr;
-    QVideoSink *m_sink = nullptr;
+    QVideoSink *m_sink = nullptr; // on the sinks' thread
+    std::shared_ptr<NewestFrame> m_newest;
     QAudioOutput *m_audio = nullptr;
 
     // Priming: playing silently until the first frame has arrived.
