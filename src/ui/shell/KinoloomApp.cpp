@@ -60,6 +60,8 @@ KinoloomApp::~KinoloomApp()
     delete m_settingsWindow;
     delete m_helpWindow;
     delete m_componentsWindow;
+    if (m_mainWindow)
+        m_mainWindow->removeEventFilter(this);
     delete m_mainWindow;
     delete m_automaticSave;
     delete m_commands;
@@ -150,7 +152,9 @@ QCoro::Task<> KinoloomApp::quitWhenFinished()
 bool KinoloomApp::eventFilter(QObject *watched, QEvent *event)
 {
     // Closing the main window quits as the Quit command does.
-    if (watched == m_mainWindow && event->type() == QEvent::Close && !m_quitting) {
+    // The type first: the window's own destruction passes its last events through here, and a
+    // comparison with the window's pointer then names an object that is no longer a MainWindow.
+    if (event->type() == QEvent::Close && !m_quitting && watched == m_mainWindow) {
         event->ignore();
         quit();
         return true;
