@@ -37,10 +37,9 @@ QVideoSink *make()
 
 void release(QVideoSink *sink)
 {
-    if (!sink)
-        return;
-    QMetaObject::invokeMethod(
-        sinkThread(), [sink] { delete sink; }, Qt::BlockingQueuedConnection);
+    // On its thread's next turn: the main thread does not wait for that.
+    if (sink)
+        sink->deleteLater();
 }
 
 } // namespace kinoloom::VideoSinkThread

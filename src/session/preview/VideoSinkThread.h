@@ -17,7 +17,7 @@ namespace kinoloom::VideoSinkThread {
 
 // A new sink, on the sinks' thread (started with the first).
 QVideoSink *make();
-// Deletes `sink`, which no player uses any more, on its thread; returns once it is gone.
+// Has `sink`, which no player uses any more, deleted on its thread.
 void release(QVideoSink *sink);
 
 } // namespace kinoloom::VideoSinkThread
