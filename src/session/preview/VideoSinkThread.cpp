@@ -37,9 +37,10 @@ QVideoSink *make()
 
 void release(QVideoSink *sink)
 {
-    // On its thread's next turn: the main thread does not wait for that.
-    if (sink)
-        sink->deleteLater();
+    if (!sink)
+        return;
+    QMetaObject::invokeMethod(
+        sinkThread(), [sink] { delete sink; }, Qt::BlockingQueuedConnection);
 }
 
 } // namespace kinoloom::VideoSinkThread

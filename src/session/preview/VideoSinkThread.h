@@ -17,7 +17,7 @@ namespace kinoloom::VideoSinkThread {
 
 // A new sink, on the sinks' thread (started with the first).
 QVideoSink *make();
-// Has `sink`, which no player uses any more, deleted on its thread.
+// Deletes `sink`, which no player uses any more, on its thread; returns once it is gone.
 void release(QVideoSink *sink);
 
 } // namespace kinoloom::VideoSinkThread
