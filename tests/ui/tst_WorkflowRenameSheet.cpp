@@ -123,6 +123,60 @@ private slots:
         QCOMPARE(QApplication::activeModalWidget(), alert);
     }
 
+    // An alert already open when the sheet opened lies under it; the rename's own error must not
+    // change that alert's text out of sight.
+    void aNewErrorShowsAboveTheSheetOpenedSince_data()
+    {
+        QTest::addColumn<bool>("settings");
+        QTest::newRow("main window") << false;
+        QTest::newRow("settings window") << true;
+    }
+    void aNewErrorShowsAboveTheSheetOpenedSince()
+    {
+        QFETCH(bool, settings);
+        test::StudioFixture fixture;
+        openWithTwoWorkflows(fixture);
+        StudioModel &model = *fixture.model;
+        test::PresentingWindow window(&model, fixture.home, settings);
+        model.setError(QStringLiteral("Something failed."));
+        test::StudioFixture::settle();
+        QMessageBox *alert = window.alert();
+        QVERIFY(alert && alert->isVisible());
+        model.beginRenameWorkflow();
+        test::StudioFixture::settle();
+        QDialog *sheet = window.sheet(Sheet::workflowRename);
+        QVERIFY(sheet);
+        QCOMPARE(QApplication::activeModalWidget(), sheet);
+
+        // The same text again is no news: the sheet stays in front.
+        model.setError(std::nullopt);
+        model.setError(QStringLiteral("Something failed."));
+        test::StudioFixture::settle();
+        QCOMPARE(window.alert(), alert);
+        QCOMPARE(QApplication::activeModalWidget(), sheet);
+
+        auto *field = sheet->findChild<QLineEdit *>(QStringLiteral("workflowNameField"));
+        field->selectAll();
+        QTest::keyClicks(field, QStringLiteral("WORKFLOW 2"));
+        QTest::keyClick(field, Qt::Key_Return);
+        test::StudioFixture::settle();
+        QCOMPARE(model.error(), std::optional(QStringLiteral("A workflow already has that name.")));
+        // One alert, the same, now in front with the new text; the sheet keeps what was typed.
+        QCOMPARE(window.alert(), alert);
+        QVERIFY(alert->isVisible());
+        QCOMPARE(test::informativeText(alert), QStringLiteral("A workflow already has that name."));
+        QCOMPARE(QApplication::activeModalWidget(), alert);
+        QVERIFY(sheet->isVisible());
+        QCOMPARE(field->text(), QStringLiteral("WORKFLOW 2"));
+
+        // Answered, it closes and leaves the sheet in front.
+        alert->defaultButton()->click();
+        test::StudioFixture::settle();
+        QVERIFY(!window.alert());
+        QVERIFY(!model.error());
+        QCOMPARE(QApplication::activeModalWidget(), sheet);
+    }
+
     void escapeAndCancelCloseAndKeepTheDraft_data()
     {
         QTest::addColumn<bool>("settings");

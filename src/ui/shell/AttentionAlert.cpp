@@ -6,6 +6,7 @@
 #include "ui/shell/AlertMessage.h"
 #include "ui/style/MessageBoxStyle.h"
 
+#include <QApplication>
 #include <QLoggingCategory>
 #include <QMessageBox>
 #include <QPushButton>
@@ -93,7 +94,21 @@ void AttentionAlert::update()
         box->open();
         return;
     }
+    const bool news = m_model->error() != m_shown;
     showMessage();
+    if (news)
+        comeToFront();
+}
+
+void AttentionAlert::comeToFront()
+{
+    // A sheet opened over the window since the alert showed lies above it, where the new message
+    // would go unseen. Shown again, the alert is the newest of the window's modal dialogs.
+    QWidget *front = QApplication::activeModalWidget();
+    if (!front || front == m_box || !front->parentWidget() || front->parentWidget()->window() != m_window->window())
+        return;
+    m_box->hide();
+    m_box->open();
 }
 
 QAbstractButton *AttentionAlert::detailsButton() const
@@ -118,7 +133,8 @@ void AttentionAlert::showMessage()
     ClampedLabel measure;
     measure.setFont(m_box->font());
     measure.setMaxLines(maximumLines);
-    measure.setText(alertMessage(m_model->error()));
+    m_shown = m_model->error();
+    measure.setText(alertMessage(m_shown));
     const QStringList lines = measure.lines(messageWidth);
     qCInfo(alertLog).noquote() << "Needs attention:" << lines.join(QLatin1Char(' '));
     m_box->setInformativeText(lines.join(QLatin1Char('\n')));

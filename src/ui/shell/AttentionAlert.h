@@ -2,6 +2,9 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QString>
+
+#include <optional>
 
 class QAbstractButton;
 class QMessageBox;
@@ -16,7 +19,8 @@ class StudioModel;
 // (at most 300 characters, at most four lines) as plain text that can be selected and copied.
 // "OK" clears the error; "Show details", offered while the log holds the error's own lines, opens
 // the job log, then clears it; Escape or closing the alert counts as "OK". A new error while it
-// is open replaces its text; an error cleared elsewhere closes it.
+// is open replaces its text, and brings it in front of a sheet opened over the window since; an
+// error cleared elsewhere closes it.
 //
 // One fault, one alert: of the alerts of one session (the main window's, and the settings
 // window's while it shows), only the newest presents. The others close theirs quietly, leaving
@@ -44,6 +48,7 @@ private:
     void update();
     void finished();
     void showMessage();
+    void comeToFront();
     // Lets the alerts of this session look again at which one presents.
     void rearrangeSession() const;
 
@@ -51,6 +56,8 @@ private:
     QPointer<QWidget> m_window;
     QPointer<QMessageBox> m_box;
     CoalescedRefresh *m_refresh;
+    // The error the open alert shows.
+    std::optional<QString> m_shown;
     bool m_closing = false;
 };
 
