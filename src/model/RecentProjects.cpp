@@ -35,13 +35,6 @@ QStringList remembered(const QStringList &paths, const QString &folder)
     return result.mid(0, maximumCount);
 }
 
-QStringList remember(QSettings &settings, const QString &folder)
-{
-    const QStringList paths = remembered(storedPaths(settings), folder);
-    settings.setValue(key, paths);
-    return paths;
-}
-
 QList<RecentProject> entries(const QStringList &paths)
 {
     QList<RecentProject> result;

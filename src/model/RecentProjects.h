@@ -19,9 +19,6 @@ QStringList storedPaths(const QSettings &settings);
 // standardized, the newest eight.
 QStringList remembered(const QStringList &paths, const QString &folder);
 
-// Puts `folder` in front of the stored list (remembered) and returns the stored list.
-QStringList remember(QSettings &settings, const QString &folder);
-
 // The entries for `paths`, in order; a folder that no longer holds a readable project, or
 // whose project file has no modification time, is left out.
 QList<RecentProject> entries(const QStringList &paths);

@@ -135,20 +135,21 @@ private Q_SLOTS:
 
     // --- recent projects -------------------------------------------------------------------
 
-    void rememberPutsTheFolderInFrontOnce()
+    void rememberedPutsTheFolderInFrontOnce()
     {
         QTemporaryDir dir;
         QSettings settings(dir.filePath("user.ini"), QSettings::IniFormat);
         QVERIFY(RecentProjects::storedPaths(settings).isEmpty());
-        RecentProjects::remember(settings, "/films/a");
-        RecentProjects::remember(settings, "/films/b");
-        const QStringList paths = RecentProjects::remember(settings, "/films/x/../a/");
+        QStringList paths = RecentProjects::remembered({}, "/films/a");
+        paths = RecentProjects::remembered(paths, "/films/b");
+        paths = RecentProjects::remembered(paths, "/films/x/../a/");
         QCOMPARE(paths, (QStringList{"/films/x/../a/", "/films/b"}));
+        settings.setValue(RecentProjects::key, paths);
         QCOMPARE(RecentProjects::storedPaths(settings), paths);
 
         for (int i = 0; i < 9; ++i)
-            RecentProjects::remember(settings, QStringLiteral("/films/%1").arg(i));
-        QCOMPARE(RecentProjects::storedPaths(settings),
+            paths = RecentProjects::remembered(paths, QStringLiteral("/films/%1").arg(i));
+        QCOMPARE(paths,
                  (QStringList{"/films/8", "/films/7", "/films/6", "/films/5", "/films/4", "/films/3", "/films/2",
                               "/films/1"}));
     }
